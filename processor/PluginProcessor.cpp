@@ -1,5 +1,368 @@
 #include "processor/PluginProcessor.h"
 
-Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor() = default;
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/SharedScaleState.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new Qeltrivexv2AudioProcessor(); }
+namespace
+{
+constexpr int undoStepTimer = 0, keyNoteTimer = 1, presetMarkTimer = 3, controllerTimer = 4;
+constexpr int pumpIntervalMs = 2;
+
+bool isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+} // namespace
+
+//==============================================================================
+Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
+{
+    rangeEnds.resize ((size_t) ParameterTables::numParameters, 0.0f);
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        rangeEnds[(size_t) i] = parameterTables.ranges[i].end;
+
+    valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
+
+    for (auto& group : modDisplayValues)
+    {
+        group[0] = 0.0;
+        group[1] = 0.0;
+        group[2] = 0;
+    }
+
+    sharedScaleState = std::make_shared<SharedScaleState>();
+    engine = std::make_unique<QelTrivexv2_Engine_Main> (sharedScaleState);
+
+    {
+        juce::PluginHostType host;
+        engine->hostIsLogicOrCubase.store (host.isLogic() || host.isCubase());
+    }
+
+    createParameters();
+
+    valueTreeState->state = juce::ValueTree ("QELTRIVEXV2");
+    for (auto& key : uiStateKeys)
+        valueTreeState->state.setProperty (key, 0, nullptr);
+    valueTreeState->state.setProperty ("scalelock", 0, nullptr);
+    valueTreeState->state.setProperty ("wndwmode", 0, nullptr);
+    valueTreeState->state.setProperty ("midich", 1, nullptr);
+
+    buildSnapshotTree();
+
+    engine->setParameterTableCopies (parameterIds, rangeEnds);
+
+    constructionFinished = true;
+
+    loadGlobalSettings();
+    engine->midiChannel.store (midiChannel);
+
+    transposeNoteQueue.clear();
+    snapshotNoteQueue.clear();
+    transposeKeyNotes.clearQuick();
+    for (int n = 60; n <= 84; ++n)
+        transposeKeyNotes.add (n);
+    snapshotKeyNotes.clearQuick();
+    for (int n = 36; n <= 47; ++n)
+        snapshotKeyNotes.add (n);
+
+    keyboardState.addListener (this);
+
+    pump.startTimer (pumpIntervalMs);
+}
+
+void Qeltrivexv2AudioProcessor::createParameters()
+{
+    const auto& t = parameterTables;
+    parameterIds.clearQuick();
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        parameterIds.add ({});
+
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+    {
+        const auto& id = t.ids[i];
+        auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
+                              .withLabel (t.names[i])
+                              .withAutomatable (t.isAutomatable (i))
+                              .withMeta (false)
+                              .withDiscrete (false)
+                              .withBoolean (false)
+                              .withCategory (juce::AudioProcessorParameter::genericParameter);
+
+        valueTreeState->createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+            juce::ParameterID { id, 1 }, t.names[i], t.ranges[i], t.defaults[i], attributes));
+
+        valueTreeState->addParameterListener (id, this);
+        parameterIds.set (i, id);
+
+        if (i < ParamIndex::snapIndex)
+            parameterChanged (id, t.defaults[i]);
+    }
+
+    // The snapshot selection goes last, bank before index, so the engine starts
+    // on snapshot 0 of bank 0.
+    parameterChanged ("snap_bank", 0.0f);
+    parameterChanged ("snap_index", 0.0f);
+}
+
+void Qeltrivexv2AudioProcessor::buildSnapshotTree()
+{
+    juce::ValueTree tree ("parent");
+    for (int slot = 0; slot < 48; ++slot)
+    {
+        juce::ValueTree child ("snap" + juce::String (slot + 1));
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            child.setProperty (parameterIds[i], (double) (parameterTables.defaults[i] / rangeEnds[(size_t) i]), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    snapshotTree = tree;
+}
+
+Qeltrivexv2AudioProcessor::~Qeltrivexv2AudioProcessor()
+{
+    pump.stopTimer();
+    for (auto& running : timerRunning)
+        running.store (false);
+    keyboardState.removeListener (this);
+    for (int i = 0; i < parameterIds.size(); ++i)
+        valueTreeState->removeParameterListener (parameterIds[i], this);
+    engine.reset();
+}
+
+//==============================================================================
+const juce::String Qeltrivexv2AudioProcessor::getName() const { return "QEL-Trivexv2"; }
+
+void Qeltrivexv2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (! (sampleRate > 0.0) || maximumExpectedSamplesPerBlock <= 0)
+        return;
+
+    engine->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    // Room for a dense block of generated events, so the block callback does
+    // not grow the buffer while playing.
+    engineOutput.ensureSize (16384);
+    preparedBlockSize = juce::jmax (preparedBlockSize, maximumExpectedSamplesPerBlock);
+    prepared = true;
+}
+
+void Qeltrivexv2AudioProcessor::releaseResources() {}
+
+void Qeltrivexv2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! buffer.hasBeenCleared())
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+
+    // Wrappers may replace their play-head object, so the engine follows the
+    // current one every block.
+    engine->setPlayHead (getPlayHead());
+    playHeadForwarded = true;
+
+    if (! midiMessages.isEmpty())
+    {
+        for (const auto metadata : midiMessages)
+        {
+            const auto* raw = metadata.data;
+            if (metadata.numBytes < 1 || (raw[0] & 0xf0) != 0xb0)
+                continue;
+
+            const int controller = metadata.numBytes > 1 ? raw[1] : 0;
+            const int value = metadata.numBytes > 2 ? raw[2] : 0;
+
+            if (! bindControllerIfLearning (controller))
+                controllerQueue.push ({ controller, value });
+        }
+
+        startDeadlineTimer (controllerTimer, 3);
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    engineOutput.clear();
+
+    if (prepared && numSamples > 0)
+        engine->processEngineBlock (midiMessages, engineOutput, keyboardState,
+                                    modDisplayAtomics[0], modDisplayAtomics[1], numSamples);
+
+    midiMessages.swapWith (engineOutput);
+    engineOutput.clear();
+}
+
+double Qeltrivexv2AudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool Qeltrivexv2AudioProcessor::acceptsMidi() const { return true; }
+bool Qeltrivexv2AudioProcessor::producesMidi() const { return true; }
+bool Qeltrivexv2AudioProcessor::isMidiEffect() const { return true; }
+
+juce::AudioProcessorEditor* Qeltrivexv2AudioProcessor::createEditor()
+{
+    // The editor window comes with the GUI; until then the host's generic view.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool Qeltrivexv2AudioProcessor::hasEditor() const { return true; }
+int Qeltrivexv2AudioProcessor::getNumPrograms() { return 1; }
+int Qeltrivexv2AudioProcessor::getCurrentProgram() { return 0; }
+void Qeltrivexv2AudioProcessor::setCurrentProgram (int) {}
+const juce::String Qeltrivexv2AudioProcessor::getProgramName (int) { return {}; }
+void Qeltrivexv2AudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void Qeltrivexv2AudioProcessor::startDeadlineTimer (int timerId, int milliseconds) noexcept
+{
+    if (timerId < 0 || timerId >= numDeadlineTimers)
+        return;
+    timerDeadlines[(size_t) timerId].store (juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds);
+    timerRunning[(size_t) timerId].store (true);
+}
+
+void Qeltrivexv2AudioProcessor::stopDeadlineTimer (int timerId) noexcept
+{
+    if (timerId >= 0 && timerId < numDeadlineTimers)
+        timerRunning[(size_t) timerId].store (false);
+}
+
+bool Qeltrivexv2AudioProcessor::isDeadlineTimerRunning (int timerId) const noexcept
+{
+    return timerId >= 0 && timerId < numDeadlineTimers && timerRunning[(size_t) timerId].load();
+}
+
+void Qeltrivexv2AudioProcessor::runDueTimers (juce::uint32 nowMs)
+{
+    for (int id = 0; id < numDeadlineTimers; ++id)
+    {
+        if (! timerRunning[(size_t) id].load())
+            continue;
+
+        const auto deadline = timerDeadlines[(size_t) id].load();
+        if ((juce::int32) (nowMs - deadline) >= 0)
+            timerCallback (id);
+    }
+}
+
+void Qeltrivexv2AudioProcessor::MessagePump::timerCallback()
+{
+    owner.runDueTimers (juce::Time::getMillisecondCounter());
+
+    const int index = owner.pendingSnapshotIndex.exchange (-1);
+    const int bank = owner.pendingSnapshotBank.exchange (-1);
+    if (bank >= 0)
+        owner.changeSnapshot (bank, 1);
+    if (index >= 0)
+        owner.changeSnapshot (index, 0);
+
+    owner.publishDisplayValues();
+}
+
+void Qeltrivexv2AudioProcessor::timerCallback (int timerId)
+{
+    stopDeadlineTimer (timerId);
+
+    switch (timerId)
+    {
+        case undoStepTimer:
+            undoManager.beginNewTransaction();
+            break;
+
+        case keyNoteTimer:
+        {
+            int note = 0;
+            while (transposeNoteQueue.pop (note))
+                setParamByIndex (ParamIndex::transpose, note >= 60 ? (float) juce::jmin (note - 60, 24) / 24.0f : 0.0f);
+            while (snapshotNoteQueue.pop (note))
+                setParamByIndex (ParamIndex::snapIndex, note >= 36 ? (float) juce::jmin (note - 36, 11) / 11.0f : 0.0f);
+            break;
+        }
+
+        case presetMarkTimer:
+        {
+            const auto name = presetNameValue.toString();
+            if (! name.containsChar ('*'))
+                presetNameValue = name + "*";
+            break;
+        }
+
+        case controllerTimer:
+        {
+            ControllerEvent event;
+            while (controllerQueue.pop (event))
+            {
+                const int index = parameterIndexForController (event.controller);
+                if (index < 0 || index >= ParameterTables::numParameters)
+                    continue;
+                const auto proportion = (float) ((double) event.value * 0.00787401574);
+                setParamByIndex (index, juce::jlimit (0.0f, 1.0f, proportion));
+            }
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+void Qeltrivexv2AudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (engine != nullptr)
+        engine->engineParameterChanged (parameterID, newValue);
+
+    if (! restoringState.load())
+    {
+        const bool isIndex = parameterID == "snap_index";
+        const bool isBank = ! isIndex && parameterID == "snap_bank";
+
+        if (isIndex || isBank)
+        {
+            const int value = (int) newValue;
+            // The store and recall take the table lock and write 224 parameters
+            // with undo: that belongs on the message thread, never the audio thread.
+            if (! constructionFinished || isMessageThread())
+                changeSnapshot (value, isIndex ? 0 : 1);
+            else
+                (isIndex ? pendingSnapshotIndex : pendingSnapshotBank).store (juce::jmax (0, value));
+        }
+    }
+
+    if (constructionFinished && ! restoringState.load())
+    {
+        startDeadlineTimer (presetMarkTimer, 300);
+        startDeadlineTimer (undoStepTimer, 60);
+    }
+}
+
+void Qeltrivexv2AudioProcessor::handleNoteOn (juce::MidiKeyboardState*, int, int midiNoteNumber, float)
+{
+    if (transposeKeyNotes.contains (midiNoteNumber))
+        transposeNoteQueue.push (midiNoteNumber);
+    else if (snapshotKeyNotes.contains (midiNoteNumber))
+        snapshotNoteQueue.push (midiNoteNumber);
+
+    startDeadlineTimer (keyNoteTimer, 50);
+}
+
+void Qeltrivexv2AudioProcessor::handleNoteOff (juce::MidiKeyboardState*, int, int, float) {}
+
+void Qeltrivexv2AudioProcessor::publishDisplayValues()
+{
+    for (size_t unit = 0; unit < 2; ++unit)
+    {
+        auto& d = modDisplayAtomics[unit];
+        const auto serial = d.serial.load();
+        if (serial == publishedDisplaySerial[unit])
+            continue;
+        publishedDisplaySerial[unit] = serial;
+
+        auto& values = modDisplayValues[unit];
+        values[0] = d.phase.load();
+        values[1] = d.level.load();
+        values[2] = d.step.load();
+        if (d.holdOutputValid.load())
+            values[3] = (double) d.holdOutput.load();
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Qeltrivexv2AudioProcessor();
+}

@@ -1,25 +1,111 @@
 #pragma once
-#include <juce_audio_processors/juce_audio_processors.h>
 
-class Qeltrivexv2AudioProcessor : public juce::AudioProcessor
+#include "processor/QelParamBase.h"
+#include "processor/PluginSettingState.h"
+#include "processor/LockFreeQueue.h"
+#include "engine/EngineTypes.h"
+
+class QelTrivexv2_Engine_Main;
+struct SharedScaleState;
+
+// The plug-in processor the host's wrapper creates: answers the host, hands
+// every block to the engine and carries controllers and key notes from the
+// audio thread to the message thread.
+class Qeltrivexv2AudioProcessor : public juce::AudioProcessor,
+                                  public QelParamBase,
+                                  public juce::MidiKeyboardState::Listener,
+                                  public PluginSettingState
 {
 public:
     Qeltrivexv2AudioProcessor();
-    const juce::String getName() const override { return "QEL-Trivexv2"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& m) override { b.clear(); m.clear(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    bool isMidiEffect() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    ~Qeltrivexv2AudioProcessor() override;
+
+    //==========================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+
+    //==========================================================================
+    // Host state and the state XML.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    juce::AudioProcessorValueTreeState* writeExtraStateProperties() override;
+    void buildStateXml (juce::XmlElement& element);
+    std::unique_ptr<juce::XmlElement> getStateXml();
+    void restoreStateFromXml (const juce::XmlElement& element);
+
+    //==========================================================================
+    // The processor's one-shot timers (0 undo step, 1 key notes, 3 preset mark,
+    // 4 controllers). They may be started from the audio thread, so they are
+    // deadlines that a message-thread pump checks rather than juce::Timers.
+    void startDeadlineTimer (int timerId, int milliseconds) noexcept;
+    void stopDeadlineTimer (int timerId) noexcept;
+    bool isDeadlineTimerRunning (int timerId) const noexcept;
+    void timerCallback (int timerId);
+    // Fires every timer whose deadline has passed at `nowMs` (the pump calls it
+    // with the current time; tests call it with a chosen one).
+    void runDueTimers (juce::uint32 nowMs);
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+
+    // Message thread: copies what the audio thread published into the juce::Values.
+    void publishDisplayValues();
+
+    //==========================================================================
+    juce::MidiKeyboardState keyboardState;
+    bool playHeadForwarded = false;
+    std::shared_ptr<SharedScaleState> sharedScaleState;
+    std::unique_ptr<QelTrivexv2_Engine_Main> engine;
+    std::array<ModUnitDisplay, 2> modDisplayAtomics;
+    std::array<std::array<juce::Value, 4>, 2> modDisplayValues;
+    juce::Value spareStepPositionValue;
+    juce::Array<int> transposeKeyNotes;
+    juce::Array<int> snapshotKeyNotes;
+
+    struct ControllerEvent { int controller = 0; int value = 0; };
+    LockFreeQueue<int, 1024> transposeNoteQueue;
+    LockFreeQueue<int, 1024> snapshotNoteQueue;
+    LockFreeQueue<ControllerEvent, 4096> controllerQueue;
+
+private:
+    static constexpr int numDeadlineTimers = 5;
+    std::array<std::atomic<juce::uint32>, numDeadlineTimers> timerDeadlines {};
+    std::array<std::atomic<bool>, numDeadlineTimers> timerRunning {};
+
+    // Snapshot changes that host automation asked for off the message thread.
+    std::atomic<int> pendingSnapshotIndex { -1 }, pendingSnapshotBank { -1 };
+
+    juce::MidiBuffer engineOutput;
+    bool prepared = false;
+    int preparedBlockSize = 0;
+    std::array<uint32_t, 2> publishedDisplaySerial {};
+
+    struct MessagePump : juce::Timer
+    {
+        explicit MessagePump (Qeltrivexv2AudioProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        Qeltrivexv2AudioProcessor& owner;
+    };
+    MessagePump pump { *this };
+
+    void createParameters();
+    void buildSnapshotTree();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qeltrivexv2AudioProcessor)
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+// What incoming key notes may do: change the snapshot, transpose SEQ1, or
+// start/gate/step the sequencer. The switches are written by parameter changes
+// on any thread and read by the audio thread, so they are atomics; the gate is
+// shared by both.
+struct KeyControlState
+{
+    static constexpr int numSnapshotNotes = 12;
+    static constexpr int numTransposeNotes = 25;
+
+    std::atomic<bool> snapshotChangeOn { false };  // "key_snapchange" > 0
+    std::atomic<bool> transposeOn { false };       // "key_transp" > 0
+    std::atomic<bool> triggerOn { false };         // "key_seqtrig" > 0
+    std::atomic<int> triggerMode { 0 };            // "key_seqtrigmode": 0 toggle, 1 run while held, 2 one step per note
+    std::atomic<bool> gate { false };              // the latched toggle / held gate of the trigger key
+    std::atomic<int> quantize { 0 };               // "key_quantize"; kept, nothing reads it
+
+    std::array<int, numSnapshotNotes> snapshotNotes {};    // note n selects snapshot n - 36
+    std::array<int, numTransposeNotes> transposeNotes {};  // note n transposes by n - 72
+    int triggerNote = 48;
+
+    KeyControlState() noexcept
+    {
+        for (int i = 0; i < numSnapshotNotes; ++i)
+            snapshotNotes[(size_t) i] = 36 + i;
+        for (int i = 0; i < numTransposeNotes; ++i)
+            transposeNotes[(size_t) i] = 60 + i;
+    }
+
+    bool isSnapshotNote (int note) const noexcept   { return note >= snapshotNotes.front() && note <= snapshotNotes.back(); }
+    bool isTransposeNote (int note) const noexcept  { return note >= transposeNotes.front() && note <= transposeNotes.back(); }
+    bool anySwitchOn() const noexcept               { return snapshotChangeOn.load() || transposeOn.load() || triggerOn.load(); }
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/ModMatrixAssign.h"
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+
+// One slot of the eight-slot modulation matrix: where the slot takes its value
+// from, how the value is scaled, and which kind of target it drives.
+//
+// The parameter router stores values from whichever thread changed them (often
+// the audio thread); the SEQ1 row and the matrix output read them every block.
+// Every field is an atomic, and the activity flags are recomputed on the
+// changing thread right after the store, so the matrix follows its parameters
+// even when no message thread runs (offline rendering) or it is busy.
+class ModAssignState : public ModMatrixAssign
+{
+public:
+    enum Position
+    {
+        positionSource = 0,     // "_src"
+        positionSourceMin,      // "_srcmin"
+        positionSourceRange,    // "_srcmax"
+        positionTargetType,     // "_dstmain"
+        positionSeqTarget,      // "_dstseq"
+        positionMidiTarget,     // "_dstmidi"
+        positionCcTarget,       // "_dstcc"
+        positionDepth,          // "_dstdep"
+        numPositions
+    };
+
+    enum Source { sourceNone = 0, sourceSeq2 = 1, sourceSeq3 = 2, sourceMod1 = 3, sourceMod2 = 4 };
+    enum TargetType { targetNone = 0, targetSeq = 1, targetMidi = 2, targetCc = 3 };
+    enum MidiTarget { midiNone = 0, midiModWheel = 1, midiPitchBend = 2 };
+
+    explicit ModAssignState (int number);   // 0..7 for slot 1..8
+    ~ModAssignState() override = default;
+
+    // Stores one of the slot's parameters (position in parameterIds, plain value
+    // in the parameter's own units) and recomputes the activity flags at once.
+    // Lock- and allocation-free; safe from any thread.
+    void setSlotParameter (int position, float value) noexcept;
+
+    // Position of an ID in this slot's list, -1 when the slot does not own it.
+    int findParameterPosition (const juce::String& parameterId) const noexcept;
+
+    // The slot's contribution for a source value s in 0..1:
+    // ((1 - sourceMin) * s * sourceRange + sourceMin) * depth.
+    float contributionFor (float sourceValue) const noexcept;
+
+    const int slotIndex;
+
+    std::atomic<int> source { 0 };          // 0 none, 1 SEQ2, 2 SEQ3, 3 Mod1, 4 Mod2
+    std::atomic<float> sourceMin { 0.0f };  // 0..1
+    std::atomic<float> sourceRange { 1.0f };// 0..1 ("_srcmax")
+    std::atomic<int> targetType { 0 };      // 0 none, 1 SEQ, 2 MIDI, 3 CC ("_dstmain")
+    std::atomic<int> seqTarget { 0 };       // 0 none, 1 Oct, 2 Pitch, 3 Velo, 4 Gate, 5 Prob; 6..13 none
+    std::atomic<int> midiTarget { 0 };      // 0 none, 1 mod wheel, 2 pitch bend; 3, 4 none
+    std::atomic<int> ccTarget { -1 };       // -1 none, else controller 0..127
+    std::atomic<float> depth { 0.0f };      // -1..1
+
+    // Which kind of target the slot drives; at most one of the three is set,
+    // anyTargetActive is set together with it.
+    std::atomic<bool> anyTargetActive { false };
+    std::atomic<bool> seqTargetActive { false };
+    std::atomic<bool> midiTargetActive { false };
+    std::atomic<bool> ccTargetActive { false };
+
+    // "modmtrx_u" + n + "_src", "_srcmin", "_srcmax", "_dstmain", "_dstseq",
+    // "_dstmidi", "_dstcc", "_dstdep"
+    juce::StringArray parameterIds;
+
+private:
+    void recomputeFlags() noexcept;
+
+    std::atomic<uint32_t> changeCount { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModAssignState)
+};

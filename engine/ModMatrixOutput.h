@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/EngineTypes.h"
+
+#include <array>
+
+class ModAssignState;
+
+// Status byte of a channel message: the kind (0x80 note-off, 0xB0 controller,
+// 0xE0 pitch bend) combined with channel - 1, limited to 0..15.
+inline juce::uint8 qelChannelStatus (int kind, int midiChannel) noexcept
+{
+    return (juce::uint8) ((kind & 0xf0) | juce::jlimit (0, 15, midiChannel - 1));
+}
+
+// Adds a three-byte channel message to a buffer without building a MidiMessage.
+inline void qelAddChannelMessage (juce::MidiBuffer& out, int kind, int midiChannel,
+                                  int data1, int data2, int samplePosition)
+{
+    const juce::uint8 bytes[3] { qelChannelStatus (kind, midiChannel),
+                                 (juce::uint8) juce::jlimit (0, 127, data1),
+                                 (juce::uint8) juce::jlimit (0, 127, data2) };
+    out.addEvent (bytes, 3, samplePosition);
+}
+
+// The matrix's MIDI output: mod wheel, pitch bend and controllers, computed on
+// ticks every 132 samples while the host plays. The tick grid carries over
+// from block to block. Audio thread only.
+class ModMatrixOutput
+{
+public:
+    static constexpr int numSlots = 8;
+
+    // One block (or piece of a block): slots points at the eight matrix slots,
+    // modBuffer holds unit 1 in channel 0 and unit 2 in channel 1.
+    void process (juce::MidiBuffer& out, ModAssignState* const* slots,
+                  const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output,
+                  const juce::AudioBuffer<float>& modBuffer, bool playing, int midiChannel, int numSamples);
+
+    int tickCountdown = 0;
+    int tickInterval = 132;
+    bool modWheelSent = false;
+    bool pitchBendSent = false;
+
+private:
+    float contributionAt (const ModAssignState& slot, int sample, const juce::AudioBuffer<float>& modBuffer) const noexcept;
+    void sendTick (juce::MidiBuffer& out, ModAssignState* const* slots, const juce::AudioBuffer<float>& modBuffer,
+                   bool modWheelActive, bool pitchBendActive, int numControllers, int midiChannel, int tick);
+
+    RowOutputRecord seq2Copy, seq3Copy;
+    std::array<int, numSlots> controllers {};   // distinct controller numbers of the block, ascending
+};

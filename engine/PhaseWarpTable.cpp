@@ -1,0 +1,132 @@
+#include "engine/PhaseWarpTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+PhaseWarpTable::PhaseWarpTable (int numPoints, double indexScale, bool interpolateEntries)
+    : interpolate (interpolateEntries),
+      table ((size_t) std::max (numPoints, 1) + 1, 0.0),
+      scale (indexScale)
+{
+}
+
+double PhaseWarpTable::lookup (double p) const noexcept
+{
+    const int n = (int) table.size();
+    if (n < 2)
+        return n == 1 ? table[0] : 0.0;
+
+    // A NaN fails both comparisons and reads as 0.
+    p = p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0;
+
+    const double x = p * scale;
+    int k = (int) x;
+    k = std::clamp (k, 0, n - 2);
+
+    if (! interpolate)
+        return table[(size_t) k];
+
+    const double a = table[(size_t) k];
+    return a + (table[(size_t) k + 1] - a) * (x - (double) k);
+}
+
+void copyDoubleArray (PhaseWarpTable& t, const double* values, int count)
+{
+    if (values == nullptr || count <= 0)
+        return;
+
+    if (values == t.table.data())
+    {
+        // The table's own entries: only the guard entry is appended.
+        t.table.resize ((size_t) count + 1);
+        t.table[(size_t) count] = t.table[0];
+        return;
+    }
+
+    if ((int) t.table.size() != count + 1)
+        t.table.resize ((size_t) count + 1);   // never the case for the engine's own tables
+
+    std::copy (values, values + count, t.table.begin());
+    t.table[(size_t) count] = values[0];
+}
+
+void copyDoubleArray (PhaseWarpTable& t, const std::vector<double>& values)
+{
+    copyDoubleArray (t, values.data(), (int) values.size());
+}
+
+void curveTableLookup (const PhaseWarpTable& t, double* buffer, int first, int count) noexcept
+{
+    if (buffer == nullptr || count <= 0 || first < 0)
+        return;
+
+    for (int i = first; i < first + count; ++i)
+        buffer[i] = t.lookup (buffer[i]);
+}
+
+SwingWarp::SwingWarp()
+    : work (128, 0.0)
+{
+}
+
+void buildSwingWarpTable (SwingWarp& w)
+{
+    double s = w.swingFactor.load (std::memory_order_relaxed);
+
+    if (s == w.builtFactor)
+        return;
+
+    w.builtFactor = s;
+
+    // The factor is 0.6 .. 1.5 from the parameter; anything else is held
+    // inside the pair so the divisions below stay finite.
+    if (! (s > 0.01))
+        s = 0.01;
+    else if (s > 1.99)
+        s = 1.99;
+
+    const int steps = w.stepsPerCycle > 1 ? w.stepsPerCycle : 16;
+    const int pairs = steps / 2;
+    const double b0 = w.pairStart, b1 = w.pairMiddle, b2 = w.pairEnd;
+    const int points = (int) w.work.size();
+
+    for (int i = 0; i < points; ++i)
+    {
+        const double x = (double) i * (1.0 / 127.0) * (double) pairs;
+        const double f = (double) std::fmod ((float) x, 1.0f);   // position inside the pair
+        const double t = 2.0 * f;                                // in steps, 0 .. 2
+        double v;
+
+        if (t >= s)
+            v = (t - s) * (b2 - b1) / (b2 - s) + b1;
+        else
+            v = (t - b0) * (b1 - b0) / (s - b0) + b0;
+
+        w.work[(size_t) i] = (2.0 * (x - f) + v) / (double) steps;
+    }
+
+    copyDoubleArray (w.table, w.work);
+}
+
+namespace qelphase
+{
+    double swingAmountFromParameter (float v) noexcept
+    {
+        const float s = v * 0.5f * 0.6f + 0.2f;
+        return (double) s;
+    }
+
+    double swingFactorFromAmount (double s) noexcept
+    {
+        return s == 0.5 ? 1.0 : s * 1.5 + 0.3;
+    }
+
+    double wrapPhase (double x) noexcept
+    {
+        if (! std::isfinite (x))
+            return 0.0;
+
+        double r = x - std::floor (x);
+        return r >= 1.0 ? 0.0 : r;
+    }
+}

@@ -1,0 +1,781 @@
+#include "engine/QelTrivexv2_Engine_Main.h"
+
+#include "engine/ClockCurve.h"
+#include "engine/ModAssignState.h"
+#include "engine/ModMatrixOutput.h"
+#include "engine/QelTrivexv2_SEQ1_Engine.h"
+#include "engine/QelTrivexv2_SEQ23_Engine.h"
+#include "engine/SharedScaleState.h"
+#include "engine/modulation/ModUnitSet.h"
+
+#include <cmath>
+
+namespace
+{
+// Integer settings take the value truncated toward zero; anything that is not
+// a number falls back.
+int truncatedValue (float value, int fallback) noexcept
+{
+    if (! std::isfinite (value))
+        return fallback;
+
+    return (int) juce::jlimit (-1.0e6f, 1.0e6f, value);
+}
+
+constexpr int timerIntervalMs = 70;
+constexpr int triggerNote = 48;
+constexpr double loopEndWindow = 0.05;     // quarter notes before the loop end
+constexpr double loopStartWindow = 0.5;    // quarter notes after the loop start
+} // namespace
+
+//==============================================================================
+QelTrivexv2_Engine_Main::QelTrivexv2_Engine_Main (std::shared_ptr<SharedScaleState> scaleState)
+    : sharedScaleState (std::move (scaleState))
+{
+    if (sharedScaleState == nullptr)
+        sharedScaleState = std::make_shared<SharedScaleState>();
+
+    createCurvesAndMatrixUnits();
+    buildEngineParameterIds();
+    createEngines();
+    buildRoutingTable();
+    startTimer (timerIntervalMs);
+}
+
+QelTrivexv2_Engine_Main::~QelTrivexv2_Engine_Main()
+{
+    stopTimer();
+
+    // Reverse order of creation: the rows go last (they are declared first).
+    keyControl.reset();
+    matrixOutput.reset();
+
+    for (auto it = matrixSlots.rbegin(); it != matrixSlots.rend(); ++it)
+        it->reset();
+
+    modUnits.reset();
+
+    for (auto it = clockCurves.rbegin(); it != clockCurves.rend(); ++it)
+        it->reset();
+
+    seq3.reset();
+    seq2.reset();
+    seq1.reset();
+}
+
+void QelTrivexv2_Engine_Main::createCurvesAndMatrixUnits()
+{
+    for (int n = 0; n < numClockCurves; ++n)
+    {
+        auto curve = std::make_unique<ClockCurve> (n);
+        curve->buildCurveTable();
+        curvePointers[(size_t) n] = curve.get();
+        clockCurves[(size_t) n] = std::move (curve);
+    }
+
+    transposeKeys.clear();
+    snapshotKeys.clear();
+    seq2Output = {};
+    seq3Output = {};
+
+    for (int n = numMatrixSlots; --n >= 0;)
+        matrixSlots[(size_t) n].reset();
+
+    for (int n = 0; n < numMatrixSlots; ++n)
+    {
+        matrixSlots[(size_t) n] = std::make_unique<ModAssignState> (n);
+        slotPointers[(size_t) n] = matrixSlots[(size_t) n].get();
+    }
+}
+
+void QelTrivexv2_Engine_Main::buildEngineParameterIds()
+{
+    seq1Ids.clear();
+    for (auto* id : { "seqrow1_onoff", "seqrow1_clkcurv", "seqrow1_seqdir", "seqrow1_seqspd", "seqrow1_seqstrt", "seqrow1_seqsize" })
+        seq1Ids.add (id);
+    for (int n = 1; n <= 16; ++n)
+        for (auto* prefix : { "seqrow1_stp_ptch", "seqrow1_stp_oct", "seqrow1_stp_vel", "seqrow1_stp_gate",
+                              "seqrow1_stp_prob", "seqrow1_stp_tie", "seqrow1_stp_mute" })
+            seq1Ids.add (prefix + juce::String (n));
+    for (auto* id : { "seq1set_goct", "seq1set_transp", "seq1set_transp_prepost", "seq1set_kbrange",
+                      "scale_mode", "nscale_root", "nscale_rootshft", "nscale_scale" })
+        seq1Ids.add (id);
+    for (int n = 1; n <= 12; ++n)
+        seq1Ids.add ("cscale_b" + juce::String (n));
+
+    for (int row = 2; row <= 3; ++row)
+    {
+        auto& list = row == 2 ? seq2Ids : seq3Ids;
+        const juce::String rowPrefix = "seqrow" + juce::String (row);
+        const juce::String setPrefix = "seq" + juce::String (row) + "set";
+        list.clear();
+
+        for (auto* suffix : { "_onoff", "_clkcurv", "_seqdir", "_seqspd", "_seqstrt", "_seqsize" })
+            list.add (rowPrefix + suffix);
+        for (int n = 1; n <= 16; ++n)
+        {
+            list.add (rowPrefix + "_stp_val" + juce::String (n));
+            list.add (rowPrefix + "_stp_onoff" + juce::String (n));
+        }
+        for (auto* suffix : { "_tar_main", "_min", "_rng" })
+            list.add (setPrefix + suffix);
+    }
+
+    curveIds.clear();
+    for (int n = 1; n <= numClockCurves; ++n)
+        for (auto* suffix : { "_mode", "_x1", "_y1", "_x2", "_y2" })
+            curveIds.add ("curve" + juce::String (n) + suffix);
+
+    matrixIds.clear();
+    for (int n = 1; n <= numMatrixSlots; ++n)
+        for (auto* suffix : { "_src", "_srcmin", "_srcmax", "_dstmain", "_dstseq", "_dstmidi", "_dstcc", "_dstdep" })
+            matrixIds.add ("modmtrx_u" + juce::String (n) + suffix);
+
+    keyIds.clear();
+    for (auto* id : { "key_snapchange", "key_transp", "key_seqtrig", "key_seqtrigmode", "key_quantize" })
+        keyIds.add (id);
+}
+
+void QelTrivexv2_Engine_Main::createEngines()
+{
+    auto units = std::make_unique<ModUnitSet>();
+    createModUnitEngines (*units);
+    bindModUnitParameters (*units);
+    modUnits = std::move (units);
+
+    matrixOutput = std::make_unique<ModMatrixOutput>();
+
+    seq1 = std::make_unique<QelTrivexv2_SEQ1_Engine> (sharedScaleState);
+    seq2 = std::make_unique<QelTrivexv2_SEQ23_Engine> (0);
+    seq3 = std::make_unique<QelTrivexv2_SEQ23_Engine> (1);
+
+    keyControl = std::make_unique<KeyControlState>();
+}
+
+// The routing rules are tried in a fixed order and the first match wins. The
+// table is built once by inserting the rules in that order (an ID already
+// present keeps its first route), so a change needs one hash lookup and no
+// allocation, on whatever thread it arrives.
+void QelTrivexv2_Engine_Main::buildRoutingTable()
+{
+    routes.clear();
+    routes.reserve (1024);
+
+    auto add = [this] (const juce::String& id, RouteKind kind, int index = 0, int detail = 0)
+    {
+        routes.emplace (id, Route { kind, index, detail });
+    };
+
+    for (auto& id : seq1Ids) add (id, RouteKind::seq1);
+    for (auto& id : seq2Ids) add (id, RouteKind::seq2);
+    for (auto& id : seq3Ids) add (id, RouteKind::seq3);
+    add ("seq1set_swing", RouteKind::swing);
+    add ("snap_index", RouteKind::snapIndex);
+    add ("snap_bank", RouteKind::snapBank);
+
+    for (auto& id : matrixIds)
+    {
+        Route route { RouteKind::matrixSlot, -1, -1 };
+
+        for (int s = 0; s < numMatrixSlots && route.index < 0; ++s)
+            if (const int position = matrixSlots[(size_t) s]->findParameterPosition (id); position >= 0)
+                route = { RouteKind::matrixSlot, s, position };
+
+        routes.emplace (id, route);
+    }
+
+    for (auto& id : curveIds)
+    {
+        Route route { RouteKind::clockCurve, -1, 0 };
+
+        for (int c = 0; c < numClockCurves && route.index < 0; ++c)
+            if (clockCurves[(size_t) c]->parameterIds.contains (id))
+                route.index = c;
+
+        routes.emplace (id, route);
+    }
+
+    for (int k = 0; k < keyIds.size(); ++k)
+        add (keyIds[k], RouteKind::keyControl, k);
+
+    // Lists 2k (unit 1) and 2k + 1 (unit 2) of engine kind k, searched in list order.
+    for (int list = 0; list < 2 * ModUnitSet::numEngineKinds; ++list)
+        for (auto& id : modUnits->parameterIds[(size_t) list])
+            add (id, RouteKind::modEngine, list % 2, list / 2);
+
+    add ("mod1_smth", RouteKind::smoothing, 0);
+    add ("mod2_smth", RouteKind::smoothing, 1);
+    add ("mod1_engine", RouteKind::engineIndex, 0);
+    add ("mod2_engine", RouteKind::engineIndex, 1);
+}
+
+QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::findRoute (const juce::String& parameterId) const noexcept
+{
+    if (const auto it = routes.find (parameterId); it != routes.end())
+        return it->second;
+
+    return {};
+}
+
+//==============================================================================
+void QelTrivexv2_Engine_Main::engineParameterChanged (const juce::String& parameterId, float value)
+{
+    const Route route = findRoute (parameterId);
+
+    switch (route.kind)
+    {
+        case RouteKind::seq1: seq1->setStepFromParameter (parameterId, value); break;
+        case RouteKind::seq2: seq2->setStepFromParameter (parameterId, value); break;
+        case RouteKind::seq3: seq3->setStepFromParameter (parameterId, value); break;
+
+        case RouteKind::swing:
+            seq3->setStepFromParameter (parameterId, value);
+            seq2->setStepFromParameter (parameterId, value);
+            seq1->setStepFromParameter (parameterId, value);
+            break;
+
+        case RouteKind::snapIndex:
+        {
+            // Held in range where it indexes: snapshots 0..11.
+            const int index = juce::jlimit (0, 11, truncatedValue (value, 0));
+            keySnapshotIndex.store (index);
+            seq1->snapshotIndex.store (index);
+            seq2->snapshotIndex.store (index);
+            seq3->snapshotIndex.store (index);
+            break;
+        }
+
+        case RouteKind::snapBank:
+        {
+            const int newBank = juce::jlimit (0, 3, truncatedValue (value, 0));
+            seq1->bank.exchange (newBank);
+            seq2->bank.exchange (newBank);
+            seq3->bank.exchange (newBank);
+            break;
+        }
+
+        case RouteKind::matrixSlot:
+            if (route.index >= 0)
+                matrixSlots[(size_t) route.index]->setSlotParameter (route.detail, value);
+            break;
+
+        case RouteKind::clockCurve:
+            if (route.index >= 0)
+                clockCurves[(size_t) route.index]->setCurveParameter (parameterId, value);
+            break;
+
+        case RouteKind::keyControl:
+            switch (route.index)
+            {
+                case 0: keyControl->snapshotChangeOn.store (value > 0.0f); break;
+                case 1: keyControl->transposeOn.store (value > 0.0f); break;
+                case 2: keyControl->triggerOn.store (value > 0.0f); keyControl->gate.store (false); break;
+                case 3: keyControl->triggerMode.store (truncatedValue (value, 0)); keyControl->gate.store (false); break;
+                case 4: keyControl->quantize.store (truncatedValue (value, 0)); break;
+                default: break;
+            }
+            break;
+
+        case RouteKind::modEngine:
+            modUnits->engines[(size_t) route.index][(size_t) route.detail]->setEngineParameter (parameterId, value);
+            break;
+
+        case RouteKind::smoothing:
+            setSmoothing (route.index, value);
+            break;
+
+        case RouteKind::engineIndex:
+            modUnits->engineIndex[(size_t) route.index].store (truncatedValue (value, ModUnitSet::noEngine));
+            break;
+
+        case RouteKind::none:
+            break;
+    }
+}
+
+void QelTrivexv2_Engine_Main::setSmoothing (int unit, float value) noexcept
+{
+    const float amount = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+    auto& smoothing = modUnits->smoothing[(size_t) unit];
+    smoothing.cutoff.store ((1.0f - std::pow (amount, 0.2f)) * 29.7f + 0.3f);
+    recomputeSmoothingCoefficient (unit);
+    smoothing.on.store (amount > 0.0f);
+}
+
+void QelTrivexv2_Engine_Main::recomputeSmoothingCoefficient (int unit) noexcept
+{
+    auto& smoothing = modUnits->smoothing[(size_t) unit];
+    const float r = smoothing.sampleRate;
+    const float inverse = smoothing.inverseSampleRate;
+    const float g = std::tan (smoothing.cutoff.load() * juce::MathConstants<float>::twoPi * inverse * 0.5f)
+                    * (r + r) * inverse * 0.5f;
+    smoothing.coefficient.store (g / (g + 1.0f));
+}
+
+void QelTrivexv2_Engine_Main::setParameterTableCopies (const juce::StringArray& ids, const std::vector<float>& rangeEnds)
+{
+    parameterIds = ids;
+    parameterScales = rangeEnds;
+}
+
+//==============================================================================
+void QelTrivexv2_Engine_Main::prepareToPlay (double newSampleRate, int blockSize)
+{
+    if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0 || blockSize <= 0)
+        return;
+
+    // Nothing changes when the rate is the same and the block fits - but the
+    // buffers must exist, whatever rate the first preparation brings.
+    if (prepared.load() && (double) sampleRate == newSampleRate && maxBlockSize >= blockSize)
+        return;
+
+    sampleRate = (float) newSampleRate;
+    inverseSampleRate = (float) (1.0 / newSampleRate);
+    maxBlockSize = juce::jmax (maxBlockSize, blockSize);
+
+    engineSpec.sampleRate = (double) (float) newSampleRate;
+    engineSpec.maximumBlockSize = maxBlockSize;
+    modBuffer.setSize (2, maxBlockSize);
+    modBuffer.clear();
+    pieceOut.ensureSize ((size_t) 4096);
+
+    for (auto& unitEngines : modUnits->engines)
+        for (auto& engine : unitEngines)
+            engine->prepareEngine (engineSpec);
+
+    const float r = juce::jmax (1000.0f, (float) engineSpec.sampleRate);
+
+    for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+    {
+        auto& smoothing = modUnits->smoothing[(size_t) unit];
+        smoothing.sampleRate = r;
+        smoothing.inverseSampleRate = 1.0f / r;
+        recomputeSmoothingCoefficient (unit);
+    }
+
+    seq1->prepareRow (newSampleRate, maxBlockSize);
+    seq2->prepareRow (newSampleRate, maxBlockSize);
+    seq3->prepareRow (newSampleRate, maxBlockSize);
+
+    // Preparing a row sets its tempo to 120; a tempo the host already gave
+    // would otherwise not reach it again until the host's tempo changes.
+    if (tempoFromHost)
+    {
+        seq1->setBpm (tempo);
+        seq2->setBpm (tempo);
+        seq3->setBpm (tempo);
+    }
+
+    timingSampleRate = juce::jmax (engineSpec.sampleRate, 1000.0);
+    inverseTimingSampleRate = 1.0 / timingSampleRate;
+
+    const float barLength = 60.0f / tempo * 4.0f;
+    barRate = (double) (1.0f / barLength);
+    phaseIncrement = 1.0f / (barLength * 0.5f) / sampleRate;
+
+    playHeadAdapter.prepare (newSampleRate);
+    prepared.store (true);
+}
+
+//==============================================================================
+void QelTrivexv2_Engine_Main::processEngineBlock (const juce::MidiBuffer& in, juce::MidiBuffer& out,
+                                                  juce::MidiKeyboardState& keyboardState,
+                                                  ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display,
+                                                  int numSamples)
+{
+    // Before the first preparation there are no buffers: such a block outputs nothing.
+    if (! prepared.load() || numSamples <= 0)
+        return;
+
+    keyboardStateForTimer.store (&keyboardState);
+
+    if (numSamples <= maxBlockSize)
+    {
+        processPiece (in, 0, numSamples, out, unit1Display, unit2Display, true);
+        return;
+    }
+
+    // A block longer than prepared runs in pieces, so no buffer is overrun.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const int length = juce::jmin (maxBlockSize, numSamples - start);
+        pieceOut.clear();
+        processPiece (in, start, length, pieceOut, unit1Display, unit2Display, start == 0);
+        out.addEvents (pieceOut, 0, length, start);
+    }
+}
+
+void QelTrivexv2_Engine_Main::processPiece (const juce::MidiBuffer& in, int startSample, int numSamples,
+                                            juce::MidiBuffer& out, ModUnitDisplay& unit1Display,
+                                            ModUnitDisplay& unit2Display, bool firstPiece)
+{
+    const auto position = firstPiece ? playHeadAdapter.nextBlock (getPlayHead(), numSamples)
+                                     : playHeadAdapter.continueBlock (numSamples);
+
+    const bool hostPlaying = position.hasValue() && position->getIsPlaying();
+
+    // 1. Tempo: only a playing host changes it.
+    if (hostPlaying)
+        if (const auto bpm = position->getBpm(); bpm.hasValue())
+            if (const float newTempo = (float) *bpm; std::isfinite (newTempo) && newTempo > 0.0f && newTempo != tempo)
+                applyTempo (newTempo);
+
+    // 2. Transport.
+    bool playing = false;
+    float unitPosition = 0.0f;
+    int loopRestart = -1;
+    bool loopHandled = false;
+
+    if (! hostPlaying)
+    {
+        syncPending = true;
+        restartPending = true;
+    }
+    else
+    {
+        const double p = position->getPpqPosition().orFallback (0.0);
+        unitPosition = (float) p;
+
+        if (p >= 0.0)
+        {
+            bool start = false;
+
+            if (! hostIsLogicOrCubase.load() || ! syncPending)
+            {
+                syncRows (p);
+                start = true;
+            }
+            else
+            {
+                // Wait for the bar start: some sample of the block must fall
+                // just after it.
+                syncRows (p);
+                double phase = std::fmod (p, 1.0);
+
+                for (int i = 0; i < numSamples && ! start; ++i)
+                {
+                    phase = std::fmod (phase + (double) phaseIncrement, 1.0);
+                    start = phase > 0.017 && phase < 0.1;
+                }
+
+                if (start)
+                {
+                    syncPending = false;
+                    syncRows (p);
+                }
+            }
+
+            if (start)
+            {
+                noteOffPending = true;
+                noteOffCountdown = 2;
+
+                if (restartPending)
+                {
+                    restartPending = false;
+                    seq1->resetRow();
+                    seq2->resetRow();
+                    seq3->resetRow();
+
+                    for (auto& unitEngines : modUnits->engines)
+                        unitEngines[(size_t) ModUnitSet::stepLfoEngine]->resetPhase();
+
+                    keyControl->gate.store (false);
+                }
+
+                playing = true;
+
+                // Loop end: only with loop points that make sense and a position inside them.
+                if (position->getIsLooping())
+                {
+                    if (const auto loop = position->getLoopPoints();
+                        loop.hasValue() && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd)
+                        && loop->ppqEnd > loop->ppqStart && p >= loop->ppqStart && p < loop->ppqEnd)
+                    {
+                        loopHandled = true;
+                        const double quarterNotesPerSecond = (double) tempo / 60.0;
+                        const double estimatedEnd = p + (double) numSamples * quarterNotesPerSecond * inverseTimingSampleRate;
+                        const double distance = loop->ppqEnd - estimatedEnd;
+
+                        if (! loopEndFlag)
+                        {
+                            if (distance < loopEndWindow)
+                                loopEndFlag = true;
+                        }
+                        else
+                        {
+                            loopRestart = (double) lastPosition > p ? 0 : -1;
+
+                            if (p - loop->ppqStart < loopStartWindow)
+                                loopEndFlag = false;
+                        }
+
+                        lastPosition = (float) p;
+                    }
+                }
+            }
+        }
+    }
+
+    if (! loopHandled)
+    {
+        loopEndFlag = false;
+        loopRestart = -1;
+    }
+
+    lastLoopRestart = loopRestart;
+    lastBlockPlaying = playing;
+
+    // 3. Key notes.
+    collectKeyNotes (in, startSample, numSamples, firstPiece);
+
+    // 4. Modulation units.
+    renderModulation (unit1Display, unit2Display, playing, numSamples, unitPosition);
+
+    // 5. Rows: both value rows first, SEQ1 reads their outputs of this block.
+    const int channel = juce::jlimit (1, 16, midiChannel.load());
+    const int snapshot = juce::jlimit (0, 11, keySnapshotIndex.load());
+
+    seq3->processValues (out, seq3Output, curvePointers.data(), modBuffer, slotPointers.data(), snapshotKeys,
+                         triggerState, snapshot, channel, playing, loopRestart, loopEndFlag, numSamples);
+    seq2->processValues (out, seq2Output, curvePointers.data(), modBuffer, slotPointers.data(), snapshotKeys,
+                         triggerState, snapshot, channel, playing, loopRestart, loopEndFlag, numSamples);
+    seq1->processNotes (out, curvePointers.data(), seq2Output, seq3Output, modBuffer, slotPointers.data(),
+                        transposeKeys, snapshotKeys, triggerState, snapshot, channel, playing, loopRestart,
+                        loopEndFlag, numSamples);
+
+    // 6. Matrix output.
+    matrixOutput->process (out, slotPointers.data(), seq2Output, seq3Output, modBuffer, playing, channel, numSamples);
+
+    // 7. All notes off on the second stopped block in a row.
+    if (! playing && noteOffPending)
+    {
+        if (noteOffCountdown-- <= 1)
+        {
+            noteOffPending = false;
+
+            for (int note = 0; note < 128; ++note)
+                qelAddChannelMessage (out, 0x80, channel, note, 0, 0);
+        }
+    }
+
+    // 8. Keyboard state.
+    queueKeyboardEvents (channel);
+}
+
+void QelTrivexv2_Engine_Main::applyTempo (float newTempo)
+{
+    tempo = newTempo;
+    tempoFromHost = true;
+
+    seq1->setBpm (newTempo);
+    seq2->setBpm (newTempo);
+    seq3->setBpm (newTempo);
+
+    for (auto& unitEngines : modUnits->engines)
+        for (auto& engine : unitEngines)
+            engine->setBpm (newTempo);
+
+    const float barLength = 60.0f / newTempo * 4.0f;
+    barRate = (double) (1.0f / barLength);
+    phaseIncrement = 1.0f / (barLength * 0.5f) / sampleRate;
+}
+
+void QelTrivexv2_Engine_Main::syncRows (double ppq)
+{
+    seq1->syncToPpq (ppq);
+    seq2->syncToPpq (ppq);
+    seq3->syncToPpq (ppq);
+}
+
+void QelTrivexv2_Engine_Main::collectKeyNotes (const juce::MidiBuffer& in, int startSample, int numSamples, bool firstPiece)
+{
+    transposeKeys.clear();
+    snapshotKeys.clear();
+    noteOffKeys.clear();
+
+    auto& keys = *keyControl;
+    const bool triggerOn = keys.triggerOn.load();
+    const int mode = keys.triggerMode.load();
+
+    triggerState.mode = triggerOn ? mode + 1 : 0;
+    triggerState.gate = triggerOn && keys.gate.load();
+    triggerState.sample = -1;
+
+    if (in.isEmpty() || ! keys.anySwitchOn())
+        return;
+
+    const bool snapshotChangeOn = keys.snapshotChangeOn.load();
+    const bool transposeOn = keys.transposeOn.load();
+    const int endSample = startSample + numSamples;
+
+    // The first piece also takes events a host placed before the block start.
+    for (auto it = firstPiece ? in.cbegin() : in.findNextSamplePosition (startSample); it != in.cend(); ++it)
+    {
+        const auto event = *it;
+
+        if (event.samplePosition >= endSample)
+            break;
+
+        if (event.numBytes < 3)
+            continue;
+
+        const int s = juce::jlimit (0, numSamples - 1, event.samplePosition - startSample);
+        const int status = event.data[0] & 0xf0;
+        const int note = event.data[1] & 0x7f;
+        const int velocity = event.data[2] & 0x7f;
+
+        if (status == 0x90 && velocity > 0)
+        {
+            if (keys.isSnapshotNote (note))
+            {
+                if (snapshotChangeOn)
+                {
+                    snapshotKeys.add (note - 36, s);
+                    keySnapshotIndex.store (juce::jlimit (0, 11, note - 36));
+                }
+            }
+            else if (keys.isTransposeNote (note))
+            {
+                if (transposeOn)
+                    transposeKeys.add (note - 72, s);
+            }
+            else if (note == keys.triggerNote && triggerOn)
+            {
+                switch (mode)
+                {
+                    case 0:
+                    {
+                        const bool newGate = ! keys.gate.load();
+                        keys.gate.store (newGate);
+                        triggerState.gate = newGate;
+                        triggerState.sample = s;
+                        break;
+                    }
+                    case 1:
+                        keys.gate.store (true);
+                        triggerState.gate = true;
+                        triggerState.sample = s;
+                        break;
+                    case 2:
+                        triggerState.gate = true;
+                        triggerState.sample = s;
+                        keys.gate.store (false);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        else if (status == 0x80 || status == 0x90)
+        {
+            noteOffKeys.add (note, s);
+
+            if (note == keys.triggerNote && mode == 1)
+            {
+                keys.gate.store (false);
+                triggerState.gate = false;
+                triggerState.sample = s;
+            }
+        }
+    }
+}
+
+void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display,
+                                                bool playing, int numSamples, float position)
+{
+    for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+    {
+        float* channel = modBuffer.getWritePointer (unit);
+        const int index = modUnits->engineIndex[(size_t) unit].load();
+
+        if (index >= 0 && index < ModUnitSet::numEngineKinds)
+            modUnits->engines[(size_t) unit][(size_t) index]->renderBlock (channel, unit == 0 ? unit1Display : unit2Display,
+                                                                             playing, numSamples, position);
+        else
+            juce::FloatVectorOperations::clear (channel, numSamples);
+
+        auto& smoothing = modUnits->smoothing[(size_t) unit];
+        float state = smoothing.filterState;
+
+        if (smoothing.on.load())
+        {
+            const float g = smoothing.coefficient.load();
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float x = std::isfinite (channel[i]) ? channel[i] : 0.0f;
+                const float v = (x - state) * g;
+                const float y = state + v;
+                state = y + v;
+                channel[i] = y;
+            }
+
+            if (! std::isfinite (state) || (state >= -1.0e-8f && state <= 1.0e-8f))
+                state = 0.0f;
+
+            smoothing.filterState = state;
+        }
+
+        // Nothing that is not a number leaves the control buffer.
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (channel[i]))
+                channel[i] = 0.0f;
+    }
+}
+
+void QelTrivexv2_Engine_Main::queueKeyboardEvents (int channel)
+{
+    auto push = [this, channel] (int note, bool isNoteOn)
+    {
+        const auto scope = keyboardFifo.write (1);   // a full queue drops the newest
+
+        if (scope.blockSize1 > 0)
+            keyboardQueue[(size_t) scope.startIndex1] = { (juce::int8) juce::jlimit (0, 127, note), (juce::int8) channel, isNoteOn };
+    };
+
+    if (! transposeKeys.isEmpty())
+        push (transposeKeys.getLast().value + 72, true);
+
+    if (! snapshotKeys.isEmpty())
+        push (snapshotKeys.getLast().value + 36, true);
+
+    if (triggerState.mode != 0 && triggerState.gate && triggerState.sample >= 0)
+        push (triggerNote, true);
+
+    for (int i = noteOffKeys.size(); --i >= 0;)
+        push (noteOffKeys[i].value, false);
+}
+
+//==============================================================================
+void QelTrivexv2_Engine_Main::publishToMessageThread()
+{
+    if (seq1 != nullptr) seq1->publishStepPosition();
+    if (seq2 != nullptr) seq2->publishStepPosition();
+    if (seq3 != nullptr) seq3->publishStepPosition();
+
+    auto* keyboardState = keyboardStateForTimer.load();
+
+    while (keyboardFifo.getNumReady() > 0)
+    {
+        const auto scope = keyboardFifo.read (1);
+
+        if (scope.blockSize1 <= 0)
+            break;
+
+        const auto event = keyboardQueue[(size_t) scope.startIndex1];
+
+        if (keyboardState == nullptr)
+            continue;
+
+        if (event.isNoteOn)
+            keyboardState->noteOn (event.channel, event.note, 1.0f);
+        else
+            keyboardState->noteOff (event.channel, event.note, 0.0f);
+    }
+}
+
+void QelTrivexv2_Engine_Main::timerCallback()
+{
+    publishToMessageThread();
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "engine/QelProcBase.h"
+#include "engine/EngineTypes.h"
+#include "engine/KeyControlState.h"
+#include "engine/PlayHeadAdapter.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct SharedScaleState;
+class ClockCurve;
+class ModAssignState;
+class ModMatrixOutput;
+struct ModUnitSet;
+class QelTrivexv2_SEQ1_Engine;
+class QelTrivexv2_SEQ23_Engine;
+
+// The sequencer engine: owns the clock curves, the matrix slots, the two
+// modulation units, the three rows, the key control and the matrix's MIDI
+// output, and drives them once per block. It shares the framework processor
+// interface but is never handed to a host.
+//
+// Threads: processEngineBlock on the audio thread; prepareToPlay on the
+// preparing thread while no block runs; engineParameterChanged on any thread
+// (lock- and allocation-free); the 70 ms timer on the message thread copies
+// what the audio thread published (rows' current steps, key notes for the
+// keyboard state) into message-thread objects.
+class QelTrivexv2_Engine_Main : public QelProcBase, private juce::Timer
+{
+public:
+    static constexpr int numClockCurves = 8;
+    static constexpr int numMatrixSlots = 8;
+
+    // The three rows own their objects; declared first so they are released last.
+    std::unique_ptr<QelTrivexv2_SEQ1_Engine> seq1;
+    std::unique_ptr<QelTrivexv2_SEQ23_Engine> seq2, seq3;   // public: the state restore writes their snapshot index
+
+    explicit QelTrivexv2_Engine_Main (std::shared_ptr<SharedScaleState> scaleState);
+    ~QelTrivexv2_Engine_Main() override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void reset() override {}
+
+    // setPlayHead is juce::AudioProcessor's; the engine reads the position through PlayHeadAdapter.
+    void processEngineBlock (const juce::MidiBuffer& in, juce::MidiBuffer& out, juce::MidiKeyboardState& keyboardState,
+                             ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, int numSamples) override;
+
+    // Any thread, lock- and allocation-free.
+    void engineParameterChanged (const juce::String& parameterId, float plainValue) override;
+
+    // Message thread, construction or restore: the processor's IDs in table
+    // order and the range end (plain value of proportion 1) of each.
+    void setParameterTableCopies (const juce::StringArray& ids, const std::vector<float>& rangeEnds);
+
+    // Message thread: what the 70 ms timer does - publishes the rows' current
+    // steps into their values and plays the key notes of past blocks into the
+    // processor's keyboard state. Public so tests need not wait for the timer.
+    void publishToMessageThread();
+
+    std::atomic<bool> hostIsLogicOrCubase { false };   // injectable for tests
+    std::atomic<int> midiChannel { 1 };
+    std::atomic<int> keySnapshotIndex { 0 };
+
+    juce::Value placeholderValue;
+    juce::ValueTree stateTree;
+    juce::StringArray parameterIds;
+    std::vector<float> parameterScales;
+
+    // Read access for the editor and tests.
+    ClockCurve& getClockCurve (int index) const noexcept          { return *clockCurves[(size_t) index]; }
+    ModAssignState& getMatrixSlot (int index) const noexcept      { return *matrixSlots[(size_t) index]; }
+    ModUnitSet& getModUnits() const noexcept                      { return *modUnits; }
+    KeyControlState& getKeyControl() const noexcept               { return *keyControl; }
+    ModMatrixOutput& getMatrixOutput() const noexcept             { return *matrixOutput; }
+    const juce::AudioBuffer<float>& getModulationBuffer() const noexcept { return modBuffer; }
+    const RowOutputRecord& getSeq2Output() const noexcept         { return seq2Output; }
+    const RowOutputRecord& getSeq3Output() const noexcept         { return seq3Output; }
+    float getTempo() const noexcept                               { return tempo; }
+    int getMaximumBlockSize() const noexcept                      { return maxBlockSize; }
+    bool isPrepared() const noexcept                              { return prepared.load(); }
+    bool getLoopEndFlag() const noexcept                          { return loopEndFlag; }
+    int getLastLoopRestart() const noexcept                       { return lastLoopRestart; }
+    bool wasLastBlockPlaying() const noexcept                     { return lastBlockPlaying; }
+    const KeyTriggerState& getTriggerState() const noexcept       { return triggerState; }
+    const KeyNoteEventList& getTransposeKeyEvents() const noexcept { return transposeKeys; }
+    const KeyNoteEventList& getSnapshotKeyEvents() const noexcept  { return snapshotKeys; }
+    const KeyNoteEventList& getNoteOffEvents() const noexcept      { return noteOffKeys; }
+
+    // The six routing lists, in member order.
+    const juce::StringArray& getSeq1Ids() const noexcept   { return seq1Ids; }
+    const juce::StringArray& getSeq2Ids() const noexcept   { return seq2Ids; }
+    const juce::StringArray& getSeq3Ids() const noexcept   { return seq3Ids; }
+    const juce::StringArray& getCurveIds() const noexcept  { return curveIds; }
+    const juce::StringArray& getMatrixIds() const noexcept { return matrixIds; }
+    const juce::StringArray& getKeyIds() const noexcept    { return keyIds; }
+
+    // Where engineParameterChanged sends an ID (tests).
+    enum class RouteKind
+    {
+        none, seq1, seq2, seq3, swing, snapIndex, snapBank, matrixSlot, clockCurve, keyControl,
+        modEngine, smoothing, engineIndex
+    };
+    struct Route
+    {
+        RouteKind kind = RouteKind::none;
+        int index = 0;      // slot, curve, key setting or unit
+        int detail = 0;     // slot position or engine kind
+    };
+    Route findRoute (const juce::String& parameterId) const noexcept;
+
+protected:
+    void createCurvesAndMatrixUnits() override;
+    void createEngines() override;
+    void buildEngineParameterIds();
+
+private:
+    void timerCallback() override;
+    void buildRoutingTable();
+    void processPiece (const juce::MidiBuffer& in, int startSample, int numSamples, juce::MidiBuffer& out,
+                       ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, bool firstPiece);
+    void applyTempo (float newTempo);
+    void syncRows (double ppq);
+    void collectKeyNotes (const juce::MidiBuffer& in, int startSample, int numSamples, bool firstPiece);
+    void renderModulation (ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, bool playing,
+                           int numSamples, float position);
+    void queueKeyboardEvents (int channel);
+    void setSmoothing (int unit, float value) noexcept;
+    void recomputeSmoothingCoefficient (int unit) noexcept;
+
+    std::shared_ptr<SharedScaleState> sharedScaleState;
+
+    float sampleRate = 1000.0f;
+    float inverseSampleRate = 0.001f;
+    float phaseIncrement = 0.0f;
+    int maxBlockSize = 10;
+    std::atomic<bool> prepared { false };
+    bool tempoFromHost = false;
+    bool noteOffPending = false;
+    int noteOffCountdown = 0;
+    bool syncPending = true;
+    bool restartPending = true;
+    bool loopEndFlag = false;
+    float lastPosition = -1.0f;
+    int lastLoopRestart = -1;
+    bool lastBlockPlaying = false;
+    KeyNoteEventList transposeKeys, snapshotKeys, noteOffKeys;
+    KeyTriggerState triggerState;
+    juce::StringArray seq1Ids, seq2Ids, seq3Ids, curveIds, matrixIds, keyIds;
+    double barRate = 0.1;
+    double timingSampleRate = 48000.0;
+    double inverseTimingSampleRate = 1.0 / 48000.0;
+    RowOutputRecord seq2Output, seq3Output;
+    juce::AudioBuffer<float> modBuffer;
+    juce::MidiBuffer pieceOut;                     // output of one piece of an over-long block
+    EngineSpec engineSpec;
+    std::array<std::unique_ptr<ClockCurve>, numClockCurves> clockCurves;
+    std::unique_ptr<ModUnitSet> modUnits;
+    std::array<std::unique_ptr<ModAssignState>, numMatrixSlots> matrixSlots;
+    std::unique_ptr<ModMatrixOutput> matrixOutput;
+    std::unique_ptr<KeyControlState> keyControl;
+
+    // Plain pointers handed to the rows every block.
+    std::array<ClockCurve*, numClockCurves> curvePointers {};
+    std::array<ModAssignState*, numMatrixSlots> slotPointers {};
+
+    PlayHeadAdapter playHeadAdapter;
+    std::unordered_map<juce::String, Route> routes;   // built once; read-only afterwards
+
+    // Key notes for the processor's keyboard state. Its note operations lock
+    // and may allocate, so the audio thread queues them and the message-thread
+    // timer plays them in.
+    struct KeyboardEvent
+    {
+        juce::int8 note = 0;
+        juce::int8 channel = 1;
+        bool isNoteOn = false;
+    };
+    static constexpr int keyboardQueueSize = 1024;
+    juce::AbstractFifo keyboardFifo { keyboardQueueSize };
+    std::array<KeyboardEvent, keyboardQueueSize> keyboardQueue {};
+    std::atomic<juce::MidiKeyboardState*> keyboardStateForTimer { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_Engine_Main)
+};

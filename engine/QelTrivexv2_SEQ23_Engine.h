@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "engine/QelTrivexv2_SEQEngineBase.h"
+
+class ModAssignState;
+
+// The step data of one SEQ2/SEQ3 snapshot.
+struct ValueRowRecord
+{
+    ValueRowRecord() noexcept;
+    std::array<RelaxedAtomic<float>, 16> value;   // 0..1
+    std::array<RelaxedAtomic<bool>, 16> stepOn;
+};
+
+// SEQ2 and SEQ3, the value rows: each step yields a value scaled into the
+// row's minimum and range that drives the row's target property of SEQ1 and
+// feeds the modulation matrix.
+class QelTrivexv2_SEQ23_Engine : public QelTrivexv2_SEQEngineBase
+{
+public:
+    explicit QelTrivexv2_SEQ23_Engine (int rowIndex);   // 0 = SEQ2, 1 = SEQ3
+    ~QelTrivexv2_SEQ23_Engine() override;
+
+    void processValues (juce::MidiBuffer& out, RowOutputRecord& output, ClockCurve* const* clockCurves,
+                        const juce::AudioBuffer<float>& modBuffer, ModAssignState* const* matrixSlots,
+                        const KeyNoteEventList& snapshotKeys, const KeyTriggerState& trigger,
+                        int keySnapshotIndex, int midiChannel, bool playing, int loopRestart,
+                        bool loopEndFlag, int numSamples);
+
+    void setStepFromParameter (const juce::String& parameterId, float value) override;
+
+    // The router: the state restore calls it with any bank and snapshot.
+    void setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value);
+
+    int getRowNumber() const noexcept       { return rowNumber; }
+    float getLastValue() const noexcept     { return lastValue; }
+    float getOutputMin() const noexcept     { return outputMin.get(); }
+    float getOutputRange() const noexcept   { return outputRange.get(); }
+    int getTarget() const noexcept          { return target.get(); }
+    const ValueRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
+
+private:
+    const int rowNumber;
+    float lastValue = 0.0f;
+    RelaxedAtomic<float> outputMin { 0.0f };
+    RelaxedAtomic<float> outputRange { 1.0f };
+    RelaxedAtomic<int> target { 0 };
+    std::array<ValueRowRecord, numBanks * numSnapshots> records;
+};

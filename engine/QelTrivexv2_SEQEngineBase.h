@@ -1,0 +1,166 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <vector>
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "engine/EngineTypes.h"
+#include "engine/ModMatrixAssign.h"
+#include "engine/PhaseWarpTable.h"
+
+class ClockCurve;
+
+// A field written by the parameter thread and read by the audio thread in
+// the next block: whole values, no ordering needed beyond that.
+template <typename T>
+struct RelaxedAtomic
+{
+    RelaxedAtomic (T v = T()) noexcept : value (v) {}
+    RelaxedAtomic (const RelaxedAtomic& other) noexcept : value (other.get()) {}
+    RelaxedAtomic& operator= (const RelaxedAtomic& other) noexcept { set (other.get()); return *this; }
+    RelaxedAtomic& operator= (T v) noexcept { set (v); return *this; }
+    operator T() const noexcept { return get(); }
+    T get() const noexcept { return value.load (std::memory_order_relaxed); }
+    void set (T v) noexcept { value.store (v, std::memory_order_relaxed); }
+
+    std::atomic<T> value;
+};
+
+// One entry of the speed table: a step lasts length / factor sixteenths.
+struct RowSpeed
+{
+    double length;      // L, sixteenths before the factor
+    double factor;      // F
+    const char* label;  // the text the row panels show
+};
+
+// Common base of the three sequencer rows: the step clock that follows the
+// host's tempo and position, the speed table, swing, clock curves, the key
+// trigger modes, the six play directions and the current-step display.
+class QelTrivexv2_SEQEngineBase : public ModMatrixAssign
+{
+public:
+    static constexpr int numSteps = 16;
+    static constexpr int numSnapshots = 12;
+    static constexpr int numBanks = 4;
+    static constexpr int numSpeeds = 24;
+    static constexpr int numClockCurves = 8;
+    static const std::array<RowSpeed, numSpeeds> speedTable;
+
+    QelTrivexv2_SEQEngineBase();
+    ~QelTrivexv2_SEQEngineBase() override;
+
+    // Audio thread. A tempo that is not a finite number above 0 is ignored.
+    virtual void setBpm (float bpm);
+    // Sets the tempo to 120 until the next setBpm and sizes the phase buffer.
+    virtual void prepareRow (double sampleRate, int maximumBlockSize);
+    virtual void resetRow();
+    // Aligns the row's phase with the host position (quarter notes).
+    virtual void syncToPpq (double ppq);
+    // Any thread, lock- and allocation-free: applies a row parameter (plain
+    // value) to the current bank and snapshot.
+    virtual void setStepFromParameter (const juce::String& parameterId, float value);
+
+    // The direction rule and the random walk.
+    virtual int nextStepIndex (int clockStep, int direction, int start, int window, int passes, const int* wrap);
+    virtual int randomWalkStep (int tick, int start, int window, int* position);
+
+    juce::Value getStepPositionValue();      // message thread
+    void publishStepPosition();              // message thread: copies currentStep into the value source
+
+    std::atomic<int> currentStep { -1 };     // the step shown by the step lights (-1 off/stopped); audio thread writes
+    std::atomic<int> snapshotIndex { 0 };    // 0..11
+    std::atomic<int> bank { 0 };             // 0..3
+
+    // Tests: makes the row's random choices repeatable (the row then stops
+    // reseeding from the clock).
+    void setRandomSeed (juce::int64 seed);
+
+    // The row settings. They are global parameters, so the engine keeps one
+    // copy that follows them whatever the bank.
+    struct RowSettings
+    {
+        RelaxedAtomic<bool> on { true };
+        RelaxedAtomic<int> direction { 0 };   // 0..5
+        RelaxedAtomic<int> speed { 3 };       // 0..23
+        RelaxedAtomic<int> start { 0 };       // 0..15
+        RelaxedAtomic<int> size { 15 };       // 0..15, the window holds size + 1 steps
+    };
+    const RowSettings& getRowSettings() const noexcept { return settings; }
+
+    // Read-only views of the clock (tests and editor).
+    int getClockStep() const noexcept               { return clockStep; }
+    int getPassCount() const noexcept               { return passCount; }
+    double getPhase() const noexcept                { return phase; }
+    double getPhaseIncrement() const noexcept       { return phaseIncrement.get(); }
+    double getSamplesPerBeat() const noexcept       { return samplesPerBeat.get(); }
+    double getStepLength() const noexcept           { return stepLength.get(); }
+    double getBpm() const noexcept                  { return bpm.get(); }
+    double getSampleRate() const noexcept           { return sampleRate.get(); }
+    bool isLoopHeld() const noexcept                { return loopHold; }
+    double getSwingAmount() const noexcept          { return swingAmount.get(); }
+    int getClockCurveIndex() const noexcept         { return clockCurveIndex.get(); }
+    int getWalkPosition() const noexcept            { return walkPosition; }
+    const SwingWarp& getSwingWarp() const noexcept  { return swingWarp; }
+    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
+    const std::array<int, 64>& getStepWrap() const noexcept   { return stepWrap; }
+    const std::vector<int>& getPingPongTable (int window) const noexcept;      // window 1..16
+    const std::vector<int>& getPingPongHoldTable (int window) const noexcept;  // window 1..16
+
+protected:
+    struct ClockResult
+    {
+        bool advances = false;   // a step sounds in this block
+        int clockStep = -1;      // the clock step to advance with
+        int changeSample = -1;   // where the new step begins, -1 none
+    };
+
+    // The per-block step clock. holdAtLastStep: the value rows' rule that sets
+    // loopHold when the speed is 3 and the clock reaches step 15.
+    ClockResult runBlockClock (ClockCurve* const* clockCurves, int curveIndex, const KeyTriggerState& trigger,
+                               int restartOffset, bool holdFlag, int numSamples, bool holdAtLastStep);
+
+    void computeRate (int speedIndex) noexcept;
+    // Positions 0..4 of both rows' ID lists.
+    void setRowSetting (int position, float value) noexcept;
+    void setSwingParameter (float value) noexcept;
+    void setClockCurveParameter (float value) noexcept;
+    void setDisplayStep (int step) noexcept;
+    void fillStepWrap() noexcept;
+
+    static int clampBank (int b) noexcept       { return juce::jlimit (0, numBanks - 1, b); }
+    static int clampSnapshot (int s) noexcept   { return juce::jlimit (0, numSnapshots - 1, s); }
+    int currentBank() const noexcept            { return clampBank (bank.load()); }
+    int currentSnapshot() const noexcept        { return clampSnapshot (snapshotIndex.load()); }
+
+    RelaxedAtomic<double> sampleRate { 1000.0 };
+    RelaxedAtomic<double> bpm { 10.0 };
+    int clockStep = -1;          // the clock step (0..15) last found, -1 after reset
+    int passCount = 0;           // wraps from a higher clock step to a lower one
+    bool loopHold = false;       // while set, syncToPpq leaves the phase alone
+    RelaxedAtomic<int> clockCurveIndex { 0 };   // 0 none, 1..8 curve n, above 8 none
+    juce::Value currentStepValue;
+    juce::StringArray parameterIds;
+    std::array<int, 64> stepWrap {};
+    juce::Random random;
+    bool randomSeedFixed = false;
+    SwingWarp swingWarp;
+    RelaxedAtomic<double> swingAmount { 0.5 };
+    std::array<std::vector<int>, numSteps> pingPongTables;
+    std::array<std::vector<int>, numSteps> pingPongHoldTables;
+    int walkPosition = 0;
+    bool keyStepArmed = true;
+    int keyStepCounter = 0;
+    RowSettings settings;
+
+    // Clock.
+    double phase = 0.0;                         // 0..1 over sixteen steps, unbent
+    RelaxedAtomic<double> phaseIncrement { 0.0 };
+    RelaxedAtomic<double> samplesPerBeat { 0.0 };
+    RelaxedAtomic<double> stepLength { 1.0 };   // sixteenths per step
+    std::vector<double> phaseBuffer;            // bent phases of the current block (or a piece of it)
+
+    JUCE_DECLARE_NON_COPYABLE (QelTrivexv2_SEQEngineBase)
+};

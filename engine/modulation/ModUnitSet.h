@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/modulation/QelModEng_Base.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// Smoothing of one unit's control signal ("mod1_smth", "mod2_smth"). The
+// engine main computes and runs it; the parameter thread writes on, cutoff and
+// coefficient, the audio thread reads them and owns filterState.
+struct ModUnitSmoothing
+{
+    std::atomic<bool> on { false };
+    float sampleRate = 1000.0f;            // max (1000, prepared rate)
+    float inverseSampleRate = 0.0f;        // set by prepareToPlay
+    float filterState = 0.0f;
+    std::atomic<float> coefficient { 0.0f };
+    std::atomic<float> cutoff { 10.0f };   // Hz
+};
+
+// The engine main's container of the two modulation units.
+struct ModUnitSet
+{
+    static constexpr int numUnits = 2;
+    static constexpr int numEngineKinds = 5;    // LFO, draw-LFO, probability-LFO, step-LFO, sample-and-hold
+    static constexpr int noEngine = 5;
+    static constexpr int stepLfoEngine = 3;
+
+    // [unit][LFO, DrawLFO, ProbLFO, StepLFO, SAH]
+    std::array<std::array<std::unique_ptr<QelModEng_Base>, numEngineKinds>, numUnits> engines;
+    std::array<std::atomic<int>, numUnits> engineIndex {};    // 0..5, 5 = none
+    std::array<ModUnitSmoothing, numUnits> smoothing;
+
+    // List 2k holds unit 1's IDs of engine kind k, list 2k + 1 unit 2's.
+    std::array<juce::StringArray, 2 * numEngineKinds> parameterIds;
+
+    ~ModUnitSet();
+};
+
+// Creates unit 1's five engines, then unit 2's, in the order LFO, draw-LFO,
+// probability-LFO, step-LFO, sample-and-hold (message thread, construction).
+void createModUnitEngines (ModUnitSet& set);
+
+// Fills the ten ID lists. Called once after the engines exist.
+void bindModUnitParameters (ModUnitSet& set);
+
+// The engine whose list holds the ID (lists searched in their order), or
+// nullptr. Lock- and allocation-free.
+QelModEng_Base* findModUnitEngineForParameter (ModUnitSet& set, const juce::String& parameterId) noexcept;
+
+// Hands a changed ID and its plain value to the engine whose list holds it;
+// false when none does. Lock- and allocation-free, any thread.
+bool routeModUnitParameter (ModUnitSet& set, const juce::String& parameterId, float value) noexcept;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/modulation/QelModEng_Base.h"
+#include "engine/modulation/WaveformFunctions.h"
+
+// Engine 0 of a modulation unit: one of seven shapes, or a random level held
+// for each cycle, at a free rate (0.01..20 Hz) or a tempo division, with a
+// start-phase offset.
+class QelModEng_LFO : public QelModEng_Base
+{
+public:
+    explicit QelModEng_LFO (int unitIndex);
+    ~QelModEng_LFO() override;
+
+    void prepareEngine (const EngineSpec& spec) override;
+    void setBpm (float bpm) override;
+    void resetPhase() override;
+    void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void syncPhaseToPpq (float ppq) override;
+
+    const PhaseRamp& getRamp() const noexcept { return ramp; }
+    float getHeldLevel() const noexcept { return heldLevel; }
+
+    static constexpr int randomWave = 7;
+
+protected:
+    void buildWaveTables() override;
+    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+
+private:
+    void applyParameters() noexcept;
+
+    // Parameters as stored by any thread.
+    std::atomic<int> waveParameter { 0 };
+    std::atomic<float> rateValue { 0.5f };
+    std::atomic<bool> syncParameter { false };
+    std::atomic<bool> rateConfigured { false };   // until then the ramp keeps its 0.1 Hz
+    std::atomic<float> phaseParameter { 0.0f };
+
+    // Audio-thread state.
+    int wave = 0;
+    std::array<qelmod::WaveTable, 7> waveTables;
+    float heldLevel = 0.0f;
+    float lastPhase = 1.0f;
+    PhaseRamp ramp;
+};

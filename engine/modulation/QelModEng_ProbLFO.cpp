@@ -1,0 +1,294 @@
+#include "engine/modulation/QelModEng_ProbLFO.h"
+
+#include "engine/modulation/SyncRate.h"
+
+#include <cmath>
+
+QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
+    : QelModEng_Base (unit)
+{
+    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
+
+    for (int n = 1; n <= numWaves; ++n)
+        parameterIds.add (prefix + "_plfo_wp" + juce::String (n));
+
+    for (auto* suffix : { "_plfo_raterngonoff", "_plfo_raterngmin", "_plfo_raterngmax", "_plfo_phrngonoff",
+                          "_plfo_phrngmin", "_plfo_phrngmax", "_plfo_rate", "_plfo_sync", "_plfo_phase" })
+        parameterIds.add (prefix + suffix);
+
+    for (auto& w : weightValues)
+        w.store (0.5f);
+
+    weights.fill (50);
+
+    buildWaveTables();
+    startTimer (displayIntervalMs);
+}
+
+QelModEng_ProbLFO::~QelModEng_ProbLFO()
+{
+    stopTimer();
+}
+
+void QelModEng_ProbLFO::buildWaveTables()
+{
+    for (size_t i = 0; i < waveTables.size(); ++i)
+        waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::lfoWaveShapes[i]));
+}
+
+void QelModEng_ProbLFO::prepareEngine (const EngineSpec& newSpec)
+{
+    QelModEng_Base::prepareEngine (newSpec);
+    ramp.prepare (newSpec.sampleRate, preparedBlockSize);
+    wave = -1;
+    resetPhase();
+}
+
+void QelModEng_ProbLFO::setBpm (float bpm)
+{
+    QelModEng_Base::setBpm (bpm);
+    ramp.setTempo (bpm);
+}
+
+void QelModEng_ProbLFO::resetPhase()
+{
+    ramp.phase = 0.0f;
+    lastPhase = 1.0f;
+    wave = -1;
+}
+
+void QelModEng_ProbLFO::setEngineParameter (const juce::String& parameterId, float value)
+{
+    const int position = findParameterPosition (parameterId);
+
+    if (position < 0)
+        return;
+
+    const float v = finiteOr (value, 0.0f);
+
+    if (position < numWaves)
+    {
+        weightValues[(size_t) position].store (juce::jlimit (0.0f, 1.0f, v));
+        weightsDirty.store (true);
+        return;
+    }
+
+    switch (position)
+    {
+        case 8:  randomRateOn.store (v > 0.0f); rateDirty.store (true); break;
+        case 9:  rateMin.store (v); rateDirty.store (true); break;
+        case 10: rateMax.store (v); rateDirty.store (true); break;
+        case 11: randomPhaseOn.store (v > 0.0f); phaseDirty.store (true); break;
+        case 12: phaseMin.store (v); break;   // takes effect at the next cycle start
+        case 13: phaseMax.store (v); break;
+        case 14: rateValue.store (finiteOr (value, 0.5f)); fixedRateChanged.store (true); break;
+        case 15: syncParameter.store (v > 0.0f); fixedRateChanged.store (true); break;
+        case 16: phaseValue.store (v); phaseValueChanged.store (true); break;
+        default: break;
+    }
+}
+
+void QelModEng_ProbLFO::syncPhaseToPpq (float ppq)
+{
+    if (ramp.syncOn && std::isfinite (ppq))
+        ramp.syncToPosition (ppq);
+}
+
+// Hz from the rate value that last set the rate: a tempo division when synced
+// (worked out at every block, so it follows the tempo at once), a straight line
+// 0.01..20 Hz for a random rate, the free-running curve for the fixed rate.
+void QelModEng_ProbLFO::refreshRate() noexcept
+{
+    if (! rateSourceKnown)
+        return;
+
+    float hz;
+
+    if (ramp.syncOn)
+        hz = syncRateToHz (rateSource, ramp.bpm);
+    else if (rateSourceIsRandom)
+        hz = rateSource * 19.99f + 0.01f;
+    else
+        hz = freeRunningRateHz (rateSource);
+
+    ramp.setRate (hz);
+}
+
+void QelModEng_ProbLFO::applyRate() noexcept
+{
+    if (randomRateOn.load())
+    {
+        const float lo = rateMin.load(), hi = rateMax.load();
+        rateSource = juce::jlimit (0.0f, 1.0f, lo + (hi - lo) * random.nextFloat());
+        rateSourceIsRandom = true;
+    }
+    else
+    {
+        rateSource = rateValue.load();
+        rateSourceIsRandom = false;
+    }
+
+    rateSourceKnown = true;
+    refreshRate();
+}
+
+float QelModEng_ProbLFO::pickPhase() noexcept
+{
+    const float lo = phaseMin.load(), hi = phaseMax.load();
+    return juce::jlimit (0.0f, 1.0f, lo + (hi - lo) * random.nextFloat());
+}
+
+void QelModEng_ProbLFO::startNewCycle() noexcept
+{
+    reseedRandomly();
+
+    if (weightsDirty.exchange (false))
+        for (size_t k = 0; k < weights.size(); ++k)
+            weights[k] = (int) (weightValues[k].load() * 100.0f);
+
+    int total = 0;
+
+    for (auto w : weights)
+        total += w;
+
+    if (total <= 0)
+    {
+        wave = random.nextInt (numWaves);
+    }
+    else
+    {
+        const int r = random.nextInt (total);
+        int runningSum = 0;
+        wave = numWaves - 1;
+
+        for (int k = 0; k < numWaves; ++k)
+        {
+            runningSum += weights[(size_t) k];
+
+            if (runningSum > r)
+            {
+                wave = k;
+                break;
+            }
+        }
+    }
+
+    ++cycleCount;
+    ++waveChoiceCounts[(size_t) wave];
+
+    heldLevel = random.nextFloat();
+
+    if (randomRateOn.load())
+        applyRate();
+
+    const float p = randomPhaseOn.load() ? pickPhase() : phaseValue.load();
+    ramp.setPhaseOffset (p);
+}
+
+void QelModEng_ProbLFO::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    renderInChunks (output, display, playing, numSamples, ppq);
+}
+
+void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    // Parameters stored since the last block.
+    ramp.syncOn = syncParameter.load();
+
+    if (fixedRateChanged.exchange (false))
+    {
+        rateSource = rateValue.load();
+        rateSourceIsRandom = false;
+        rateSourceKnown = true;
+    }
+
+    if (phaseValueChanged.exchange (false))
+        ramp.setPhaseOffset (phaseValue.load());
+
+    refreshRate();
+
+    if (resync)
+        syncPhaseToPpq (ppq);
+
+    if (rateDirty.exchange (false))
+        applyRate();
+
+    if (phaseDirty.exchange (false))
+        ramp.setPhaseOffset (randomPhaseOn.load() ? pickPhase() : phaseValue.load());
+
+    renderPhaseRamp (ramp, ramp.buffer, n);
+    const float* phases = ramp.samples();
+
+    if (wave < 0)
+        startNewCycle();
+
+    if (wave == randomWave)
+    {
+        std::fill (output, output + n, heldLevel);
+    }
+    else
+    {
+        const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
+
+        for (int i = 0; i < n; ++i)
+            output[i] = table.read (phases[i]);
+    }
+
+    const float p = ramp.phase;
+    bool publish = false;
+
+    if (lastPhase <= p)
+    {
+        lastPhase = p;
+        publish = takeDisplayRequest();
+    }
+    else
+    {
+        // A new cycle began inside the block: the tail from where the phase fell
+        // below 0.1 plays the new wave from its phase offset.
+        startNewCycle();
+
+        const float inc = ramp.increment();
+        const float k = inc > 0.0f ? fmodf (p, 1.0f) / inc : 0.0f;
+        int s = 0;
+
+        if (k >= (float) (n - 1))
+            s = n - 1;
+        else if (k > 0.0f)
+            s = (int) k;
+
+        int start = s;
+
+        while (start >= 0 && phases[start] < 0.1f)
+            --start;
+
+        start = juce::jmax (start, 0);
+        const int count = n - start;
+
+        if (wave == randomWave)
+        {
+            for (int c = 0; c < count; ++c)
+                output[juce::jmin (s + c, n - 1)] = heldLevel;
+        }
+        else
+        {
+            const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
+
+            for (int c = 0; c < count; ++c)
+                output[juce::jmin (start + c, n - 1)] = table.read (fmodf ((float) c * inc + ramp.phaseOffset, 1.0f));
+        }
+
+        lastPhase = p;
+        displayDue.store (false);
+        publish = true;
+    }
+
+    sanitiseOutput (output, n);
+
+    if (publish)
+    {
+        const float y = juce::jlimit (0.0f, 0.99999f, output[n - 1]);
+        display.level.store ((double) (y + random.nextFloat() * 0.00001f));
+        finishPublication (display);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/modulation/QelModEng_Base.h"
+#include "engine/modulation/WaveformFunctions.h"
+
+// Engine 2 of a modulation unit: an LFO that picks a new wave for every cycle
+// at random, weighted per wave value, and optionally a random rate and a
+// random start phase within set ranges.
+class QelModEng_ProbLFO : public QelModEng_Base
+{
+public:
+    static constexpr int numWaves = 8;
+    static constexpr int randomWave = 7;
+
+    explicit QelModEng_ProbLFO (int unitIndex);
+    ~QelModEng_ProbLFO() override;
+
+    void prepareEngine (const EngineSpec& spec) override;
+    void setBpm (float bpm) override;
+    void resetPhase() override;
+    void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void syncPhaseToPpq (float ppq) override;
+
+    const PhaseRamp& getRamp() const noexcept { return ramp; }
+    int getCurrentWave() const noexcept { return wave; }
+    float getHeldLevel() const noexcept { return heldLevel; }
+
+    // Cycle starts since construction, and how often each wave value was chosen
+    // (tests: the weighted choice).
+    int getCycleCount() const noexcept { return cycleCount; }
+    const std::array<int, numWaves>& getWaveChoiceCounts() const noexcept { return waveChoiceCounts; }
+
+protected:
+    void buildWaveTables() override;
+    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+
+private:
+    void applyRate() noexcept;
+    void startNewCycle() noexcept;
+    void refreshRate() noexcept;
+    float pickPhase() noexcept;
+
+    // Parameters as stored by any thread.
+    std::array<std::atomic<float>, numWaves> weightValues;
+    std::atomic<bool> weightsDirty { true };
+    std::atomic<bool> randomRateOn { false };
+    std::atomic<bool> rateDirty { false };
+    std::atomic<float> rateMin { 0.0f };
+    std::atomic<float> rateMax { 1.0f };
+    std::atomic<bool> randomPhaseOn { false };
+    std::atomic<bool> phaseDirty { false };
+    std::atomic<float> phaseMin { 0.0f };
+    std::atomic<float> phaseMax { 1.0f };
+    std::atomic<float> rateValue { 0.5f };
+    std::atomic<bool> syncParameter { false };
+    std::atomic<bool> fixedRateChanged { false };   // a rate or sync parameter arrived
+    std::atomic<float> phaseValue { 0.0f };
+    std::atomic<bool> phaseValueChanged { false };
+
+    // Audio-thread state.
+    int wave = -1;
+    std::array<qelmod::WaveTable, 7> waveTables;
+    float heldLevel = 0.0f;
+    float lastPhase = 1.0f;
+    std::array<int, numWaves> weights {};
+    float rateSource = 0.5f;          // the rate value the current Hz comes from
+    bool rateSourceIsRandom = false;  // a random rate runs on a straight 0.01..20 Hz line
+    bool rateSourceKnown = false;     // until then the ramp keeps its 0.1 Hz
+    int cycleCount = 0;
+    std::array<int, numWaves> waveChoiceCounts {};
+    PhaseRamp ramp;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/modulation/QelModEng_Base.h"
+#include "engine/modulation/WaveformFunctions.h"
+
+// Engine 4 of a modulation unit: a source oscillator (seven shapes or a random
+// value per cycle) sampled once per cycle of a destination clock and held,
+// with an optional one-pole low-pass gliding between the held values.
+class QelModEng_SAH : public QelModEng_Base
+{
+public:
+    static constexpr int randomWave = 7;
+
+    explicit QelModEng_SAH (int unitIndex);
+    ~QelModEng_SAH() override;
+
+    void prepareEngine (const EngineSpec& spec) override;
+    void setBpm (float bpm) override;
+    void resetPhase() override;
+    void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void syncPhaseToPpq (float ppq) override;
+
+    const PhaseRamp& getSourceClock() const noexcept { return sourceClock; }
+    const PhaseRamp& getDestinationClock() const noexcept { return destinationClock; }
+    float getHeldValue() const noexcept { return heldValue; }
+    float getHeldRandomValue() const noexcept { return heldRandomValue; }
+    float getFilterCoefficient() const noexcept { return filterCoefficient; }
+
+    // Cutoff in Hz of a "_sah_dstsmth" value: 30 Hz at 0, 0.3 Hz at 1.
+    static float smoothingCutoffHz (float value) noexcept;
+    // G = g / (1 + g) of the trapezoidal one-pole at that cutoff and sample rate.
+    static float smoothingCoefficient (float cutoffHz, float sampleRate) noexcept;
+
+protected:
+    void buildWaveTables() override;
+    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+
+private:
+    void applyParameters() noexcept;
+
+    // Parameters as stored by any thread.
+    std::atomic<int> waveParameter { 0 };
+    std::atomic<float> sourceRateValue { 0.5f };
+    std::atomic<bool> sourceSync { false };
+    std::atomic<bool> sourceRateConfigured { false };
+    std::atomic<float> sourcePhaseParameter { 0.0f };
+    std::atomic<float> destinationRateValue { 0.5f };
+    std::atomic<bool> destinationSync { false };
+    std::atomic<bool> destinationRateConfigured { false };
+    std::atomic<bool> smoothingOn { false };
+    std::atomic<float> filterCutoff { 10.0f };
+
+    // Audio-thread state.
+    int wave = 0;
+    std::array<qelmod::WaveTable, 7> waveTables;
+    float heldRandomValue = 0.0f;
+    float previousSourcePhase = 1.0f;
+    PhaseRamp sourceClock;
+    std::vector<float> sourceValues;
+    PhaseRamp destinationClock;
+    float heldValue = 0.0f;
+    float previousDestinationPhase = 1.0f;
+    float filterSampleRate = 1000.0f;
+    float filterState = 0.0f;
+    float filterCoefficient = 0.0f;
+    float coefficientCutoff = -1.0f;        // cutoff the coefficient was computed for
+    float coefficientSampleRate = -1.0f;
+};

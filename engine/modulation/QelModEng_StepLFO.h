@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/modulation/QelModEng_Base.h"
+#include "engine/modulation/WaveformFunctions.h"
+
+// Engine 3 of a modulation unit: a 16-step modulation sequence locked to the
+// host's position. A step clock advances through the steps at one of 25
+// musical speeds (with optional swing); a window (start, size) chooses which
+// steps play, always forward. Each step draws one of 13 shapes scaled by its
+// value, at a rate of its own, or 0 when switched off. Runs only while the
+// engine main keeps the engines locked to the host position.
+class QelModEng_StepLFO : public QelModEng_Base
+{
+public:
+    static constexpr int numSteps = 16;
+
+    struct RateRow
+    {
+        float stepsPerBar;
+        float factor;    // 1, 1.5 for triplets, 0.67 for dotted values
+    };
+
+    static constexpr float dottedFactor = 0.67f;
+    static constexpr double shapeRateFactor = 1.0000100135803223;
+
+    // Speed rows 0..24 ("_slfo_spd") followed by the mode-1 rate rows 1..25
+    // ("_slfo_m1_r"): one array, speed row 24 and rate row 0 are the same pair.
+    static const std::array<RateRow, 50> rateRows;
+    static const RateRow& speedRow (int index) noexcept;
+    static const RateRow& modeOneRateRow (int index) noexcept;   // index 1..25
+
+    // Rate of a row in cycles per second at a tempo: (1 / ((60 / bpm x 4) / steps per bar)) x factor.
+    static float rowRateHz (const RateRow& row, float bpm) noexcept;
+
+    explicit QelModEng_StepLFO (int unitIndex);
+    ~QelModEng_StepLFO() override;
+
+    void prepareEngine (const EngineSpec& spec) override;
+    void setBpm (float bpm) override;
+    void resetPhase() override;
+    void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void syncPhaseToPpq (float ppq) override;
+
+    int getCurrentStep() const noexcept { return currentStep; }
+    float getStepRate() const noexcept { return stepRate; }
+    const PhaseRamp& getStepClock() const noexcept { return stepClock; }
+    const PhaseRamp& getShapeClock() const noexcept { return shapeClock; }
+    const FloatCurveTable& getSwingMap() const noexcept { return swingMap; }
+
+    // Mode-2 factor of a "_slfo_m2_r" value: 1..20 above 0.5, 0.1..1 below.
+    static float modeTwoFactor (float value) noexcept;
+
+protected:
+    void buildWaveTables() override;
+    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+
+private:
+    struct StepParameters
+    {
+        std::atomic<int> wave { 0 };
+        std::atomic<float> value { 0.0f };
+        std::atomic<int> modeOneRateIndex { 0 };
+        std::atomic<float> modeTwoFactor { 1.0f };
+        std::atomic<bool> on { true };
+    };
+
+    void recomputeSpeedRate() noexcept;
+    float shapeRateFor (int step) const noexcept;
+    void rebuildSwingMap (float factor) noexcept;
+    int stepOfPhase (float phase) const noexcept;
+
+    // Parameters as stored by any thread.
+    std::array<StepParameters, numSteps> steps;
+    std::atomic<int> rateMode { 0 };
+    std::atomic<int> speedIndex { 9 };
+    std::atomic<int> windowStart { 0 };
+    std::atomic<int> windowSize { 15 };
+    std::atomic<float> swing { 0.5f };
+
+    // Per-step IDs in slot order: "_slfo_w" 1..16, "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on".
+    juce::StringArray stepParameterIds;
+
+    // Audio-thread state.
+    std::array<qelmod::WaveTable, 13> waveTables;
+    std::array<int, 64> windowStepTable {};
+    juce::int64 cycleCount = 0;
+    PhaseRamp stepClock;
+    int lastStep = -1;
+    int currentStep = 0;
+    float previousStepClockPhase = -1.0f;
+    PhaseRamp shapeClock;
+    float stepRate = 0.1f;
+    int speedRateIndex = -1;       // speed row the clocks' rates were last set for
+    float speedRateBpm = 0.0f;     // tempo they were last set for
+    FloatCurveTable swingMap;
+    std::array<float, 128> swingWork {};
+    float swingFactor = 1.0f;
+    float cachedSwingFactor = 0.0f;
+};

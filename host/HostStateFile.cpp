@@ -1,0 +1,165 @@
+#include "host/HostStateFile.h"
+#include <cstring>
+
+namespace
+{
+    // JUCE's XML parser recurses once per element level; a pathological file
+    // must be refused before it can exhaust the stack.
+    constexpr int maxXmlDepth = 1000;
+
+    int roughXmlDepth (const juce::String& text)
+    {
+        int depth = 0, maxDepth = 0;
+        auto p = text.getCharPointer();
+        juce::juce_wchar previous = 0;
+
+        for (auto c = p.getAndAdvance(); c != 0; previous = c, c = p.getAndAdvance())
+        {
+            if (c == '<')
+            {
+                const auto next = *p;
+
+                if (next == '/')
+                    --depth;
+                else if (next != '!' && next != '?')
+                    maxDepth = std::max (maxDepth, ++depth);
+            }
+            else if (c == '>' && previous == '/')
+            {
+                --depth;
+            }
+        }
+
+        return maxDepth;
+    }
+}
+
+namespace hoststate
+{
+    juce::MemoryBlock frameText (const juce::String& text)
+    {
+        const auto numBytes = text.getNumBytesAsUTF8();
+
+        juce::MemoryOutputStream out (numBytes + 9);
+        out.writeInt ((int) magic);                 // little-endian
+        out.writeInt ((int) numBytes);
+        out.write (text.toRawUTF8(), numBytes);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    bool startsWithMagic (const void* data, size_t size)
+    {
+        return size >= 4 && juce::ByteOrder::littleEndianInt (data) == magic;
+    }
+
+    std::optional<juce::String> unframeText (const void* data, size_t size)
+    {
+        if (size < 9 || ! startsWithMagic (data, size))
+            return std::nullopt;
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length <= 0 || (size_t) length > size - 8)
+            return std::nullopt;
+
+        // The length may or may not count the trailing zero; the text ends at the first zero byte.
+        const auto* text = bytes + 8;
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) length));
+        const auto textLength = zero != nullptr ? (size_t) (zero - text) : (size_t) length;
+        return juce::String::fromUTF8 (text, (int) textLength);
+    }
+
+    std::optional<juce::MemoryBlock> loadStateFile (const juce::File& file, const juce::String& expectedTag,
+                                                    juce::String& error)
+    {
+        const auto name = "--state '" + file.getFullPathName() + "': ";
+
+        if (! file.existsAsFile())
+        {
+            error = name + (file.isDirectory() ? "is a directory" : "no such file");
+            return std::nullopt;
+        }
+
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes))
+        {
+            error = name + "cannot be read";
+            return std::nullopt;
+        }
+
+        if (bytes.isEmpty())
+        {
+            error = name + "the file is empty";
+            return std::nullopt;
+        }
+
+        juce::String text;
+        const bool framed = startsWithMagic (bytes.getData(), bytes.getSize());
+
+        if (framed)
+        {
+            const auto unframed = unframeText (bytes.getData(), bytes.getSize());
+
+            if (! unframed)
+            {
+                error = name + "the host-state block is truncated or has a bad length";
+                return std::nullopt;
+            }
+
+            text = *unframed;
+        }
+        else
+        {
+            if (std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr
+                || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+            {
+                error = name + "neither XML text nor a host-state block";
+                return std::nullopt;
+            }
+
+            text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+
+            // A byte-order mark is not part of the XML the plug-in reads.
+            if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
+                text = text.substring (1);
+        }
+
+        if (roughXmlDepth (text) > maxXmlDepth)
+        {
+            error = name + "the XML is nested too deeply";
+            return std::nullopt;
+        }
+
+        juce::XmlDocument document (text);
+        const auto xml = document.getDocumentElement();
+
+        if (xml == nullptr)
+        {
+            const auto why = document.getLastParseError();
+            error = name + "malformed XML" + (why.isNotEmpty() ? " (" + why.upToFirstOccurrenceOf ("\n", false, false) + ")" : juce::String());
+            return std::nullopt;
+        }
+
+        if (! xml->getTagName().equalsIgnoreCase (expectedTag))
+        {
+            error = name + "not a state of this plug-in (root element <" + xml->getTagName() + ">, expected <" + expectedTag + ">)";
+            return std::nullopt;
+        }
+
+        if (framed)
+            return bytes;
+
+        return frameText (text);
+    }
+
+    juce::MemoryBlock stateTextForSaving (const juce::MemoryBlock& hostState)
+    {
+        if (const auto text = unframeText (hostState.getData(), hostState.getSize()))
+            return juce::MemoryBlock (text->toRawUTF8(), text->getNumBytesAsUTF8());
+
+        return hostState;
+    }
+}

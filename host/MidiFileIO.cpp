@@ -1,0 +1,118 @@
+#include "host/MidiFileIO.h"
+#include <cmath>
+
+namespace midifileio
+{
+    std::optional<std::vector<TimedMidiMessage>> readMidiInput (const juce::File& file, double samplesPerQuarterNote,
+                                                                double sampleRate, juce::String& error)
+    {
+        const auto name = "--midi-in '" + file.getFullPathName() + "': ";
+
+        if (! file.existsAsFile())
+        {
+            error = name + (file.isDirectory() ? "is a directory" : "no such file");
+            return std::nullopt;
+        }
+
+        juce::FileInputStream stream (file);
+
+        if (! stream.openedOk())
+        {
+            error = name + "cannot be read";
+            return std::nullopt;
+        }
+
+        juce::MidiFile midiFile;
+
+        if (! midiFile.readFrom (stream, false))
+        {
+            error = name + "not a standard MIDI file";
+            return std::nullopt;
+        }
+
+        const auto timeFormat = midiFile.getTimeFormat();
+
+        if (timeFormat == 0)
+        {
+            error = name + "the file's time division is 0";
+            return std::nullopt;
+        }
+
+        if (timeFormat < 0)
+            midiFile.convertTimestampTicksToSeconds();
+
+        std::vector<TimedMidiMessage> events;
+
+        for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        {
+            for (const auto* holder : *midiFile.getTrack (t))
+            {
+                const auto& message = holder->message;
+
+                if (message.isMetaEvent())
+                    continue;
+
+                const auto position = timeFormat > 0 ? message.getTimeStamp() / timeFormat * samplesPerQuarterNote
+                                                     : message.getTimeStamp() * sampleRate;
+
+                // Far beyond any render; keeps the conversion to integers defined.
+                if (! std::isfinite (position) || position > 1.0e15)
+                    continue;
+
+                events.push_back ({ (int64_t) std::llround (std::max (0.0, position)), message });
+            }
+        }
+
+        std::stable_sort (events.begin(), events.end(),
+                          [] (const TimedMidiMessage& a, const TimedMidiMessage& b) { return a.sample < b.sample; });
+        return events;
+    }
+
+    bool writeMidiFile (const std::vector<TimedMidiMessage>& events, double bpm, int sigNumerator, int sigDenominator,
+                        double sampleRate, juce::OutputStream& out)
+    {
+        // Ticks follow the tempo as written into the file (whole microseconds), so
+        // a reader converting them back gets the render's sample times.
+        const auto microsecondsPerQuarter = juce::jmax (1, (int) std::lround (60.0e6 / bpm));
+        const auto ticksPerSample = ticksPerQuarterNote * 1.0e6 / (microsecondsPerQuarter * sampleRate);
+
+        juce::MidiMessageSequence tempoTrack;
+        tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0.0);
+        tempoTrack.addEvent (juce::MidiMessage::timeSignatureMetaEvent (sigNumerator, sigDenominator), 0.0);
+
+        juce::MidiMessageSequence eventTrack;
+
+        for (const auto& e : events)
+            eventTrack.addEvent (e.message, (double) std::llround ((double) e.sample * ticksPerSample));
+
+        double lastTick = 0.0;
+
+        if (eventTrack.getNumEvents() > 0)
+            lastTick = eventTrack.getEndTime();
+
+        tempoTrack.addEvent (juce::MidiMessage::endOfTrack(), lastTick);
+        eventTrack.addEvent (juce::MidiMessage::endOfTrack(), lastTick);
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (ticksPerQuarterNote);
+        file.addTrack (tempoTrack);
+        file.addTrack (eventTrack);
+        return file.writeTo (out, 1);
+    }
+
+    std::optional<juce::String> describeEvent (const TimedMidiMessage& event)
+    {
+        const auto& m = event.message;
+        const char* kind = nullptr;
+        int number = 0, value = 0;
+
+        if (m.isNoteOn())                { kind = "on";  number = m.getNoteNumber(); value = m.getVelocity(); }
+        else if (m.isNoteOff (true))     { kind = "off"; number = m.getNoteNumber(); value = m.getVelocity(); }
+        else if (m.isController())       { kind = "cc";  number = m.getControllerNumber(); value = m.getControllerValue(); }
+        else if (m.isPitchWheel())       { kind = "pb";  number = 0; value = m.getPitchWheelValue(); }
+        else                             return std::nullopt;
+
+        return juce::String (event.sample) + "\t" + juce::String (m.getChannel()) + "\t" + kind
+                 + "\t" + juce::String (number) + "\t" + juce::String (value);
+    }
+}

@@ -1,0 +1,246 @@
+#include "processor/PluginSettingState.h"
+#include "processor/ParameterTables.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+// An XDG base directory: the variable when it holds an absolute path (the XDG
+// rules say to ignore relative ones), else its fallback under the home folder.
+juce::File xdgBaseDirectory (const char* variable, const char* fallbackBelowHome)
+{
+    if (const char* value = std::getenv (variable); value != nullptr && *value != 0)
+    {
+        const juce::String text = juce::String::fromUTF8 (value);
+        if (juce::File::isAbsolutePath (text))
+            return juce::File (text);
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
+}
+
+bool isWholeNumberText (const juce::String& text)
+{
+    auto t = text.trim();
+    if (t.startsWithChar ('-') || t.startsWithChar ('+'))
+        t = t.substring (1);
+    return t.isNotEmpty() && t.length() <= 9 && t.containsOnly ("0123456789");
+}
+
+// The reading helpers give the default for a missing key and for text that is
+// not of the key's form, so a damaged file cannot push nonsense into the editor.
+int readInt (const juce::PropertiesFile& file, const char* key, int fallback)
+{
+    const auto text = file.getValue (key);
+    return isWholeNumberText (text) ? text.trim().getIntValue() : fallback;
+}
+
+double readReal (const juce::PropertiesFile& file, const char* key, double fallback)
+{
+    const auto text = file.getValue (key).trim();
+    if (text.isEmpty() || text.length() > 64 || ! text.containsOnly ("0123456789.-+eE")
+        || ! text.containsAnyOf ("0123456789"))
+        return fallback;
+
+    const double value = text.getDoubleValue();
+    return std::isfinite (value) ? value : fallback;
+}
+
+bool readBool (const juce::PropertiesFile& file, const char* key, bool fallback)
+{
+    const auto text = file.getValue (key).trim();
+    if (text == "1" || text.equalsIgnoreCase ("true"))
+        return true;
+    if (text == "0" || text.equalsIgnoreCase ("false"))
+        return false;
+    return fallback;
+}
+
+juce::String readColour (const juce::PropertiesFile& file, const char* key, const char* fallback)
+{
+    const auto text = file.getValue (key).trim();
+    if (text.isEmpty() || text.length() > 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+        return fallback;
+    return text;
+}
+
+juce::String readFolder (const juce::PropertiesFile& file, const char* key, const juce::String& fallback)
+{
+    const auto text = file.getValue (key);
+    return juce::File::isAbsolutePath (text) ? text : fallback;
+}
+
+// True when `inner` lies strictly inside `outer`, compared component by
+// component after resolving links and "..", so a path cannot climb out.
+bool liesInside (const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+    {
+        if (o->empty())
+            continue; // a trailing separator
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return i != inner.end();
+}
+} // namespace
+
+const std::array<const char*, 5> PluginSettingState::colourKeys { "color_seq1", "color_seq2", "color_seq3",
+                                                                  "color_curv", "color_mod" };
+const std::array<const char*, 5> PluginSettingState::defaultColours { "ff59bed2", "ff78d483", "ffdb8063",
+                                                                      "ffede77d", "ffd2b7ee" };
+
+PluginSettingState::PluginSettingState()
+{
+    presetNameValue = juce::String ("Preset");
+    presetFolderValue = juce::String();
+    stepLfoPresetFolder = defaultStepLfoPresetFolder().getFullPathName();
+}
+
+PluginSettingState::~PluginSettingState() = default;
+
+juce::File PluginSettingState::settingsFileLocation()
+{
+    return xdgBaseDirectory ("XDG_CONFIG_HOME", ".config").getChildFile ("Qelwerk").getChildFile ("QEL-Trivexv2.ini");
+}
+
+juce::File PluginSettingState::defaultUserPresetFolder()
+{
+    return xdgBaseDirectory ("XDG_DATA_HOME", ".local/share").getChildFile ("Audio/Presets/Qelwerk/QEL-Trivexv2");
+}
+
+juce::File PluginSettingState::defaultStepLfoPresetFolder()
+{
+    return xdgBaseDirectory ("XDG_DATA_HOME", ".local/share").getChildFile ("Audio/Presets/Qelwerk/QEL-Wendra");
+}
+
+juce::PropertiesFile* PluginSettingState::openSettingsFile()
+{
+    if (settingsFile == nullptr)
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "QEL-Trivexv2";
+        options.filenameSuffix = "ini";
+        options.folderName = "Qelwerk";
+        options.osxLibrarySubFolder = "Application Support";
+        options.commonToAllUsers = false;
+        options.ignoreCaseOfKeyNames = false;
+        options.doNotSave = false;
+        options.millisecondsBeforeSaving = 3000;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.processLock = nullptr;
+
+        // The framework's own default location on Linux is not the XDG one,
+        // so the file is named explicitly.
+        settingsFile = std::make_unique<juce::PropertiesFile> (settingsFileLocation(), options);
+    }
+
+    return settingsFile.get();
+}
+
+void PluginSettingState::loadGlobalSettings()
+{
+    auto* file = openSettingsFile();
+    if (file == nullptr)
+        return;
+
+    presetFolderValue = readFolder (*file, "presetLocation", defaultUserPresetFolder().getFullPathName());
+    stepLfoPresetFolder = readFolder (*file, "presetLocation_steplfo", stepLfoPresetFolder);
+    openGlOn = readBool (*file, "openglonoff", false);
+
+    int w = readInt (*file, "window_width", defaultWindowWidth);
+    int h = readInt (*file, "window_height", defaultWindowHeight);
+    if (w < 1 || h < 1)
+    {
+        w = defaultWindowWidth;
+        h = defaultWindowHeight;
+    }
+
+    windowScaleFactor = (float) juce::jlimit ((double) minScaleFactor, (double) maxScaleFactor,
+                                              readReal (*file, "window_scalefactor", 1.0));
+    resizeCornerOn = readBool (*file, "resize_rightcorner", true);
+
+    // The height is taken only together with a different width.
+    if (w != windowWidth)
+    {
+        windowWidth = w;
+        windowHeight = h;
+    }
+
+    for (size_t i = 0; i < colourKeys.size(); ++i)
+        sectionColours[i] = readColour (*file, colourKeys[i], defaultColours[i]);
+
+    const int skin = readInt (*file, "skintheme", 0);
+    skinTheme = (skin == 0 || skin == 1) ? skin : 0;
+
+    // Entries that are not one of the learnable IDs are left unbound.
+    for (int n = 1; n <= numControllers; ++n)
+        midiCcMap[(size_t) (n - 1)].store (learnableIndexOf (file->getValue ("midimap" + juce::String (n)).trim()));
+}
+
+void PluginSettingState::saveGlobalSettings()
+{
+    auto* file = openSettingsFile();
+    if (file == nullptr)
+        return;
+
+    file->setValue ("presetLocation", presetFolderValue.toString());
+    file->setValue ("presetLocation_steplfo", stepLfoPresetFolder);
+    file->setValue ("openglonoff", openGlOn);
+
+    const bool sizeUnset = windowWidth < 1;
+    file->setValue ("window_width", sizeUnset ? defaultWindowWidth : windowWidth);
+    file->setValue ("window_height", sizeUnset ? defaultWindowHeight : windowHeight);
+
+    const float scale = std::isfinite (windowScaleFactor)
+                            ? juce::jlimit (minScaleFactor, maxScaleFactor, windowScaleFactor)
+                            : 1.0f;
+    file->setValue ("window_scalefactor", (double) scale);
+
+    file->setValue ("resize_rightcorner", resizeCornerOn);
+    file->setValue ("skintheme", skinTheme);
+    for (size_t i = 0; i < colourKeys.size(); ++i)
+        file->setValue (colourKeys[i], sectionColours[i]);
+
+    const auto& table = ParameterTables::shared();
+    for (int n = 1; n <= numControllers; ++n)
+    {
+        const int index = midiCcMap[(size_t) (n - 1)].load();
+        file->setValue ("midimap" + juce::String (n),
+                        index >= 0 && index < ParameterTables::numParameters ? table.ids[index] : juce::String());
+    }
+
+    // Written in full every time; the framework writes a temporary file and
+    // renames it over the old one, so a failed save leaves the old file whole.
+    file->save();
+}
+
+bool PluginSettingState::acceptLastPresetPath (const juce::String& path)
+{
+    namespace fs = std::filesystem;
+
+    const auto folderText = presetFolderValue.toString();
+    if (! juce::File::isAbsolutePath (path) || ! juce::File::isAbsolutePath (folderText))
+        return false;
+
+    std::error_code error;
+    const auto target = fs::weakly_canonical (fs::path (path.toStdString()), error);
+    if (error)
+        return false;
+    const auto folder = fs::weakly_canonical (fs::path (folderText.toStdString()), error);
+    if (error)
+        return false;
+
+    if (! fs::is_regular_file (target, error) || error)
+        return false;
+    if (juce::String (target.extension().string()).toLowerCase() != ".zip")
+        return false;
+    if (! liesInside (target, folder))
+        return false;
+
+    lastPresetFolder = path;
+    return true;
+}

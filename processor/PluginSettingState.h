@@ -1,0 +1,60 @@
+#pragma once
+
+#include "processor/QelMidiLearnHandler.h"
+
+// Machine-wide preferences kept in the settings file, the MIDI-learn map, and
+// the few host-state members that are not parameters.
+//
+// The file is $XDG_CONFIG_HOME/Qelwerk/QEL-Trivexv2.ini (the framework's
+// properties XML); the preset folders default to
+// $XDG_DATA_HOME/Audio/Presets/Qelwerk/QEL-Trivexv2 and .../QEL-Wendra.
+class PluginSettingState : public QelMidiLearnHandler
+{
+public:
+    PluginSettingState();
+    ~PluginSettingState() override;
+
+    // Reads the settings file into the members; whatever is missing or cannot
+    // be read keeps its default. Called once, while the processor is built.
+    void loadGlobalSettings();
+    // Writes every key and saves the file at once (temporary file + rename).
+    // Message thread.
+    void saveGlobalSettings();
+
+    // The settings file and the default preset folders.
+    static juce::File settingsFileLocation();
+    static juce::File defaultUserPresetFolder();
+    static juce::File defaultStepLfoPresetFolder();
+
+    // A preset path that came from outside (host project, clipboard, preset
+    // file) decides later which file a Save overwrites: it is taken only when
+    // it names an existing ".zip" file inside the user preset folder. Returns
+    // whether it was taken; otherwise the current path stays.
+    bool acceptLastPresetPath (const juce::String& path);
+
+    static constexpr int defaultWidth = 838, defaultHeight = 497;
+    static constexpr float minScaleFactor = 0.4f, maxScaleFactor = 8.0f;
+    static const std::array<const char*, 5> colourKeys;
+    static const std::array<const char*, 5> defaultColours;
+
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    bool openGlOn = false;
+    int skinTheme = 0;
+    juce::String lastPresetFolder;       // full path of the preset file last loaded or saved
+    juce::Value presetNameValue;
+    juce::Value presetFolderValue;
+    juce::String stepLfoPresetFolder;
+    int windowWidth = defaultWidth, windowHeight = defaultHeight;
+    const int defaultWindowWidth = defaultWidth, defaultWindowHeight = defaultHeight;
+    float windowScaleFactor = 1.0f;
+    bool resizeCornerOn = true;
+    bool windowMode = false;
+    std::array<juce::String, 5> sectionColours;
+    const juce::String stateTypeName { "QELTRIVEXV2" };
+    bool firstRestorePending = true;
+    std::atomic<bool> restoringState { false };
+    int midiChannel = 1;
+
+private:
+    juce::PropertiesFile* openSettingsFile();
+};

@@ -1,0 +1,195 @@
+#include "processor/QelMidiLearnHandler.h"
+#include "processor/ParameterTables.h"
+
+namespace
+{
+struct LearnableSet
+{
+    juce::StringArray ids;
+    std::array<bool, ParameterTables::numParameters> byIndex {};
+
+    LearnableSet()
+    {
+        static const char* const stepFamilies[] = { "seqrow1_stp_ptch", "seqrow1_stp_oct", "seqrow1_stp_vel",
+                                                    "seqrow1_stp_gate", "seqrow1_stp_prob", "seqrow1_stp_tie",
+                                                    "seqrow1_stp_mute" };
+        for (int n = 1; n <= 16; ++n)
+            for (auto* family : stepFamilies)
+                ids.add (juce::String (family) + juce::String (n));
+
+        for (auto* id : { "seqrow1_onoff", "seqrow1_clkcurv", "seqrow1_seqdir", "seqrow1_seqspd",
+                          "seqrow1_seqstrt", "seqrow1_seqsize" })
+            ids.add (id);
+
+        const auto& table = ParameterTables::shared();
+        for (auto& id : ids)
+        {
+            const int index = table.indexOf (id);
+            jassert (index >= 0);
+            if (index >= 0)
+                byIndex[(size_t) index] = true;
+        }
+    }
+};
+
+const LearnableSet& learnableSet()
+{
+    static const LearnableSet set;
+    return set;
+}
+} // namespace
+
+QelMidiLearnHandler::QelMidiLearnHandler()
+{
+    for (auto& slot : midiCcMap)
+        slot.store (-1);
+}
+
+QelMidiLearnHandler::~QelMidiLearnHandler()
+{
+    learnTimer.stopTimer();
+}
+
+bool QelMidiLearnHandler::bindControllerIfLearning (int controllerNumber) noexcept
+{
+    if (! midiLearnArmed.load())
+        return false;
+
+    const int waiting = midiLearnWaitingIndex.load();
+
+    if (controllerNumber >= 0 && controllerNumber < numControllers && waiting >= 0)
+    {
+        for (auto& slot : midiCcMap)
+        {
+            int expected = waiting;
+            if (slot.compare_exchange_strong (expected, -1))
+                break;
+        }
+        midiCcMap[(size_t) controllerNumber].store (waiting);
+    }
+
+    midiLearnWaitingIndex.store (-1);
+    midiLearnArmed.store (false);
+    return true;
+}
+
+int QelMidiLearnHandler::parameterIndexForController (int controllerNumber) const noexcept
+{
+    if (controllerNumber < 0 || controllerNumber >= numControllers)
+        return -1;
+    return midiCcMap[(size_t) controllerNumber].load();
+}
+
+const juce::StringArray& QelMidiLearnHandler::midiLearnableIds()
+{
+    return learnableSet().ids;
+}
+
+bool QelMidiLearnHandler::isLearnableIndex (int tableIndex) noexcept
+{
+    return tableIndex >= 0 && tableIndex < ParameterTables::numParameters
+           && learnableSet().byIndex[(size_t) tableIndex];
+}
+
+int QelMidiLearnHandler::learnableIndexOf (const juce::String& parameterId)
+{
+    const int index = ParameterTables::shared().indexOf (parameterId);
+    return isLearnableIndex (index) ? index : -1;
+}
+
+int QelMidiLearnHandler::learnableIndexForComponent (const juce::Component* component)
+{
+    if (component == nullptr)
+        return -1;
+
+    const int own = learnableIndexOf (component->getComponentID());
+    if (own >= 0)
+        return own;
+
+    if (auto* parent = component->getParentComponent())
+        return learnableIndexOf (parent->getComponentID());
+
+    return -1;
+}
+
+int QelMidiLearnHandler::assignedController (int tableIndex) const noexcept
+{
+    if (tableIndex < 0)
+        return -1;
+
+    for (int c = 0; c < numControllers; ++c)
+        if (midiCcMap[(size_t) c].load() == tableIndex)
+            return c;
+
+    return -1;
+}
+
+void QelMidiLearnHandler::armMidiLearn (int tableIndex)
+{
+    if (! isLearnableIndex (tableIndex))
+        return;
+
+    midiLearnWaitingIndex.store (tableIndex);
+    midiLearnArmed.store (true);
+    learnTimer.startTimer (learnWindowMs);
+}
+
+void QelMidiLearnHandler::unlearnParameter (int tableIndex)
+{
+    const int controller = assignedController (tableIndex);
+    if (controller < 0)
+        return;
+
+    int expected = tableIndex;
+    midiCcMap[(size_t) controller].compare_exchange_strong (expected, -1);
+    midiLearnArmed.store (false);
+    learnTimer.stopTimer();
+}
+
+void QelMidiLearnHandler::handleMidiLearnMenuResult (int tableIndex, int choice)
+{
+    if (choice == menuLearn)
+        armMidiLearn (tableIndex);
+    else if (choice == menuUnlearn)
+        unlearnParameter (tableIndex);
+}
+
+void QelMidiLearnHandler::midiLearnTimerExpired()
+{
+    learnTimer.stopTimer();
+    midiLearnArmed.store (false);
+}
+
+juce::PopupMenu QelMidiLearnHandler::buildMidiLearnMenu (int tableIndex) const
+{
+    const int controller = assignedController (tableIndex);
+
+    juce::PopupMenu menu;
+    menu.addItem (menuLearn, "Midi Learn", true, false);
+    menu.addItem (menuUnlearn, "Midi UnLearn", true, false);
+    menu.addSeparator();
+    menu.addItem (menuAssigned, "Assigned CC: " + (controller >= 0 ? juce::String (controller) : juce::String ("---")),
+                  false, false);
+    return menu;
+}
+
+void QelMidiLearnHandler::showMidiLearnMenu (const juce::MouseEvent& event, juce::Rectangle<int> area)
+{
+    auto* pressed = event.originalComponent;
+    const int tableIndex = learnableIndexForComponent (pressed);
+    if (tableIndex < 0)
+        return;
+
+    auto options = juce::PopupMenu::Options()
+                       .withMinimumWidth ((int) ((float) area.getWidth() * 0.02f))
+                       .withMaximumNumColumns (4)
+                       .withStandardItemHeight ((int) ((float) area.getHeight() * 0.08f))
+                       .withTargetComponent (pressed);
+
+    // The menu outlives this call; the processor may be gone when it closes.
+    juce::WeakReference<QelMidiLearnHandler> self (this);
+    buildMidiLearnMenu (tableIndex).showMenuAsync (options, [self, tableIndex] (int choice) {
+        if (auto* handler = self.get())
+            handler->handleMidiLearnMenuResult (tableIndex, choice);
+    });
+}

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+#include "processor/PluginProcessor.h"
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/SharedScaleState.h"
+
+namespace
+{
+float plainValue (Qeltrivexv2AudioProcessor& p, const char* id)
+{
+    return p.valueTreeState->getRawParameterValue (id)->load();
+}
+
+juce::MidiBuffer controllers (std::initializer_list<std::pair<int, int>> ccs)
+{
+    juce::MidiBuffer b;
+    int pos = 0;
+    for (auto [cc, value] : ccs)
+        b.addEvent (juce::MidiMessage::controllerEvent (1, cc, value), pos++);
+    return b;
+}
+
+void runBlock (Qeltrivexv2AudioProcessor& p, juce::MidiBuffer& midi, int numSamples = 256)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+    p.processBlock (audio, midi);
+}
+
+// Fires every due deadline timer as if `ms` milliseconds had passed.
+void advanceTimers (Qeltrivexv2AudioProcessor& p, int ms)
+{
+    p.runDueTimers (juce::Time::getMillisecondCounter() + (juce::uint32) ms);
+}
+} // namespace
+
+TEST (ProcessorCore, HostFacingAnswers)
+{
+    Qeltrivexv2AudioProcessor p;
+    EXPECT_EQ (p.getName(), juce::String ("QEL-Trivexv2"));
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_TRUE (p.producesMidi());
+    EXPECT_TRUE (p.isMidiEffect());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+
+    auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 732);
+    const auto& table = ParameterTables::shared();
+    for (int i = 0; i < 732; ++i)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), table.ids[i]);
+        EXPECT_EQ (ranged->getName (100), table.names[i]);
+        EXPECT_EQ (ranged->isAutomatable(), table.isAutomatable (i));
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), table.defaults[i]);
+    }
+}
+
+TEST (ProcessorCore, ConstructionFillsStateAndSnapshotTrees)
+{
+    Qeltrivexv2AudioProcessor p;
+    auto& state = p.valueTreeState->state;
+    EXPECT_TRUE (state.hasType ("QELTRIVEXV2"));
+    for (auto key : { "ui_centerpanel", "ui_modunit", "ui_bottompanel", "ui_seq1_bottompanel",
+                      "ui_seq2_bottompanel", "ui_seq3_bottompanel", "scalelock", "wndwmode" })
+        EXPECT_EQ ((int) state.getProperty (key, -1), 0) << key;
+    EXPECT_EQ ((int) state.getProperty ("midich"), 1);
+
+    ASSERT_EQ (p.snapshotTree.getNumChildren(), 48);
+    EXPECT_TRUE (p.snapshotTree.getChild (47).hasType ("snap48"));
+    const auto child = p.snapshotTree.getChild (5);
+    EXPECT_EQ (child.getNumProperties(), 732);
+    // A 0..4 entry with default 2 is stored normalised.
+    EXPECT_DOUBLE_EQ ((double) child.getProperty ("seqrow1_stp_oct3"), 0.5);
+    EXPECT_EQ (child.getPropertyName (0).toString(), juce::String ("seqrow1_onoff"));
+}
+
+TEST (ProcessorCore, SetParamByIndexWritesRealValuesWithUndo)
+{
+    Qeltrivexv2AudioProcessor p;
+    struct Case { int index; float proportion; const char* id; float expected; };
+    const Case cases[] = {
+        { 699, 0.5f, "seq1set_transp", 12.0f },
+        { 730, 1.0f, "snap_index", 11.0f },
+        { 5, 1.0f, "seqrow1_seqsize", 15.0f },
+        { 46, 0.7890625f, "seqrow1_stp_vel1", 0.7890625f },
+        { 3, 0.0f, "seqrow1_seqspd", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        p.setParamByIndex (c.index, c.proportion);
+        EXPECT_EQ (plainValue (p, c.id), c.expected) << c.id;
+    }
+
+    p.undoManager.beginNewTransaction();
+    p.setParamByIndex (14, 0.25f);
+    EXPECT_FLOAT_EQ (plainValue (p, "seqrow1_stp_ptch1"), 0.25f);
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_FLOAT_EQ (plainValue (p, "seqrow1_stp_ptch1"), 0.0f);
+
+    // Out-of-table indexes are refused rather than used.
+    p.setParamByIndex (-1, 0.5f);
+    p.setParamByIndex (732, 0.5f);
+}
+
+TEST (ProcessorCore, SetParamByIndexUnderTheTableLockDoesNotDeadlock)
+{
+    Qeltrivexv2AudioProcessor p;
+    const juce::ScopedLock lock (p.parameterTableLock);
+    // Changing the snapshot index re-enters the lock through the listener.
+    p.setParamByIndex (730, 3.0f / 11.0f);
+    EXPECT_EQ (plainValue (p, "snap_index"), 3.0f);
+}
+
+TEST (ProcessorCore, ControllersAreQueuedOrBoundByLearn)
+{
+    Qeltrivexv2AudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+
+    // A block without MIDI starts no controller timer.
+    juce::MidiBuffer empty;
+    runBlock (p, empty);
+    EXPECT_FALSE (p.isDeadlineTimerRunning (4));
+
+    const int pitch1 = ParameterTables::shared().indexOf ("seqrow1_stp_ptch1");
+    p.midiLearnWaitingIndex = pitch1;
+    p.midiLearnArmed = true;
+
+    // The first controller binds and ends the learn; the second is queued.
+    auto midi = controllers ({ { 20, 10 }, { 20, 127 } });
+    runBlock (p, midi);
+    EXPECT_FALSE (p.midiLearnArmed.load());
+    EXPECT_EQ (p.midiCcMap[20].load(), pitch1);
+    EXPECT_TRUE (p.isDeadlineTimerRunning (4));
+    EXPECT_EQ (p.controllerQueue.size(), 1);
+
+    advanceTimers (p, 10);
+    EXPECT_FLOAT_EQ (plainValue (p, "seqrow1_stp_ptch1"), 1.0f);
+
+    struct Case { int value; float proportion; };
+    for (auto c : { Case { 0, 0.0f }, Case { 64, 0.503937f }, Case { 127, 1.0f } })
+    {
+        auto m = controllers ({ { 20, c.value } });
+        runBlock (p, m);
+        advanceTimers (p, 10);
+        EXPECT_NEAR (plainValue (p, "seqrow1_stp_ptch1"), c.proportion, 1e-5) << c.value;
+    }
+
+    // An unlearnt controller is dropped.
+    auto other = controllers ({ { 21, 100 } });
+    runBlock (p, other);
+    advanceTimers (p, 10);
+    EXPECT_EQ (p.controllerQueue.size(), 0);
+}
+
+TEST (ProcessorCore, LearningRebindsAndOversizedControllerEndsLearn)
+{
+    Qeltrivexv2AudioProcessor p;
+    const int idx = ParameterTables::shared().indexOf ("seqrow1_seqspd");
+    p.midiCcMap[5] = idx;
+    p.midiCcMap[9] = idx;
+
+    p.midiLearnWaitingIndex = idx;
+    p.midiLearnArmed = true;
+    EXPECT_TRUE (p.bindControllerIfLearning (20));
+    EXPECT_EQ (p.midiCcMap[5].load(), -1);
+    EXPECT_EQ (p.midiCcMap[9].load(), idx);
+    EXPECT_EQ (p.midiCcMap[20].load(), idx);
+
+    p.midiLearnWaitingIndex = idx;
+    p.midiLearnArmed = true;
+    EXPECT_TRUE (p.bindControllerIfLearning (200));
+    EXPECT_FALSE (p.midiLearnArmed.load());
+    EXPECT_EQ (p.midiCcMap[20].load(), idx);
+    EXPECT_FALSE (p.bindControllerIfLearning (20));
+}
+
+TEST (ProcessorCore, KeyNotesBecomeTransposeAndSnapshotChanges)
+{
+    Qeltrivexv2AudioProcessor p;
+    p.keyboardState.noteOn (1, 72, 1.0f);
+    p.keyboardState.noteOn (1, 47, 1.0f);
+    p.keyboardState.noteOn (1, 50, 1.0f);
+    EXPECT_TRUE (p.isDeadlineTimerRunning (1));
+    // Nothing is applied before the 50 ms debounce.
+    EXPECT_EQ (plainValue (p, "seq1set_transp"), 12.0f);
+
+    advanceTimers (p, 60);
+    EXPECT_EQ (plainValue (p, "seq1set_transp"), 12.0f);
+    EXPECT_EQ (plainValue (p, "snap_index"), 11.0f);
+
+    p.keyboardState.noteOn (1, 60, 1.0f);
+    p.keyboardState.noteOn (1, 84, 1.0f);
+    advanceTimers (p, 60);
+    EXPECT_EQ (plainValue (p, "seq1set_transp"), 24.0f);
+}
+
+TEST (ProcessorCore, PresetNameIsMarkedOnceAfterAChange)
+{
+    struct Case { const char* before; const char* after; };
+    for (auto c : { Case { "Lead", "Lead*" }, Case { "Le*ad", "Le*ad" }, Case { "", "*" } })
+    {
+        Qeltrivexv2AudioProcessor p;
+        p.presetNameValue = juce::String (c.before);
+        p.setParamByIndex (14, 0.5f);
+        EXPECT_TRUE (p.isDeadlineTimerRunning (3));
+        advanceTimers (p, 400);
+        EXPECT_EQ (p.presetNameValue.toString(), juce::String (c.after));
+        EXPECT_FALSE (p.isDeadlineTimerRunning (3));
+    }
+}
+
+TEST (ProcessorCore, ChangesDuringRestoreReachOnlyTheEngine)
+{
+    Qeltrivexv2AudioProcessor p;
+    p.restoringState = true;
+    p.setParamByIndex (14, 0.5f);
+    p.restoringState = false;
+    EXPECT_FALSE (p.isDeadlineTimerRunning (3));
+    EXPECT_FALSE (p.isDeadlineTimerRunning (0));
+}
+
+TEST (ProcessorCore, BurstOfChangesIsOneUndoStep)
+{
+    Qeltrivexv2AudioProcessor p;
+    advanceTimers (p, 100);
+    p.setParamByIndex (14, 0.1f);
+    p.setParamByIndex (15, 0.2f);
+    advanceTimers (p, 100); // closes the step
+    p.setParamByIndex (16, 0.3f);
+    advanceTimers (p, 100);
+
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_FLOAT_EQ (plainValue (p, "seqrow1_stp_ptch3"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (p, "seqrow1_stp_ptch2"), 0.2f);
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_FLOAT_EQ (plainValue (p, "seqrow1_stp_ptch1"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (p, "seqrow1_stp_ptch2"), 0.0f);
+}
+
+TEST (ProcessorCore, BlockCallbackReplacesHostMidiAndNeedsPreparation)
+{
+    Qeltrivexv2AudioProcessor p;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100), 0);
+
+    // Before prepareToPlay nothing comes out, and incoming events never pass through.
+    runBlock (p, midi);
+    EXPECT_TRUE (midi.isEmpty());
+
+    p.prepareToPlay (0.0, 256); // refused
+    p.prepareToPlay (48000.0, 256);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100), 0);
+    runBlock (p, midi);
+    for (const auto m : midi)
+        EXPECT_FALSE (m.getMessage().isNoteOn() && m.getMessage().getNoteNumber() == 30);
+
+    // A zero-length block still clears and returns nothing.
+    juce::AudioBuffer<float> zero (2, 0);
+    juce::MidiBuffer m2;
+    p.processBlock (zero, m2);
+    EXPECT_TRUE (m2.isEmpty());
+}
+
+TEST (ProcessorCore, EachInstanceKeepsItsOwnScaleState)
+{
+    Qeltrivexv2AudioProcessor a, b;
+    ASSERT_NE (a.sharedScaleState.get(), b.sharedScaleState.get());
+    a.setParamByIndex (ParameterTables::shared().indexOf ("nscale_root"), 5.0f / 11.0f);
+    EXPECT_NE (a.sharedScaleState->rootNote.load(), b.sharedScaleState->rootNote.load());
+}
