@@ -32,7 +32,7 @@ void ClockCurve::setCurveParameter (const juce::String& parameterId, float value
 
     switch (position)
     {
-        case 0:  mode.store (std::isfinite (value) ? (int) value : 0); break;
+        case 0:  mode.store (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 2.0f, std::trunc (value)) : 0); break;
         case 1:  x1.store (shapeControlValue (value)); break;
         case 2:  y1.store (shapeControlValue (value)); break;
         case 3:  x2.store (shapeControlValue (value)); break;

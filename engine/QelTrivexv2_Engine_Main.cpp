@@ -319,25 +319,25 @@ void QelTrivexv2_Engine_Main::setParameterTableCopies (const juce::StringArray& 
 }
 
 //==============================================================================
-void QelTrivexv2_Engine_Main::prepareToPlay (double newSampleRate, int blockSize)
+void QelTrivexv2_Engine_Main::prepareToPlay (double newSampleRate, int newBlockSize)
 {
-    if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0 || blockSize <= 0)
+    if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0 || newBlockSize <= 0)
         return;
 
     // Nothing changes when the rate is the same and the block fits - but the
     // buffers must exist, whatever rate the first preparation brings.
-    if (prepared.load() && (double) sampleRate == newSampleRate && maxBlockSize >= blockSize)
+    if (prepared.load() && (double) sampleRate == newSampleRate && maxBlockSize >= newBlockSize)
         return;
 
     sampleRate = (float) newSampleRate;
     inverseSampleRate = (float) (1.0 / newSampleRate);
-    maxBlockSize = juce::jmax (maxBlockSize, blockSize);
+    maxBlockSize = juce::jmax (maxBlockSize, newBlockSize);
 
     engineSpec.sampleRate = (double) (float) newSampleRate;
     engineSpec.maximumBlockSize = maxBlockSize;
     modBuffer.setSize (2, maxBlockSize);
     modBuffer.clear();
-    pieceOut.ensureSize ((size_t) 4096);
+    pieceOut.ensureSize ((size_t) 16384);
 
     for (auto& unitEngines : modUnits->engines)
         for (auto& engine : unitEngines)
@@ -504,13 +504,13 @@ void QelTrivexv2_Engine_Main::processPiece (const juce::MidiBuffer& in, int star
                         }
                         else
                         {
-                            loopRestart = (double) lastPosition > p ? 0 : -1;
+                            loopRestart = lastPosition > p ? 0 : -1;
 
                             if (p - loop->ppqStart < loopStartWindow)
                                 loopEndFlag = false;
                         }
 
-                        lastPosition = (float) p;
+                        lastPosition = p;
                     }
                 }
             }

@@ -144,7 +144,7 @@ private:
     bool syncPending = true;
     bool restartPending = true;
     bool loopEndFlag = false;
-    float lastPosition = -1.0f;
+    double lastPosition = -1.0;     // kept in double: in float a long song's positions would seem to run backwards
     int lastLoopRestart = -1;
     bool lastBlockPlaying = false;
     KeyNoteEventList transposeKeys, snapshotKeys, noteOffKeys;

@@ -1,25 +1,566 @@
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
+#include "engine/ModAssignState.h"
 #include "engine/SharedScaleState.h"
 
-void initNoteRowBank (NoteRowBank&) noexcept {}
+#include <cmath>
 
-QelTrivexv2_SEQ1_Engine::QelTrivexv2_SEQ1_Engine (std::shared_ptr<SharedScaleState> scaleState)
-    : quantiser (std::make_unique<QelRootScaleHandler> (std::move (scaleState)))
+namespace
 {
+    inline float finiteOr (float v, float fallback) noexcept
+    {
+        return std::isfinite (v) ? v : fallback;
+    }
+
+    inline float unitValue (float v, float fallback) noexcept
+    {
+        return juce::jlimit (0.0f, 1.0f, finiteOr (v, fallback));
+    }
+
+    inline int truncClamp (float v, int lo, int hi) noexcept
+    {
+        if (! std::isfinite (v))
+            return lo;
+        const float t = std::trunc (v);
+        if (t <= (float) lo) return lo;
+        if (t >= (float) hi) return hi;
+        return (int) t;
+    }
+
+    inline int clampNote (int note) noexcept
+    {
+        return juce::jlimit (0, 127, note);
+    }
+
+    // A length in samples; an absurd tempo must not overflow the count.
+    inline int sampleCount (double samples) noexcept
+    {
+        if (! std::isfinite (samples))
+            return 0;
+        return (int) std::trunc (juce::jlimit (-1.0e9, 1.0e9, samples));
+    }
+}
+
+void initNoteRowBank (NoteRowBank& bankRecords) noexcept
+{
+    for (auto& rec : bankRecords)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            rec.pitch[(size_t) i] = 0.0f;
+            rec.octave[(size_t) i] = 2;
+            rec.tie[(size_t) i] = false;
+            rec.mute[(size_t) i] = false;
+            rec.velocity[(size_t) i] = 0.7890625f;
+            rec.gate[(size_t) i] = 0.5f;
+            rec.probability[(size_t) i] = 1.0f;
+        }
+    }
+}
+
+//==============================================================================
+QelTrivexv2_SEQ1_Engine::QelTrivexv2_SEQ1_Engine (std::shared_ptr<SharedScaleState> scaleState)
+{
+    for (auto& bankRecords : records)
+        initNoteRowBank (bankRecords);
+
+    computeRate (settings.speed.get());
+
+    quantiser = std::make_unique<QelRootScaleHandler> (std::move (scaleState));
+    quantiser->rebuildScaleMap();
+
+    swingWarp.swingFactor.store (1.0);
+    buildSwingWarpTable (swingWarp);
+    currentStep.store (0);
+    currentStepValue = 0;
+    buildSeq1IdList();
+    random.setSeedRandomly();
 }
 
 QelTrivexv2_SEQ1_Engine::~QelTrivexv2_SEQ1_Engine() = default;
 
-void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer&, ClockCurve* const*, const RowOutputRecord&, const RowOutputRecord&,
-                                            const juce::AudioBuffer<float>&, ModAssignState* const*, const KeyNoteEventList&,
-                                            const KeyNoteEventList&, const KeyTriggerState&, int, int, bool, int, bool, int) {}
-void QelTrivexv2_SEQ1_Engine::setStepFromParameter (const juce::String&, float) {}
-void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int, int, const juce::String&, float) {}
-QelRootScaleHandler& QelTrivexv2_SEQ1_Engine::getScaleHandler() { return *quantiser; }
-const NoteRowRecord& QelTrivexv2_SEQ1_Engine::getRecord (int b, int s) const noexcept { return records[(size_t) clampBank (b)][(size_t) clampSnapshot (s)]; }
-void QelTrivexv2_SEQ1_Engine::buildSeq1IdList() {}
-void QelTrivexv2_SEQ1_Engine::sendNoteOff (juce::MidiBuffer&, const PendingNote&, int, int) {}
-void QelTrivexv2_SEQ1_Engine::releaseAllPending (juce::MidiBuffer&, int, int) {}
-void QelTrivexv2_SEQ1_Engine::removePending (int) noexcept {}
-void QelTrivexv2_SEQ1_Engine::addPending (juce::MidiBuffer&, const PendingNote&, int) {}
-void QelTrivexv2_SEQ1_Engine::publishTranspose (int) {}
+void QelTrivexv2_SEQ1_Engine::buildSeq1IdList()
+{
+    static const char* const families[] = { "seqrow1_stp_ptch", "seqrow1_stp_oct", "seqrow1_stp_vel", "seqrow1_stp_gate",
+                                            "seqrow1_stp_prob", "seqrow1_stp_tie", "seqrow1_stp_mute" };
+
+    parameterIds.clear();
+    parameterIds.add ("seqrow1_onoff");
+    parameterIds.add ("seqrow1_seqdir");
+    parameterIds.add ("seqrow1_seqspd");
+    parameterIds.add ("seqrow1_seqstrt");
+    parameterIds.add ("seqrow1_seqsize");
+
+    for (auto* family : families)
+        for (int step = 1; step <= numSteps; ++step)
+            parameterIds.add (juce::String (family) + juce::String (step));
+
+    for (auto* id : { "seq1set_goct", "seq1set_transp", "seq1set_transp_prepost", "seq1set_kbrange", "seq1set_swing",
+                      "scale_mode", "nscale_root", "nscale_rootshft", "nscale_scale" })
+        parameterIds.add (id);
+
+    for (int i = 1; i <= 12; ++i)
+        parameterIds.add ("cscale_b" + juce::String (i));
+
+    parameterIds.add ("seqrow1_clkcurv");
+
+    fillStepWrap();
+}
+
+QelRootScaleHandler& QelTrivexv2_SEQ1_Engine::getScaleHandler()
+{
+    return *quantiser;
+}
+
+const NoteRowRecord& QelTrivexv2_SEQ1_Engine::getRecord (int bankIndex, int snapshot) const noexcept
+{
+    return records[(size_t) clampBank (bankIndex)][(size_t) clampSnapshot (snapshot)];
+}
+
+//==============================================================================
+void QelTrivexv2_SEQ1_Engine::setStepFromParameter (const juce::String& parameterId, float value)
+{
+    setNoteRowParameter (bank.load(), snapshotIndex.load(), parameterId, value);
+}
+
+void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float v)
+{
+    const int position = parameterIds.indexOf (parameterId);
+    if (position < 0)
+        return;
+
+    auto& rec = records[(size_t) clampBank (bankIndex)][(size_t) clampSnapshot (snapshot)];
+    auto& shared = quantiser->getSharedState();
+
+    if (position <= 4)
+    {
+        setRowSetting (position, v);
+        return;
+    }
+
+    if (position <= 116)
+    {
+        const auto step = (size_t) ((position - 5) % 16);
+
+        switch ((position - 5) / 16)
+        {
+            case 0: rec.pitch[step] = unitValue (v, 0.0f); break;
+            case 1: rec.octave[step] = truncClamp (v, 0, 4); break;
+            case 2: rec.velocity[step] = unitValue (v, 0.7890625f); break;
+            case 3: rec.gate[step] = unitValue (v, 0.5f); break;
+            case 4: rec.probability[step] = unitValue (v, 1.0f); break;
+            case 5: rec.tie[step] = v > 0.0f; break;
+            default: rec.mute[step] = v > 0.0f; break;
+        }
+        return;
+    }
+
+    switch (position)
+    {
+        case 117:
+            octaveShift = truncClamp (v, 0, 4) * 12 - 24;
+            break;
+
+        case 118:
+        {
+            const int semitones = truncClamp (v, 0, 24) - 12;
+            transpose = semitones;
+            const juce::ScopedLock sl (shared.stateLock);
+            shared.transpose.store (semitones);
+            shared.changed.store (true);
+            break;
+        }
+
+        case 119:
+        {
+            const int after = truncClamp (v, 0, 1 << 20);
+            transposeAfterScale = after;
+            const juce::ScopedLock sl (shared.stateLock);
+            shared.transposePrePost.store (after);
+            shared.changed.store (true);
+            break;
+        }
+
+        case 120:
+        {
+            const float range = (juce::jlimit (0.0f, 4.0f, finiteOr (v, 0.0f)) + 1.0f) * 12.0f - 0.0001f;
+            knobRange = range;
+            const juce::ScopedLock sl (shared.stateLock);
+            shared.pitchRange.store (range);
+            shared.changed.store (true);
+            break;
+        }
+
+        case 121: setSwingParameter (v); break;
+        case 122: quantiser->setScaleMode (v > 0.0f); break;
+        case 123: quantiser->setRoot (truncClamp (v, 0, 11)); break;
+        case 124: quantiser->setRootShift (v > 0.0f); break;
+        case 125: quantiser->setScale (truncClamp (v, 0, QelRootScaleBase::numScales - 1)); break;
+        case 138: setClockCurveParameter (v); break;
+
+        default:
+            if (position >= 126 && position <= 137)
+                quantiser->setCustomNote (position - 126, v > 0.0f);
+            break;
+    }
+}
+
+//==============================================================================
+void QelTrivexv2_SEQ1_Engine::sendNoteOff (juce::MidiBuffer& out, const PendingNote& note, int samplePosition, int numSamples)
+{
+    const int sample = juce::jlimit (0, juce::jmax (0, numSamples - 1), samplePosition);
+    out.addEvent (juce::MidiMessage::noteOff (juce::jlimit (1, 16, note.channel), clampNote (note.note), (juce::uint8) 0), sample);
+}
+
+void QelTrivexv2_SEQ1_Engine::removePending (int index) noexcept
+{
+    if (index < 0 || index >= numPendingNotes)
+        return;
+
+    for (int i = index; i < numPendingNotes - 1; ++i)
+        pendingNotes[(size_t) i] = pendingNotes[(size_t) i + 1];
+
+    --numPendingNotes;
+}
+
+void QelTrivexv2_SEQ1_Engine::releaseAllPending (juce::MidiBuffer& out, int samplePosition, int numSamples)
+{
+    for (int i = 0; i < numPendingNotes; ++i)
+        sendNoteOff (out, pendingNotes[(size_t) i], samplePosition, numSamples);
+
+    numPendingNotes = 0;
+}
+
+void QelTrivexv2_SEQ1_Engine::addPending (juce::MidiBuffer& out, const PendingNote& note, int numSamples)
+{
+    // The list never holds more than two notes (a kept tied note and the new
+    // one); should it ever be full, the oldest note ends here.
+    if (numPendingNotes >= maxPendingNotes)
+    {
+        sendNoteOff (out, pendingNotes[0], numSamples - 1, numSamples);
+        removePending (0);
+    }
+
+    pendingNotes[(size_t) numPendingNotes++] = note;
+}
+
+void QelTrivexv2_SEQ1_Engine::publishTranspose (int semitones)
+{
+    auto& shared = quantiser->getSharedState();
+    const juce::ScopedLock sl (shared.stateLock);
+    shared.transpose.store (semitones);
+    shared.changed.store (true);
+}
+
+//==============================================================================
+void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* const* clockCurves,
+                                            const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output,
+                                            const juce::AudioBuffer<float>& modBuffer, ModAssignState* const* matrixSlots,
+                                            const KeyNoteEventList& transposeKeys, const KeyNoteEventList&,
+                                            const KeyTriggerState& trigger, int keySnapshotIndex, int midiChannel,
+                                            bool playing, int loopRestart, bool loopEndFlag, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    const int n = numSamples;
+    snapshotIndex.store (clampSnapshot (keySnapshotIndex));
+    const int channel = juce::jlimit (1, 16, midiChannel);
+
+    // Notes started on another channel end there, before anything new sounds.
+    for (int i = 0; i < numPendingNotes; )
+    {
+        if (pendingNotes[(size_t) i].channel != channel)
+        {
+            sendNoteOff (out, pendingNotes[(size_t) i], 0, n);
+            removePending (i);
+        }
+        else
+        {
+            ++i;
+        }
+    }
+
+    // 2: row off or host stopped.
+    if (! settings.on.get() || ! playing)
+    {
+        releaseAllPending (out, n - 1, n);
+        setDisplayStep (-1);
+        return;
+    }
+
+    // 3: the value rows' outputs.
+    seq2Active = seq2Output.target > 0;
+    seq2Target = seq2Active ? seq2Output.target : 0;
+    seq2Value = seq2Active ? unitValue (seq2Output.value, 0.0f) : 0.0f;
+    seq3Active = seq3Output.target > 0;
+    seq3Target = seq3Active ? seq3Output.target : 0;
+    seq3Value = seq3Active ? unitValue (seq3Output.value, 0.0f) : 0.0f;
+
+    // The value of the first row (SEQ2 before SEQ3) that drives the given target.
+    auto rowOverride = [this] (int targetCode, float& value) noexcept
+    {
+        if (seq2Target == targetCode) { value = seq2Value; return true; }
+        if (seq3Target == targetCode) { value = seq3Value; return true; }
+        return false;
+    };
+
+    // 4: clock curve.
+    int curveIndex = clockCurveIndex.get();
+    float rowValue = 0.0f;
+    if (rowOverride (7, rowValue))
+        curveIndex = juce::jmin ((int) std::trunc ((double) rowValue * 8.99), 8);
+
+    // 5: the clock.
+    const auto clock = runBlockClock (clockCurves, curveIndex, trigger, loopRestart, loopEndFlag, n, false);
+    const int change = clock.changeSample;
+
+    // 6: pending notes that end in this block.
+    for (int i = 0; i < numPendingNotes; )
+    {
+        auto& pending = pendingNotes[(size_t) i];
+
+        if (pending.samplesLeft <= n)
+        {
+            sendNoteOff (out, pending, pending.samplesLeft, n);
+            removePending (i);
+        }
+        else
+        {
+            pending.samplesLeft -= n;
+            ++i;
+        }
+    }
+
+    auto transposeKeyApplies = [&]
+    {
+        return ! transposeKeys.isEmpty() && change >= transposeKeys.getLast().samplePosition;
+    };
+
+    auto keyTranspose = [&]
+    {
+        return juce::jlimit (-12, 12, (int) transposeKeys.getLast().value);
+    };
+
+    // 7: no step in this block.
+    if (! clock.advances)
+    {
+        if (transposeKeyApplies())
+            transpose = keyTranspose();
+        return;
+    }
+
+    // 8: direction and window.
+    int direction = settings.direction.get();
+    const int size = settings.size.get();
+    int window = size + 1;
+
+    if (rowOverride (8, rowValue))
+        direction = juce::jlimit (0, 5, (int) std::trunc ((double) rowValue * 5.99));
+
+    if (rowOverride (10, rowValue))
+    {
+        const float k = std::trunc (((float) window - 0.01f) * rowValue);
+        window = k < 0.0f ? 1 : juce::jmin (size, (int) k) + 1;
+    }
+
+    // 9: the step.
+    const int step = nextStepIndex (clock.clockStep, direction, settings.start.get(), window, passCount, stepWrap.data());
+    const auto s = (size_t) step;
+    const auto& rec = records[(size_t) currentBank()][(size_t) currentSnapshot()];
+
+    const float stepLengthF = (float) stepLength.get();
+    const double sixteenth = samplesPerBeat.get() * 0.25;
+    auto tiedLength = [&] { return (change - n) + sampleCount ((double) stepLengthF * sixteenth * 2.0); };
+
+    // 17: a skipped step stretches a kept tied note to two step lengths.
+    auto skip = [&]
+    {
+        if (numPendingNotes > 0 && pendingNotes[(size_t) numPendingNotes - 1].tie)
+            pendingNotes[(size_t) numPendingNotes - 1].samplesLeft = tiedLength();
+    };
+
+    // 10: mute.
+    bool muted = rec.mute[s].get();
+    if (rowOverride (6, rowValue))
+        muted = rowValue >= 0.5f;
+
+    if (muted)
+    {
+        skip();
+        if (transposeKeyApplies())
+            transpose = keyTranspose();
+        setDisplayStep (step);
+        return;
+    }
+
+    // 11: other notes end one sample before the step, a tied last note stays.
+    if (numPendingNotes > 0)
+    {
+        const int cutSample = juce::jmax (change - 1, 0);
+
+        if (! pendingNotes[(size_t) numPendingNotes - 1].tie)
+        {
+            releaseAllPending (out, cutSample, n);
+        }
+        else
+        {
+            const auto kept = pendingNotes[(size_t) numPendingNotes - 1];
+            for (int i = 0; i < numPendingNotes - 1; ++i)
+                sendNoteOff (out, pendingNotes[(size_t) i], cutSample, n);
+            pendingNotes[0] = kept;
+            numPendingNotes = 1;
+        }
+    }
+
+    // 12: step properties.
+    bool tie = rec.tie[s].get();
+    if (rowOverride (5, rowValue))
+        tie = rowValue >= 0.5f;
+
+    float range = knobRange.get();
+    if (rowOverride (9, rowValue))
+        range = juce::jlimit (11.9999f, 59.9999f, (std::floor (rowValue * 4.99f) + 1.0f) * 12.0f - 0.0001f);
+
+    int octave = juce::jlimit (0, 4, rec.octave[s].get());
+    if (rowOverride (1, rowValue))
+        octave = juce::jlimit (0, 4, (int) std::trunc ((double) rowValue * 4.99));
+
+    float gate = rec.gate[s].get();
+    if (rowOverride (3, rowValue))
+        gate = rowValue;
+
+    float velocity = rec.velocity[s].get();
+    if (rowOverride (2, rowValue))
+        velocity = rowValue;
+
+    float probability = rec.probability[s].get();
+    if (rowOverride (4, rowValue))
+        probability = rowValue;
+
+    // 13: a transposition key at or before the step.
+    if (transposeKeyApplies())
+    {
+        const int semitones = keyTranspose();
+        transpose = semitones;
+        publishTranspose (semitones);
+    }
+
+    // 14: the matrix slots' SEQ1 targets.
+    float pitchOffset = 0.0f;
+
+    if (matrixSlots != nullptr)
+    {
+        bool anySeqTarget = false;
+        for (int i = 0; i < 8; ++i)
+        {
+            auto* slot = matrixSlots[i];
+            matrixTargets[(size_t) i] = slot != nullptr ? slot->seqTarget.load (std::memory_order_relaxed) : 0;
+            anySeqTarget = anySeqTarget || (slot != nullptr && slot->seqTargetActive.load (std::memory_order_relaxed));
+        }
+
+        if (anySeqTarget)
+        {
+            auto modSample = [&] (int channelIndex)
+            {
+                if (channelIndex < modBuffer.getNumChannels() && change >= 0 && change < modBuffer.getNumSamples())
+                    return modBuffer.getSample (channelIndex, change);
+                return 0.0f;
+            };
+
+            for (int code = 1; code <= 5; ++code)
+            {
+                for (int i = 0; i < 8; ++i)
+                {
+                    auto* slot = matrixSlots[i];
+                    if (slot == nullptr || matrixTargets[(size_t) i] != code)
+                        continue;
+
+                    float source = 0.0f;
+                    switch (slot->source.load (std::memory_order_relaxed))
+                    {
+                        case 1: source = seq2Output.value; break;
+                        case 2: source = seq3Output.value; break;
+                        case 3: source = modSample (0); break;
+                        case 4: source = modSample (1); break;
+                        default: break;
+                    }
+
+                    const float minimum = slot->sourceMin.load (std::memory_order_relaxed);
+                    float m = ((1.0f - minimum) * source * slot->sourceRange.load (std::memory_order_relaxed) + minimum)
+                              * slot->depth.load (std::memory_order_relaxed);
+                    m = juce::jlimit (-1.0f, 1.0f, finiteOr (m, 0.0f));   // the contribution's own range
+
+                    switch (code)
+                    {
+                        case 1: octave = juce::jlimit (0, 4, octave + (int) std::trunc (((double) m + 1.0) * 9.98 * 0.5 - 4.99)); break;
+                        case 2: pitchOffset = juce::jlimit (-1.0f, 1.0f, pitchOffset + m); break;
+                        case 3: velocity = juce::jlimit (0.0f, 1.0f, velocity + m); break;
+                        case 4: gate = juce::jlimit (0.0f, 1.0f, gate + m); break;
+                        default: probability = juce::jlimit (0.0f, 1.0f, probability + m); break;
+                    }
+                }
+            }
+        }
+    }
+
+    // 15: probability.
+    if (probability < 1.0f)
+    {
+        if (random.nextFloat() > probability)
+        {
+            skip();
+            setDisplayStep (step);
+            return;
+        }
+    }
+
+    // 16: the note.
+    int knobSemitones = (int) std::trunc (range * rec.pitch[s].get());
+    if (pitchOffset != 0.0f)
+        knobSemitones = clampNote ((int) std::floor (pitchOffset * 59.9999f) + knobSemitones);
+
+    int note = clampNote (octaveShift.get() + knobSemitones + 12 * octave + 24);
+    const int semitones = transpose.get();
+    const bool transposeAfter = transposeAfterScale.get() != 0;
+
+    if (! transposeAfter)
+        note = clampNote (note + semitones);
+
+    note = clampNote (quantiser->quantiseNote (note));
+
+    if (transposeAfter)
+        note = clampNote (note + semitones);
+
+    const int length = tie ? tiedLength()
+                           : juce::jmax ((change - n) + sampleCount ((double) stepLengthF * sixteenth * (double) gate), 10);
+
+    const auto velocityByte = juce::MidiMessage::floatValueToMidiByte (unitValue (velocity, 0.0f));
+    const int noteOnSample = juce::jlimit (0, n - 1, change);
+
+    if (numPendingNotes == 0)
+    {
+        out.addEvent (juce::MidiMessage::noteOn (channel, note, velocityByte), noteOnSample);
+        addPending (out, { note, length, tie, channel }, n);
+    }
+    else
+    {
+        auto& kept = pendingNotes[(size_t) numPendingNotes - 1];
+
+        if (kept.note == note)
+        {
+            // The tied note goes on sounding.
+            kept.samplesLeft = length;
+            kept.tie = tie;
+        }
+        else
+        {
+            if (length <= kept.samplesLeft)
+                kept.samplesLeft = length / 2;
+
+            out.addEvent (juce::MidiMessage::noteOn (channel, note, velocityByte), noteOnSample);
+            addPending (out, { note, length, tie, channel }, n);
+        }
+    }
+
+    setDisplayStep (step);
+}

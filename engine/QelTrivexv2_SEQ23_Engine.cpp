@@ -1,21 +1,153 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 
+#include <cmath>
+
+namespace
+{
+    inline float finiteOr (float v, float fallback) noexcept
+    {
+        return std::isfinite (v) ? v : fallback;
+    }
+}
+
 ValueRowRecord::ValueRowRecord() noexcept
 {
-    for (auto& v : value) v = 0.0f;
-    for (auto& on : stepOn) on = true;
+    for (auto& v : value)
+        v = 0.0f;
+    for (auto& on : stepOn)
+        on = true;
 }
 
-QelTrivexv2_SEQ23_Engine::QelTrivexv2_SEQ23_Engine (int rowIndex) : rowNumber (rowIndex == 1 ? 1 : 0) {}
+QelTrivexv2_SEQ23_Engine::QelTrivexv2_SEQ23_Engine (int rowIndex)
+    : rowNumber (rowIndex == 1 ? 1 : 0)
+{
+    const juce::String row (rowNumber + 2);
+    const juce::String seqrow = "seqrow" + row;
+    const juce::String seqset = "seq" + row + "set";
+
+    parameterIds.add (seqrow + "_onoff");
+    parameterIds.add (seqrow + "_seqdir");
+    parameterIds.add (seqrow + "_seqspd");
+    parameterIds.add (seqrow + "_seqstrt");
+    parameterIds.add (seqrow + "_seqsize");
+    for (int step = 1; step <= numSteps; ++step)
+        parameterIds.add (seqrow + "_stp_val" + juce::String (step));
+    for (int step = 1; step <= numSteps; ++step)
+        parameterIds.add (seqrow + "_stp_onoff" + juce::String (step));
+    parameterIds.add ("seq1set_swing");
+    parameterIds.add (seqset + "_tar_main");
+    parameterIds.add (seqset + "_min");
+    parameterIds.add (seqset + "_rng");
+    parameterIds.add (seqrow + "_clkcurv");
+
+    fillStepWrap();
+    computeRate (settings.speed.get());
+    swingWarp.swingFactor.store (1.0);
+    buildSwingWarpTable (swingWarp);
+    currentStep.store (0);
+    currentStepValue = 0;
+    random.setSeedRandomly();
+}
+
 QelTrivexv2_SEQ23_Engine::~QelTrivexv2_SEQ23_Engine() = default;
 
-void QelTrivexv2_SEQ23_Engine::processValues (juce::MidiBuffer&, RowOutputRecord& output, ClockCurve* const*,
-                                              const juce::AudioBuffer<float>&, ModAssignState* const*,
-                                              const KeyNoteEventList&, const KeyTriggerState&, int, int, bool, int, bool, int)
+const ValueRowRecord& QelTrivexv2_SEQ23_Engine::getRecord (int bankIndex, int snapshot) const noexcept
 {
-    output = RowOutputRecord {};
-    output.changeSample = -1;
+    return records[(size_t) (clampBank (bankIndex) * numSnapshots + clampSnapshot (snapshot))];
 }
-void QelTrivexv2_SEQ23_Engine::setStepFromParameter (const juce::String&, float) {}
-void QelTrivexv2_SEQ23_Engine::setValueRowParameter (int, int, const juce::String&, float) {}
-const ValueRowRecord& QelTrivexv2_SEQ23_Engine::getRecord (int b, int s) const noexcept { return records[(size_t) (clampBank (b) * numSnapshots + clampSnapshot (s))]; }
+
+void QelTrivexv2_SEQ23_Engine::setStepFromParameter (const juce::String& parameterId, float value)
+{
+    setValueRowParameter (bank.load(), snapshotIndex.load(), parameterId, value);
+}
+
+void QelTrivexv2_SEQ23_Engine::setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float v)
+{
+    const int position = parameterIds.indexOf (parameterId);
+    if (position < 0)
+        return;
+
+    auto& rec = records[(size_t) (clampBank (bankIndex) * numSnapshots + clampSnapshot (snapshot))];
+
+    if (position <= 4)
+        setRowSetting (position, v);
+    else if (position <= 20)
+        rec.value[(size_t) (position - 5)] = juce::jlimit (0.0f, 1.0f, finiteOr (v, 0.0f));
+    else if (position <= 36)
+        rec.stepOn[(size_t) (position - 21)] = std::isfinite (v) && std::trunc (v) != 0.0f;
+    else if (position == 37)
+        setSwingParameter (v);
+    else if (position == 38)
+        target = std::isfinite (v) ? (int) juce::jlimit (0.0f, 12.0f, std::trunc (v)) : 0;
+    else if (position == 39)
+        outputMin = juce::jlimit (0.0f, 1.0f, finiteOr (v, 0.0f));
+    else if (position == 40)
+        outputRange = juce::jlimit (0.0f, 1.0f, finiteOr (v, 1.0f));
+    else if (position == 41)
+        setClockCurveParameter (v);
+}
+
+void QelTrivexv2_SEQ23_Engine::processValues (juce::MidiBuffer&, RowOutputRecord& output, ClockCurve* const* clockCurves,
+                                              const juce::AudioBuffer<float>&, ModAssignState* const*,
+                                              const KeyNoteEventList&, const KeyTriggerState& trigger,
+                                              int keySnapshotIndex, int, bool playing, int loopRestart,
+                                              bool loopEndFlag, int numSamples)
+{
+    snapshotIndex.store (clampSnapshot (keySnapshotIndex));
+
+    auto holdLast = [&]
+    {
+        output.target = target.get();
+        output.value = lastValue;
+        output.changeSample = -1;
+        output.previousValue = lastValue;
+    };
+
+    if (! settings.on.get() || ! playing)
+    {
+        setDisplayStep (-1);
+        output.target = 0;
+        output.value = 0.0f;
+        output.changeSample = -1;
+        output.previousValue = 0.0f;
+        return;
+    }
+
+    if (numSamples <= 0)
+    {
+        holdLast();
+        return;
+    }
+
+    const auto clock = runBlockClock (clockCurves, clockCurveIndex.get(), trigger, loopRestart, loopEndFlag,
+                                      numSamples, true);
+
+    if (! clock.advances)
+    {
+        holdLast();
+        return;
+    }
+
+    const int step = nextStepIndex (clock.clockStep, settings.direction.get(), settings.start.get(),
+                                    settings.size.get() + 1, passCount, stepWrap.data());
+    const auto& rec = records[(size_t) (currentBank() * numSnapshots + currentSnapshot())];
+
+    if (rec.stepOn[(size_t) step].get())
+    {
+        const float minimum = outputMin.get();
+        const float y = juce::jlimit (0.0f, 1.0f,
+                                      finiteOr (minimum + (1.0f - minimum) * rec.value[(size_t) step].get() * outputRange.get(), 0.0f));
+        output.target = target.get();
+        output.value = y;
+        output.changeSample = clock.changeSample;
+        output.previousValue = lastValue;
+        lastValue = y;
+    }
+    else
+    {
+        holdLast();
+    }
+
+    if (clock.changeSample != -1)
+        setDisplayStep (step);
+}

@@ -1,6 +1,8 @@
 #include "engine/QelTrivexv2_SEQEngineBase.h"
 #include "engine/ClockCurve.h"
 
+#include <cmath>
+
 const std::array<RowSpeed, QelTrivexv2_SEQEngineBase::numSpeeds> QelTrivexv2_SEQEngineBase::speedTable {{
     { 0.5, 1.0, "1/32" }, { 1.0, 1.5, "1/16T" }, { 0.5, 0.666667, "1/32D" },
     { 1.0, 1.0, "1/16" }, { 2.0, 1.5, "1/8T" }, { 1.0, 0.666667, "1/16D" },
@@ -12,24 +14,409 @@ const std::array<RowSpeed, QelTrivexv2_SEQEngineBase::numSpeeds> QelTrivexv2_SEQ
     { 64.0, 1.0, "4/1" }, { 128.0, 1.0, "8/1" }, { 256.0, 1.0, "16/1" },
 }};
 
-QelTrivexv2_SEQEngineBase::QelTrivexv2_SEQEngineBase() {}
+namespace
+{
+    // The clock step of a (bent) phase: 0..15.
+    inline int stepOfPhase (double p) noexcept
+    {
+        const double x = std::floor (p * 15.999999);
+        if (! (x > 0.0))
+            return 0;
+        return x < 15.0 ? (int) x : 15;
+    }
+
+    inline int truncToInt (float v, int lo, int hi) noexcept
+    {
+        if (! std::isfinite (v))
+            return lo;
+        const float t = std::trunc (v);
+        if (t <= (float) lo) return lo;
+        if (t >= (float) hi) return hi;
+        return (int) t;
+    }
+}
+
+QelTrivexv2_SEQEngineBase::QelTrivexv2_SEQEngineBase()
+    : random (1)
+{
+    random.setSeedRandomly();
+
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        auto& pingPong = pingPongTables[(size_t) n - 1];
+        for (int i = 0; i < n; ++i)
+            pingPong.push_back (i);
+        for (int i = n - 2; i >= 1; --i)
+            pingPong.push_back (i);
+
+        auto& hold = pingPongHoldTables[(size_t) n - 1];
+        for (int i = 0; i < n; ++i)
+            hold.push_back (i);
+        for (int i = n - 1; i >= 0; --i)
+            hold.push_back (i);
+    }
+
+    // Room for a default block until prepareRow sizes it; longer blocks are
+    // clocked in pieces of this size.
+    phaseBuffer.assign (512, 0.0);
+}
+
 QelTrivexv2_SEQEngineBase::~QelTrivexv2_SEQEngineBase() = default;
-void QelTrivexv2_SEQEngineBase::setBpm (float) {}
-void QelTrivexv2_SEQEngineBase::prepareRow (double, int) {}
-void QelTrivexv2_SEQEngineBase::resetRow() {}
-void QelTrivexv2_SEQEngineBase::syncToPpq (double) {}
+
+//==============================================================================
+void QelTrivexv2_SEQEngineBase::setBpm (float newBpm)
+{
+    if (! std::isfinite (newBpm) || newBpm <= 0.0f)
+        return;
+
+    bpm = (double) newBpm;
+    computeRate (settings.speed.get());
+}
+
+void QelTrivexv2_SEQEngineBase::prepareRow (double newSampleRate, int maximumBlockSize)
+{
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    bpm = 120.0;
+    phaseBuffer.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0);
+    computeRate (settings.speed.get());
+}
+
+void QelTrivexv2_SEQEngineBase::resetRow()
+{
+    clockStep = -1;
+    passCount = 0;
+    loopHold = false;
+    keyStepArmed = true;
+    keyStepCounter = 0;
+}
+
+void QelTrivexv2_SEQEngineBase::syncToPpq (double ppq)
+{
+    if (! std::isfinite (ppq))
+        return;
+
+    if (loopHold)
+    {
+        if (std::fmod (ppq, 1.0) < 0.1)
+            loopHold = false;
+        return;
+    }
+
+    phase = qelphase::wrapPhase (phaseIncrement.get() * samplesPerBeat.get() * ppq);
+}
+
 void QelTrivexv2_SEQEngineBase::setStepFromParameter (const juce::String&, float) {}
-int QelTrivexv2_SEQEngineBase::nextStepIndex (int, int, int, int, int, const int*) { return 0; }
-int QelTrivexv2_SEQEngineBase::randomWalkStep (int, int, int, int*) { return 0; }
-juce::Value QelTrivexv2_SEQEngineBase::getStepPositionValue() { return juce::Value (currentStepValue); }
-void QelTrivexv2_SEQEngineBase::publishStepPosition() { currentStepValue = currentStep.load(); }
-void QelTrivexv2_SEQEngineBase::setRandomSeed (juce::int64 seed) { random.setSeed (seed); randomSeedFixed = true; }
-const std::vector<int>& QelTrivexv2_SEQEngineBase::getPingPongTable (int w) const noexcept { return pingPongTables[(size_t) juce::jlimit (1, 16, w) - 1]; }
-const std::vector<int>& QelTrivexv2_SEQEngineBase::getPingPongHoldTable (int w) const noexcept { return pingPongHoldTables[(size_t) juce::jlimit (1, 16, w) - 1]; }
-QelTrivexv2_SEQEngineBase::ClockResult QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const*, int, const KeyTriggerState&, int, bool, int, bool) { return {}; }
-void QelTrivexv2_SEQEngineBase::computeRate (int) noexcept {}
-void QelTrivexv2_SEQEngineBase::setRowSetting (int, float) noexcept {}
-void QelTrivexv2_SEQEngineBase::setSwingParameter (float) noexcept {}
-void QelTrivexv2_SEQEngineBase::setClockCurveParameter (float) noexcept {}
-void QelTrivexv2_SEQEngineBase::setDisplayStep (int step) noexcept { currentStep.store (step); }
-void QelTrivexv2_SEQEngineBase::fillStepWrap() noexcept { for (int i = 0; i < 64; ++i) stepWrap[(size_t) i] = i % 16; }
+
+//==============================================================================
+void QelTrivexv2_SEQEngineBase::computeRate (int speedIndex) noexcept
+{
+    const auto& entry = speedTable[(size_t) juce::jlimit (0, numSpeeds - 1, speedIndex)];
+    const double tempo = bpm.get();
+    const double rate = sampleRate.get();
+    const double bar = 60.0 / tempo * 4.0;
+
+    phaseIncrement = (1.0 / (bar * entry.length)) * entry.factor / rate * 0.999999;
+    samplesPerBeat = rate * 60.0 / tempo;
+    stepLength = entry.length / entry.factor;
+}
+
+void QelTrivexv2_SEQEngineBase::setRowSetting (int position, float value) noexcept
+{
+    switch (position)
+    {
+        case 0: settings.on = value > 0.0f; break;
+        case 1: settings.direction = truncToInt (value, 0, 5); break;
+        case 2:
+        {
+            const int speed = truncToInt (value, 0, numSpeeds - 1);
+            settings.speed = speed;
+            computeRate (speed);
+            break;
+        }
+        case 3: settings.start = truncToInt (value, 0, numSteps - 1); break;
+        case 4: settings.size = truncToInt (value, 0, numSteps - 1); break;
+        default: break;
+    }
+}
+
+void QelTrivexv2_SEQEngineBase::setSwingParameter (float value) noexcept
+{
+    if (! std::isfinite (value))
+        value = 1.0f;
+
+    const double s = qelphase::swingAmountFromParameter (juce::jlimit (0.0f, 2.0f, value));
+    swingAmount = s;
+    swingWarp.swingFactor.store (qelphase::swingFactorFromAmount (s), std::memory_order_relaxed);
+}
+
+void QelTrivexv2_SEQEngineBase::setClockCurveParameter (float value) noexcept
+{
+    // 0 none, 1..8 a curve; the parameter's 9 (and anything above) means none.
+    clockCurveIndex = truncToInt (value, 0, 1 << 20);
+}
+
+void QelTrivexv2_SEQEngineBase::setDisplayStep (int step) noexcept
+{
+    currentStep.store (step, std::memory_order_relaxed);
+}
+
+void QelTrivexv2_SEQEngineBase::fillStepWrap() noexcept
+{
+    for (int i = 0; i < 64; ++i)
+        stepWrap[(size_t) i] = i % 16;
+}
+
+//==============================================================================
+juce::Value QelTrivexv2_SEQEngineBase::getStepPositionValue()
+{
+    return juce::Value (currentStepValue);
+}
+
+void QelTrivexv2_SEQEngineBase::publishStepPosition()
+{
+    currentStepValue = currentStep.load (std::memory_order_relaxed);
+}
+
+void QelTrivexv2_SEQEngineBase::setRandomSeed (juce::int64 seed)
+{
+    random.setSeed (seed);
+    randomSeedFixed = true;
+}
+
+const std::vector<int>& QelTrivexv2_SEQEngineBase::getPingPongTable (int window) const noexcept
+{
+    return pingPongTables[(size_t) juce::jlimit (1, numSteps, window) - 1];
+}
+
+const std::vector<int>& QelTrivexv2_SEQEngineBase::getPingPongHoldTable (int window) const noexcept
+{
+    return pingPongHoldTables[(size_t) juce::jlimit (1, numSteps, window) - 1];
+}
+
+//==============================================================================
+int QelTrivexv2_SEQEngineBase::nextStepIndex (int clockStepIn, int direction, int start, int window,
+                                              int passes, const int* wrap)
+{
+    const int w = juce::jlimit (1, numSteps, window);
+    const int first = juce::jlimit (0, numSteps - 1, start);
+    const int dir = juce::jlimit (0, 5, direction);
+
+    int period = w;
+    if (dir == 2) period = juce::jmax (2 * w - 2, 1);
+    else if (dir == 3) period = 2 * w;
+
+    const juce::int64 rawTick = (juce::int64) juce::jmax (0, passes) * 16 + juce::jmax (0, clockStepIn);
+    const int tick = (int) (rawTick % period);
+
+    // The program reseeds on every call; tests fix the seed instead.
+    if (! randomSeedFixed)
+        random.setSeedRandomly();
+
+    int position = first;
+
+    switch (dir)
+    {
+        case 0:  position = first + tick; break;
+        case 1:  position = first + w - 1 - tick; break;
+        case 2:  position = first + pingPongTables[(size_t) w - 1][(size_t) tick]; break;
+        case 3:  position = first + pingPongHoldTables[(size_t) w - 1][(size_t) tick]; break;
+        case 4:  position = first + random.nextInt (w); break;
+        default: position = randomWalkStep (tick, first, w, &walkPosition); break;
+    }
+
+    position = juce::jlimit (0, 63, position);
+    return wrap != nullptr ? juce::jlimit (0, numSteps - 1, wrap[position]) : position % 16;
+}
+
+int QelTrivexv2_SEQEngineBase::randomWalkStep (int, int start, int window, int* position)
+{
+    const int d = random.nextInt (2) == 1 ? 1 : -1;
+    const int w = juce::jmax (1, window);
+
+    if (position == nullptr)
+        return ((start % 16) + 16) % 16;
+
+    if (*position == -1)
+    {
+        *position = 0;
+        return ((start % 16) + 16) % 16;
+    }
+
+    const int p = *position + d;
+
+    if (p < 0)
+    {
+        if (w >= 2) { *position = 1; return (start + 1) % 16; }
+        *position = 0;
+        return start % 16;
+    }
+
+    if (p < w)
+    {
+        *position = p;
+        return (start + p) % 16;
+    }
+
+    if (w >= 2) { *position = w - 2; return (start + w - 2) % 16; }
+    *position = 0;
+    return start % 16;
+}
+
+//==============================================================================
+QelTrivexv2_SEQEngineBase::ClockResult
+QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int curveIndex, const KeyTriggerState& trigger,
+                                          int restartOffset, bool holdFlag, int numSamples, bool holdAtLastStep)
+{
+    ClockResult result;
+
+    if (numSamples <= 0)
+        return result;
+
+    double increment = phaseIncrement.get();
+    if (! std::isfinite (increment) || increment < 0.0)
+        increment = 0.0;
+
+    if (! std::isfinite (phase) || phase < 0.0 || phase >= 1.0)
+        phase = qelphase::wrapPhase (phase);
+
+    ClockCurve* curve = nullptr;
+    if (clockCurves != nullptr && curveIndex >= 1 && curveIndex <= numClockCurves)
+        curve = clockCurves[curveIndex - 1];
+
+    if (curve != nullptr)
+        curve->buildCurveTable();
+
+    const bool swingOn = swingAmount.get() != 0.5;
+    if (swingOn)
+        buildSwingWarpTable (swingWarp);
+
+    // 1-3: ramp, curve and swing, in pieces of the phase buffer's size so a
+    // block longer than the prepared size never writes past the buffer.
+    const int stepAtStart = clockStep;
+    int scanSample = -1, scanStep = -1;
+    double lastPhase = 0.0;
+    double p = phase;
+    const int capacity = juce::jmax (1, (int) phaseBuffer.size());
+    double* buffer = phaseBuffer.data();
+
+    for (int offset = 0; offset < numSamples; )
+    {
+        const int count = juce::jmin (capacity, numSamples - offset);
+
+        for (int i = 0; i < count; ++i)
+        {
+            p += increment;
+            buffer[i] = std::fmod (p, 1.0);
+        }
+
+        if (curve != nullptr)
+            curveTableLookup (curve->getCurveTable(), buffer, 0, count);
+
+        if (swingOn)
+            curveTableLookup (swingWarp.table, buffer, 0, count);
+
+        if (scanSample < 0)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const int s = stepOfPhase (buffer[i]);
+                if (s != stepAtStart)
+                {
+                    scanSample = offset + i;
+                    scanStep = s;
+                    break;
+                }
+            }
+        }
+
+        lastPhase = buffer[count - 1];
+        offset += count;
+    }
+
+    phase = qelphase::wrapPhase (std::fmod (p, 1.0));
+
+    // 4-6: the step change.
+    bool changed = false;
+    int changeSample = -1;
+
+    if (restartOffset < 0)
+    {
+        const int endStep = holdFlag ? clockStep : stepOfPhase (lastPhase);
+
+        if (clockStep != endStep && scanSample >= 0)
+        {
+            if (scanStep < clockStep)
+                ++passCount;
+
+            if (holdAtLastStep && settings.speed.get() == 3 && scanStep == 15)
+                loopHold = true;
+
+            clockStep = scanStep;
+            changeSample = scanSample;
+            changed = true;
+        }
+    }
+    else
+    {
+        const int r = juce::jmin (restartOffset, numSamples - 1);
+        double q = phase - (double) (numSamples - 1 - r) * increment;
+        if (! (q > 0.0))
+            q = 0.0;
+        q = std::fmod (q, 1.0);
+
+        const double x = 16.0 * q;
+        double d = std::fmod (x, 1.0);
+        if (d > 0.9)
+            d = 1.0 - d;
+
+        clockStep = x <= 15.0 ? juce::jlimit (0, 15, (int) std::floor (x)) : 0;
+        passCount = 0;
+
+        if (d < 0.7)
+        {
+            changeSample = r;
+            changed = true;
+        }
+    }
+
+    // 7: key-trigger mode.
+    result.changeSample = changeSample;
+    result.clockStep = clockStep;
+
+    switch (trigger.mode)
+    {
+        case 3:
+            if (! keyStepArmed)
+            {
+                if (! trigger.gate)
+                    keyStepArmed = true;
+                result.advances = false;
+            }
+            else if (trigger.gate)
+            {
+                result.clockStep = keyStepCounter;
+                result.changeSample = juce::jlimit (0, numSamples - 1, trigger.sample);
+                keyStepArmed = false;
+                keyStepCounter = (keyStepCounter + 1) % 16;
+                result.advances = true;
+            }
+            else
+            {
+                result.advances = false;
+            }
+            break;
+
+        case 1:
+        case 2:
+            result.advances = trigger.gate && changed;
+            break;
+
+        default:
+            result.advances = changed;
+            break;
+    }
+
+    return result;
+}

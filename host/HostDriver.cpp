@@ -111,7 +111,10 @@ void HostDriver::processPiece (int numSamples)
     }
 
     for (const auto metadata : midiBuffer)
-        midiOutput.push_back ({ samplePosition + metadata.samplePosition, metadata.getMessage() });
+    {
+        const auto sample = samplePosition + metadata.samplePosition;
+        midiOutput.push_back ({ sample, metadata.getMessage().withTimeStamp ((double) sample) });
+    }
 
     playHead.advance (numSamples);
     samplePosition = blockEnd;

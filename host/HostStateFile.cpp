@@ -136,9 +136,11 @@ namespace hoststate
         juce::XmlDocument document (text);
         const auto xml = document.getDocumentElement();
 
-        if (xml == nullptr)
+        // JUCE's parser accepts some truncated documents; a state file must at least end its root element.
+        const auto why = document.getLastParseError();
+
+        if (xml == nullptr || why.isNotEmpty() || ! text.trimEnd().endsWithChar ('>'))
         {
-            const auto why = document.getLastParseError();
             error = name + "malformed XML" + (why.isNotEmpty() ? " (" + why.upToFirstOccurrenceOf ("\n", false, false) + ")" : juce::String());
             return std::nullopt;
         }

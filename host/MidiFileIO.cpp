@@ -83,7 +83,11 @@ namespace midifileio
         juce::MidiMessageSequence eventTrack;
 
         for (const auto& e : events)
-            eventTrack.addEvent (e.message, (double) std::llround ((double) e.sample * ticksPerSample));
+        {
+            auto message = e.message;
+            message.setTimeStamp ((double) std::llround ((double) e.sample * ticksPerSample));
+            eventTrack.addEvent (message);
+        }
 
         double lastTick = 0.0;
 

@@ -81,7 +81,7 @@ RenderOptionsParseResult parseRenderOptions (const juce::StringArray& args)
             break;
         }
 
-        if (i + 1 >= args.size())
+        if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
         {
             error = option + " needs a value";
             break;

@@ -16,7 +16,9 @@ bool isMessageThread()
 } // namespace
 
 //==============================================================================
+// A MIDI effect: MIDI in and out, no audio buses.
 Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
+    : juce::AudioProcessor (BusesProperties())
 {
     rangeEnds.resize ((size_t) ParameterTables::numParameters, 0.0f);
     for (int i = 0; i < ParameterTables::numParameters; ++i)
@@ -187,6 +189,14 @@ void Qeltrivexv2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     midiMessages.swapWith (engineOutput);
     engineOutput.clear();
+}
+
+bool Qeltrivexv2AudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    // Hosts may offer audio buses to a MIDI effect; it makes no sound, so any
+    // main layout is accepted and left silent.
+    juce::ignoreUnused (layout);
+    return true;
 }
 
 double Qeltrivexv2AudioProcessor::getTailLengthSeconds() const { return 0.0; }

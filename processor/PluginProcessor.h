@@ -37,7 +37,7 @@ public:
     void setCurrentProgram (int) override;
     const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override;
-    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     //==========================================================================
     // Host state and the state XML.

@@ -48,14 +48,54 @@ public:
     const std::array<int, 7> seq1RandomTargets { 7, 8, 9, 10, 11, 12, 13 };
     std::array<float, 64> rowScratch {};
 
+    // Current normalised value (0..1) of a table entry; 0 for a bad index.
+    float normalisedParameterValue (int index) const;
+    // A table entry's default as a proportion of its range.
+    float defaultProportion (int index) const;
+
     // --- snapshot store -------------------------------------------------------
+    // A slot is index + 12 x bank (0..47), the tree's child at that position.
+    static constexpr int numSnapshotSlots = 48;
+    static constexpr int numSnapshotSteps = 224;
+    // The step parameters a snapshot holds: 14..141, 151..198, 208..255.
+    static const std::array<int, numSnapshotSteps>& snapshotStepIndexes();
+
+    // Copies the live step values into a slot's child. Relies on its caller
+    // for the table lock.
     void storeSnapshot (int slot);
+    // Writes a slot's stored step values into the parameters (under the lock).
     void recallSnapshot (int slot);
+    // A changed "snap_index" (selector 0) or "snap_bank" (selector 1): stores
+    // the live values into the old slot and recalls the new one. Message thread.
     void changeSnapshot (int value, int selector);
+    // Tops the snapshot tree up to 48 children holding the defaults.
+    void restoreSnapshots();
+    // A fresh child for a slot, every property at its normalised default.
+    juce::ValueTree makeDefaultSnapshot (int slot) const;
+    // The snapshot tree an XML element describes, with 1..48 slots of
+    // checked numbers (bad or missing ones at their defaults); an invalid
+    // tree when the element is not a snapshot tree.
+    juce::ValueTree snapshotTreeFromXml (const juce::XmlElement& xml) const;
 
     // --- row edit operations (rows 0 = SEQ1, 1 = SEQ2, 2 = SEQ3) ---------------
+    // mode 0 randomizes, any other value clears to the defaults.
     void randomizeRow (int row, int mode);
+    // target: SEQ1 1 pitch .. 7 mute; SEQ2/SEQ3 1 step value, 2 step on/off.
     void setAllSteps (int row, int target, float value);
+    // direction 0 left, 1 right, anything else writes the window back unchanged.
     void rotateRow (int row, int direction);
-    void duplicateRow (int row, int countItemId);
+    // Repeats steps 1..count over the whole row; counts outside 1..16 are refused.
+    void duplicateRow (int row, int count);
+
+    // The value rows by selector (0 SEQ2, 1 SEQ3).
+    void randomizeValueRow (int selector, int mode);
+    void setAllValueRowSteps (int selector, int target, float value);
+    void rotateValueRow (int selector, int direction);
+    void duplicateValueRow (int selector, int count);
+
+private:
+    void randomizeNoteRow (int mode);
+    void setAllNoteRowSteps (int target, float value);
+    void rotateWindow (const int* blockBases, int numBlocks, int startIndex, int sizeIndex, int direction);
+    int wholeParameterValue (int index) const;
 };

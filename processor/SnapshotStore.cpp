@@ -1,4 +1,179 @@
-// Placeholder until the snapshot store lands.
 #include "processor/QelParamBase.h"
+#include "processor/StateXmlFormat.h"
 
-void QelParamBase::changeSnapshot (int, int) {}
+// The 48 snapshots of step values (12 in each of 4 banks). The parameters
+// hold the live values of the current slot; the snapshot tree holds all 48.
+
+const std::array<int, QelParamBase::numSnapshotSteps>& QelParamBase::snapshotStepIndexes()
+{
+    static const auto indexes = [] {
+        std::array<int, numSnapshotSteps> list {};
+        size_t n = 0;
+        for (int i = 14; i <= 141; ++i) list[n++] = i;   // SEQ1 steps
+        for (int i = 151; i <= 198; ++i) list[n++] = i;  // SEQ2 steps
+        for (int i = 208; i <= 255; ++i) list[n++] = i;  // SEQ3 steps
+        jassert (n == list.size());
+        return list;
+    }();
+    return indexes;
+}
+
+float QelParamBase::normalisedParameterValue (int index) const
+{
+    if (valueTreeState == nullptr || index < 0 || index >= ParameterTables::numParameters)
+        return 0.0f;
+
+    if (auto* param = valueTreeState->getParameter (parameterTables.ids[index]))
+        return param->getValue();
+
+    return 0.0f;
+}
+
+float QelParamBase::defaultProportion (int index) const
+{
+    if (index < 0 || index >= ParameterTables::numParameters)
+        return 0.0f;
+
+    const float end = parameterTables.ranges[index].end;
+    return end > 0.0f ? parameterTables.defaults[index] / end : 0.0f;
+}
+
+void QelParamBase::storeSnapshot (int slot)
+{
+    if (slot < 0 || slot >= numSnapshotSlots || ! snapshotTree.isValid())
+        return;
+
+    auto child = snapshotTree.getChild (slot);
+    if (! child.isValid())
+        return;
+
+    for (const int index : snapshotStepIndexes())
+        child.setProperty (parameterTables.ids[index], (double) normalisedParameterValue (index), nullptr);
+}
+
+void QelParamBase::recallSnapshot (int slot)
+{
+    const juce::ScopedLock lock (parameterTableLock);
+
+    if (slot < 0 || slot >= numSnapshotSlots || ! snapshotTree.isValid())
+        return;
+
+    // A slot the tree does not hold leaves the live values alone rather than
+    // zeroing every step.
+    const auto child = snapshotTree.getChild (slot);
+    if (! child.isValid())
+        return;
+
+    for (const int index : snapshotStepIndexes())
+    {
+        double value = 0.0;
+        const float proportion = StateXmlFormat::readNumber (child.getProperty (parameterTables.ids[index]), value)
+                                     ? (float) juce::jlimit (0.0, 1.0, value)
+                                     : defaultProportion (index);
+        setParamByIndex (index, proportion);
+    }
+}
+
+void QelParamBase::changeSnapshot (int value, int selector)
+{
+    const juce::ScopedLock lock (parameterTableLock);
+
+    if (valueTreeState == nullptr)
+        return;
+
+    const bool isBank = selector != 0;
+    int index = 0, bank = 0;
+
+    if (isBank)
+    {
+        bank = value;
+        index = (int) (normalisedParameterValue (ParamIndex::snapIndex) * parameterTables.ranges[ParamIndex::snapIndex].end);
+    }
+    else
+    {
+        index = value;
+        bank = (int) (normalisedParameterValue (ParamIndex::snapBank) * parameterTables.ranges[ParamIndex::snapBank].end);
+    }
+
+    const int newSlot = juce::jlimit (0, 11, index) + 12 * juce::jlimit (0, 3, bank);
+    if (newSlot == currentSnapshotSlot)
+        return;
+
+    const int oldSlot = currentSnapshotSlot;
+    currentSnapshotSlot = newSlot;
+    storeSnapshot (oldSlot);
+    recallSnapshot (newSlot);
+}
+
+juce::ValueTree QelParamBase::makeDefaultSnapshot (int slot) const
+{
+    juce::ValueTree child ("snap" + juce::String (slot + 1));
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        child.setProperty (parameterTables.ids[i], (double) defaultProportion (i), nullptr);
+    return child;
+}
+
+void QelParamBase::restoreSnapshots()
+{
+    if (! snapshotTree.isValid())
+        return;
+
+    for (int k = snapshotTree.getNumChildren(); k < numSnapshotSlots; ++k)
+        snapshotTree.addChild (makeDefaultSnapshot (k), k, nullptr);
+}
+
+juce::ValueTree QelParamBase::snapshotTreeFromXml (const juce::XmlElement& xml) const
+{
+    if (xml.isTextElement())
+        return {};
+
+    const auto& table = ParameterTables::shared();
+    juce::ValueTree tree ("parent");
+
+    for (auto* childXml : xml.getChildIterator())
+    {
+        if (tree.getNumChildren() >= numSnapshotSlots)
+            break;
+        if (childXml->isTextElement())
+            continue;
+
+        // Only the child's own attributes matter; anything nested in it is dropped.
+        juce::ValueTree read;
+        if (childXml->getFirstChildElement() == nullptr)
+        {
+            read = juce::ValueTree::fromXml (*childXml);
+        }
+        else
+        {
+            juce::XmlElement shallow (*childXml);
+            shallow.deleteAllChildElements();
+            read = juce::ValueTree::fromXml (shallow);
+        }
+
+        std::array<float, ParameterTables::numParameters> values {};
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            values[(size_t) i] = defaultProportion (i);
+
+        for (int p = 0; p < read.getNumProperties(); ++p)
+        {
+            const auto name = read.getPropertyName (p);
+            const int index = table.indexOf (name.toString());
+            double value = 0.0;
+            if (index >= 0 && StateXmlFormat::readNumber (read.getProperty (name), value))
+                values[(size_t) index] = (float) juce::jlimit (0.0, 1.0, value);
+        }
+
+        const int slot = tree.getNumChildren();
+        juce::ValueTree child ("snap" + juce::String (slot + 1));
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            child.setProperty (parameterTables.ids[i], (double) values[(size_t) i], nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    // No slot at all is not a snapshot tree: keeping the current one beats
+    // resetting all 48 snapshots to their defaults.
+    if (tree.getNumChildren() == 0)
+        return {};
+
+    return tree;
+}

@@ -27,7 +27,7 @@ void PhaseRamp::prepare (double newSampleRate, int maximumBlockSize)
 void PhaseRamp::setTempo (float newBpm) noexcept
 {
     if (! std::isfinite (newBpm))
-        newBpm = 120.0f;
+        return;
 
     bpm = juce::jmax (newBpm, 10.0f);
     samplesPerBeat = sampleRate * 60.0f / bpm;

@@ -30,7 +30,7 @@ struct PhaseRamp
     // Resets the phase to 0. Not for the audio thread.
     void prepare (double newSampleRate, int maximumBlockSize);
 
-    // bpm limited to 10 and above (NaN and infinity give 120); recomputes samplesPerBeat.
+    // bpm limited to 10 and above (NaN and infinity are ignored); recomputes samplesPerBeat.
     void setTempo (float newBpm) noexcept;
 
     // Sets the target rate when it differs; a rate that is not finite or below

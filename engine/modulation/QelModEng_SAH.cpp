@@ -1,12 +1,236 @@
 #include "engine/modulation/QelModEng_SAH.h"
 
-QelModEng_SAH::QelModEng_SAH (int unit) : QelModEng_Base (unit) {}
-QelModEng_SAH::~QelModEng_SAH() { stopTimer(); }
-void QelModEng_SAH::prepareEngine (const EngineSpec& s) { QelModEng_Base::prepareEngine (s); }
-void QelModEng_SAH::setBpm (float bpm) { QelModEng_Base::setBpm (bpm); }
-void QelModEng_SAH::resetPhase() {}
-void QelModEng_SAH::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) { renderInChunks (output, display, playing, numSamples, ppq); }
-void QelModEng_SAH::setEngineParameter (const juce::String&, float) {}
-void QelModEng_SAH::syncPhaseToPpq (float) {}
-void QelModEng_SAH::buildWaveTables() {}
-void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay&, bool, int numSamples, float) { std::fill (output, output + numSamples, 0.0f); }
+#include "engine/modulation/SyncRate.h"
+
+#include <cmath>
+
+QelModEng_SAH::QelModEng_SAH (int unit)
+    : QelModEng_Base (unit)
+{
+    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
+
+    for (auto* suffix : { "_sah_srcwave", "_sah_srcrate", "_sah_srcsync", "_sah_srcph", "_sah_dstrate", "_sah_dstsync", "_sah_dstsmth" })
+        parameterIds.add (prefix + suffix);
+
+    buildWaveTables();
+    startTimer (displayIntervalMs);
+}
+
+QelModEng_SAH::~QelModEng_SAH()
+{
+    stopTimer();
+}
+
+void QelModEng_SAH::buildWaveTables()
+{
+    for (size_t i = 0; i < waveTables.size(); ++i)
+        waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::lfoWaveShapes[i]));
+}
+
+float QelModEng_SAH::smoothingCutoffHz (float value) noexcept
+{
+    return (1.0f - powf (value, 0.2f)) * 29.7f + 0.3f;
+}
+
+float QelModEng_SAH::smoothingCoefficient (float cutoffHz, float fs) noexcept
+{
+    const float inverse = 1.0f / fs;
+    const float g = tanf (cutoffHz * 6.2831855f * inverse * 0.5f) * (fs + fs) * inverse * 0.5f;
+    const float coefficient = g / (1.0f + g);
+    return std::isfinite (coefficient) ? juce::jlimit (0.0f, 1.0f, coefficient) : 0.0f;
+}
+
+void QelModEng_SAH::prepareEngine (const EngineSpec& newSpec)
+{
+    QelModEng_Base::prepareEngine (newSpec);
+    sourceClock.prepare (newSpec.sampleRate, preparedBlockSize);
+    destinationClock.prepare (newSpec.sampleRate, preparedBlockSize);
+    sourceValues.assign ((size_t) preparedBlockSize, 0.0f);
+
+    filterSampleRate = sourceClock.sampleRate;   // max (rate, 1000), like the clocks
+    filterCoefficient = smoothingCoefficient (filterCutoff.load(), filterSampleRate);
+    coefficientCutoff = filterCutoff.load();
+    coefficientSampleRate = filterSampleRate;
+
+    resetPhase();
+}
+
+void QelModEng_SAH::setBpm (float bpm)
+{
+    QelModEng_Base::setBpm (bpm);
+    sourceClock.setTempo (bpm);
+    destinationClock.setTempo (bpm);
+}
+
+// The previous destination phase keeps its value.
+void QelModEng_SAH::resetPhase()
+{
+    sourceClock.phase = 0.0f;
+    destinationClock.phase = 0.0f;
+    previousSourcePhase = 1.0f;
+}
+
+void QelModEng_SAH::setEngineParameter (const juce::String& parameterId, float value)
+{
+    const float v = finiteOr (value, 0.0f);
+
+    switch (findParameterPosition (parameterId))
+    {
+        case 0: waveParameter.store (juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, v))); break;
+        case 1: sourceRateValue.store (finiteOr (value, 0.5f)); sourceRateConfigured.store (true); break;
+        case 2: sourceSync.store (v > 0.0f); sourceRateConfigured.store (true); break;
+        case 3: sourcePhaseParameter.store (v); break;
+        case 4: destinationRateValue.store (finiteOr (value, 0.5f)); destinationRateConfigured.store (true); break;
+        case 5: destinationSync.store (v > 0.0f); destinationRateConfigured.store (true); break;
+
+        case 6:
+        {
+            const float amount = juce::jlimit (0.0f, 1.0f, v);
+            filterCutoff.store (smoothingCutoffHz (amount));
+            smoothingOn.store (amount > 0.0f);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+// Rates in Hz from the stored values, the sync switches and the current tempo,
+// at every block: a synced rate follows a tempo change at once.
+void QelModEng_SAH::applyParameters() noexcept
+{
+    wave = waveParameter.load();
+
+    sourceClock.syncOn = sourceSync.load();
+    destinationClock.syncOn = destinationSync.load();
+
+    if (sourceRateConfigured.load())
+    {
+        const float v = sourceRateValue.load();
+        sourceClock.setRate (sourceClock.syncOn ? syncRateToHz (v, sourceClock.bpm) : expf (7.6009026f * v - 4.6051702f));
+    }
+
+    if (destinationRateConfigured.load())
+    {
+        const float v = destinationRateValue.load();
+        destinationClock.setRate (destinationClock.syncOn ? syncRateToHz (v, destinationClock.bpm) : expf (5.521461f * v - 2.3025851f));
+    }
+
+    sourceClock.setPhaseOffset (limitPhaseOffset (sourcePhaseParameter.load()));
+
+    const float cutoff = filterCutoff.load();
+
+    if (cutoff != coefficientCutoff || filterSampleRate != coefficientSampleRate)
+    {
+        filterCoefficient = smoothingCoefficient (cutoff, filterSampleRate);
+        coefficientCutoff = cutoff;
+        coefficientSampleRate = filterSampleRate;
+    }
+}
+
+void QelModEng_SAH::syncPhaseToPpq (float ppq)
+{
+    if (! std::isfinite (ppq))
+        return;
+
+    if (sourceClock.syncOn)
+        sourceClock.syncToPosition (ppq);
+
+    if (destinationClock.syncOn)
+        destinationClock.syncToPosition (ppq);
+}
+
+void QelModEng_SAH::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    renderInChunks (output, display, playing, numSamples, ppq);
+}
+
+void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    applyParameters();
+
+    if (resync)
+        syncPhaseToPpq (ppq);
+
+    renderPhaseRamp (sourceClock, sourceClock.buffer, n);
+    const float* sourcePhases = sourceClock.samples();
+    const float lastPhase = sourcePhases[n - 1];
+
+    if (wave < randomWave)
+    {
+        const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
+
+        for (int i = 0; i < n; ++i)
+            sourceValues[(size_t) i] = table.read (sourcePhases[i]);
+    }
+    else
+    {
+        const float p = sourceClock.phase;
+
+        if (previousSourcePhase > p)
+        {
+            reseedRandomly();
+            heldRandomValue = random.nextFloat();
+        }
+
+        previousSourcePhase = p;
+    }
+
+    renderPhaseRamp (destinationClock, destinationClock.buffer, n);
+
+    std::fill (output, output + n, juce::jmax (heldValue, 0.0f));
+
+    const float q = destinationClock.phase;
+
+    if (previousDestinationPhase > q)
+    {
+        // The destination wrapped: the new value holds from sample k, counted
+        // from the block start.
+        const float inc = destinationClock.increment();
+        const float k = inc > 0.0f ? fmodf (q, 1.0f) / inc : 0.0f;
+        int first = 0;
+
+        if (k >= (float) (n - 1))
+            first = n - 1;
+        else if (k > 0.0f)
+            first = (int) k;
+
+        heldValue = wave == randomWave ? heldRandomValue : sourceValues[(size_t) first];
+        std::fill (output + first, output + n, heldValue);
+    }
+
+    previousDestinationPhase = q;
+
+    if (smoothingOn.load())
+    {
+        const float g = filterCoefficient;
+        float s = filterState;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = (output[i] - s) * g;
+            const float y = s + v;
+            s = y + v;
+            output[i] = y;
+        }
+
+        if (! std::isfinite (s) || (s >= -1.0e-8f && s <= 1.0e-8f))
+            s = 0.0f;
+
+        filterState = s;
+    }
+
+    sanitiseOutput (output, n);
+
+    if (takeDisplayRequest())
+    {
+        const float r = random.nextFloat();
+        display.level.store ((double) heldRandomValue);
+        display.phase.store (std::isfinite (lastPhase) ? (double) lastPhase : 0.0);
+        const float c = output[n - 1] < 0.0f ? 0.0f : juce::jmin (output[n - 1], 0.9999f);
+        display.holdOutput.store (c + r * 0.0001f);
+        display.holdOutputValid.store (true);
+        finishPublication (display);
+    }
+}

@@ -1,12 +1,351 @@
 #include "engine/modulation/QelModEng_StepLFO.h"
 
-QelModEng_StepLFO::QelModEng_StepLFO (int unit) : QelModEng_Base (unit) {}
-QelModEng_StepLFO::~QelModEng_StepLFO() { stopTimer(); }
-void QelModEng_StepLFO::prepareEngine (const EngineSpec& s) { QelModEng_Base::prepareEngine (s); }
-void QelModEng_StepLFO::setBpm (float bpm) { QelModEng_Base::setBpm (bpm); }
-void QelModEng_StepLFO::resetPhase() {}
-void QelModEng_StepLFO::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) { renderInChunks (output, display, playing, numSamples, ppq); }
-void QelModEng_StepLFO::setEngineParameter (const juce::String&, float) {}
-void QelModEng_StepLFO::syncPhaseToPpq (float) {}
-void QelModEng_StepLFO::buildWaveTables() {}
-void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay&, bool, int numSamples, float) { std::fill (output, output + numSamples, 0.0f); }
+#include <cmath>
+
+const std::array<QelModEng_StepLFO::RateRow, 50> QelModEng_StepLFO::rateRows {{
+    // speed rows 0..24
+    { 32.0f, 1.0f }, { 16.0f, 1.5f }, { 32.0f, dottedFactor },
+    { 16.0f, 1.0f }, { 8.0f, 1.5f }, { 16.0f, dottedFactor },
+    { 8.0f, 1.0f }, { 4.0f, 1.5f }, { 8.0f, dottedFactor },
+    { 4.0f, 1.0f }, { 2.0f, 1.5f }, { 4.0f, dottedFactor },
+    { 2.0f, 1.0f }, { 1.0f, 1.5f }, { 2.0f, dottedFactor },
+    { 1.0f, 1.0f }, { 0.5f, 1.5f }, { 1.0f, dottedFactor },
+    { 0.5f, 1.0f }, { 0.25f, 1.5f }, { 0.5f, dottedFactor },
+    { 0.25f, 1.0f }, { 0.125f, 1.0f }, { 0.0625f, 1.0f },
+    { 0.03125f, 1.0f },   // speed row 24, also mode-1 rate row 0 (unused)
+    // mode-1 rate rows 1..25
+    { 64.0f, 1.0f }, { 32.0f, 1.5f }, { 64.0f, dottedFactor },
+    { 32.0f, 1.0f }, { 16.0f, 1.5f }, { 32.0f, dottedFactor },
+    { 16.0f, 1.0f }, { 8.0f, 1.5f }, { 16.0f, dottedFactor },
+    { 8.0f, 1.0f }, { 4.0f, 1.5f }, { 8.0f, dottedFactor },
+    { 4.0f, 1.0f }, { 2.0f, 1.5f }, { 4.0f, dottedFactor },
+    { 2.0f, 1.0f }, { 1.0f, 1.5f }, { 2.0f, dottedFactor },
+    { 1.0f, 1.0f }, { 0.5f, 1.5f }, { 1.0f, dottedFactor },
+    { 0.5f, 1.0f }, { 0.25f, 1.5f }, { 0.5f, dottedFactor },
+    { 0.25f, 1.0f },
+}};
+
+const QelModEng_StepLFO::RateRow& QelModEng_StepLFO::speedRow (int index) noexcept
+{
+    return rateRows[(size_t) juce::jlimit (0, 24, index)];
+}
+
+const QelModEng_StepLFO::RateRow& QelModEng_StepLFO::modeOneRateRow (int index) noexcept
+{
+    return rateRows[(size_t) (24 + juce::jlimit (0, 25, index))];
+}
+
+float QelModEng_StepLFO::rowRateHz (const RateRow& row, float bpm) noexcept
+{
+    return (1.0f / ((60.0f / bpm * 4.0f) / row.stepsPerBar)) * row.factor;
+}
+
+float QelModEng_StepLFO::modeTwoFactor (float v) noexcept
+{
+    if (v > 0.5f)
+        return (v - 0.5f + v - 0.5f) * 19.0f + 1.0f;
+
+    if (v < 0.5f)
+        return (v + v) * 0.9f + 0.1f;
+
+    return 1.0f;
+}
+
+QelModEng_StepLFO::QelModEng_StepLFO (int unit)
+    : QelModEng_Base (unit)
+{
+    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
+
+    for (auto* suffix : { "_slfo_spd", "_slfo_start", "_slfo_size", "_slfo_stepratemode", "_slfo_swg" })
+        parameterIds.add (prefix + suffix);
+
+    for (auto* suffix : { "_slfo_w", "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on" })
+        for (int n = 1; n <= numSteps; ++n)
+            stepParameterIds.add (prefix + suffix + juce::String (n));
+
+    swingMap.interpolate = true;
+    swingMap.count = 129;
+    swingMap.scaler = 127.0f;
+
+    buildWaveTables();
+    recomputeSpeedRate();
+    startTimer (displayIntervalMs);
+}
+
+QelModEng_StepLFO::~QelModEng_StepLFO()
+{
+    stopTimer();
+}
+
+void QelModEng_StepLFO::buildWaveTables()
+{
+    for (size_t i = 0; i < windowStepTable.size(); ++i)
+        windowStepTable[i] = (int) (i % 16);
+
+    for (size_t i = 0; i < waveTables.size(); ++i)
+        waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::stepLfoWaveShapes[i]));
+}
+
+void QelModEng_StepLFO::prepareEngine (const EngineSpec& newSpec)
+{
+    QelModEng_Base::prepareEngine (newSpec);
+    stepClock.prepare (newSpec.sampleRate, preparedBlockSize);
+    shapeClock.prepare (newSpec.sampleRate, preparedBlockSize);
+    stepClock.syncOn = true;
+    shapeClock.syncOn = false;
+    recomputeSpeedRate();
+}
+
+void QelModEng_StepLFO::setBpm (float bpm)
+{
+    QelModEng_Base::setBpm (bpm);
+    stepClock.setTempo (bpm);
+    shapeClock.setTempo (bpm);
+    recomputeSpeedRate();
+}
+
+void QelModEng_StepLFO::resetPhase()
+{
+    cycleCount = 0;
+    lastStep = -1;
+    previousStepClockPhase = -1.0f;
+}
+
+void QelModEng_StepLFO::setEngineParameter (const juce::String& parameterId, float value)
+{
+    const float v = finiteOr (value, 0.0f);
+    auto truncated = [v] (int highest) { return juce::jlimit (0, highest, (int) juce::jlimit (-1.0f, (float) highest + 1.0f, v)); };
+
+    switch (findParameterPosition (parameterId))
+    {
+        case 0: speedIndex.store (truncated (24)); return;
+        case 1: windowStart.store (truncated (15)); return;
+        case 2: windowSize.store (truncated (15)); return;
+        case 3: rateMode.store (truncated (1)); return;
+        case 4: swing.store (juce::jlimit (0.0f, 1.0f, v) * 0.5f + 0.5f); return;
+        default: break;
+    }
+
+    int slot = -1;
+
+    for (int i = 0; i < stepParameterIds.size(); ++i)
+    {
+        if (stepParameterIds.getReference (i) == parameterId)
+        {
+            slot = i;
+            break;
+        }
+    }
+
+    if (slot < 0)
+        return;
+
+    auto& step = steps[(size_t) (slot % numSteps)];
+
+    switch (slot / numSteps)
+    {
+        case 0: step.wave.store (truncated (12)); break;
+        case 1: step.value.store (juce::jlimit (0.0f, 1.0f, v)); break;
+        case 2: step.modeOneRateIndex.store (truncated (25)); break;
+        case 3: step.modeTwoFactor.store (modeTwoFactor (juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? value : 0.5f))); break;
+        case 4: step.on.store ((int) juce::jlimit (-2.0f, 2.0f, v) != 0); break;
+        default: break;
+    }
+}
+
+// The step rate from the speed row and the tempo. Worked out at every block,
+// so a speed or tempo change takes effect at once.
+void QelModEng_StepLFO::recomputeSpeedRate() noexcept
+{
+    float r = rowRateHz (speedRow (speedIndex.load()), stepClock.bpm);
+
+    if (! std::isfinite (r))
+        r = 1.0e-7f;
+
+    shapeClock.setRate ((float) ((double) r * shapeRateFactor));
+    stepRate = shapeClock.rateHz.getTargetValue();
+    stepClock.setRate (r * 0.0625f);
+}
+
+// The shape rate of a step: mode 1 its own musical division at the current
+// tempo (the step rate for index 0), mode 2 a multiple of the step rate.
+float QelModEng_StepLFO::shapeRateFor (int step) const noexcept
+{
+    const auto& parameters = steps[(size_t) juce::jlimit (0, numSteps - 1, step)];
+    float r;
+
+    if (rateMode.load() == 0)
+    {
+        const int index = parameters.modeOneRateIndex.load();
+        r = 0.0f;
+
+        if (index > 0)
+        {
+            r = rowRateHz (modeOneRateRow (index), shapeClock.bpm);
+
+            if (! std::isfinite (r))
+                r = 1.0f;
+        }
+    }
+    else
+    {
+        r = parameters.modeTwoFactor.load() * stepRate;
+    }
+
+    return r == 0.0f ? stepRate : r;
+}
+
+void QelModEng_StepLFO::rebuildSwingMap (float factor) noexcept
+{
+    for (int i = 0; i < 128; ++i)
+    {
+        const float x = (float) i * 0.007874016f * 8.0f;
+        const float f = fmodf (x, 1.0f);
+        const float t = 2.0f * f;
+        const float w = t >= factor ? 1.0f + (t - factor) * (2.0f - 1.0f) / (2.0f - factor)
+                                    : 0.0f + (t - 0.0f) * (1.0f - 0.0f) / (factor - 0.0f);
+        swingWork[(size_t) i] = ((x - f) + (x - f) + w) / 16.0f;
+    }
+
+    copyFloatArray (swingMap, swingWork.data(), (int) swingWork.size());
+}
+
+int QelModEng_StepLFO::stepOfPhase (float phase) const noexcept
+{
+    return juce::jlimit (0, numSteps - 1, (int) floorf (phase * 15.9999f));
+}
+
+void QelModEng_StepLFO::syncPhaseToPpq (float ppq)
+{
+    if (stepClock.syncOn && std::isfinite (ppq))
+        stepClock.syncToPosition (ppq);
+}
+
+void QelModEng_StepLFO::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    renderInChunks (output, display, playing, numSamples, ppq);
+}
+
+void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    // Idle while the transport stops: nothing written, nothing published.
+    if (! resync)
+        return;
+
+    recomputeSpeedRate();
+    syncPhaseToPpq (ppq);
+
+    const int windowLength = windowSize.load() + 1;
+    const int start = windowStart.load();
+    const auto& blockStartStep = steps[(size_t) juce::jmax (currentStep, 0)];
+    const int blockStartWave = blockStartStep.wave.load();
+    const bool blockStartOn = blockStartStep.on.load();
+    const float blockStartValue = blockStartStep.value.load();
+
+    const float swingAmount = swing.load();
+    swingFactor = swingAmount == 0.5f ? 1.0f : swingAmount * 1.5f + 0.3f;
+
+    if (swingFactor != cachedSwingFactor)
+    {
+        cachedSwingFactor = swingFactor;
+        rebuildSwingMap (swingFactor);
+    }
+
+    renderPhaseRamp (stepClock, stepClock.buffer, n);
+
+    if (stepClock.phase < previousStepClockPhase)
+        ++cycleCount;
+
+    previousStepClockPhase = stepClock.phase;
+
+    float* stepPhases = stepClock.samples();
+
+    if (swingAmount > 0.5f)
+        for (int i = 0; i < n; ++i)
+            stepPhases[i] = swingMap.read (stepPhases[i]);
+
+    const float last = stepPhases[n - 1];
+    const int s = stepOfPhase (last);
+    const bool newStep = s != lastStep;
+    int firstSampleOfStep = 0;
+    int c = currentStep;
+
+    if (newStep)
+    {
+        lastStep = s;
+
+        // Walk back from the block's last sample to where the step began. The
+        // walk stops at the block start: a step that began before this block
+        // begins at sample 0 here, and a per-sample increment lost in the
+        // phase's rounding cannot keep it going.
+        const float inc = stepClock.increment();
+        float p = last;
+        int j = n;
+
+        do
+        {
+            p -= inc;
+
+            if (p < 0.0f)
+                p += 1.0f;
+
+            --j;
+        }
+        while (j > 0 && stepOfPhase (p) == s);
+
+        firstSampleOfStep = juce::jmax (j, 0);
+
+        const auto windowPosition = (int) ((cycleCount * numSteps + s) % windowLength) + start;
+        c = windowStepTable[(size_t) juce::jlimit (0, 63, windowPosition)];
+        currentStep = c;
+    }
+
+    shapeClock.setRate (shapeRateFor (c));
+    renderPhaseRamp (shapeClock, shapeClock.buffer, n);
+    const float* shapePhases = shapeClock.samples();
+
+    auto level = [this] (int wave, bool on, float value, float phase)
+    {
+        return on ? value * waveTables[(size_t) juce::jlimit (0, 12, wave)].read (phase) : 0.0f;
+    };
+
+    if (! newStep)
+    {
+        for (int i = 0; i < n; ++i)
+            output[i] = level (blockStartWave, blockStartOn, blockStartValue, shapePhases[i]);
+    }
+    else
+    {
+        int wave = blockStartWave;
+        bool on = blockStartOn;
+        float value = blockStartValue;
+        int j = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (i == firstSampleOfStep)
+            {
+                const auto& step = steps[(size_t) c];
+                wave = step.wave.load();
+                on = step.on.load();
+                value = step.value.load();
+
+                shapeClock.setRate (shapeRateFor (c));
+                shapeClock.phase = 0.0f;
+                renderPhaseRamp (shapeClock, shapeClock.buffer, n - firstSampleOfStep);
+                j = 0;
+            }
+
+            output[i] = level (wave, on, value, shapePhases[j]);
+            ++j;
+        }
+    }
+
+    sanitiseOutput (output, n);
+
+    if (newStep)
+    {
+        display.step.store (c);
+        finishPublication (display);
+    }
+}

@@ -1,0 +1,266 @@
+#include "processor/StateXmlFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace StateXmlFormat
+{
+juce::String formatNumber (double value)
+{
+    // to_chars is locale-independent; a host that switched the C locale
+    // would otherwise get decimal commas from printf.
+    char buffer[400];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 20);
+    if (result.ec != std::errc())
+        return "0.00000000000000000000";
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
+bool parseNumber (const juce::String& text, double& result)
+{
+    const std::string s = text.trim().toStdString();
+    size_t i = 0;
+    const size_t n = s.size();
+    auto isDigit = [&] (size_t k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
+
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        ++i;
+
+    int digits = 0;
+    while (isDigit (i)) { ++i; ++digits; }
+    if (i < n && s[i] == '.')
+    {
+        ++i;
+        while (isDigit (i)) { ++i; ++digits; }
+    }
+    if (digits == 0)
+        return false;
+
+    if (i < n && (s[i] == 'e' || s[i] == 'E'))
+    {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (! isDigit (i))
+            return false;
+        while (isDigit (i))
+            ++i;
+    }
+    if (i != n)
+        return false;
+
+    const size_t start = s[0] == '+' ? 1 : 0;
+    double value = 0.0;
+    const auto parsed = std::from_chars (s.data() + start, s.data() + n, value);
+    if (parsed.ec != std::errc() || parsed.ptr != s.data() + n || ! std::isfinite (value))
+        return false;
+
+    result = value;
+    return true;
+}
+
+bool readNumber (const juce::var& value, double& result)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        const double d = (double) value;
+        if (! std::isfinite (d))
+            return false;
+        result = d;
+        return true;
+    }
+
+    if (value.isString())
+        return parseNumber (value.toString(), result);
+
+    return false;
+}
+
+int readWholeNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    juce::int64 value = 0;
+    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    while (*p >= '0' && *p <= '9')
+    {
+        value = juce::jmin (limit, value * 10 + (juce::int64) (*p - '0'));
+        ++p;
+    }
+
+    if (negative)
+        value = -value;
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), value);
+}
+
+namespace
+{
+// Scans the markup without building anything: every tag, comment and
+// section must be closed, tags must balance and nesting stay within
+// maxDepth. The framework's parser is lenient about a document cut off inside
+// its first tag, and a state cut short must never be read as a shorter state.
+bool markupIsAcceptable (const std::string& s, int maxDepth)
+{
+    const size_t n = s.size();
+    int depth = 0;
+
+    // Position after the terminator, or npos when it never comes.
+    auto skipPast = [&] (size_t from, const char* terminator) -> size_t {
+        const auto pos = s.find (terminator, from);
+        return pos == std::string::npos ? std::string::npos : pos + std::char_traits<char>::length (terminator);
+    };
+
+    for (size_t i = 0; i < n;)
+    {
+        if (s[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        size_t next;
+        if (s.compare (i, 4, "<!--") == 0)
+            next = skipPast (i + 4, "-->");
+        else if (s.compare (i, 9, "<![CDATA[") == 0)
+            next = skipPast (i + 9, "]]>");
+        else if (i + 1 < n && s[i + 1] == '!')
+            return false; // DOCTYPE, ENTITY and the like: never in a state
+        else if (i + 1 < n && s[i + 1] == '?')
+            next = skipPast (i + 2, "?>");
+        else if (i + 1 < n && s[i + 1] == '/')
+        {
+            if (--depth < 0)
+                return false;
+            next = skipPast (i + 2, ">");
+        }
+        else
+        {
+            // A start tag: find its end outside quoted attribute values.
+            char quote = 0;
+            size_t j = i + 1;
+            for (; j < n; ++j)
+            {
+                const char c = s[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+
+            if (j >= n)
+                return false;
+
+            const bool selfClosing = s[j - 1] == '/';
+            if (! selfClosing && ++depth > maxDepth)
+                return false;
+            next = j + 1;
+        }
+
+        if (next == std::string::npos)
+            return false;
+        i = next;
+    }
+
+    return depth == 0;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth)
+{
+    if (text.isEmpty() || ! markupIsAcceptable (text.toStdString(), maxDepth))
+        return {};
+    return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> treeToXml (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return {};
+
+    auto element = std::make_unique<juce::XmlElement> (tree.getType());
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+
+        if (value.isInt() || value.isInt64() || value.isBool())
+            element->setAttribute (name, juce::String ((juce::int64) value));
+        else if (value.isDouble())
+            element->setAttribute (name, formatNumber ((double) value));
+        else
+            element->setAttribute (name, value.toString());
+    }
+
+    for (const auto& child : tree)
+        if (auto childXml = treeToXml (child))
+            element->addChildElement (childXml.release());
+
+    return element;
+}
+
+juce::String toSingleLineText (const juce::XmlElement& element)
+{
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+void writeHostBlock (const juce::XmlElement& element, juce::MemoryBlock& destination)
+{
+    const auto text = toSingleLineText (element);
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    destination.reset();
+    juce::MemoryOutputStream out (destination, false);
+    out.writeInt ((int) hostBlockMagic);
+    out.writeInt ((int) numBytes);
+    out.write (text.toRawUTF8(), numBytes);
+    out.writeByte (0);
+}
+
+std::unique_ptr<juce::XmlElement> readHostBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != hostBlockMagic)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+
+    auto numBytes = (size_t) juce::jmin ((juce::int64) length, (juce::int64) sizeInBytes - 8);
+    const char* text = bytes + 8;
+
+    // The text ends at the first zero byte.
+    for (size_t i = 0; i < numBytes; ++i)
+        if (text[i] == 0)
+        {
+            numBytes = i;
+            break;
+        }
+
+    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+        return {};
+
+    return parseDocument (juce::String::fromUTF8 (text, (int) numBytes));
+}
+} // namespace StateXmlFormat

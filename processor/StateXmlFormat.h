@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Text and byte forms of the state XML: the number format, strict number
+// reading, guarded parsing and the host-state block framing.
+namespace StateXmlFormat
+{
+// The host block's magic number, little-endian ("VC2!").
+constexpr juce::uint32 hostBlockMagic = 0x21324356;
+
+// Fixed-point text with exactly twenty decimals ("%.20f" in the C locale,
+// whatever the process locale is).
+juce::String formatNumber (double value);
+
+// Reads a decimal number in any ordinary form ("0.5", ".5", "+5e-1", " 1 ").
+// False for anything else, and for values that are not finite.
+bool parseNumber (const juce::String& text, double& result);
+
+// A number held in a var: an int, double or bool, or text that parseNumber takes.
+bool readNumber (const juce::var& value, double& result);
+
+// Whole number the way C's atoi reads text (leading blanks, a sign, digits;
+// no digits gives 0), clamped to the int range instead of overflowing.
+int readWholeNumber (const juce::String& text);
+
+// Parses a whole XML document, refusing what the framework's parser must not
+// see: document type declarations (entity expansion) and nesting deeper than
+// maxDepth (its parser recurses). Null when refused or malformed.
+std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth = 32);
+
+// The XML of a snapshot tree (or any tree): tag = type, one attribute per
+// property in property order, children in order. Numbers in the state's
+// number format (whole numbers as plain integers), text as it is.
+std::unique_ptr<juce::XmlElement> treeToXml (const juce::ValueTree& tree);
+
+// The element as UTF-8 text on one line without an XML declaration.
+juce::String toSingleLineText (const juce::XmlElement& element);
+
+// Frames the element as a host block: magic, text length, text, one zero byte.
+void writeHostBlock (const juce::XmlElement& element, juce::MemoryBlock& destination);
+
+// Reads a host block. Null when the block fails the framing checks, its text
+// is not valid UTF-8 or does not parse.
+std::unique_ptr<juce::XmlElement> readHostBlock (const void* data, int sizeInBytes);
+} // namespace StateXmlFormat

@@ -1,0 +1,152 @@
+#include "modulation_test_support.h"
+
+#include "engine/modulation/QelModEng_SAH.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using modtest::prepare;
+using modtest::render;
+
+namespace
+{
+class ModulationSampleHold : public ::testing::Test
+{
+protected:
+    void set (const juce::String& suffix, float value) { sah.setEngineParameter ("mod1" + suffix, value); }
+
+    QelModEng_SAH sah { 0 };
+    ModUnitDisplay display;
+};
+
+TEST_F (ModulationSampleHold, RandomSourceDrawsInTheFirstBlock)
+{
+    prepare (sah, 48000.0, 256);
+    sah.setRandomSeed (7);
+    set ("_sah_srcwave", 7.0f);
+    render (sah, display, 256);
+    EXPECT_EQ (sah.getHeldRandomValue(), juce::Random (7).nextFloat());
+
+    // The destination takes the random value the source left, although the
+    // source wraps later (it is slower here).
+    EXPECT_EQ (sah.getHeldValue(), sah.getHeldRandomValue());
+}
+
+// Destination at 1/1024 per sample, a 512-sample block starting at phase
+// 0.625: it wraps at sample 384 and ends at 0.125, so the new value holds
+// from sample 128 (counted from the block start).
+TEST_F (ModulationSampleHold, NewValuePlacementCountsFromTheBlockStart)
+{
+    prepare (sah, 32768.0, 512);
+    set ("_sah_srcwave", 2.0f);    // Up: the source value is its phase
+    set ("_sah_dstsync", 1.0f);
+    set ("_sah_dstrate", 1.0f);    // "1/64" at 120 bpm = 32 Hz
+    set ("_sah_srcrate", 0.5f);
+
+    const auto out = render (sah, display, 512, true, 0.0390625f);   // 0.625 of a cycle
+    EXPECT_EQ (sah.getDestinationClock().phase, 0.125f);
+
+    const float sourceInc = sah.getSourceClock().increment();
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+    for (int i = 128; i < 512; ++i)
+        ASSERT_NEAR (out[(size_t) i], 128.0f * sourceInc, 1e-6f) << i;
+}
+
+TEST_F (ModulationSampleHold, AtMostOneValuePerBlockAndNoneOnWholeCycles)
+{
+    prepare (sah, 32768.0, 1024);
+    set ("_sah_srcwave", 1.0f);
+    set ("_sah_srcrate", 1.0f);
+    set ("_sah_dstsync", 1.0f);
+    set ("_sah_dstrate", 1.0f);   // exactly one destination cycle per block
+
+    const auto first = render (sah, display, 1024);
+    EXPECT_LE (modtest::runsOfEqualValues (first), 2);
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto out = render (sah, display, 1024);
+        EXPECT_EQ (modtest::runsOfEqualValues (out), 1);
+        EXPECT_EQ (out[0], first.back());
+    }
+}
+
+TEST_F (ModulationSampleHold, SyncedClocksFollowTheHostAndTheTempo)
+{
+    prepare (sah, 48000.0, 256);
+    set ("_sah_srcsync", 1.0f);
+    set ("_sah_srcrate", (14.5f) / 26.9999f);   // "1/4": 2 Hz
+    set ("_sah_dstsync", 1.0f);
+    set ("_sah_dstrate", (8.5f) / 26.9999f);    // "1/1": 0.5 Hz
+
+    render (sah, display, 256, true, 1.25f);
+    EXPECT_FLOAT_EQ (sah.getSourceClock().rateHz.getTargetValue(), 2.0f);
+    EXPECT_NEAR (sah.getSourceClock().phase, 0.25f + 256.0f * 2.0f / 48000.0f, 1e-5f);
+    EXPECT_NEAR (sah.getDestinationClock().phase, 1.25f / 4.0f + 256.0f * 0.5f / 48000.0f, 1e-5f);
+
+    sah.setBpm (90.0f);
+    render (sah, display, 256, true, 0.0f);
+    EXPECT_FLOAT_EQ (sah.getSourceClock().rateHz.getTargetValue(), 1.5f);
+    EXPECT_FLOAT_EQ (sah.getDestinationClock().rateHz.getTargetValue(), 0.375f);
+
+    // Free running: the two curves.
+    set ("_sah_srcsync", 0.0f);
+    set ("_sah_dstsync", 0.0f);
+    set ("_sah_srcrate", 1.0f);
+    set ("_sah_dstrate", 1.0f);
+    render (sah, display, 256);
+    EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), 20.0f, 1e-4f);
+    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 25.0f, 1e-4f);
+    set ("_sah_dstrate", 0.0f);
+    render (sah, display, 256);
+    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 0.1f, 1e-6f);
+}
+
+TEST_F (ModulationSampleHold, SmoothingGlidesAndItsStateSurvivesResets)
+{
+    EXPECT_NEAR (QelModEng_SAH::smoothingCutoffHz (0.0f), 30.0f, 1e-5f);
+    EXPECT_NEAR (QelModEng_SAH::smoothingCutoffHz (1.0f), 0.3f, 1e-6f);
+
+    prepare (sah, 32768.0, 1024);
+    set ("_sah_srcwave", 2.0f);
+    set ("_sah_dstsync", 1.0f);
+    set ("_sah_dstrate", 1.0f);
+
+    // Smoothing 0: the held steps pass unchanged.
+    set ("_sah_dstsmth", 0.0f);
+    const auto raw = render (sah, display, 1024, true, 0.0390625f);
+    EXPECT_LE (modtest::runsOfEqualValues (raw), 2);
+
+    set ("_sah_dstsmth", 0.5f);
+    EXPECT_FLOAT_EQ (sah.getFilterCoefficient(), QelModEng_SAH::smoothingCoefficient (QelModEng_SAH::smoothingCutoffHz (0.0f), 32768.0f));
+    const auto smooth = render (sah, display, 1024);
+    EXPECT_FLOAT_EQ (sah.getFilterCoefficient(), QelModEng_SAH::smoothingCoefficient (QelModEng_SAH::smoothingCutoffHz (0.5f), 32768.0f));
+    EXPECT_GT (modtest::runsOfEqualValues (smooth), 100);
+    EXPECT_LT (smooth[0], raw.back());
+
+    sah.resetPhase();
+    const auto after = render (sah, display, 1024);
+    EXPECT_NEAR (after[0], smooth.back(), 0.01f);   // glides on from where it was
+}
+
+TEST_F (ModulationSampleHold, DisplayCarriesATinyRandomAddition)
+{
+    prepare (sah, 48000.0, 256);
+    set ("_sah_srcwave", 7.0f);
+    double previous = -1.0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        sah.requestDisplay();
+        const auto out = render (sah, display, 256);
+        EXPECT_TRUE (display.holdOutputValid.load());
+        EXPECT_GE (display.holdOutput.load(), out.back());
+        EXPECT_LE (display.holdOutput.load(), out.back() + 0.0001f);
+        EXPECT_EQ (display.level.load(), (double) sah.getHeldRandomValue());
+        EXPECT_NE ((double) display.holdOutput.load(), previous);
+        previous = display.holdOutput.load();
+    }
+}
+} // namespace

@@ -1,0 +1,531 @@
+#include "test_persistence_support.h"
+#include "processor/StateXmlFormat.h"
+
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/QelTrivexv2_SEQ1_Engine.h"
+#include "engine/QelTrivexv2_SEQ23_Engine.h"
+
+namespace
+{
+juce::MemoryBlock stateBlock (Qeltrivexv2AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::String stateText (Qeltrivexv2AudioProcessor& p)
+{
+    return StateXmlFormat::toSingleLineText (*p.getStateXml());
+}
+
+void restoreText (Qeltrivexv2AudioProcessor& p, const juce::String& text)
+{
+    auto xml = StateXmlFormat::parseDocument (text);
+    ASSERT_NE (xml, nullptr) << text;
+    p.restoreStateFromXml (*xml);
+}
+
+juce::MemoryBlock frame (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) StateXmlFormat::hostBlockMagic);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+// Everything a refused block must leave alone.
+struct Fingerprint
+{
+    explicit Fingerprint (const Qeltrivexv2AudioProcessor& p)
+        : presetName (p.presetNameValue.toString()), slot (p.currentSnapshotSlot),
+          children (p.snapshotTree.getNumChildren()), channel (p.midiChannel),
+          firstRestore (p.firstRestorePending)
+    {
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            values.push_back (p.normalisedParameterValue (i));
+    }
+
+    bool operator== (const Fingerprint&) const = default;
+
+    std::vector<float> values;
+    juce::String presetName;
+    int slot, children, channel;
+    bool firstRestore;
+};
+
+void expectParametersInRange (const Qeltrivexv2AudioProcessor& p)
+{
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+    {
+        const float v = p.normalisedParameterValue (i);
+        ASSERT_TRUE (v >= 0.0f && v <= 1.0f) << ParameterTables::shared().ids[i] << " = " << v;
+    }
+}
+
+// The row engines' record of (bank, snapshot) against normalised step values.
+void expectRecordMatches (const Qeltrivexv2AudioProcessor& p, int bank, int snapshot,
+                          const std::function<double (int)>& normalised)
+{
+    SCOPED_TRACE ("bank " + std::to_string (bank) + " snapshot " + std::to_string (snapshot));
+    const auto& note = p.engine->seq1->getRecord (bank, snapshot);
+    for (int n = 0; n < 16; ++n)
+    {
+        EXPECT_FLOAT_EQ (note.pitch[(size_t) n].get(), (float) normalised (14 + n));
+        EXPECT_EQ (note.octave[(size_t) n].get(), (int) ((float) normalised (30 + n) * 4.0f));
+        EXPECT_FLOAT_EQ (note.velocity[(size_t) n].get(), (float) normalised (46 + n));
+        EXPECT_FLOAT_EQ (note.gate[(size_t) n].get(), (float) normalised (62 + n));
+        EXPECT_FLOAT_EQ (note.probability[(size_t) n].get(), (float) normalised (78 + n));
+        EXPECT_EQ (note.tie[(size_t) n].get(), normalised (94 + n) > 0.0);
+        EXPECT_EQ (note.mute[(size_t) n].get(), normalised (110 + n) > 0.0);
+
+        for (const auto& [row, first] : { std::pair { p.engine->seq2.get(), 151 }, { p.engine->seq3.get(), 208 } })
+        {
+            const auto& values = row->getRecord (bank, snapshot);
+            EXPECT_FLOAT_EQ (values.value[(size_t) n].get(), (float) normalised (first + n));
+            EXPECT_EQ (values.stepOn[(size_t) n].get(), normalised (first + 16 + n) > 0.0);
+        }
+    }
+}
+
+// A valid non-default proportion for every parameter.
+float nonDefaultProportion (int index)
+{
+    const auto& t = ParameterTables::shared();
+    const float end = t.ranges[index].end;
+    if (t.ranges[index].interval > 0.0f)
+        return (float) (((int) t.defaults[index] + 1) % ((int) end + 1)) / end;
+    return std::fmod (t.defaults[index] / end + 0.375f, 1.0f);
+}
+
+struct HostStateTest : ::testing::Test
+{
+    ScopedSettingsFolders folders;
+};
+} // namespace
+
+TEST (HostStateFraming, GoldenBytesAndBothReaderForms)
+{
+    juce::XmlElement element ("QELTRIVEXV2");
+    element.setAttribute ("a", "1");
+    juce::MemoryBlock block;
+    StateXmlFormat::writeHostBlock (element, block);
+
+    const std::string text = "<QELTRIVEXV2 a=\"1\"/>";
+    std::vector<unsigned char> expected { 0x56, 0x43, 0x32, 0x21, (unsigned char) text.size(), 0, 0, 0 };
+    expected.insert (expected.end(), text.begin(), text.end());
+    expected.push_back (0);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    EXPECT_EQ (std::vector<unsigned char> (bytes, bytes + block.getSize()), expected);
+
+    auto back = StateXmlFormat::readHostBlock (block.getData(), (int) block.getSize());
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (back->isEquivalentTo (&element, false));
+
+    // The framework's own framing carries an XML declaration; it is read too.
+    juce::MemoryBlock framework;
+    juce::AudioProcessor::copyXmlToBinary (element, framework);
+    back = StateXmlFormat::readHostBlock (framework.getData(), (int) framework.getSize());
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (back->isEquivalentTo (&element, false));
+}
+
+TEST_F (HostStateTest, WrittenStateHasTheFixedAttributeOrderNumberTextAndFraming)
+{
+    Qeltrivexv2AudioProcessor p;
+    setPlain (p, ParamIndex::snapIndex, 1.0f);                    // 1/11 as a float
+    p.valueTreeState->state.setProperty ("ui_modunit", "  12abc", nullptr); // read as atoi does
+    p.valueTreeState->state.setProperty ("ui_bottompanel", -3, nullptr);
+
+    const auto xml = p.getStateXml();
+    ASSERT_EQ (xml->getNumAttributes(), 12 + ParameterTables::numParameters);
+
+    const std::vector<juce::String> head { "pluginVersion", "presetName", "lastPresetFolder", "ui_centerpanel",
+                                           "ui_modunit", "ui_bottompanel", "ui_seq1_bottompanel",
+                                           "ui_seq2_bottompanel", "ui_seq3_bottompanel", "scalelock",
+                                           "wndwmode", "midich" };
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        EXPECT_EQ (xml->getAttributeName (i),
+                   i < 12 ? head[(size_t) i] : ParameterTables::shared().ids[i - 12]) << i;
+
+    const juce::String prefix =
+        "<QELTRIVEXV2 pluginVersion=\"1.00000000000000000000\" presetName=\"Preset\" lastPresetFolder=\"\" "
+        "ui_centerpanel=\"0\" ui_modunit=\"12\" ui_bottompanel=\"-3\" ui_seq1_bottompanel=\"0\" "
+        "ui_seq2_bottompanel=\"0\" ui_seq3_bottompanel=\"0\" scalelock=\"0\" wndwmode=\"0\" midich=\"1\" "
+        "seqrow1_onoff=\"1.00000000000000000000\" seqrow1_clkcurv=\"0.00000000000000000000\" "
+        "seqrow1_seqdir=\"0.00000000000000000000\" seqrow1_seqspd=\"0.13043478131294250488\" ";
+    const auto text = StateXmlFormat::toSingleLineText (*xml);
+    EXPECT_TRUE (text.startsWith (prefix)) << text.substring (0, prefix.length());
+    EXPECT_EQ (xml->getStringAttribute ("seqrow1_stp_vel1"), "0.78906250000000000000");
+    EXPECT_EQ (xml->getStringAttribute ("snap_index"), "0.09090909361839294434");
+    EXPECT_EQ (xml->getStringAttribute ("snap_bank"), "0.00000000000000000000");
+
+    // One child: the snapshot tree, 48 slots of 732 numbers each.
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    const auto* tree = xml->getFirstChildElement();
+    EXPECT_EQ (tree->getTagName(), "parent");
+    ASSERT_EQ (tree->getNumChildElements(), 48);
+    for (int k = 0; k < 48; ++k)
+    {
+        const auto* snap = tree->getChildElement (k);
+        EXPECT_EQ (snap->getTagName(), "snap" + juce::String (k + 1));
+        EXPECT_EQ (snap->getNumAttributes(), ParameterTables::numParameters);
+    }
+    EXPECT_EQ (tree->getChildElement (0)->getStringAttribute ("seqrow1_seqspd"), "0.13043478131294250488");
+    EXPECT_EQ (tree->getChildElement (47)->getStringAttribute ("seqrow1_stp_oct1"), "0.50000000000000000000");
+
+    // The host block frames exactly that text on one line.
+    const auto block = stateBlock (p);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    const auto framed = juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9);
+    EXPECT_EQ (framed, text);
+    EXPECT_FALSE (framed.containsChar ('\n'));
+    EXPECT_FALSE (framed.startsWith ("<?xml"));
+}
+
+TEST_F (HostStateTest, AFullStateRoundTripsIntoAFreshInstanceFieldByField)
+{
+    Qeltrivexv2AudioProcessor a;
+    selectSnapshot (a, 2, 5);
+    for (int i = 0; i < ParamIndex::snapIndex; ++i)
+        a.setParamByIndex (i, nonDefaultProportion (i));
+    for (int i = 0; i < ParamIndex::snapIndex; ++i)
+        ASSERT_NE (a.normalisedParameterValue (i), a.defaultProportion (i)) << i;
+
+    juce::Random random (11);
+    for (int slot = 0; slot < 48; ++slot)
+        for (const int index : QelParamBase::snapshotStepIndexes())
+        {
+            const auto& range = ParameterTables::shared().ranges[index];
+            const float v = range.interval > 0.0f ? (float) random.nextInt ((int) range.end + 1) / range.end
+                                                  : 0.001f + 0.998f * random.nextFloat();
+            a.snapshotTree.getChild (slot).setProperty (ParameterTables::shared().ids[index], (double) v, nullptr);
+        }
+
+    auto& state = a.valueTreeState->state;
+    for (int k = 0; k < 6; ++k)
+        state.setProperty (a.uiStateKeys[(size_t) k], k + 1, nullptr);
+    state.setProperty ("scalelock", 1, nullptr);
+    a.windowMode = true;
+    a.midiChannel = 7;
+    a.presetNameValue = "Bass Line*";
+    const auto archive = folders.presetFolder().getChildFile ("Bass Line.zip");
+    ASSERT_TRUE (archive.create());
+    a.lastPresetFolder = archive.getFullPathName();
+
+    const auto block = stateBlock (a);
+    const auto textA = stateText (a);
+
+    Qeltrivexv2AudioProcessor b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        EXPECT_EQ (b.normalisedParameterValue (i), a.normalisedParameterValue (i)) << ParameterTables::shared().ids[i];
+    ASSERT_EQ (b.snapshotTree.getNumChildren(), 48);
+    for (int slot = 0; slot < 48; ++slot)
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+        {
+            const auto& id = ParameterTables::shared().ids[i];
+            ASSERT_EQ ((double) b.snapshotTree.getChild (slot).getProperty (id),
+                       (double) a.snapshotTree.getChild (slot).getProperty (id)) << "slot " << slot << " " << id;
+        }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ ((int) b.valueTreeState->state.getProperty (b.uiStateKeys[(size_t) k]), k + 1);
+    EXPECT_EQ ((int) b.valueTreeState->state.getProperty ("scalelock"), 1);
+    EXPECT_TRUE (b.windowMode);
+    EXPECT_EQ (b.midiChannel, 7);
+    EXPECT_EQ (b.engine->midiChannel.load(), 7);
+    EXPECT_EQ (b.presetNameValue.toString(), "Bass Line*");
+    EXPECT_EQ (b.lastPresetFolder, archive.getFullPathName());
+    EXPECT_EQ (b.currentSnapshotSlot, 29);
+    EXPECT_FALSE (b.firstRestorePending);
+    EXPECT_FALSE (b.restoringState.load());
+
+    // The engine plays the restored snapshots: every record matches the tree,
+    // the current one the live parameters.
+    for (int bank = 0; bank < 4; ++bank)
+        for (int snapshot = 0; snapshot < 12; ++snapshot)
+            expectRecordMatches (b, bank, snapshot, [&] (int index) {
+                return (double) b.snapshotTree.getChild (12 * bank + snapshot).getProperty (ParameterTables::shared().ids[index]);
+            });
+
+    // A host restore is not an undoable edit and does not mark the preset.
+    EXPECT_FALSE (b.undoManager.canUndo());
+    EXPECT_FALSE (b.isDeadlineTimerRunning (3));
+
+    // And it writes back the very same state.
+    EXPECT_EQ (stateText (b), textA);
+}
+
+TEST_F (HostStateTest, MissingOrUnreadableValuesGiveDefaultsAndNumbersAreHeldInRange)
+{
+    Qeltrivexv2AudioProcessor p;
+    for (int i = 0; i < ParamIndex::snapIndex; ++i)
+        p.setParamByIndex (i, nonDefaultProportion (i));
+    p.snapshotTree.getChild (3).setProperty ("seqrow1_stp_ptch1", 0.5, nullptr);
+
+    restoreText (p, "<qeltrivexv2/>"); // the tag in any letter case
+
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        EXPECT_EQ (p.normalisedParameterValue (i), p.defaultProportion (i)) << ParameterTables::shared().ids[i];
+    EXPECT_EQ (p.presetNameValue.toString(), "Preset");
+    EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (3).getProperty ("seqrow1_stp_ptch1"), 0.5) << "no child keeps the tree";
+
+    restoreText (p, R"(<QELTRIVEXV2 seqrow1_stp_ptch1="abc" seqrow1_stp_ptch2="nan" seqrow1_stp_ptch3="inf"
+                        seqrow1_stp_ptch4="1e300" seqrow1_stp_ptch5="-2" seqrow1_stp_ptch6="" seqrow1_stp_ptch7=" .25 "
+                        seqrow1_stp_ptch8="5E-1" seqrow1_stp_ptch9="0.5.5" seqrow1_stp_ptch10="0x1"
+                        seqrow1_stp_ptch11="0.25" seqrow1_stp_ptch11="0.75" seqrow1_seqspd="1e999"/>)");
+    const std::vector<float> expected { 0, 0, 0, 1, 0, 0, 0.25f, 0.5f, 0, 0, 0.25f };
+    for (size_t n = 0; n < expected.size(); ++n)
+        EXPECT_FLOAT_EQ (p.normalisedParameterValue (14 + (int) n), expected[n]) << "step " << n + 1;
+    EXPECT_FLOAT_EQ (plainValue (p, paramIndex ("seqrow1_seqspd")), 3.0f);
+    expectParametersInRange (p);
+}
+
+TEST_F (HostStateTest, TheSnapshotPositionIsTakenBeforeTheParametersAndHeldInRange)
+{
+    Qeltrivexv2AudioProcessor p;
+    const auto fiveOfEleven = StateXmlFormat::formatNumber ((double) (5.0f / 11.0f));
+    const auto twoOfThree = StateXmlFormat::formatNumber ((double) (2.0f / 3.0f));
+    restoreText (p, "<QELTRIVEXV2 snap_index=\"" + fiveOfEleven + "\" snap_bank=\"" + twoOfThree
+                        + "\" seqrow1_stp_ptch1=\"0.25\"/>");
+
+    EXPECT_EQ (p.currentSnapshotSlot, 29);
+    EXPECT_FLOAT_EQ (plainValue (p, ParamIndex::snapIndex), 5.0f);
+    EXPECT_FLOAT_EQ (plainValue (p, ParamIndex::snapBank), 2.0f);
+    EXPECT_EQ (p.engine->seq1->snapshotIndex.load(), 5);
+    EXPECT_EQ (p.engine->seq3->bank.load(), 2);
+
+    // The next index change stores the live values into slot 29, not bank 0.
+    setPlain (p, ParamIndex::snapIndex, 6.0f);
+    EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (29).getProperty ("seqrow1_stp_ptch1"), 0.25);
+    EXPECT_EQ (p.currentSnapshotSlot, 30);
+
+    for (const auto& [index, bank, slot] : { std::tuple { "7", "-1", 11 }, { "0.5", "1", 41 }, { "x", "nan", 0 } })
+    {
+        restoreText (p, juce::String ("<QELTRIVEXV2 snap_index=\"") + index + "\" snap_bank=\"" + bank + "\"/>");
+        EXPECT_EQ (p.currentSnapshotSlot, slot) << index << " " << bank;
+        EXPECT_EQ (p.engine->seq1->snapshotIndex.load() + 12 * p.engine->seq1->bank.load(), slot);
+        EXPECT_EQ ((int) plainValue (p, ParamIndex::snapIndex) + 12 * (int) plainValue (p, ParamIndex::snapBank), slot);
+    }
+}
+
+TEST_F (HostStateTest, OnlyTheFirstRestoreTakesWindowModeChannelAndScaleLock)
+{
+    Qeltrivexv2AudioProcessor p;
+    restoreText (p, R"(<QELTRIVEXV2 scalelock="1" wndwmode="1" midich="5" nscale_root="0.5" cscale_b3="0"/>)");
+    EXPECT_EQ ((int) p.valueTreeState->state.getProperty ("scalelock"), 1);
+    EXPECT_TRUE (p.windowMode);
+    EXPECT_EQ (p.midiChannel, 5);
+    const auto scaleBefore = Fingerprint (p).values;
+
+    // A preset load: the scale block is locked, the three attributes ignored.
+    restoreText (p, R"(<QELTRIVEXV2 scalelock="0" wndwmode="0" midich="9" nscale_root="0.25" nscale_scale="1"
+                        cscale_b3="1" seqrow1_stp_ptch1="0.5"/>)");
+    EXPECT_EQ ((int) p.valueTreeState->state.getProperty ("scalelock"), 1);
+    EXPECT_TRUE (p.windowMode);
+    EXPECT_EQ (p.midiChannel, 5);
+    EXPECT_EQ (p.engine->midiChannel.load(), 5);
+    for (int i = ParamIndex::scaleFirst; i <= ParamIndex::scaleLast; ++i)
+        EXPECT_EQ (p.normalisedParameterValue (i), scaleBefore[(size_t) i]) << ParameterTables::shared().ids[i];
+    EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.5f);
+
+    // The channel is held to 1..16.
+    for (const auto& [text, channel] : { std::pair { "0", 1 }, { "-4", 1 }, { "17", 16 }, { "16", 16 },
+                                         { "abc", 1 }, { "99999999999999", 16 } })
+    {
+        Qeltrivexv2AudioProcessor fresh;
+        restoreText (fresh, juce::String ("<QELTRIVEXV2 midich=\"") + text + "\"/>");
+        EXPECT_EQ (fresh.midiChannel, channel) << text;
+        EXPECT_EQ (fresh.getStateXml()->getStringAttribute ("midich"), juce::String (channel));
+    }
+}
+
+TEST_F (HostStateTest, TheSnapshotChildIsCheckedAndTheLiveRecordFollowsTheParameters)
+{
+    Qeltrivexv2AudioProcessor p;
+    auto tree12 = [&] (double pitch) {
+        juce::String text = "<parent>";
+        for (int k = 0; k < 12; ++k)
+            text << "<snap" << (k + 1) << " seqrow1_stp_ptch1=\"" << StateXmlFormat::formatNumber (pitch) << "\"/>";
+        return text + "</parent>";
+    };
+
+    // Bank 1 snapshot 2 (slot 14) is not live: its record comes from the tree.
+    restoreText (p, "<QELTRIVEXV2>" + tree12 (0.875) + "</QELTRIVEXV2>");
+    ASSERT_EQ (p.snapshotTree.getNumChildren(), 48);
+    EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (11).getProperty ("seqrow1_stp_ptch1"), 0.875);
+    EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (12).getProperty ("seqrow1_stp_ptch1"), 0.0);
+    EXPECT_EQ (p.snapshotTree.getChild (47).getType().toString(), "snap48");
+    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (0, 11).pitch[0].get(), 0.875f);
+
+    // Now make slot 14 live with a value equal to the parameter's current one
+    // (0): the record must follow the parameters, not the stale tree.
+    juce::String text = "<QELTRIVEXV2 snap_index=\"" + StateXmlFormat::formatNumber ((double) (2.0f / 11.0f))
+                        + "\" snap_bank=\"" + StateXmlFormat::formatNumber ((double) (1.0f / 3.0f))
+                        + "\" seqrow1_stp_ptch1=\"0\"><parent>";
+    for (int k = 0; k < 48; ++k)
+        text << "<snap" << (k + 1) << " seqrow1_stp_ptch1=\"0.625\"/>";
+    text << "</parent></QELTRIVEXV2>";
+    restoreText (p, text);
+    EXPECT_EQ (p.currentSnapshotSlot, 14);
+    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (1, 2).pitch[0].get(), 0.0f);
+    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (1, 3).pitch[0].get(), 0.625f);
+
+    // Not a snapshot tree: the tree and the records stay as they are.
+    for (const juce::String& child : { juce::String ("text only"), juce::String ("<parent/>"),
+                                       juce::String ("<parent>text</parent>") })
+    {
+        restoreText (p, "<QELTRIVEXV2>" + child + "</QELTRIVEXV2>");
+        ASSERT_EQ (p.snapshotTree.getNumChildren(), 48) << child;
+        EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (20).getProperty ("seqrow1_stp_ptch1"), 0.625) << child;
+        EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (1, 8).pitch[0].get(), 0.625f) << child;
+    }
+}
+
+TEST_F (HostStateTest, APasteIsUndoableAndMarksNothingWhileAHostRestoreClearsTheHistory)
+{
+    Qeltrivexv2AudioProcessor p;
+    p.undoManager.clearUndoHistory();
+    restoreText (p, R"(<QELTRIVEXV2 seqrow1_stp_ptch1="0.5"/>)");
+    EXPECT_FALSE (p.restoringState.load());
+    EXPECT_FALSE (p.isDeadlineTimerRunning (3));
+    EXPECT_FALSE (p.isDeadlineTimerRunning (0));
+    ASSERT_TRUE (p.undoManager.canUndo());
+    p.undoManager.undo();
+    EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.0f);
+
+    const auto block = frame (R"(<QELTRIVEXV2 seqrow1_stp_ptch1="0.5"/>)");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.5f);
+    EXPECT_FALSE (p.undoManager.canUndo());
+}
+
+TEST_F (HostStateTest, APresetPathFromTheStateIsCheckedBeforeItIsKept)
+{
+    Qeltrivexv2AudioProcessor p;
+    const auto archive = folders.presetFolder().getChildFile ("Lead.zip");
+    ASSERT_TRUE (archive.create());
+    p.lastPresetFolder = archive.getFullPathName();
+
+    for (const juce::String& path : { juce::String ("/etc/passwd"), folders.root.getChildFile ("x.zip").getFullPathName(),
+                                      juce::String() })
+    {
+        restoreText (p, "<QELTRIVEXV2 lastPresetFolder=\"" + path + "\"/>");
+        EXPECT_EQ (p.lastPresetFolder, archive.getFullPathName()) << path;
+    }
+
+    const auto other = folders.presetFolder().getChildFile ("Pad.zip");
+    ASSERT_TRUE (other.create());
+    restoreText (p, "<QELTRIVEXV2 lastPresetFolder=\"" + other.getFullPathName() + "\"/>");
+    EXPECT_EQ (p.lastPresetFolder, other.getFullPathName());
+    EXPECT_EQ (p.getStateXml()->getStringAttribute ("lastPresetFolder"), other.getFullPathName());
+}
+
+TEST_F (HostStateTest, BadBlocksAreRefusedWithoutATraceAndOddOnesReadPartially)
+{
+    Qeltrivexv2AudioProcessor p;
+    selectSnapshot (p, 1, 4);
+    p.setParamByIndex (14, 0.3f);
+    p.presetNameValue = "Keep";
+
+    auto tryBlock = [&] (const void* data, int size, const char* what) -> bool {
+        const auto parsed = StateXmlFormat::readHostBlock (data, size);
+        const bool refused = parsed == nullptr || ! parsed->getTagName().equalsIgnoreCase ("QELTRIVEXV2");
+        const Fingerprint before (p);
+        p.setStateInformation (data, size);
+        expectParametersInRange (p);
+        if (refused)
+        {
+            EXPECT_TRUE (Fingerprint (p) == before) << what;
+        }
+        return refused;
+    };
+
+    // Framing: too short, wrong magic, zero, negative and huge lengths.
+    const auto good = frame ("<QELTRIVEXV2 seqrow1_stp_ptch1=\"0.5\"/>");
+    auto bytes = [&] { return std::vector<char> ((const char*) good.getData(), (const char*) good.getData() + good.getSize()); };
+    EXPECT_TRUE (tryBlock (nullptr, 100, "null"));
+    EXPECT_TRUE (tryBlock (good.getData(), 8, "8 bytes"));
+    EXPECT_TRUE (tryBlock (good.getData(), -5, "negative size"));
+    for (const juce::uint32 length : { 0u, 0x80000000u, 0xffffffffu })
+    {
+        auto b = bytes();
+        std::memcpy (b.data() + 4, &length, 4);
+        EXPECT_TRUE (tryBlock (b.data(), (int) b.size(), "length"));
+    }
+    {
+        auto b = bytes();
+        b[0] = 'X';
+        EXPECT_TRUE (tryBlock (b.data(), (int) b.size(), "magic"));
+    }
+    {
+        auto b = bytes();
+        const juce::uint32 huge = 0x7fffffff; // longer than the block: the text that is there is read
+        std::memcpy (b.data() + 4, &huge, 4);
+        EXPECT_FALSE (tryBlock (b.data(), (int) b.size(), "huge length"));
+        EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.5f);
+    }
+
+    // Text that is not a state.
+    juce::String deep;
+    for (int i = 0; i < 100000; ++i) deep << "<a>";
+    juce::String deepInside = "<QELTRIVEXV2><parent>";
+    for (int i = 0; i < 40; ++i) deepInside << "<n>";
+    const std::vector<juce::String> texts {
+        "", "<", "<QELTRIVEXV2", "<QELTRIVEXV2 seqrow1_stp_ptch1=\"0.5\">", "<<>>", "&amp;", "garbage",
+        "<PROPERTIES><VALUE name=\"window_width\" val=\"900\"/></PROPERTIES>",
+        "<QELTRIVEXV2X/>", deep, deepInside,
+        "<!DOCTYPE QELTRIVEXV2 [<!ENTITY a \"&a;&a;\">]><QELTRIVEXV2 presetName=\"&a;\"/>",
+        "<!DOCTYPE QELTRIVEXV2 SYSTEM \"/etc/passwd\"><QELTRIVEXV2/>",
+    };
+    for (const auto& text : texts)
+    {
+        const auto b = frame (text);
+        EXPECT_TRUE (tryBlock (b.getData(), (int) b.getSize(), text.substring (0, 40).toRawUTF8())) << text.substring (0, 40);
+    }
+    {
+        const char invalidUtf8[] = "<QELTRIVEXV2 presetName=\"\xc3\x28\"/>";
+        juce::MemoryBlock b;
+        juce::MemoryOutputStream out (b, false);
+        out.writeInt ((int) StateXmlFormat::hostBlockMagic);
+        out.writeInt ((int) sizeof (invalidUtf8) - 1);
+        out.write (invalidUtf8, sizeof (invalidUtf8));
+        out.flush();
+        EXPECT_TRUE (tryBlock (b.getData(), (int) b.getSize(), "invalid UTF-8"));
+    }
+
+    // Truncations of a real state are all refused.
+    const auto real = stateBlock (p);
+    juce::Random random (3);
+    for (int round = 0; round < 12; ++round)
+    {
+        const int size = 9 + random.nextInt ((int) real.getSize() - 10);
+        EXPECT_TRUE (tryBlock (real.getData(), size, "truncated"));
+    }
+
+    // Random bytes, with and without a believable header.
+    for (int round = 0; round < 1500; ++round)
+    {
+        std::vector<char> b ((size_t) random.nextInt (200));
+        for (auto& c : b)
+            c = (char) random.nextInt (256);
+        if (round % 2 == 0 && b.size() >= 9)
+        {
+            const juce::uint32 magic = StateXmlFormat::hostBlockMagic, length = (juce::uint32) b.size() - 8;
+            std::memcpy (b.data(), &magic, 4);
+            std::memcpy (b.data() + 4, &length, 4);
+            if (round % 4 == 0)
+                std::memcpy (b.data() + 8, "<QELTRIVEXV2 ", juce::jmin<size_t> (13, b.size() - 8));
+        }
+        tryBlock (b.data(), (int) b.size(), "random");
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+#include "processor/ParameterTables.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+// Points the settings file and the preset folders at a fresh temporary folder
+// for the lifetime of the object, so tests never read or write the user's own.
+class ScopedSettingsFolders
+{
+public:
+    ScopedSettingsFolders()
+        : root (juce::File::createTempFile ("qel-persist"))
+    {
+        root.createDirectory();
+        configHome = root.getChildFile ("config");
+        dataHome = root.getChildFile ("data");
+        remember ("XDG_CONFIG_HOME", savedConfig);
+        remember ("XDG_DATA_HOME", savedData);
+        remember ("HOME", savedHome);
+        ::setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedSettingsFolders()
+    {
+        restore ("XDG_CONFIG_HOME", savedConfig);
+        restore ("XDG_DATA_HOME", savedData);
+        restore ("HOME", savedHome);
+        root.deleteRecursively();
+    }
+
+    juce::File settingsFile() const { return configHome.getChildFile ("Qelwerk/QEL-Trivexv2.ini"); }
+    juce::File presetFolder() const { return dataHome.getChildFile ("Audio/Presets/Qelwerk/QEL-Trivexv2"); }
+
+    juce::File root, configHome, dataHome;
+
+private:
+    static void remember (const char* name, std::optional<std::string>& slot)
+    {
+        if (const char* v = std::getenv (name))
+            slot = v;
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& slot)
+    {
+        if (slot)
+            ::setenv (name, slot->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    std::optional<std::string> savedConfig, savedData, savedHome;
+};
+
+inline int paramIndex (const char* id)
+{
+    const int index = ParameterTables::shared().indexOf (id);
+    EXPECT_GE (index, 0) << id;
+    return index;
+}
+
+inline float normalisedValue (const Qeltrivexv2AudioProcessor& p, int index)
+{
+    return p.normalisedParameterValue (index);
+}
+
+inline float plainValue (const Qeltrivexv2AudioProcessor& p, int index)
+{
+    return p.valueTreeState->getRawParameterValue (ParameterTables::shared().ids[index])->load();
+}
+
+// Sets a whole-step parameter to a plain value through the program's setter.
+inline void setPlain (Qeltrivexv2AudioProcessor& p, int index, float plain)
+{
+    p.setParamByIndex (index, plain / ParameterTables::shared().ranges[index].end);
+}
+
+inline void selectSnapshot (Qeltrivexv2AudioProcessor& p, int bank, int index)
+{
+    setPlain (p, ParamIndex::snapBank, (float) bank);
+    setPlain (p, ParamIndex::snapIndex, (float) index);
+}
