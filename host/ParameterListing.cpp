@@ -63,17 +63,24 @@ namespace parameterlisting
         return {};
     }
 
+    static juce::NormalisableRange<float> rangeOf (const juce::AudioProcessorParameter& parameter)
+    {
+        if (const auto* ranged = asRanged (parameter))
+            return ranged->getNormalisableRange();
+
+        return {};
+    }
+
+    juce::String describeRange (const juce::AudioProcessorParameter& parameter)
+    {
+        const auto range = rangeOf (parameter);
+        return formatShortest (range.start) + " to " + formatShortest (range.end);
+    }
+
     juce::String describe (int index, const juce::AudioProcessorParameter& parameter)
     {
-        float start = 0.0f, end = 1.0f, interval = 0.0f;
-
-        if (const auto* ranged = asRanged (parameter))
-        {
-            const auto& range = ranged->getNormalisableRange();
-            start = range.start;
-            end = range.end;
-            interval = range.interval;
-        }
+        const auto range = rangeOf (parameter);
+        const auto start = range.start, end = range.end, interval = range.interval;
 
         juce::StringArray fields;
         fields.add (juce::String (index));

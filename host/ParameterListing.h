@@ -16,6 +16,9 @@ namespace parameterlisting
     /** index<TAB>id<TAB>name<TAB>start<TAB>end<TAB>interval<TAB>default<TAB>automatable(1/0) */
     juce::String describe (int index, const juce::AudioProcessorParameter& parameter);
 
+    /** "START to END" in the parameter's own units. */
+    juce::String describeRange (const juce::AudioProcessorParameter& parameter);
+
     juce::String getParameterId (const juce::AudioProcessorParameter& parameter);
 
     /** The parameter with this ID, or nullptr. */

@@ -262,4 +262,8 @@ void Qeltrivexv2AudioProcessor::restoreStateFromXml (const juce::XmlElement& ele
 
     restoreSnapshots();
     firstRestorePending = false;
+
+    // An edit made just before the load must not mark the loaded name as
+    // modified when its timer fires.
+    stopDeadlineTimer (3);
 }

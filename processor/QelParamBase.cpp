@@ -20,6 +20,14 @@ void QelValueTreeHandler::setParamByIndex (int index, float proportion)
         auto child = valueTreeState->state.getChildWithProperty ("id", parameterIds[index]);
         if (child.isValid())
         {
+            // Host automation and control attachments set the parameter first;
+            // the framework copies it into the tree later. Bring the tree up to
+            // date before writing, or a write equal to the stale tree value
+            // would be dropped while the parameter keeps the other one.
+            const float current = valueTreeState->getRawParameterValue (parameterIds[index])->load();
+            if ((double) child.getProperty ("value") != (double) current)
+                child.setProperty ("value", (double) current, &undoManager);
+
             child.getPropertyAsValue ("value", &undoManager) = (double) plain;
             return;
         }

@@ -5,6 +5,8 @@
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 
+#include <thread>
+
 namespace
 {
 juce::MemoryBlock stateBlock (Qeltrivexv2AudioProcessor& p)
@@ -395,13 +397,16 @@ TEST_F (HostStateTest, APasteIsUndoableAndMarksNothingWhileAHostRestoreClearsThe
 {
     Qeltrivexv2AudioProcessor p;
     p.undoManager.clearUndoHistory();
-    restoreText (p, R"(<QELTRIVEXV2 seqrow1_stp_ptch1="0.5"/>)");
+    p.setParamByIndex (paramIndex ("seqrow1_seqspd"), 0.5f); // an edit just before the paste
+    restoreText (p, R"(<QELTRIVEXV2 presetName="Lead" seqrow1_stp_ptch1="0.5"/>)");
     EXPECT_FALSE (p.restoringState.load());
-    EXPECT_FALSE (p.isDeadlineTimerRunning (3));
-    EXPECT_FALSE (p.isDeadlineTimerRunning (0));
+    p.runDueTimers (juce::Time::getMillisecondCounter() + 1000);
+    EXPECT_EQ (p.presetNameValue.toString(), "Lead");
     ASSERT_TRUE (p.undoManager.canUndo());
     p.undoManager.undo();
     EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.0f);
+    p.runDueTimers (juce::Time::getMillisecondCounter() + 1000);
+    EXPECT_EQ (p.presetNameValue.toString(), "Lead*") << "undo is an edit";
 
     const auto block = frame (R"(<QELTRIVEXV2 seqrow1_stp_ptch1="0.5"/>)");
     p.setStateInformation (block.getData(), (int) block.getSize());
@@ -503,13 +508,18 @@ TEST_F (HostStateTest, BadBlocksAreRefusedWithoutATraceAndOddOnesReadPartially)
         EXPECT_TRUE (tryBlock (b.getData(), (int) b.getSize(), "invalid UTF-8"));
     }
 
-    // Truncations of a real state are all refused.
+    // Truncations of a real state are all refused, also those that end just
+    // after an attribute of the root tag (which a lenient parser would take
+    // for a complete, shorter state).
     const auto real = stateBlock (p);
+    const auto* realText = static_cast<const char*> (real.getData()) + 8;
+    const int afterQuote = (int) (std::strstr (realText, "\" seqrow1_stp_ptch5=") - realText) + 1;
+    EXPECT_TRUE (tryBlock (real.getData(), 8 + afterQuote, "cut after a closing quote"));
     juce::Random random (3);
-    for (int round = 0; round < 12; ++round)
+    for (int round = 0; round < 24; ++round)
     {
-        const int size = 9 + random.nextInt ((int) real.getSize() - 10);
-        EXPECT_TRUE (tryBlock (real.getData(), size, "truncated"));
+        const int limit = round % 2 == 0 ? 40000 : (int) real.getSize() - 10;
+        EXPECT_TRUE (tryBlock (real.getData(), 9 + random.nextInt (limit), "truncated"));
     }
 
     // Random bytes, with and without a believable header.
@@ -528,4 +538,59 @@ TEST_F (HostStateTest, BadBlocksAreRefusedWithoutATraceAndOddOnesReadPartially)
         }
         tryBlock (b.data(), (int) b.size(), "random");
     }
+}
+
+TEST_F (HostStateTest, AHostSavingOnItsOwnThreadNeverCatchesAHalfSwitchedSnapshot)
+{
+    Qeltrivexv2AudioProcessor p;
+    // Every slot holds one value in all sixteen pitches, different per slot.
+    for (int slot = 0; slot < 48; ++slot)
+        for (int n = 0; n < 16; ++n)
+            p.snapshotTree.getChild (slot).setProperty ("seqrow1_stp_ptch" + juce::String (n + 1),
+                                                        (double) ((float) (slot + 1) / 64.0f), nullptr);
+    p.recallSnapshot (0);
+
+    std::vector<juce::MemoryBlock> saved;
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        while (! done.load() || saved.size() < 3)
+        {
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            saved.push_back (std::move (block));
+            if (saved.size() >= 6)
+                break;
+        }
+    });
+
+    for (int round = 0; round < 40; ++round)
+        setPlain (p, ParamIndex::snapIndex, (float) (round % 12));
+    done.store (true);
+    host.join();
+
+    for (const auto& block : saved)
+    {
+        const auto xml = StateXmlFormat::readHostBlock (block.getData(), (int) block.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto first = xml->getStringAttribute ("seqrow1_stp_ptch1");
+        for (int n = 2; n <= 16; ++n)
+            EXPECT_EQ (xml->getStringAttribute ("seqrow1_stp_ptch" + juce::String (n)), first);
+    }
+}
+
+TEST_F (HostStateTest, ARestoreFromAnotherThreadLeavesParametersEngineAndSlotInAgreement)
+{
+    Qeltrivexv2AudioProcessor source;
+    selectSnapshot (source, 3, 7);
+    source.setParamByIndex (14, 0.75f);
+    const auto block = stateBlock (source);
+
+    Qeltrivexv2AudioProcessor p;
+    std::thread host ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+
+    EXPECT_EQ (p.currentSnapshotSlot, 43);
+    EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.75f);
+    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (3, 7).pitch[0].get(), 0.75f);
+    EXPECT_FALSE (p.undoManager.canUndo());
 }

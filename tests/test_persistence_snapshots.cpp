@@ -1,6 +1,9 @@
 #include "test_persistence_support.h"
 #include "processor/StateXmlFormat.h"
 
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/QelTrivexv2_SEQ1_Engine.h"
+
 namespace
 {
 struct SnapshotStoreTest : ::testing::Test
@@ -228,4 +231,22 @@ TEST_F (SnapshotStoreTest, SnapshotTreeFromXmlChecksWhatItTakes)
     for (int k = 0; k < 60; ++k)
         many.createNewChildElement ("snap" + juce::String (k + 1));
     EXPECT_EQ (p.snapshotTreeFromXml (many).getNumChildren(), 48);
+}
+
+TEST_F (SnapshotStoreTest, ARecallAfterAHostOrControlEditStillWritesEveryStep)
+{
+    // Host automation and the editor's attachments set the parameter itself;
+    // the recall that follows must not be lost against the older tree value.
+    p.valueTreeState->getParameter ("seqrow1_stp_ptch1")->setValueNotifyingHost (0.5f);
+
+    setPlain (p, ParamIndex::snapIndex, 1.0f);
+
+    EXPECT_DOUBLE_EQ (stored (0, pitch1), 0.5);
+    EXPECT_FLOAT_EQ (normalisedValue (p, pitch1), 0.0f);
+    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (0, 1).pitch[0].get(), 0.0f);
+
+    // A write equal to the stale tree value is not lost either.
+    p.valueTreeState->getParameter ("seqrow1_stp_ptch2")->setValueNotifyingHost (0.5f);
+    p.setParamByIndex (pitch1 + 1, 0.0f);
+    EXPECT_FLOAT_EQ (normalisedValue (p, pitch1 + 1), 0.0f);
 }

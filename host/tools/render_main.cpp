@@ -122,11 +122,8 @@ namespace
             const auto normalised = parameterlisting::normaliseIfInRange (*parameter, s.value);
 
             if (! normalised)
-            {
-                const auto description = juce::StringArray::fromTokens (parameterlisting::describe (0, *parameter), "\t", {});
-                return refuse ("--set '" + s.text + "': value outside the range " + description[3] + " to "
-                               + description[4] + " of '" + s.id + "'");
-            }
+                return refuse ("--set '" + s.text + "': value outside the range "
+                               + parameterlisting::describeRange (*parameter) + " of '" + s.id + "'");
 
             settings.emplace_back (parameter, *normalised);
         }
