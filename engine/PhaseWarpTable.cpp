@@ -108,25 +108,13 @@ void buildSwingWarpTable (SwingWarp& w)
     copyDoubleArray (w.table, w.work);
 }
 
-namespace qelphase
+double SwingWarp::amountFromParameter (float v) noexcept
 {
-    double swingAmountFromParameter (float v) noexcept
-    {
-        const float s = v * 0.5f * 0.6f + 0.2f;
-        return (double) s;
-    }
+    const float s = v * 0.5f * 0.6f + 0.2f;
+    return (double) s;
+}
 
-    double swingFactorFromAmount (double s) noexcept
-    {
-        return s == 0.5 ? 1.0 : s * 1.5 + 0.3;
-    }
-
-    double wrapPhase (double x) noexcept
-    {
-        if (! std::isfinite (x))
-            return 0.0;
-
-        double r = x - std::floor (x);
-        return r >= 1.0 ? 0.0 : r;
-    }
+double SwingWarp::factorFromAmount (double s) noexcept
+{
+    return s == 0.5 ? 1.0 : s * 1.5 + 0.3;
 }

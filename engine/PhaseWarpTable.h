@@ -49,22 +49,15 @@ struct SwingWarp
     double pairEnd = 2.0;
     PhaseWarpTable table { 128, 127.0, true };
     std::vector<double> work;                 // 128 entries, sized at construction
+
+    // The swing amount s (0.2 .. 0.8) of a "seq1set_swing" value v (0 .. 2),
+    // computed in single precision so that v = 1 gives exactly 0.5.
+    static double amountFromParameter (float v) noexcept;
+
+    // The factor of an amount: 1.0 (straight) at exactly 0.5, else s * 1.5 + 0.3.
+    static double factorFromAmount (double s) noexcept;
 };
 
 // Rebuilds the swing map when its factor changed since the last build; does
 // nothing otherwise. Writes the table in place (no allocation).
 void buildSwingWarpTable (SwingWarp& warp);
-
-namespace qelphase
-{
-    // The swing amount s (0.2 .. 0.8) of a "seq1set_swing" value v (0 .. 2),
-    // computed in single precision so that v = 1 gives exactly 0.5.
-    double swingAmountFromParameter (float v) noexcept;
-
-    // The swing factor of an amount: 1.0 (straight) at exactly 0.5, else s * 1.5 + 0.3.
-    double swingFactorFromAmount (double s) noexcept;
-
-    // Fractional part in 0 .. 1 for any finite x (negative x wraps upward);
-    // a non-finite x gives 0.
-    double wrapPhase (double x) noexcept;
-}

@@ -16,6 +16,17 @@ const std::array<RowSpeed, QelTrivexv2_SEQEngineBase::numSpeeds> QelTrivexv2_SEQ
 
 namespace
 {
+    // Fractional part in 0 .. 1 for any finite x (a negative x wraps upward);
+    // a non-finite x gives 0.
+    inline double wrapPhase (double x) noexcept
+    {
+        if (! std::isfinite (x))
+            return 0.0;
+
+        const double r = x - std::floor (x);
+        return r >= 1.0 ? 0.0 : r;
+    }
+
     // The clock step of a (bent) phase: 0..15.
     inline int stepOfPhase (double p) noexcept
     {
@@ -104,7 +115,7 @@ void QelTrivexv2_SEQEngineBase::syncToPpq (double ppq)
         return;
     }
 
-    phase = qelphase::wrapPhase (phaseIncrement.get() * samplesPerBeat.get() * ppq);
+    phase = wrapPhase (phaseIncrement.get() * samplesPerBeat.get() * ppq);
 }
 
 void QelTrivexv2_SEQEngineBase::setStepFromParameter (const juce::String&, float) {}
@@ -146,9 +157,9 @@ void QelTrivexv2_SEQEngineBase::setSwingParameter (float value) noexcept
     if (! std::isfinite (value))
         value = 1.0f;
 
-    const double s = qelphase::swingAmountFromParameter (juce::jlimit (0.0f, 2.0f, value));
+    const double s = SwingWarp::amountFromParameter (juce::jlimit (0.0f, 2.0f, value));
     swingAmount = s;
-    swingWarp.swingFactor.store (qelphase::swingFactorFromAmount (s), std::memory_order_relaxed);
+    swingWarp.swingFactor.store (SwingWarp::factorFromAmount (s), std::memory_order_relaxed);
 }
 
 void QelTrivexv2_SEQEngineBase::setClockCurveParameter (float value) noexcept
@@ -279,7 +290,7 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
         increment = 0.0;
 
     if (! std::isfinite (phase) || phase < 0.0 || phase >= 1.0)
-        phase = qelphase::wrapPhase (phase);
+        phase = wrapPhase (phase);
 
     ClockCurve* curve = nullptr;
     if (clockCurves != nullptr && curveIndex >= 1 && curveIndex <= numClockCurves)
@@ -335,7 +346,7 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
         offset += count;
     }
 
-    phase = qelphase::wrapPhase (std::fmod (p, 1.0));
+    phase = wrapPhase (std::fmod (p, 1.0));
 
     // 4-6: the step change.
     bool changed = false;

@@ -110,7 +110,7 @@ struct HostStateTest : ::testing::Test
 };
 } // namespace
 
-TEST (HostStateFraming, GoldenBytesAndBothReaderForms)
+TEST (StateBlockFraming, GoldenBytesAndBothReaderForms)
 {
     juce::XmlElement element ("QELTRIVEXV2");
     element.setAttribute ("a", "1");
@@ -543,38 +543,42 @@ TEST_F (HostStateTest, BadBlocksAreRefusedWithoutATraceAndOddOnesReadPartially)
 TEST_F (HostStateTest, AHostSavingOnItsOwnThreadNeverCatchesAHalfSwitchedSnapshot)
 {
     Qeltrivexv2AudioProcessor p;
-    // Every slot holds one value in all sixteen pitches, different per slot.
+    // Every slot holds one value in all its continuous steps (pitch, velocity,
+    // gate, probability, SEQ2 and SEQ3 values), different per slot.
+    std::vector<int> continuous;
+    for (const int index : QelParamBase::snapshotStepIndexes())
+        if (ParameterTables::shared().ranges[index].interval == 0.0f)
+            continuous.push_back (index);
+    ASSERT_EQ (continuous.size(), 96u);
     for (int slot = 0; slot < 48; ++slot)
-        for (int n = 0; n < 16; ++n)
-            p.snapshotTree.getChild (slot).setProperty ("seqrow1_stp_ptch" + juce::String (n + 1),
+        for (const int index : continuous)
+            p.snapshotTree.getChild (slot).setProperty (ParameterTables::shared().ids[index],
                                                         (double) ((float) (slot + 1) / 64.0f), nullptr);
     p.recallSnapshot (0);
 
     std::vector<juce::MemoryBlock> saved;
-    std::atomic<bool> done { false };
+    std::atomic<bool> hostDone { false };
     std::thread host ([&] {
-        while (! done.load() || saved.size() < 3)
+        for (int i = 0; i < 6; ++i)
         {
             juce::MemoryBlock block;
             p.getStateInformation (block);
             saved.push_back (std::move (block));
-            if (saved.size() >= 6)
-                break;
         }
+        hostDone.store (true);
     });
 
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; ! hostDone.load(); ++round)
         setPlain (p, ParamIndex::snapIndex, (float) (round % 12));
-    done.store (true);
     host.join();
 
     for (const auto& block : saved)
     {
         const auto xml = StateXmlFormat::readHostBlock (block.getData(), (int) block.getSize());
         ASSERT_NE (xml, nullptr);
-        const auto first = xml->getStringAttribute ("seqrow1_stp_ptch1");
-        for (int n = 2; n <= 16; ++n)
-            EXPECT_EQ (xml->getStringAttribute ("seqrow1_stp_ptch" + juce::String (n)), first);
+        const auto first = xml->getStringAttribute (ParameterTables::shared().ids[continuous.front()]);
+        for (const int index : continuous)
+            ASSERT_EQ (xml->getStringAttribute (ParameterTables::shared().ids[index]), first) << index;
     }
 }
 

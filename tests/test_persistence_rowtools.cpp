@@ -115,9 +115,13 @@ TEST_F (RowToolTest, RandomizeAtFullRangeDrawsFreshValuesAndSwitchStates)
             EXPECT_GE (v, 0.0f);
             EXPECT_LE (v, 1.0f);
             if (n == 4 || b == 3)
+            {
                 EXPECT_EQ (v, before[b * 16 + (size_t) n]) << "locked step or off target changed";
+            }
             if (b == 5 || b == 6)
+            {
                 EXPECT_TRUE (v == 0.0f || v == 1.0f);
+            }
         }
         changedPitches += step (14, n) != before[(size_t) n] ? 1 : 0;
     }

@@ -100,8 +100,12 @@ TEST_F (SettingsFileTest, SaveWritesEveryKeyAndALaterLoadReadsItBack)
     EXPECT_EQ (entries.size(), 13u + 128u);
     EXPECT_EQ (entries.at ("midimap8"), "seqrow1_stp_vel3");
     for (int n = 1; n <= 128; ++n)
+    {
         if (n != 8)
+        {
             EXPECT_EQ (entries.at ("midimap" + juce::String (n)), "") << n;
+        }
+    }
     EXPECT_EQ (entries.at ("window_width"), "1000");
     EXPECT_EQ (entries.at ("skintheme"), "1");
 

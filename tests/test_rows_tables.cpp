@@ -79,14 +79,14 @@ TEST (RowsTables, SwingParameterToAmountAndFactor)
 
     for (auto& c : cases)
     {
-        const double s = qelphase::swingAmountFromParameter (c.v);
+        const double s = SwingWarp::amountFromParameter (c.v);
         EXPECT_NEAR (s, c.amount, 1e-7) << c.v;
-        EXPECT_NEAR (qelphase::swingFactorFromAmount (s), c.factor, 1e-6) << c.v;
+        EXPECT_NEAR (SwingWarp::factorFromAmount (s), c.factor, 1e-6) << c.v;
     }
 
-    EXPECT_EQ (qelphase::swingAmountFromParameter (1.0f), 0.5);   // exactly: no swing
+    EXPECT_EQ (SwingWarp::amountFromParameter (1.0f), 0.5);   // exactly: no swing
     // Just beside the centre the factor jumps to about 1.05.
-    EXPECT_NEAR (qelphase::swingFactorFromAmount (qelphase::swingAmountFromParameter (1.001f)), 1.05, 0.001);
+    EXPECT_NEAR (SwingWarp::factorFromAmount (SwingWarp::amountFromParameter (1.001f)), 1.05, 0.001);
 }
 
 //==============================================================================
