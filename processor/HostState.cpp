@@ -101,8 +101,19 @@ void Qeltrivexv2AudioProcessor::buildStateXml (juce::XmlElement& element)
     element.setAttribute ("wndwmode", windowMode ? 1 : 0);
     element.setAttribute ("midich", juce::jlimit (1, 16, midiChannel));
 
+    // The snapshot selection is written as the slot the live step values
+    // belong to. A selection changed an instant ago - its recall still waiting
+    // for this lock, or for the message thread after host automation - would
+    // name a slot whose values the state does not hold.
     for (int i = 0; i < ParameterTables::numParameters; ++i)
-        element.setAttribute (parameterTables.ids[i], formatNumber ((double) normalisedParameterValue (i)));
+    {
+        float proportion = normalisedParameterValue (i);
+        if (i == ParamIndex::snapIndex)
+            proportion = parameterTables.ranges[i].convertTo0to1 ((float) (currentSnapshotSlot % 12));
+        else if (i == ParamIndex::snapBank)
+            proportion = parameterTables.ranges[i].convertTo0to1 ((float) (currentSnapshotSlot / 12));
+        element.setAttribute (parameterTables.ids[i], formatNumber ((double) proportion));
+    }
 
     storeSnapshot (currentSnapshotSlot);
 
@@ -148,6 +159,7 @@ void Qeltrivexv2AudioProcessor::restoreStateFromXml (const juce::XmlElement& ele
 
     const juce::ScopedLock lock (parameterTableLock);
     const RestoringScope restoring (restoringState);
+    discardPendingSnapshotChanges();
     auto& state = valueTreeState->state;
 
     presetNameValue = element.hasAttribute ("presetName") ? element.getStringAttribute ("presetName")

@@ -177,7 +177,11 @@ void Qeltrivexv2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
                 controllerQueue.push ({ controller, value });
         }
 
-        startDeadlineTimer (controllerTimer, 3);
+        // A running deadline is left to fire: restarted by every block, a
+        // steady MIDI stream in blocks shorter than 3 ms would hold the queue
+        // back until it filled and dropped the newest controller values.
+        if (! isDeadlineTimerRunning (controllerTimer))
+            startDeadlineTimer (controllerTimer, 3);
     }
 
     const int numSamples = buffer.getNumSamples();
@@ -351,6 +355,12 @@ void Qeltrivexv2AudioProcessor::handleNoteOn (juce::MidiKeyboardState*, int, int
 }
 
 void Qeltrivexv2AudioProcessor::handleNoteOff (juce::MidiKeyboardState*, int, int, float) {}
+
+void Qeltrivexv2AudioProcessor::discardPendingSnapshotChanges() noexcept
+{
+    pendingSnapshotIndex.store (-1);
+    pendingSnapshotBank.store (-1);
+}
 
 void Qeltrivexv2AudioProcessor::publishDisplayValues()
 {

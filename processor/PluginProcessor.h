@@ -64,6 +64,10 @@ public:
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
 
+    // A restored state decides the snapshot itself: drop any switch that host
+    // automation asked for before it.
+    void discardPendingSnapshotChanges() noexcept;
+
     // Message thread: copies what the audio thread published into the juce::Values.
     void publishDisplayValues();
 

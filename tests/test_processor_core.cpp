@@ -3,6 +3,8 @@
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
 
+#include <thread>
+
 namespace
 {
 float plainValue (Qeltrivexv2AudioProcessor& p, const char* id)
@@ -270,4 +272,35 @@ TEST (ProcessorCore, EachInstanceKeepsItsOwnScaleState)
     ASSERT_NE (a.sharedScaleState.get(), b.sharedScaleState.get());
     a.setParamByIndex (ParameterTables::shared().indexOf ("nscale_root"), 5.0f / 11.0f);
     EXPECT_NE (a.sharedScaleState->rootNote.load(), b.sharedScaleState->rootNote.load());
+}
+
+TEST (ProcessorCore, SnapshotAutomationOffTheMessageThreadIsDeferred)
+{
+    auto automateSnapshotFromAnotherThread = [] (Qeltrivexv2AudioProcessor& p, float index)
+    {
+        auto* snap = p.valueTreeState->getParameter ("snap_index");
+        std::thread automation ([&] { snap->setValueNotifyingHost (snap->convertTo0to1 (index)); });
+        automation.join();
+    };
+
+    {
+        Qeltrivexv2AudioProcessor p;
+        automateSnapshotFromAnotherThread (p, 5.0f);
+        // The engine follows at once; the store and recall wait for the message thread.
+        EXPECT_EQ (p.engine->keySnapshotIndex.load(), 5);
+        EXPECT_EQ (p.currentSnapshotSlot, 0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (p.currentSnapshotSlot, 5);
+    }
+    {
+        // A restore that arrives before the message thread got to it wins.
+        Qeltrivexv2AudioProcessor p;
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        automateSnapshotFromAnotherThread (p, 7.0f);
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (p.currentSnapshotSlot, 0);
+        EXPECT_EQ (plainValue (p, "snap_index"), 0.0f);
+    }
 }

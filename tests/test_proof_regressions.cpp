@@ -1,0 +1,68 @@
+// Faults found by the real-time, thread and fuzz runs, kept as plain tests.
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+#include "processor/ParameterTables.h"
+
+#include <thread>
+
+namespace
+{
+void runBlockWith (Qeltrivexv2AudioProcessor& p, const juce::MidiMessage& message)
+{
+    juce::AudioBuffer<float> audio (0, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 0);
+    p.processBlock (audio, midi);
+}
+} // namespace
+
+// Blocks shorter than 3 ms that all bring MIDI in used to push the controller
+// deadline away block after block, so a learnt controller moved nothing while
+// notes streamed in (and a long stream filled the queue and lost the newest values).
+TEST (ProofRegressions, ASteadyMidiStreamDoesNotHoldLearntControllersBack)
+{
+    Qeltrivexv2AudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    const int pitch1 = ParameterTables::shared().indexOf ("seqrow1_stp_ptch1");
+    p.midiCcMap[20].store (pitch1);
+
+    runBlockWith (p, juce::MidiMessage::controllerEvent (1, 20, 127));
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    runBlockWith (p, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+
+    // The first block's deadline has passed: the pump drains the queue now.
+    p.runDueTimers (juce::Time::getMillisecondCounter());
+    EXPECT_FLOAT_EQ (p.normalisedParameterValue (pitch1), 1.0f);
+}
+
+// Host automation of the snapshot selection arrives off the message thread and
+// is recalled there a moment later; a state saved in between used to name the
+// new slot while holding the old slot's live step values.
+TEST (ProofRegressions, AStateSavedBeforeAnAutomatedSnapshotChangeIsRecalledNamesTheSlotItHolds)
+{
+    Qeltrivexv2AudioProcessor p;
+    const auto& table = ParameterTables::shared();
+    const int velocity1 = table.indexOf ("seqrow1_stp_vel1");
+    p.setParamByIndex (velocity1, 0.25f);
+
+    auto slot3 = p.snapshotTree.getChild (3);
+    slot3.setProperty (table.ids[velocity1], 0.75, nullptr);
+
+    std::thread automation ([&] { p.getParameters()[ParamIndex::snapIndex]->setValueNotifyingHost (3.0f / 11.0f); });
+    automation.join();
+
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+
+    Qeltrivexv2AudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    const int restoredIndex = juce::roundToInt (restored.normalisedParameterValue (ParamIndex::snapIndex) * 11.0f);
+    const float restoredVelocity = restored.normalisedParameterValue (velocity1);
+
+    // Either the old slot with its values or the new one with its own - never a mix.
+    if (restoredIndex == 0)
+        EXPECT_NEAR (restoredVelocity, 0.25f, 1.0e-5f);
+    else
+        EXPECT_NEAR (restoredVelocity, 0.75f, 1.0e-5f) << "slot " << restoredIndex;
+}
