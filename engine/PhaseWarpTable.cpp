@@ -10,26 +10,6 @@ PhaseWarpTable::PhaseWarpTable (int numPoints, double indexScale, bool interpola
 {
 }
 
-double PhaseWarpTable::lookup (double p) const noexcept
-{
-    const int n = (int) table.size();
-    if (n < 2)
-        return n == 1 ? table[0] : 0.0;
-
-    // A NaN fails both comparisons and reads as 0.
-    p = p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0;
-
-    const double x = p * scale;
-    int k = (int) x;
-    k = std::clamp (k, 0, n - 2);
-
-    if (! interpolate)
-        return table[(size_t) k];
-
-    const double a = table[(size_t) k];
-    return a + (table[(size_t) k + 1] - a) * (x - (double) k);
-}
-
 void copyDoubleArray (PhaseWarpTable& t, const double* values, int count)
 {
     if (values == nullptr || count <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -20,7 +22,26 @@ struct PhaseWarpTable
 
     // Maps one phase through the table. The phase is clamped to 0..1 (NaN reads
     // as 0), so a bent or swung phase can never index outside the table.
-    double lookup (double phase) const noexcept;
+    // Inline: the rows bend every sample's phase through it.
+    double lookup (double phase) const noexcept
+    {
+        const int n = (int) table.size();
+        if (n < 2)
+            return n == 1 ? table[0] : 0.0;
+
+        // A NaN fails both comparisons and reads as 0.
+        phase = phase > 0.0 ? (phase < 1.0 ? phase : 1.0) : 0.0;
+
+        const double x = phase * scale;
+        int k = (int) x;
+        k = std::clamp (k, 0, n - 2);
+
+        if (! interpolate)
+            return table[(size_t) k];
+
+        const double a = table[(size_t) k];
+        return a + (table[(size_t) k + 1] - a) * (x - (double) k);
+    }
 };
 
 // Publishes count values into the table followed by a repeat of the first.

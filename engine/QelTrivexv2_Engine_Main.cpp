@@ -22,6 +22,15 @@ int truncatedValue (float value, int fallback) noexcept
     return (int) juce::jlimit (-1.0e6f, 1.0e6f, value);
 }
 
+// A smoothing filter's state after a block: what is not a number, or too
+// small to matter, starts again from 0.
+float settledFilterState (float state) noexcept
+{
+    if (! std::isfinite (state) || (state >= -1.0e-8f && state <= 1.0e-8f))
+        return 0.0f;
+    return state;
+}
+
 constexpr int timerIntervalMs = 70;
 constexpr int triggerNote = 48;
 constexpr double loopEndWindow = 0.05;     // quarter notes before the loop end
@@ -684,9 +693,12 @@ void QelTrivexv2_Engine_Main::collectKeyNotes (const juce::MidiBuffer& in, int s
 void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display,
                                                 bool playing, int numSamples, float position)
 {
+    std::array<float*, ModUnitSet::numUnits> channels {};
+
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
     {
         float* channel = modBuffer.getWritePointer (unit);
+        channels[(size_t) unit] = channel;
         const int index = modUnits->engineIndex[(size_t) unit].load();
 
         if (index >= 0 && index < ModUnitSet::numEngineKinds)
@@ -694,13 +706,50 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
                                                                              playing, numSamples, position);
         else
             juce::FloatVectorOperations::clear (channel, numSamples);
+    }
 
-        auto& smoothing = modUnits->smoothing[(size_t) unit];
-        float state = smoothing.filterState;
+    // The smoothing filter is one long chain of dependent operations per
+    // sample; with both units smoothing, their two chains run side by side.
+    auto& smoothing1 = modUnits->smoothing[0];
+    auto& smoothing2 = modUnits->smoothing[1];
+    const bool on1 = smoothing1.on.load(), on2 = smoothing2.on.load();
 
-        if (smoothing.on.load())
+    if (on1 && on2)
+    {
+        const float g1 = smoothing1.coefficient.load(), g2 = smoothing2.coefficient.load();
+        float state1 = smoothing1.filterState, state2 = smoothing2.filterState;
+        float* c1 = channels[0];
+        float* c2 = channels[1];
+
+        for (int i = 0; i < numSamples; ++i)
         {
+            const float x1 = std::isfinite (c1[i]) ? c1[i] : 0.0f;
+            const float x2 = std::isfinite (c2[i]) ? c2[i] : 0.0f;
+            const float v1 = (x1 - state1) * g1;
+            const float v2 = (x2 - state2) * g2;
+            const float y1 = state1 + v1;
+            const float y2 = state2 + v2;
+            state1 = y1 + v1;
+            state2 = y2 + v2;
+            c1[i] = y1;
+            c2[i] = y2;
+        }
+
+        smoothing1.filterState = settledFilterState (state1);
+        smoothing2.filterState = settledFilterState (state2);
+    }
+    else
+    {
+        for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+        {
+            auto& smoothing = modUnits->smoothing[(size_t) unit];
+
+            if (! (unit == 0 ? on1 : on2))
+                continue;
+
+            float* channel = channels[(size_t) unit];
             const float g = smoothing.coefficient.load();
+            float state = smoothing.filterState;
 
             for (int i = 0; i < numSamples; ++i)
             {
@@ -711,17 +760,15 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
                 channel[i] = y;
             }
 
-            if (! std::isfinite (state) || (state >= -1.0e-8f && state <= 1.0e-8f))
-                state = 0.0f;
-
-            smoothing.filterState = state;
+            smoothing.filterState = settledFilterState (state);
         }
+    }
 
-        // Nothing that is not a number leaves the control buffer.
+    // Nothing that is not a number leaves the control buffer.
+    for (float* channel : channels)
         for (int i = 0; i < numSamples; ++i)
             if (! std::isfinite (channel[i]))
                 channel[i] = 0.0f;
-    }
 }
 
 void QelTrivexv2_Engine_Main::queueKeyboardEvents (int channel)

@@ -104,6 +104,7 @@ void QelTrivexv2_SEQ1_Engine::buildSeq1IdList()
     parameterIds.add ("seqrow1_clkcurv");
 
     fillStepWrap();
+    indexParameterIds();
 }
 
 QelRootScaleHandler& QelTrivexv2_SEQ1_Engine::getScaleHandler()
@@ -124,7 +125,7 @@ void QelTrivexv2_SEQ1_Engine::setStepFromParameter (const juce::String& paramete
 
 void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float v)
 {
-    const int position = parameterIds.indexOf (parameterId);
+    const int position = parameterPosition (parameterId);
     if (position < 0)
         return;
 

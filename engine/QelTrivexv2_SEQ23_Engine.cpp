@@ -41,6 +41,7 @@ QelTrivexv2_SEQ23_Engine::QelTrivexv2_SEQ23_Engine (int rowIndex)
     parameterIds.add (seqrow + "_clkcurv");
 
     fillStepWrap();
+    indexParameterIds();
     computeRate (settings.speed.get());
     swingWarp.swingFactor.store (1.0);
     buildSwingWarpTable (swingWarp);
@@ -63,7 +64,7 @@ void QelTrivexv2_SEQ23_Engine::setStepFromParameter (const juce::String& paramet
 
 void QelTrivexv2_SEQ23_Engine::setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float v)
 {
-    const int position = parameterIds.indexOf (parameterId);
+    const int position = parameterPosition (parameterId);
     if (position < 0)
         return;
 

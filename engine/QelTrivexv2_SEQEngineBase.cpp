@@ -28,10 +28,12 @@ namespace
     }
 
     // The clock step of a (bent) phase: 0..15.
+    // floor (p x 15.999999) held to 0..15, without a call to floor for every
+    // sample: below 1 (or NaN) it is 0, from 15 on 15, between the truncation.
     inline int stepOfPhase (double p) noexcept
     {
-        const double x = std::floor (p * 15.999999);
-        if (! (x > 0.0))
+        const double x = p * 15.999999;
+        if (! (x >= 1.0))
             return 0;
         return x < 15.0 ? (int) x : 15;
     }
@@ -119,6 +121,16 @@ void QelTrivexv2_SEQEngineBase::syncToPpq (double ppq)
 }
 
 void QelTrivexv2_SEQEngineBase::setStepFromParameter (const juce::String&, float) {}
+
+void QelTrivexv2_SEQEngineBase::indexParameterIds()
+{
+    parameterPositions.clear();
+    parameterPositions.reserve ((size_t) parameterIds.size());
+
+    // The first of equal IDs wins, as a search through the list would find it.
+    for (int i = 0; i < parameterIds.size(); ++i)
+        parameterPositions.emplace (parameterIds[i], i);
+}
 
 //==============================================================================
 void QelTrivexv2_SEQEngineBase::computeRate (int speedIndex) noexcept
@@ -303,48 +315,50 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
     if (swingOn)
         buildSwingWarpTable (swingWarp);
 
-    // 1-3: ramp, curve and swing, in pieces of the phase buffer's size so a
-    // block longer than the prepared size never writes past the buffer.
+    // 1-3: ramp, curve and swing. Only two things are read from the bent
+    // phases: the first sample whose step differs from the step at the start,
+    // and the bent phase of the last sample. So the phases are bent while that
+    // first change is looked for and for the last sample; in between the ramp
+    // only advances (the same sums in the same order, so the same values).
     const int stepAtStart = clockStep;
     int scanSample = -1, scanStep = -1;
-    double lastPhase = 0.0;
     double p = phase;
-    const int capacity = juce::jmax (1, (int) phaseBuffer.size());
-    double* buffer = phaseBuffer.data();
+    const PhaseWarpTable* curveTable = curve != nullptr ? &curve->getCurveTable() : nullptr;
+    const PhaseWarpTable* swingTable = swingOn ? &swingWarp.table : nullptr;
 
-    for (int offset = 0; offset < numSamples; )
+    auto bentPhase = [curveTable, swingTable] (double ramp) noexcept
     {
-        const int count = juce::jmin (capacity, numSamples - offset);
+        // fmod (ramp, 1) without a library call per sample: ramp >= 0 here, and
+        // below 2^52 the truncated whole part leaves the same value exactly.
+        double bent = ramp < 4503599627370496.0 ? ramp - (double) (juce::int64) ramp : std::fmod (ramp, 1.0);
 
-        for (int i = 0; i < count; ++i)
+        if (curveTable != nullptr)
+            bent = curveTable->lookup (bent);
+
+        if (swingTable != nullptr)
+            bent = swingTable->lookup (bent);
+
+        return bent;
+    };
+
+    int sample = 0;
+
+    for (; sample < numSamples && scanSample < 0; ++sample)
+    {
+        p += increment;
+        const int s = stepOfPhase (bentPhase (p));
+
+        if (s != stepAtStart)
         {
-            p += increment;
-            buffer[i] = std::fmod (p, 1.0);
+            scanSample = sample;
+            scanStep = s;
         }
-
-        if (curve != nullptr)
-            curveTableLookup (curve->getCurveTable(), buffer, 0, count);
-
-        if (swingOn)
-            curveTableLookup (swingWarp.table, buffer, 0, count);
-
-        if (scanSample < 0)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                const int s = stepOfPhase (buffer[i]);
-                if (s != stepAtStart)
-                {
-                    scanSample = offset + i;
-                    scanStep = s;
-                    break;
-                }
-            }
-        }
-
-        lastPhase = buffer[count - 1];
-        offset += count;
     }
+
+    for (; sample < numSamples; ++sample)
+        p += increment;
+
+    const double lastPhase = bentPhase (p);
 
     phase = wrapPhase (std::fmod (p, 1.0));
 

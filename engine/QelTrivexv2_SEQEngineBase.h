@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -129,6 +130,15 @@ protected:
     void setClockCurveParameter (float value) noexcept;
     void setDisplayStep (int step) noexcept;
     void fillStepWrap() noexcept;
+    // Builds the lookup of parameterPosition; after the ID list is complete.
+    void indexParameterIds();
+    // Position of an ID in parameterIds, -1 when it is not there. One hash
+    // lookup instead of a search through the list (no allocation).
+    int parameterPosition (const juce::String& parameterId) const noexcept
+    {
+        const auto it = parameterPositions.find (parameterId);
+        return it != parameterPositions.end() ? it->second : -1;
+    }
 
     static int clampBank (int b) noexcept       { return juce::jlimit (0, numBanks - 1, b); }
     static int clampSnapshot (int s) noexcept   { return juce::jlimit (0, numSnapshots - 1, s); }
@@ -143,6 +153,7 @@ protected:
     RelaxedAtomic<int> clockCurveIndex { 0 };   // 0 none, 1..8 curve n, above 8 none
     juce::Value currentStepValue;
     juce::StringArray parameterIds;
+    std::unordered_map<juce::String, int> parameterPositions;
     std::array<int, 64> stepWrap {};
     juce::Random random;
     bool randomSeedFixed = false;

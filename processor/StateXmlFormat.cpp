@@ -1,5 +1,7 @@
 #include "processor/StateXmlFormat.h"
 
+#include <cstring>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -184,7 +186,16 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
 
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth)
 {
-    if (text.isEmpty() || ! markupIsAcceptable (text.toStdString(), maxDepth))
+    if (text.isEmpty())
+        return {};
+
+    // Text read from a file or the clipboard may hold bytes that are not
+    // UTF-8; the framework's parser steps past the end of such text.
+    const char* raw = text.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return {};
+
+    if (! markupIsAcceptable (text.toStdString(), maxDepth))
         return {};
     return juce::parseXML (text);
 }

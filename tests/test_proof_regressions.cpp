@@ -3,6 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterTables.h"
+#include "processor/StateXmlFormat.h"
 
 #include <thread>
 
@@ -65,4 +66,26 @@ TEST (ProofRegressions, AStateSavedBeforeAnAutomatedSnapshotChangeIsRecalledName
         EXPECT_NEAR (restoredVelocity, 0.25f, 1.0e-5f);
     else
         EXPECT_NEAR (restoredVelocity, 0.75f, 1.0e-5f) << "slot " << restoredIndex;
+}
+
+// Found by fuzzing the state XML restore: text that is not UTF-8 (a preset
+// file or a clipboard paste can hold any bytes) sent the framework's XML parser
+// past the end of the text. Such text is now refused before parsing.
+TEST (ProofRegressions, StateTextThatIsNotUtf8IsRefusedBeforeParsing)
+{
+    const char bytes[] = "<QELTRIVEXV2 presetName=\"x\"><parent>text</parent\xff\xff\xff\xff\xff\xff\xff></QELTRIVEXV2>";
+    const auto text = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
+    EXPECT_EQ (StateXmlFormat::parseDocument (text), nullptr);
+
+    // A lead byte right before the end, and one followed by a non-continuation byte.
+    for (const char* tail : { "\xc3", "\xe2\x82", "\xc3(", "\xf0\x9f\x98" })
+    {
+        const auto broken = "<QELTRIVEXV2 presetName=\"" + juce::String::fromUTF8 (tail) + "\"/>";
+        EXPECT_EQ (StateXmlFormat::parseDocument (broken), nullptr);
+    }
+
+    // Well-formed UTF-8 beyond ASCII still parses.
+    const auto fine = StateXmlFormat::parseDocument (juce::String::fromUTF8 ("<QELTRIVEXV2 presetName=\"\xc3\xa9t\xc3\xa9\"/>"));
+    ASSERT_NE (fine, nullptr);
+    EXPECT_EQ (fine->getStringAttribute ("presetName"), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
 }

@@ -2,6 +2,32 @@
 
 #include <cmath>
 
+namespace
+{
+// fmodf (x, 1) without a library call per sample: for 0 <= x < 2^23 the
+// whole part truncated off x leaves the same value exactly (the fraction of
+// a float is always representable); anything else goes to fmodf.
+inline float fractionOf (float x) noexcept
+{
+    if (x >= 0.0f && x < 8388608.0f)
+        return x - (float) (int) x;
+    return std::fmod (x, 1.0f);
+}
+
+// fmodf (p + inc, 1) for the running phase. The phase runs through one long
+// chain of dependent operations, so the common cases are kept short: below 1
+// the sum is its own fraction, and from 1 to 2 the sum minus 1 is exact.
+inline float advancedPhase (float p, float inc) noexcept
+{
+    const float y = p + inc;
+    if (y >= 0.0f && y < 1.0f)
+        return y;
+    if (y >= 1.0f && y < 2.0f)
+        return y - 1.0f;
+    return fractionOf (y);
+}
+} // namespace
+
 void PhaseRamp::prepare (double newSampleRate, int maximumBlockSize)
 {
     float rate = (float) newSampleRate;
@@ -84,8 +110,8 @@ void renderPhaseRamp (PhaseRamp& ramp, juce::dsp::AudioBlock<float>& block, int 
         for (int i = 0; i < count; ++i)
         {
             const float inc = ramp.rateHz.getNextValue() * ramp.inverseSampleRate;
-            ramp.scratch[(size_t) i] = ramp.phaseOffset != 0.0f ? fmodf (ramp.phaseOffset + p, 1.0f) : p;
-            p = fmodf (p + (std::isfinite (inc) ? inc : 0.0f), 1.0f);
+            ramp.scratch[(size_t) i] = ramp.phaseOffset != 0.0f ? fractionOf (ramp.phaseOffset + p) : p;
+            p = advancedPhase (p, std::isfinite (inc) ? inc : 0.0f);
         }
 
         for (size_t ch = 0; ch < numChannels; ++ch)
@@ -108,8 +134,8 @@ void renderPhaseRamp (PhaseRamp& ramp, juce::dsp::AudioBlock<float>& block, int 
         {
             for (int i = 0; i < n; ++i)
             {
-                out[i] = fmodf (ramp.phaseOffset + p, 1.0f);
-                p = fmodf (p + inc, 1.0f);
+                out[i] = fractionOf (ramp.phaseOffset + p);
+                p = advancedPhase (p, inc);
             }
         }
         else
@@ -117,7 +143,7 @@ void renderPhaseRamp (PhaseRamp& ramp, juce::dsp::AudioBlock<float>& block, int 
             for (int i = 0; i < n; ++i)
             {
                 out[i] = p;
-                p = fmodf (p + inc, 1.0f);
+                p = advancedPhase (p, inc);
             }
         }
     }

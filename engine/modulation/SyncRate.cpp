@@ -39,8 +39,10 @@ float syncRateToHz (float value, float bpm) noexcept
 
     const float scaled = value * 26.9999f;
 
-    // Truncation toward zero: values a hair below 0 still select "16/1".
-    if (scaled <= -1.0f || scaled >= 27.0f)
+    // Truncation toward zero: values a hair below 0 still select "16/1", but
+    // -1 / 26.9999 and below give 0 Hz even where the product rounds to just
+    // above -1.
+    if (scaled <= -1.0f || value <= -1.0f / 26.9999f || scaled >= 27.0f)
         return 0.0f;
 
     const int index = (int) scaled;
