@@ -1,4 +1,6 @@
 #include "host/MidiFileIO.h"
+
+#include <array>
 #include <cmath>
 
 namespace midifileio
@@ -69,7 +71,7 @@ namespace midifileio
     }
 
     bool writeMidiFile (const std::vector<TimedMidiMessage>& events, double bpm, int sigNumerator, int sigDenominator,
-                        double sampleRate, juce::OutputStream& out)
+                        double sampleRate, juce::int64 endSample, juce::OutputStream& out)
     {
         // Ticks follow the tempo as written into the file (whole microseconds), so
         // a reader converting them back gets the render's sample times.
@@ -81,18 +83,31 @@ namespace midifileio
         tempoTrack.addEvent (juce::MidiMessage::timeSignatureMetaEvent (sigNumerator, sigDenominator), 0.0);
 
         juce::MidiMessageSequence eventTrack;
+        std::array<std::array<int, 128>, 16> sounding {};
 
         for (const auto& e : events)
         {
             auto message = e.message;
             message.setTimeStamp ((double) std::llround ((double) e.sample * ticksPerSample));
             eventTrack.addEvent (message);
+
+            if (message.isNoteOn())
+                ++sounding[(size_t) message.getChannel() - 1][(size_t) message.getNoteNumber()];
+            else if (message.isNoteOff (true))
+                sounding[(size_t) message.getChannel() - 1][(size_t) message.getNoteNumber()] = 0;
         }
 
         double lastTick = 0.0;
 
         if (eventTrack.getNumEvents() > 0)
             lastTick = eventTrack.getEndTime();
+
+        lastTick = juce::jmax (lastTick, (double) std::llround ((double) endSample * ticksPerSample));
+
+        for (int channel = 1; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                if (sounding[(size_t) channel - 1][(size_t) note] > 0)
+                    eventTrack.addEvent (juce::MidiMessage::noteOff (channel, note), lastTick);
 
         tempoTrack.addEvent (juce::MidiMessage::endOfTrack(), lastTick);
         eventTrack.addEvent (juce::MidiMessage::endOfTrack(), lastTick);

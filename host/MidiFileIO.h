@@ -16,9 +16,10 @@ namespace midifileio
 
     /** A type 1 file at 960 ticks per quarter note: a tempo track with the
         tempo and time signature, then one track of the events, their sample
-        positions turned into ticks at that tempo. */
+        positions turned into ticks at that tempo. Notes still sounding when the
+        render ends get their note-off at `endSample`, so no note hangs in the file. */
     bool writeMidiFile (const std::vector<TimedMidiMessage>& events, double bpm, int sigNumerator, int sigDenominator,
-                        double sampleRate, juce::OutputStream& out);
+                        double sampleRate, juce::int64 endSample, juce::OutputStream& out);
 
     constexpr int ticksPerQuarterNote = 960;
 

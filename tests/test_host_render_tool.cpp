@@ -325,6 +325,39 @@ TEST_F (RenderTool, WritesAStandardMidiFileWithTheSameEventsItPrints)
     EXPECT_EQ (printed, fromFile);
 }
 
+TEST_F (RenderTool, MidiFileEndsNotesStillSoundingAtTheEnd)
+{
+    // A tie on the last step holds the last note past the end of the render.
+    const auto out = dir.getChildFile ("held.mid");
+    const auto run = runTool ({ "--bars", "1", "--set", "seqrow1_stp_tie16=1", "--out", out.getFullPathName(), "--print" },
+                              juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto printedLines = lines (run.output);
+    ASSERT_FALSE (printedLines.isEmpty());
+    EXPECT_TRUE (printedLines[printedLines.size() - 1].contains ("\ton\t"));
+
+    juce::MidiFile file;
+    juce::FileInputStream stream (out);
+    ASSERT_TRUE (file.readFrom (stream, false));
+
+    int ons = 0, offs = 0;
+    double lastOff = 0.0;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* e : *file.getTrack (t))
+        {
+            if (e->message.isNoteOn())
+                ++ons;
+            else if (e->message.isNoteOff())
+            {
+                ++offs;
+                lastOff = e->message.getTimeStamp();
+            }
+        }
+
+    EXPECT_EQ (ons, offs);
+    EXPECT_EQ (lastOff, 4.0 * 960.0); // the end of the bar
+}
+
 TEST_F (RenderTool, StateSavedByTheToolRestoresAsTextAndAsAFramedBlock)
 {
     const auto first = dir.getChildFile ("first.xml");

@@ -182,7 +182,7 @@ namespace
 
             if (! stream.openedOk()
                 || ! midifileio::writeMidiFile (events, options.bpm, options.sigNumerator, options.sigDenominator,
-                                                options.sampleRate, stream)
+                                                options.sampleRate, options.getRenderLengthSamples(), stream)
                 || (stream.flush(), stream.getStatus().failed()))
                 return refuse ("--out '" + options.outFile + "': cannot be written");
         }
