@@ -44,6 +44,18 @@ int QelParamBase::wholeParameterValue (int index) const
 }
 
 //==============================================================================
+// A full-range randomize draws a new value; a narrower range moves the current
+// one up or down by a random share of the range.
+static float randomProportion (juce::Random& random, float current, float range)
+{
+    if (range == 1.0f)
+        return random.nextFloat();
+
+    const float sign = random.nextBool() ? 1.0f : -1.0f;
+    const float amount = random.nextFloat();
+    return juce::jlimit (0.0f, 1.0f, current + sign * amount * range);
+}
+
 void QelParamBase::randomizeRow (int row, int mode)
 {
     if (row == 0)
@@ -131,16 +143,7 @@ void QelParamBase::randomizeNoteRow (int mode)
             }
             else
             {
-                if (range == 1.0f)
-                {
-                    value = rowRandom.nextFloat();
-                }
-                else
-                {
-                    const float sign = rowRandom.nextBool() ? 1.0f : -1.0f;
-                    const float amount = rowRandom.nextFloat();
-                    value = juce::jlimit (0.0f, 1.0f, normalisedParameterValue (index) + sign * amount * range);
-                }
+                value = randomProportion (rowRandom, normalisedParameterValue (index), range);
 
                 if (k == noteRowTie || k == noteRowMute)
                     value = value > noteRowSwitchThreshold ? 1.0f : 0.0f;
@@ -185,16 +188,7 @@ void QelParamBase::randomizeValueRow (int selector, int mode)
             }
             else
             {
-                if (range == 1.0f)
-                {
-                    value = rowRandom.nextFloat();
-                }
-                else
-                {
-                    const float sign = rowRandom.nextBool() ? 1.0f : -1.0f;
-                    const float amount = rowRandom.nextFloat();
-                    value = juce::jlimit (0.0f, 1.0f, normalisedParameterValue (index) + sign * amount * range);
-                }
+                value = randomProportion (rowRandom, normalisedParameterValue (index), range);
 
                 if (k == 1)
                     value = value > valueRowSwitchThreshold ? 1.0f : 0.0f;
