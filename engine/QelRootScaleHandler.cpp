@@ -35,17 +35,6 @@ const std::array<const char*, QelRootScaleBase::numScales> QelRootScaleBase::sca
     "Ryukyu", "Octatonic w-h", "Octatonic h-w", "Ichikosucho"
 }};
 
-namespace
-{
-    std::array<int, 12> identityMap() noexcept
-    {
-        std::array<int, 12> m {};
-        for (int i = 0; i < 12; ++i)
-            m[(size_t) i] = i;
-        return m;
-    }
-}
-
 uint64_t QelRootScaleHandler::packMap (const std::array<int, 12>& map, int rootForMap) noexcept
 {
     uint64_t packed = 0;
@@ -79,7 +68,7 @@ QelRootScaleHandler::QelRootScaleHandler (std::shared_ptr<SharedScaleState> stat
     for (auto& on : customNoteOn)
         on.store (true);
 
-    const auto identity = identityMap();
+    const auto identity = identityPitchMap();
     pitchClassMap.store (packMap (identity, 0));
     degreeMap.store (packMap (identity, 0));
     customNoteMap.store (packMap (identity, 0));
@@ -158,7 +147,7 @@ void QelRootScaleHandler::rebuildCustomNoteMap()
     for (auto& on : customNoteOn)
         anyOn = anyOn || on.load();
 
-    std::array<int, 12> map = identityMap();
+    std::array<int, 12> map = identityPitchMap();
 
     if (anyOn)
     {

@@ -1,30 +1,14 @@
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/ModAssignState.h"
 #include "engine/SharedScaleState.h"
+#include "engine/ValueGuards.h"
 
 #include <cmath>
 
+using namespace qelguard;
+
 namespace
 {
-    inline float finiteOr (float v, float fallback) noexcept
-    {
-        return std::isfinite (v) ? v : fallback;
-    }
-
-    inline float unitValue (float v, float fallback) noexcept
-    {
-        return juce::jlimit (0.0f, 1.0f, finiteOr (v, fallback));
-    }
-
-    inline int truncClamp (float v, int lo, int hi) noexcept
-    {
-        if (! std::isfinite (v))
-            return lo;
-        const float t = std::trunc (v);
-        if (t <= (float) lo) return lo;
-        if (t >= (float) hi) return hi;
-        return (int) t;
-    }
 
     inline int clampNote (int note) noexcept
     {

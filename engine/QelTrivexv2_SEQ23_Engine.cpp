@@ -1,14 +1,9 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
+#include "engine/ValueGuards.h"
 
 #include <cmath>
 
-namespace
-{
-    inline float finiteOr (float v, float fallback) noexcept
-    {
-        return std::isfinite (v) ? v : fallback;
-    }
-}
+using namespace qelguard;
 
 ValueRowRecord::ValueRowRecord() noexcept
 {

@@ -1,5 +1,6 @@
 #include "engine/QelTrivexv2_SEQEngineBase.h"
 #include "engine/ClockCurve.h"
+#include "engine/ValueGuards.h"
 
 #include <cmath>
 
@@ -36,16 +37,6 @@ namespace
         if (! (x >= 1.0))
             return 0;
         return x < 15.0 ? (int) x : 15;
-    }
-
-    inline int truncToInt (float v, int lo, int hi) noexcept
-    {
-        if (! std::isfinite (v))
-            return lo;
-        const float t = std::trunc (v);
-        if (t <= (float) lo) return lo;
-        if (t >= (float) hi) return hi;
-        return (int) t;
     }
 }
 
@@ -150,16 +141,16 @@ void QelTrivexv2_SEQEngineBase::setRowSetting (int position, float value) noexce
     switch (position)
     {
         case 0: settings.on = value > 0.0f; break;
-        case 1: settings.direction = truncToInt (value, 0, 5); break;
+        case 1: settings.direction = qelguard::truncClamp (value, 0, 5); break;
         case 2:
         {
-            const int speed = truncToInt (value, 0, numSpeeds - 1);
+            const int speed = qelguard::truncClamp (value, 0, numSpeeds - 1);
             settings.speed = speed;
             computeRate (speed);
             break;
         }
-        case 3: settings.start = truncToInt (value, 0, numSteps - 1); break;
-        case 4: settings.size = truncToInt (value, 0, numSteps - 1); break;
+        case 3: settings.start = qelguard::truncClamp (value, 0, numSteps - 1); break;
+        case 4: settings.size = qelguard::truncClamp (value, 0, numSteps - 1); break;
         default: break;
     }
 }
@@ -177,7 +168,7 @@ void QelTrivexv2_SEQEngineBase::setSwingParameter (float value) noexcept
 void QelTrivexv2_SEQEngineBase::setClockCurveParameter (float value) noexcept
 {
     // 0 none, 1..8 a curve; the parameter's 9 (and anything above) means none.
-    clockCurveIndex = truncToInt (value, 0, 1 << 20);
+    clockCurveIndex = qelguard::truncClamp (value, 0, 1 << 20);
 }
 
 void QelTrivexv2_SEQEngineBase::setDisplayStep (int step) noexcept

@@ -1,19 +1,8 @@
 #include "engine/SharedScaleState.h"
 
-namespace
-{
-    std::array<int, 12> identityMap() noexcept
-    {
-        std::array<int, 12> m {};
-        for (int i = 0; i < 12; ++i)
-            m[(size_t) i] = i;
-        return m;
-    }
-}
-
 SharedScaleState::SharedScaleState()
-    : normalScaleMap (identityMap()),
-      customScaleMap (identityMap()),
+    : normalScaleMap (identityPitchMap()),
+      customScaleMap (identityPitchMap()),
       noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }
 {
 }

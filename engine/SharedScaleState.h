@@ -11,6 +11,15 @@
 // maps are only read or written under stateLock, so a reader never sees one
 // half-written. The single values are atomics as well, so a reader that polls
 // them without the lock still reads whole values.
+// Every pitch class to itself: the chromatic map.
+inline std::array<int, 12> identityPitchMap() noexcept
+{
+    std::array<int, 12> m {};
+    for (int i = 0; i < 12; ++i)
+        m[(size_t) i] = i;
+    return m;
+}
+
 struct SharedScaleState
 {
     SharedScaleState();
