@@ -1,16 +1,123 @@
 #!/usr/bin/env bash
 # Builds everything (Debug) and runs the whole test suite through CTest.
+#
+#   ./test.sh                 the plain suite (build/)
+#   ./test.sh --sanitize      the suite under the address and undefined-behaviour
+#                             sanitizers (build-asan/), then the threaded tests
+#                             under the thread sanitizer (build-tsan/)
+#   ./test.sh --fuzz SECONDS  builds the libFuzzer targets with clang (build-fuzz/)
+#                             and runs each one for SECONDS seconds
 set -euo pipefail
 cd "$(dirname "$0")"
 
-if [ "$#" -gt 0 ]; then
-    echo "usage: ./test.sh" >&2
+usage()
+{
+    echo "usage: ./test.sh [--sanitize | --fuzz SECONDS]" >&2
     exit 2
-fi
+}
+
+mode=plain
+fuzz_seconds=0
+case "$#:${1:-}" in
+    0:) ;;
+    1:--sanitize) mode=sanitize ;;
+    2:--fuzz)
+        mode=fuzz
+        fuzz_seconds="$2"
+        [[ "$fuzz_seconds" =~ ^[0-9]+$ ]] && [ "$fuzz_seconds" -ge 1 ] || usage
+        ;;
+    *) usage ;;
+esac
 
 source .ci/setup-debian.sh
 qel_install_packages "${QEL_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON
-cmake --build build --parallel "$(nproc)"
-ctest --test-dir build --output-on-failure
+jobs="$(nproc)"
+
+run_plain()
+{
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON
+    cmake --build build --parallel "$jobs"
+    ctest --test-dir build --output-on-failure
+}
+
+run_sanitize()
+{
+    local suppressions="$PWD/tests/realtime/sanitizers"
+
+    # Address + undefined behaviour: the whole suite but the end-to-end test
+    # (jalv, not built with the sanitizer, cannot load a plug-in that is). Any
+    # report fails the test.
+    echo "== address and undefined-behaviour sanitizers (build-asan)"
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON \
+          -DQEL_SANITIZE=address,undefined
+    cmake --build build-asan --parallel "$jobs"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
+    LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
+        ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE '^(e2e|no_sanitizer)$'
+
+    # Thread sanitizer: the tests that run several threads at once.
+    echo "== thread sanitizer (build-tsan)"
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON \
+          -DQEL_SANITIZE=thread
+    cmake --build build-tsan --parallel "$jobs" --target qel_thread_tests
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+        ctest --test-dir build-tsan --output-on-failure -L threads
+}
+
+run_fuzz()
+{
+    # libFuzzer comes with clang; the library is built with the same
+    # sanitizers so the fuzzer sees its coverage.
+    echo "== fuzzing, $fuzz_seconds s per target (build-fuzz)"
+    CC=clang-14 CXX=clang++-14 \
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=ON -DQEL_BUILD_FUZZ=ON \
+          -DQEL_SANITIZE=fuzzer-no-link,address,undefined
+    cmake --build build-fuzz --parallel "$jobs" --target qel_fuzz_targets
+
+    local corpus_root=tests/fuzz/corpus
+    local work_root=build-fuzz/fuzz-work
+    local status=0 target passed=0 failed=0
+
+    for target in host_state state_xml midi_input; do
+        local binary="build-fuzz/tests/fuzz/qel_fuzz_$target"
+        local work="$work_root/$target"
+        local options=()
+        case "$target" in
+            host_state|state_xml) options+=(-dict=tests/fuzz/state.dict) ;;
+            midi_input) options+=(-max_len=2048) ;;
+        esac
+        mkdir -p "$work/corpus" "$work/crashes"
+        echo "-- $target"
+        # New inputs go into the build folder; the seed corpus stays as it is.
+        if ! ASAN_OPTIONS="detect_leaks=0:halt_on_error=1" \
+             UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+             "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+                       "${options[@]}" -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus_root/$target" \
+                       > "$work/log.txt" 2>&1; then
+            status=1
+            failed=$((failed + 1))
+            echo "!! $target failed; its log ends:" >&2
+            tail -n 60 "$work/log.txt" >&2
+            ls -1 "$work/crashes" >&2 || true
+        else
+            passed=$((passed + 1))
+            grep -E "stat::number_of_executed_units|stat::new_units_added" "$work/log.txt" || true
+        fi
+    done
+
+    echo "fuzz: $passed passed, $failed failed"
+
+    if [ "$status" -ne 0 ]; then
+        echo "fuzzing found a crash: the inputs are in $work_root/*/crashes" >&2
+        return 1
+    fi
+    echo "fuzzing: every target ran $fuzz_seconds s without a crash"
+}
+
+case "$mode" in
+    plain) run_plain ;;
+    sanitize) run_sanitize ;;
+    fuzz) run_fuzz ;;
+esac

@@ -8,6 +8,10 @@ QEL_PACKAGES=(
     # What JUCE's modules compile and link against (most come with juce-modules-source too).
     libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libgl-dev libcurl4-gnutls-dev
+    # The end-to-end test in a real LV2 host: jalv on a JACK server with the dummy driver.
+    jalv jackd2 libjack-jackd2-dev
+    # ./test.sh --fuzz: clang with libFuzzer and its sanitizer runtimes; llvm's symbolizer for readable crash stacks.
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 qel_install_packages()

@@ -80,42 +80,103 @@ juce::AudioProcessorValueTreeState* Qeltrivexv2AudioProcessor::writeExtraStatePr
 }
 
 //==============================================================================
+namespace
+{
+// Everything of the state element but its snapshot child, after storing the
+// live step values into the current slot. The caller holds the table lock.
+void writeStateAttributes (Qeltrivexv2AudioProcessor& p, juce::XmlElement& element)
+{
+    using StateXmlFormat::formatNumber;
+    const auto& state = p.valueTreeState->state;
+
+    // The version text read as a number stops at its second point: 1.
+    element.setAttribute ("pluginVersion", formatNumber ((double) (float) juce::String (QEL_VERSION_TEXT).getDoubleValue()));
+    element.setAttribute ("presetName", p.presetNameValue.toString());
+    element.setAttribute ("lastPresetFolder", p.lastPresetFolder);
+
+    for (auto& key : p.uiStateKeys)
+        element.setAttribute (key, StateXmlFormat::readWholeNumber (state.getProperty (key).toString()));
+
+    element.setAttribute ("scalelock", StateXmlFormat::readWholeNumber (state.getProperty ("scalelock").toString()));
+    element.setAttribute ("wndwmode", p.windowMode ? 1 : 0);
+    element.setAttribute ("midich", juce::jlimit (1, 16, p.midiChannel));
+
+    // The snapshot selection is written as the slot the live step values
+    // belong to. A selection changed an instant ago - its recall still waiting
+    // for this lock, or for the message thread after host automation - would
+    // name a slot whose values the state does not hold.
+    const int slot = p.currentSnapshotSlot;
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+    {
+        float proportion = p.normalisedParameterValue (i);
+        if (i == ParamIndex::snapIndex)
+            proportion = p.parameterTables.ranges[i].convertTo0to1 ((float) (slot % 12));
+        else if (i == ParamIndex::snapBank)
+            proportion = p.parameterTables.ranges[i].convertTo0to1 ((float) (slot / 12));
+        element.setAttribute (QelParamBase::parameterIdentifiers()[(size_t) i], formatNumber ((double) proportion));
+    }
+
+    p.storeSnapshot (slot);
+}
+
+// An attribute value as the framework's XML writer escapes it. Numbers, as
+// nearly every value is, need nothing; anything else goes through the writer.
+juce::String escapedAttributeText (const juce::String& text)
+{
+    if (text.containsOnly ("0123456789.-+eEinfaINFA"))
+        return text;
+
+    juce::XmlElement probe ("x");
+    probe.setAttribute ("v", text);
+    const auto line = StateXmlFormat::toSingleLineText (probe);   // <x v="..."/>
+    return line.substring (6, line.length() - 3);
+}
+
+// The single-line text of the XML that StateXmlFormat::treeToXml makes of a
+// tree, written straight out: building that XML costs a search through the
+// element's attributes for every attribute added, and the snapshot tree holds
+// 48 x 732 of them.
+void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
+{
+    const auto type = tree.getType().toString();
+    out << '<' << type;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+        juce::String text;
+
+        if (value.isInt() || value.isInt64() || value.isBool())
+            text = juce::String ((juce::int64) value);
+        else if (value.isDouble())
+            text = StateXmlFormat::formatNumber ((double) value);
+        else
+            text = escapedAttributeText (value.toString());
+
+        out << ' ' << name.toString() << "=\"" << text << '"';
+    }
+
+    if (tree.getNumChildren() == 0)
+    {
+        out << "/>";
+        return;
+    }
+
+    out << '>';
+    for (const auto& child : tree)
+        writeTreeText (child, out);
+    out << "</" << type << '>';
+}
+} // namespace
+
 void Qeltrivexv2AudioProcessor::buildStateXml (juce::XmlElement& element)
 {
     // Hosts save from their own threads; the lock keeps a snapshot change or a
     // row tool on the message thread from being half-written into the state.
     const juce::ScopedLock lock (parameterTableLock);
 
-    using StateXmlFormat::formatNumber;
-    const auto& state = valueTreeState->state;
-
-    // The version text read as a number stops at its second point: 1.
-    element.setAttribute ("pluginVersion", formatNumber ((double) (float) juce::String (QEL_VERSION_TEXT).getDoubleValue()));
-    element.setAttribute ("presetName", presetNameValue.toString());
-    element.setAttribute ("lastPresetFolder", lastPresetFolder);
-
-    for (auto& key : uiStateKeys)
-        element.setAttribute (key, StateXmlFormat::readWholeNumber (state.getProperty (key).toString()));
-
-    element.setAttribute ("scalelock", StateXmlFormat::readWholeNumber (state.getProperty ("scalelock").toString()));
-    element.setAttribute ("wndwmode", windowMode ? 1 : 0);
-    element.setAttribute ("midich", juce::jlimit (1, 16, midiChannel));
-
-    // The snapshot selection is written as the slot the live step values
-    // belong to. A selection changed an instant ago - its recall still waiting
-    // for this lock, or for the message thread after host automation - would
-    // name a slot whose values the state does not hold.
-    for (int i = 0; i < ParameterTables::numParameters; ++i)
-    {
-        float proportion = normalisedParameterValue (i);
-        if (i == ParamIndex::snapIndex)
-            proportion = parameterTables.ranges[i].convertTo0to1 ((float) (currentSnapshotSlot % 12));
-        else if (i == ParamIndex::snapBank)
-            proportion = parameterTables.ranges[i].convertTo0to1 ((float) (currentSnapshotSlot / 12));
-        element.setAttribute (parameterTables.ids[i], formatNumber ((double) proportion));
-    }
-
-    storeSnapshot (currentSnapshotSlot);
+    writeStateAttributes (*this, element);
 
     if (snapshotTree.isValid())
         if (auto snapshots = StateXmlFormat::treeToXml (snapshotTree.createCopy()))
@@ -131,9 +192,35 @@ std::unique_ptr<juce::XmlElement> Qeltrivexv2AudioProcessor::getStateXml()
 
 void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement element (stateTypeName);
-    buildStateXml (element);
-    StateXmlFormat::writeHostBlock (element, destData);
+    // The same block as StateXmlFormat::writeHostBlock (getStateXml()) gives,
+    // with the snapshot tree written as text directly (see writeTreeText).
+    juce::MemoryOutputStream text;
+
+    {
+        const juce::ScopedLock lock (parameterTableLock);
+
+        juce::XmlElement element (stateTypeName);
+        writeStateAttributes (*this, element);
+        const auto head = StateXmlFormat::toSingleLineText (element);   // <QELTRIVEXV2 .../>
+
+        if (snapshotTree.isValid())
+        {
+            text << head.dropLastCharacters (2) << '>';
+            writeTreeText (snapshotTree, text);
+            text << "</" << stateTypeName << '>';
+        }
+        else
+        {
+            text << head;
+        }
+    }
+
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt ((int) StateXmlFormat::hostBlockMagic);
+    out.writeInt ((int) text.getDataSize());
+    out.write (text.getData(), text.getDataSize());
+    out.writeByte (0);
 }
 
 void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -245,7 +332,7 @@ void Qeltrivexv2AudioProcessor::restoreStateFromXml (const juce::XmlElement& ele
                     for (const int index : snapshotStepIndexes())
                     {
                         const auto& id = parameterTables.ids[index];
-                        const float plain = (float) (double) child.getProperty (id) * rangeEnds[(size_t) index];
+                        const float plain = (float) (double) child.getProperty (parameterIdentifiers()[(size_t) index]) * rangeEnds[(size_t) index];
                         switch (rowOfStepIndex (index))
                         {
                             case 0:  engine->seq1->setNoteRowParameter (b, s, id, plain); break;

@@ -290,6 +290,9 @@ void Qeltrivexv2AudioProcessor::timerCallback (int timerId)
 
         case presetMarkTimer:
         {
+            // A host may be saving the state (which reads the name) on a
+            // thread of its own; the save holds the table lock.
+            const juce::ScopedLock lock (parameterTableLock);
             const auto name = presetNameValue.toString();
             if (! name.containsChar ('*'))
                 presetNameValue = name + "*";

@@ -14,24 +14,23 @@ void QelValueTreeHandler::setParamByIndex (int index, float proportion)
 
     const float plain = proportion * rangeEnds[(size_t) index];
 
-    if (auto* param = valueTreeState->getParameter (parameterIds[index]))
-    {
-        juce::ignoreUnused (param);
-        auto child = valueTreeState->state.getChildWithProperty ("id", parameterIds[index]);
-        if (child.isValid())
-        {
-            // Host automation and control attachments set the parameter first;
-            // the framework copies it into the tree later. Bring the tree up to
-            // date before writing, or a write equal to the stale tree value
-            // would be dropped while the parameter keeps the other one.
-            const float current = valueTreeState->getRawParameterValue (parameterIds[index])->load();
-            if ((double) child.getProperty ("value") != (double) current)
-                child.setProperty ("value", (double) current, &undoManager);
+    if (valueTreeState->getParameter (parameterIds[index]) == nullptr)
+        return;
 
-            child.getPropertyAsValue ("value", &undoManager) = (double) plain;
-            return;
-        }
-    }
+    // The parameter's child of the tree (its "value" property, with the undo
+    // manager), through the framework's own map: searching the tree's 732
+    // children for it made a state restore quadratic.
+    auto value = valueTreeState->getParameterAsValue (parameterIds[index]);
+
+    // Host automation and control attachments set the parameter first;
+    // the framework copies it into the tree later. Bring the tree up to
+    // date before writing, or a write equal to the stale tree value
+    // would be dropped while the parameter keeps the other one.
+    const float current = valueTreeState->getRawParameterValue (parameterIds[index])->load();
+    if ((double) value.getValue() != (double) current)
+        value = (double) current;
+
+    value = (double) plain;
 }
 
 QelParamBase::QelParamBase() = default;

@@ -59,6 +59,9 @@ public:
     static constexpr int numSnapshotSteps = 224;
     // The step parameters a snapshot holds: 14..141, 151..198, 208..255.
     static const std::array<int, numSnapshotSteps>& snapshotStepIndexes();
+    // The table's IDs as identifiers, made once: an identifier made from a
+    // string looks the string up in the framework's string pool every time.
+    static const std::array<juce::Identifier, ParameterTables::numParameters>& parameterIdentifiers();
 
     // Copies the live step values into a slot's child. Relies on its caller
     // for the table lock.

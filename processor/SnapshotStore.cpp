@@ -18,6 +18,18 @@ const std::array<int, QelParamBase::numSnapshotSteps>& QelParamBase::snapshotSte
     return indexes;
 }
 
+const std::array<juce::Identifier, ParameterTables::numParameters>& QelParamBase::parameterIdentifiers()
+{
+    static const auto identifiers = [] {
+        std::array<juce::Identifier, ParameterTables::numParameters> list;
+        const auto& table = ParameterTables::shared();
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            list[(size_t) i] = juce::Identifier (table.ids[i]);
+        return list;
+    }();
+    return identifiers;
+}
+
 float QelParamBase::normalisedParameterValue (int index) const
 {
     if (valueTreeState == nullptr || index < 0 || index >= ParameterTables::numParameters)
@@ -48,7 +60,7 @@ void QelParamBase::storeSnapshot (int slot)
         return;
 
     for (const int index : snapshotStepIndexes())
-        child.setProperty (parameterTables.ids[index], (double) normalisedParameterValue (index), nullptr);
+        child.setProperty (parameterIdentifiers()[(size_t) index], (double) normalisedParameterValue (index), nullptr);
 }
 
 void QelParamBase::recallSnapshot (int slot)
@@ -67,7 +79,7 @@ void QelParamBase::recallSnapshot (int slot)
     for (const int index : snapshotStepIndexes())
     {
         double value = 0.0;
-        const float proportion = StateXmlFormat::readNumber (child.getProperty (parameterTables.ids[index]), value)
+        const float proportion = StateXmlFormat::readNumber (child.getProperty (parameterIdentifiers()[(size_t) index]), value)
                                      ? (float) juce::jlimit (0.0, 1.0, value)
                                      : defaultProportion (index);
         setParamByIndex (index, proportion);
@@ -109,7 +121,7 @@ juce::ValueTree QelParamBase::makeDefaultSnapshot (int slot) const
 {
     juce::ValueTree child ("snap" + juce::String (slot + 1));
     for (int i = 0; i < ParameterTables::numParameters; ++i)
-        child.setProperty (parameterTables.ids[i], (double) defaultProportion (i), nullptr);
+        child.setProperty (parameterIdentifiers()[(size_t) i], (double) defaultProportion (i), nullptr);
     return child;
 }
 
@@ -166,7 +178,7 @@ juce::ValueTree QelParamBase::snapshotTreeFromXml (const juce::XmlElement& xml) 
         const int slot = tree.getNumChildren();
         juce::ValueTree child ("snap" + juce::String (slot + 1));
         for (int i = 0; i < ParameterTables::numParameters; ++i)
-            child.setProperty (parameterTables.ids[i], (double) values[(size_t) i], nullptr);
+            child.setProperty (parameterIdentifiers()[(size_t) i], (double) values[(size_t) i], nullptr);
         tree.appendChild (child, nullptr);
     }
 

@@ -89,3 +89,38 @@ TEST (ProofRegressions, StateTextThatIsNotUtf8IsRefusedBeforeParsing)
     ASSERT_NE (fine, nullptr);
     EXPECT_EQ (fine->getStringAttribute ("presetName"), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
 }
+
+// The host block is written as text directly (building the XML of 48 x 732
+// snapshot attributes one search at a time was most of a save); it must stay
+// byte for byte the block of the state XML.
+TEST (ProofRegressions, TheHostBlockIsTheStateXmlByteForByte)
+{
+    Qeltrivexv2AudioProcessor p;
+
+    auto blocksAgree = [&p]
+    {
+        juce::MemoryBlock direct, viaXml;
+        p.getStateInformation (direct);
+        StateXmlFormat::writeHostBlock (*p.getStateXml(), viaXml);
+        return direct == viaXml;
+    };
+
+    EXPECT_TRUE (blocksAgree());
+
+    // Text that needs escaping, values of every kind in the snapshot tree,
+    // another slot, changed parameters.
+    p.presetNameValue = juce::String::fromUTF8 ("A \"quoted\" <name> & 'more'\n\xc3\xa9\x09^`");
+    p.lastPresetFolder = "/tmp/a&b/<c>.zip";
+    auto slot5 = p.snapshotTree.getChild (5);
+    slot5.setProperty ("seqrow1_stp_ptch1", "not a number & <so> escaped", nullptr);
+    slot5.setProperty ("seqrow1_stp_ptch2", 3, nullptr);
+    slot5.setProperty ("seqrow1_stp_ptch3", true, nullptr);
+    slot5.setProperty ("seqrow1_stp_ptch4", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    p.setParamByIndex (ParameterTables::shared().indexOf ("seqrow1_stp_vel3"), 0.123f);
+    p.setParamByIndex (ParamIndex::snapIndex, 7.0f / 11.0f);
+    EXPECT_TRUE (blocksAgree());
+
+    // A state without a snapshot tree.
+    p.snapshotTree = {};
+    EXPECT_TRUE (blocksAgree());
+}

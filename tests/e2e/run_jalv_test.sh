@@ -119,6 +119,7 @@ forget_pid()
     done
     pids=("${kept[@]}")
 }
+
 has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
 
 # A private server, a private home (no user settings, no ~/.lv2) and an LV2
@@ -131,7 +132,10 @@ export JACK_NO_START_SERVER=1
 export LV2_PATH="$(dirname "$bundle_dir")"
 mkdir -p "$HOME"
 
-jackd --no-realtime -d dummy -r "$sample_rate" -p "$period" >"$work/jackd.log" 2>&1 &
+# Synchronous, so that on a busy machine a slow cycle makes the next one
+# late instead of losing a client's output; no realtime scheduling, which a
+# container may not grant.
+jackd --sync --no-realtime -d dummy -r "$sample_rate" -p "$period" >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 pids+=("$jackd_pid")
 

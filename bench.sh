@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, build-bench/) and runs them: the cost of one
+# block at 48 kHz as a real-time factor for block sizes 32 to 2048 (default
+# state and everything active), a parameter change reaching the engine, and
+# saving and restoring the whole state. Ends with a table against the targets.
+# Extra arguments go to Google Benchmark (e.g. --benchmark_filter=block).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+source .ci/setup-debian.sh
+qel_install_packages "${QEL_PACKAGES[@]}"
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON
+cmake --build build-bench --parallel "$(nproc)" --target qel_bench
+
+cpu_model="$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n 1)"
+echo "machine: $(nproc) cores, ${cpu_model:-unknown CPU}, $(uname -sr)"
+if [ "$#" -eq 0 ]; then
+    # The medians of three runs each, which a busy machine disturbs less.
+    set -- --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+fi
+build-bench/bench/qel_bench "$@"

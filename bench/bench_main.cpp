@@ -1,0 +1,278 @@
+// What the plug-in costs: one block at 48 kHz for several block sizes, in the
+// default state and with everything active; a parameter change reaching the
+// engine; saving and restoring the whole state. Ends with a summary table
+// against the targets (blocks at least 1000 times faster than real time on
+// one core, state save or restore under 20 ms).
+#include "StressRig.h"
+#include "TemporarySettingsHome.h"
+
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "processor/StateXmlFormat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double realTimeTarget = 1000.0;
+constexpr double stateTargetMs = 20.0;
+
+// A processor with its rig, kept for all the runs of one benchmark.
+struct Player
+{
+    Player (bool isActive, int blockSize)
+        : rig (processor, sampleRate, blockSize, 17), active (isActive)
+    {
+        rig.setVariableBlockLengths (false);
+
+        if (isActive)
+        {
+            // The host's automation runs on this thread, which is the message
+            // thread here; a snapshot selection would be recalled at once
+            // instead of later on the message thread, so it is left out.
+            rig.setSnapshotAutomation (false);
+            rig.makeEverythingActive();
+        }
+
+        for (int i = 0; i < 400; ++i)
+            step();
+    }
+
+    // One block; returns its length in samples and adds the time the block
+    // callback alone took to `callbackSeconds`. What the host does between
+    // blocks (its automation, MIDI in, transport) is not part of it: the
+    // automation's cost is the parameter-change benchmark.
+    int step (double& callbackSeconds)
+    {
+        if (active)
+            rig.betweenBlocks();
+        else
+            rig.betweenQuietBlocks();
+
+        const auto start = std::chrono::steady_clock::now();
+        rig.processBlock();
+        const auto end = std::chrono::steady_clock::now();
+        callbackSeconds += std::chrono::duration<double> (end - start).count();
+
+        const int length = rig.getLastBlockLength();
+        rig.afterBlock();
+        return length;
+    }
+
+    int step()
+    {
+        double ignored = 0.0;
+        return step (ignored);
+    }
+
+    Qeltrivexv2AudioProcessor processor;
+    StressRig rig;
+    const bool active;
+};
+
+Player& playerFor (bool active, int blockSize)
+{
+    static std::map<std::pair<bool, int>, std::unique_ptr<Player>> players;
+    auto& player = players[{ active, blockSize }];
+    if (player == nullptr)
+        player = std::make_unique<Player> (active, blockSize);
+    return *player;
+}
+
+void blockBenchmark (benchmark::State& state, bool active, int blockSize)
+{
+    auto& player = playerFor (active, blockSize);
+    int64_t samples = 0;
+
+    for (auto _ : state)
+    {
+        double seconds = 0.0;
+        samples += player.step (seconds);
+        state.SetIterationTime (seconds);
+    }
+
+    // Seconds of audio per second spent in the callback (one thread, one core).
+    state.counters["rtf"] = benchmark::Counter ((double) samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["samples_per_block"] = (double) samples / (double) state.iterations();
+}
+
+void parameterChangeBenchmark (benchmark::State& state)
+{
+    auto& player = playerFor (true, 512);
+    const auto& parameters = player.processor.getParameters();
+    int index = 0;
+    float value = 0.25f;
+
+    // Every parameter but the snapshot selection in turn, each to a new value,
+    // the way a host's automation sets it.
+    for (auto _ : state)
+    {
+        parameters[index]->setValueNotifyingHost (value);
+        if (++index == ParamIndex::snapIndex)
+        {
+            index = 0;
+            value = value > 0.5f ? 0.25f : 0.75f;
+        }
+    }
+}
+
+void stateSaveBenchmark (benchmark::State& state)
+{
+    auto& player = playerFor (true, 512);
+    juce::MemoryBlock block;
+
+    for (auto _ : state)
+    {
+        player.processor.getStateInformation (block);
+        benchmark::DoNotOptimize (block.getData());
+    }
+
+    state.counters["bytes"] = (double) block.getSize();
+}
+
+void stateRestoreBenchmark (benchmark::State& state)
+{
+    auto& player = playerFor (true, 512);
+    juce::MemoryBlock block;
+    player.processor.getStateInformation (block);
+
+    for (auto _ : state)
+        player.processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    state.counters["bytes"] = (double) block.getSize();
+}
+
+// The parts of a restore and a save, to show where their time goes.
+void stateParseBenchmark (benchmark::State& state)
+{
+    auto& player = playerFor (true, 512);
+    juce::MemoryBlock block;
+    player.processor.getStateInformation (block);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (StateXmlFormat::readHostBlock (block.getData(), (int) block.getSize()));
+}
+
+void stateApplyBenchmark (benchmark::State& state)
+{
+    auto& player = playerFor (true, 512);
+    const auto element = player.processor.getStateXml();
+
+    for (auto _ : state)
+    {
+        player.processor.restoreStateFromXml (*element);
+        player.processor.undoManager.clearUndoHistory();
+    }
+}
+
+void stateBuildBenchmark (benchmark::State& state)
+{
+    auto& player = playerFor (true, 512);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (player.processor.getStateXml());
+}
+
+// Prints the usual console output and, at the end, the table against the targets.
+class TableReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        // Single runs, or the median of repeated ones.
+        for (const auto& run : runs)
+            if (! run.error_occurred
+                && (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")))
+                collected.push_back (run);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+
+        std::printf ("\nblock: the block callback alone at 48 kHz, timed on its one thread; real-time factor = seconds\n"
+                     "of audio per second of processing (target 1000x). state: whole state save / restore (target under 20 ms).\n");
+        std::printf ("\n%-34s %14s %16s %10s\n", "measurement", "time", "real-time factor", "target");
+        bool allMet = true;
+
+        for (const auto& run : collected)
+        {
+            const auto name = run.run_name.function_name;
+            // Manual time (the callback alone) for the blocks, processor time otherwise.
+            const double seconds = (run.counters.count ("rtf") != 0 ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime())
+                                   / unitDivisor (run.time_unit);
+
+            if (const auto rtf = run.counters.find ("rtf"); rtf != run.counters.end())
+            {
+                const bool met = rtf->second.value >= realTimeTarget;
+                allMet = allMet && met;
+                std::printf ("%-34s %11.2f us %15.0fx %10s\n", name.c_str(), seconds * 1.0e6, rtf->second.value,
+                             met ? "met" : "MISSED");
+            }
+            else if (name.rfind ("state_parts/", 0) == 0)
+            {
+                std::printf ("%-34s %11.2f ms %16s %10s\n", name.c_str(), seconds * 1000.0, "", "");
+            }
+            else if (name.rfind ("state/", 0) == 0)
+            {
+                const bool met = seconds * 1000.0 < stateTargetMs;
+                allMet = allMet && met;
+                std::printf ("%-34s %11.2f ms %16s %10s\n", name.c_str(), seconds * 1000.0, "", met ? "met" : "MISSED");
+            }
+            else
+            {
+                std::printf ("%-34s %11.0f ns %16s %10s\n", name.c_str(), seconds * 1.0e9, "", "");
+            }
+        }
+
+        std::printf ("\n%s\n", allMet ? "every target met" : "a target was MISSED");
+    }
+
+private:
+    static double unitDivisor (benchmark::TimeUnit unit)
+    {
+        switch (unit)
+        {
+            case benchmark::kNanosecond:  return 1.0e9;
+            case benchmark::kMicrosecond: return 1.0e6;
+            case benchmark::kMillisecond: return 1.0e3;
+            default:                      return 1.0;
+        }
+    }
+
+    std::vector<Run> collected;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const TemporarySettingsHome settingsHome;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    for (const bool active : { false, true })
+        for (const int blockSize : { 32, 128, 512, 2048 })
+            benchmark::RegisterBenchmark ((std::string ("block/") + (active ? "active/" : "default/") + std::to_string (blockSize)).c_str(),
+                                          [active, blockSize] (benchmark::State& s) { blockBenchmark (s, active, blockSize); })
+                ->Unit (benchmark::kMicrosecond)
+                ->UseManualTime();
+
+    benchmark::RegisterBenchmark ("parameter_change", parameterChangeBenchmark)->Unit (benchmark::kNanosecond);
+    benchmark::RegisterBenchmark ("state/save", stateSaveBenchmark)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state/restore", stateRestoreBenchmark)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state_parts/build_xml", stateBuildBenchmark)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state_parts/parse_block", stateParseBenchmark)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state_parts/apply_xml", stateApplyBenchmark)->Unit (benchmark::kMillisecond);
+
+    benchmark::Initialize (&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,25 @@
+// The host-state reader: whatever bytes a host hands back as the saved state.
+#include "FuzzProcessor.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzProcessor::get();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& processor = FuzzProcessor::get();
+    processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+
+    // A block that passed the framing check may have been taken: the state
+    // must save again.
+    if (size < 4 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return 0;
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    if (saved.getSize() < 9)
+        __builtin_trap();
+    return 0;
+}

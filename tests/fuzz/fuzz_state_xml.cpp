@@ -1,0 +1,25 @@
+// The state XML restore: the text of a preset file or a clipboard paste,
+// parsed the way the program parses it and restored.
+#include "FuzzProcessor.h"
+#include "processor/StateXmlFormat.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzProcessor::get();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& processor = FuzzProcessor::get();
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data),
+                                              (int) juce::jmin (size, (size_t) 1 << 24));
+
+    if (auto element = StateXmlFormat::parseDocument (text))
+    {
+        processor.restoreStateFromXml (*element);
+        // A paste is an edit: the undo history would grow without end here.
+        processor.undoManager.clearUndoHistory();
+    }
+    return 0;
+}

@@ -1,0 +1,334 @@
+#include "AllocationCounter.h"
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define QEL_COUNTER_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define QEL_COUNTER_UNDER_SANITIZER 1
+ #endif
+#endif
+#ifndef QEL_COUNTER_UNDER_SANITIZER
+ #define QEL_COUNTER_UNDER_SANITIZER 0
+#endif
+
+#if ! QEL_COUNTER_UNDER_SANITIZER
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+}
+#endif
+
+namespace
+{
+constexpr int numScopes = 3;
+constexpr int maxFrames = 24;
+constexpr int maxStacks = 12;
+
+thread_local int currentScope = 0;
+thread_local bool insideHook = false;
+
+std::array<std::atomic<long>, numScopes> allocationCounts {};
+std::array<std::atomic<long>, numScopes> deallocationCounts {};
+
+struct RecordedStack
+{
+    std::array<void*, maxFrames> frames {};
+    int numFrames = 0;
+    int scope = 0;
+    long hits = 0;
+};
+
+// Written only by threads inside a scope; the tests read it after those threads stopped.
+std::array<RecordedStack, maxStacks> stacks {};
+std::atomic<int> numStacks { 0 };
+std::atomic<bool> stackLock { false };
+
+void recordStack (int scope) noexcept
+{
+    void* frames[maxFrames];
+    const int n = backtrace (frames, maxFrames);
+
+    while (stackLock.exchange (true, std::memory_order_acquire)) {}
+
+    const int count = numStacks.load();
+    bool found = false;
+    for (int i = 0; i < count && ! found; ++i)
+    {
+        auto& s = stacks[(size_t) i];
+        if (s.numFrames == n && std::memcmp (s.frames.data(), frames, sizeof (void*) * (size_t) n) == 0)
+        {
+            ++s.hits;
+            found = true;
+        }
+    }
+
+    if (! found && count < maxStacks)
+    {
+        auto& s = stacks[(size_t) count];
+        std::memcpy (s.frames.data(), frames, sizeof (void*) * (size_t) n);
+        s.numFrames = n;
+        s.scope = scope;
+        s.hits = 1;
+        numStacks.store (count + 1);
+    }
+
+    stackLock.store (false, std::memory_order_release);
+}
+
+inline void noteAllocation() noexcept
+{
+    const int scope = currentScope;
+    if (scope == 0 || insideHook)
+        return;
+
+    insideHook = true;
+    allocationCounts[(size_t) scope].fetch_add (1, std::memory_order_relaxed);
+    recordStack (scope);
+    insideHook = false;
+}
+
+inline void noteDeallocation (void* p) noexcept
+{
+    const int scope = currentScope;
+    if (p == nullptr || scope == 0 || insideHook)
+        return;
+
+    insideHook = true;
+    deallocationCounts[(size_t) scope].fetch_add (1, std::memory_order_relaxed);
+    recordStack (scope);
+    insideHook = false;
+}
+
+inline void* rawAllocate (std::size_t size) noexcept
+{
+   #if QEL_COUNTER_UNDER_SANITIZER
+    return std::malloc (size == 0 ? 1 : size);
+   #else
+    return __libc_malloc (size == 0 ? 1 : size);
+   #endif
+}
+
+inline void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
+{
+    if (alignment < sizeof (void*))
+        alignment = sizeof (void*);
+   #if QEL_COUNTER_UNDER_SANITIZER
+    void* p = nullptr;
+    return posix_memalign (&p, alignment, size == 0 ? 1 : size) == 0 ? p : nullptr;
+   #else
+    return __libc_memalign (alignment, size == 0 ? 1 : size);
+   #endif
+}
+
+inline void rawFree (void* p) noexcept
+{
+   #if QEL_COUNTER_UNDER_SANITIZER
+    std::free (p);
+   #else
+    __libc_free (p);
+   #endif
+}
+
+void* allocateOrThrow (std::size_t size)
+{
+    noteAllocation();
+    if (auto* p = rawAllocate (size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (auto* p = rawAllocateAligned (size, (std::size_t) alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void deallocate (void* p) noexcept
+{
+    noteDeallocation (p);
+    rawFree (p);
+}
+
+// backtrace() loads its unwinder on first use, which allocates: do it before any scope.
+const bool unwinderReady = []
+{
+    void* frames[2];
+    backtrace (frames, 2);
+    return true;
+}();
+} // namespace
+
+//==============================================================================
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return rawAllocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return rawAllocate (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return rawAllocateAligned (size, (std::size_t) a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return rawAllocateAligned (size, (std::size_t) a);
+}
+
+void operator delete (void* p) noexcept { deallocate (p); }
+void operator delete[] (void* p) noexcept { deallocate (p); }
+void operator delete (void* p, std::size_t) noexcept { deallocate (p); }
+void operator delete[] (void* p, std::size_t) noexcept { deallocate (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
+void operator delete (void* p, std::align_val_t) noexcept { deallocate (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { deallocate (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { deallocate (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { deallocate (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
+
+#if ! QEL_COUNTER_UNDER_SANITIZER
+// The C allocation functions: juce::HeapBlock (behind juce::Array, MidiBuffer,
+// AudioBuffer) allocates with malloc/realloc, not operator new.
+extern "C"
+{
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p)
+    {
+        noteDeallocation (p);
+        __libc_free (p);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return 22; // EINVAL
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return 12; // ENOMEM
+        *result = p;
+        return 0;
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+}
+#endif
+
+//==============================================================================
+namespace AllocationCounter
+{
+ScopedCounting::ScopedCounting (Scope scope) noexcept : previous (currentScope)
+{
+    (void) unwinderReady;
+    currentScope = (int) scope;
+}
+
+ScopedCounting::~ScopedCounting() noexcept
+{
+    currentScope = previous;
+}
+
+Counts get (Scope scope) noexcept
+{
+    const auto i = (size_t) scope;
+    return { allocationCounts[i].load(), deallocationCounts[i].load() };
+}
+
+void reset() noexcept
+{
+    for (auto& c : allocationCounts) c.store (0);
+    for (auto& c : deallocationCounts) c.store (0);
+
+    while (stackLock.exchange (true, std::memory_order_acquire)) {}
+    numStacks.store (0);
+    stackLock.store (false, std::memory_order_release);
+}
+
+bool countsCAllocations() noexcept
+{
+    return ! QEL_COUNTER_UNDER_SANITIZER;
+}
+
+std::string describeRecordedStacks()
+{
+    std::string text;
+    const int count = numStacks.load();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& s = stacks[(size_t) i];
+        text += "--- " + std::to_string (s.hits) + " x in "
+              + (s.scope == (int) Scope::blockCallback ? "the block callback" : "host automation") + ":\n";
+
+        char** symbols = backtrace_symbols (s.frames.data(), s.numFrames);
+
+        for (int f = 0; f < s.numFrames; ++f)
+        {
+            std::string line = symbols != nullptr ? symbols[f] : "?";
+
+            // "binary(mangled+0x12) [0x...]": demangle the part in brackets.
+            const auto open = line.find ('('), plus = line.find ('+', open == std::string::npos ? 0 : open);
+            if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
+            {
+                int status = 0;
+                const auto mangled = line.substr (open + 1, plus - open - 1);
+                if (char* demangled = abi::__cxa_demangle (mangled.c_str(), nullptr, nullptr, &status))
+                {
+                    line = line.substr (0, open + 1) + demangled + line.substr (plus);
+                    std::free (demangled);
+                }
+            }
+
+            text += "    " + line + "\n";
+        }
+
+        std::free (symbols);
+    }
+
+    return text;
+}
+} // namespace AllocationCounter

@@ -1,0 +1,113 @@
+// The block callback never touches the heap once it has warmed up: every
+// allocation and deallocation made on the audio thread is counted while the
+// processor plays with everything switched on.
+#include "AllocationCounter.h"
+#include "AudioThreadRunner.h"
+#include "StressRig.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+using AllocationCounter::Scope;
+using AllocationCounter::ScopedCounting;
+
+namespace
+{
+// Plays `blocks` blocks on the current thread, counting the callback and the
+// host's automation separately, with a short pause between blocks so the
+// message thread's timers get to run in between.
+void playCounted (StressRig& rig, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+    {
+        {
+            const ScopedCounting counting (Scope::automation);
+            rig.betweenBlocks();
+        }
+        {
+            const ScopedCounting counting (Scope::blockCallback);
+            rig.processBlock();
+        }
+        rig.afterBlock();
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+}
+} // namespace
+
+TEST (RealtimeAllocations, TheCounterSeesEveryKindOfHeapUse)
+{
+    AllocationCounter::reset();
+    {
+        const ScopedCounting counting (Scope::blockCallback);
+        delete new int (1);
+        delete[] new double[4];
+        juce::String text ("a string long enough to need its own heap block");
+        juce::MidiBuffer buffer;
+        buffer.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    }
+    const auto counted = AllocationCounter::get (Scope::blockCallback);
+    // new, new[], the string; the MIDI buffer's heap block only through malloc.
+    EXPECT_GE (counted.allocations, AllocationCounter::countsCAllocations() ? 4 : 3);
+    EXPECT_GE (counted.deallocations, AllocationCounter::countsCAllocations() ? 4 : 3);
+    EXPECT_EQ (AllocationCounter::get (Scope::automation).allocations, 0);
+
+    // Outside a scope nothing is counted.
+    AllocationCounter::reset();
+    delete new int (2);
+    EXPECT_EQ (AllocationCounter::get (Scope::blockCallback).allocations, 0);
+}
+
+class RealtimeAllocationsAtBlockSize : public ::testing::TestWithParam<int> {};
+
+TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterWarmUp)
+{
+    Qeltrivexv2AudioProcessor processor;
+    const int blockSize = GetParam();
+    StressRig rig (processor, 48000.0, blockSize, (juce::uint32) blockSize);
+
+    // Two rounds of every engine of both units: the first warms up (first-use
+    // growth of buffers is allowed there), the second must not allocate.
+    const int round = 2 * StressRig::numEngineKinds * StressRig::blocksPerPhase;
+    AllocationCounter::Counts warmUpCallback, warmUpAutomation, callback, automation;
+    std::string warmUpStacks, stacks;
+    int eventsOut = 0;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    runOnAudioThreadWhileDispatching ([&]
+    {
+        rig.makeEverythingActive();
+
+        AllocationCounter::reset();
+        playCounted (rig, round);
+        warmUpCallback = AllocationCounter::get (Scope::blockCallback);
+        warmUpAutomation = AllocationCounter::get (Scope::automation);
+        warmUpStacks = AllocationCounter::describeRecordedStacks();
+
+        AllocationCounter::reset();
+        for (int i = 0; i < round; ++i)
+        {
+            playCounted (rig, 1);
+            eventsOut += rig.getLastOutputEvents();
+        }
+        callback = AllocationCounter::get (Scope::blockCallback);
+        automation = AllocationCounter::get (Scope::automation);
+        stacks = AllocationCounter::describeRecordedStacks();
+    });
+
+    // The run really played: notes and controllers came out.
+    EXPECT_GT (eventsOut, 0);
+
+    if (std::getenv ("QEL_REALTIME_VERBOSE") != nullptr)
+        std::cout << "events out " << eventsOut << ", " << (juce::Time::getMillisecondCounterHiRes() - started) << " ms; warm-up: callback " << warmUpCallback.allocations << "/" << warmUpCallback.deallocations
+                  << ", automation " << warmUpAutomation.allocations << "/" << warmUpAutomation.deallocations
+                  << "\n" << warmUpStacks;
+
+    EXPECT_EQ (callback.allocations, 0) << stacks;
+    EXPECT_EQ (callback.deallocations, 0) << stacks;
+    EXPECT_EQ (automation.allocations, 0) << stacks;
+    EXPECT_EQ (automation.deallocations, 0) << stacks;
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, RealtimeAllocationsAtBlockSize, ::testing::Values (32, 512, 2048));
