@@ -68,6 +68,11 @@ int QelModEng_Base::findParameterPosition (const juce::String& parameterId) cons
     return -1;
 }
 
+void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    renderInChunks (output, display, playing, numSamples, ppq);
+}
+
 void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
 {
     if (output == nullptr || numSamples <= 0)

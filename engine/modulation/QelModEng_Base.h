@@ -29,7 +29,8 @@ public:
     virtual void prepareEngine (const EngineSpec& spec);
     virtual void setBpm (float bpm);
     virtual void resetPhase();
-    virtual void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) = 0;
+    // Renders a block of any length, in pieces the engine was prepared for.
+    virtual void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
     virtual void setEngineParameter (const juce::String& parameterId, float value);
     virtual void syncPhaseToPpq (float ppq);
 

@@ -266,11 +266,6 @@ void QelModEng_DrawLFO::rebuildTable (int mode) noexcept
     }
 }
 
-void QelModEng_DrawLFO::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
-{
-    renderInChunks (output, display, playing, numSamples, ppq);
-}
-
 void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     applyParameters();

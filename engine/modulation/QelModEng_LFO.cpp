@@ -81,11 +81,6 @@ void QelModEng_LFO::syncPhaseToPpq (float ppq)
         ramp.syncToPosition (ppq);
 }
 
-void QelModEng_LFO::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
-{
-    renderInChunks (output, display, playing, numSamples, ppq);
-}
-
 void QelModEng_LFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     applyParameters();

@@ -185,11 +185,6 @@ void QelModEng_ProbLFO::startNewCycle() noexcept
     ramp.setPhaseOffset (p);
 }
 
-void QelModEng_ProbLFO::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
-{
-    renderInChunks (output, display, playing, numSamples, ppq);
-}
-
 void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     // Parameters stored since the last block.

@@ -141,11 +141,6 @@ void QelModEng_SAH::syncPhaseToPpq (float ppq)
         destinationClock.syncToPosition (ppq);
 }
 
-void QelModEng_SAH::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
-{
-    renderInChunks (output, display, playing, numSamples, ppq);
-}
-
 void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     applyParameters();

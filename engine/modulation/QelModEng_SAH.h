@@ -17,7 +17,6 @@ public:
     void prepareEngine (const EngineSpec& spec) override;
     void setBpm (float bpm) override;
     void resetPhase() override;
-    void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
     void setEngineParameter (const juce::String& parameterId, float value) override;
     void syncPhaseToPpq (float ppq) override;
 

@@ -221,11 +221,6 @@ void QelModEng_StepLFO::syncPhaseToPpq (float ppq)
         stepClock.syncToPosition (ppq);
 }
 
-void QelModEng_StepLFO::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
-{
-    renderInChunks (output, display, playing, numSamples, ppq);
-}
-
 void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     // Idle while the transport stops: nothing written, nothing published.
