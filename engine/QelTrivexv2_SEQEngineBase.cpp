@@ -38,6 +38,65 @@ namespace
             return 0;
         return x < 15.0 ? (int) x : 15;
     }
+
+    // Per-sample phase increments for which the first step change is found
+    // by halving instead of a sample-by-sample scan. Above the lower bound the
+    // bent phases of neighbouring samples differ by far more than their
+    // rounding, so along a stretch without a wrap they never decrease (the
+    // clock curves and the swing map rise); below the upper bound a block
+    // wraps only a few times.
+    constexpr double minimumSearchIncrement = 1.0e-9;
+    constexpr double maximumSearchIncrement = 1.0e-2;
+
+    // The first sample whose step differs from `fromStep`, or -1: `ramps`
+    // holds the unwrapped, rising ramp of every sample. Each stretch with one
+    // whole part is one pass through the rising bent phase, so its steps never
+    // decrease: when its first and last samples are both at `fromStep`, every
+    // sample in between is too, and otherwise halving finds the change.
+    template <typename StepOf>
+    int firstStepChangeOfRamps (const double* ramps, int numSamples, int fromStep, StepOf stepOf) noexcept
+    {
+        auto wholePart = [] (double r) noexcept { return r < 4503599627370496.0 ? (juce::int64) r : (juce::int64) -1; };
+
+        int first = 0;
+
+        while (first < numSamples)
+        {
+            if (stepOf (ramps[first]) != fromStep)
+                return first;
+
+            // The end of this stretch: the last sample with the same whole part.
+            const auto whole = wholePart (ramps[first]);
+            int last = numSamples - 1;
+
+            if (wholePart (ramps[last]) != whole)
+            {
+                int below = first;   // same whole part
+                int above = last;    // a larger one
+                while (above - below > 1)
+                {
+                    const int middle = below + (above - below) / 2;
+                    (wholePart (ramps[middle]) == whole ? below : above) = middle;
+                }
+                last = below;
+            }
+
+            if (stepOf (ramps[last]) != fromStep)
+            {
+                int same = first, differs = last;
+                while (differs - same > 1)
+                {
+                    const int middle = same + (differs - same) / 2;
+                    (stepOf (ramps[middle]) == fromStep ? same : differs) = middle;
+                }
+                return differs;
+            }
+
+            first = last + 1;
+        }
+
+        return -1;
+    }
 }
 
 QelTrivexv2_SEQEngineBase::QelTrivexv2_SEQEngineBase()
@@ -307,20 +366,19 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
         buildSwingWarpTable (swingWarp);
 
     // 1-3: ramp, curve and swing. Only two things are read from the bent
-    // phases: the first sample whose step differs from the step at the start,
-    // and the bent phase of the last sample. So the phases are bent while that
-    // first change is looked for and for the last sample; in between the ramp
-    // only advances (the same sums in the same order, so the same values).
+    // phases: the bent phase of the last sample, and the first sample whose
+    // step differs from the step at the start, which matters only when the
+    // step at the end differs too. So the ramp is run first (the same sums in
+    // the same order, so the same values), and the phases are bent only for
+    // the last sample and, when needed, to find that first change.
     const int stepAtStart = clockStep;
-    int scanSample = -1, scanStep = -1;
-    double p = phase;
     const PhaseWarpTable* curveTable = curve != nullptr ? &curve->getCurveTable() : nullptr;
     const PhaseWarpTable* swingTable = swingOn ? &swingWarp.table : nullptr;
 
-    auto bentPhase = [curveTable, swingTable] (double ramp) noexcept
+    auto stepAt = [curveTable, swingTable] (double ramp) noexcept
     {
-        // fmod (ramp, 1) without a library call per sample: ramp >= 0 here, and
-        // below 2^52 the truncated whole part leaves the same value exactly.
+        // fmod (ramp, 1) without a library call: ramp >= 0 here, and below
+        // 2^52 the truncated whole part leaves the same value exactly.
         double bent = ramp < 4503599627370496.0 ? ramp - (double) (juce::int64) ramp : std::fmod (ramp, 1.0);
 
         if (curveTable != nullptr)
@@ -329,29 +387,64 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
         if (swingTable != nullptr)
             bent = swingTable->lookup (bent);
 
-        return bent;
+        return stepOfPhase (bent);
     };
 
-    int sample = 0;
+    const double startRamp = phase;
+    double* ramps = (size_t) numSamples <= phaseBuffer.size() ? phaseBuffer.data() : nullptr;
+    double p = startRamp;
 
-    for (; sample < numSamples && scanSample < 0; ++sample)
+    if (ramps != nullptr)
     {
-        p += increment;
-        const int s = stepOfPhase (bentPhase (p));
-
-        if (s != stepAtStart)
+        for (int i = 0; i < numSamples; ++i)
         {
-            scanSample = sample;
-            scanStep = s;
+            p += increment;
+            ramps[i] = p;
         }
     }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            p += increment;
+    }
 
-    for (; sample < numSamples; ++sample)
-        p += increment;
-
-    const double lastPhase = bentPhase (p);
-
+    const int lastStep = stepAt (p);
     phase = wrapPhase (std::fmod (p, 1.0));
+
+    int scanSample = -1, scanStep = -1;
+
+    if (restartOffset < 0 && ! holdFlag && lastStep != stepAtStart)
+    {
+        if (ramps != nullptr && increment >= minimumSearchIncrement && increment <= maximumSearchIncrement)
+        {
+            scanSample = firstStepChangeOfRamps (ramps, numSamples, stepAtStart, stepAt);
+        }
+        else
+        {
+            // Too slow for the bent phases to be told apart from rounding,
+            // too fast for the search to pay, or a piece longer than the
+            // buffer: every sample in turn.
+            double q = startRamp;
+            for (int i = 0; i < numSamples && scanSample < 0; ++i)
+            {
+                q += increment;
+                if (stepAt (q) != stepAtStart)
+                    scanSample = i;
+            }
+        }
+
+        if (scanSample >= 0)
+        {
+            double q = startRamp;
+            if (ramps != nullptr)
+                q = ramps[scanSample];
+            else
+                for (int i = 0; i <= scanSample; ++i)
+                    q += increment;
+
+            scanStep = stepAt (q);
+        }
+    }
 
     // 4-6: the step change.
     bool changed = false;
@@ -359,7 +452,7 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
 
     if (restartOffset < 0)
     {
-        const int endStep = holdFlag ? clockStep : stepOfPhase (lastPhase);
+        const int endStep = holdFlag ? clockStep : lastStep;
 
         if (clockStep != endStep && scanSample >= 0)
         {

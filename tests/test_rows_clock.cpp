@@ -441,3 +441,79 @@ TEST (RowsClock, ClockCurveBendsTheStepTimes)
     rig.play (12000);
     EXPECT_EQ (noteOnTimes (rig)[1], 5512);
 }
+
+//==============================================================================
+// The step change is looked for by halving over the rising bent phase; it must
+// land on exactly the sample a scan of every sample finds, with every curve
+// shape, swing, speed, tempo and block size.
+TEST (RowsClock, StepChangeSearchFindsTheSampleAScanFinds)
+{
+    struct Case { int curveMode; float x1, y1, x2, y2, swing; int speed; float tempo; int block; };
+    const Case cases[] = {
+        { 0, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 3, 120.0f, 512 },
+        { 0, 0.0f, 1.0f, 0.5f, 0.5f, 2.0f, 0, 300.0f, 2048 },
+        { 1, 0.9f, 0.1f, 0.2f, 0.8f, 0.0f, 1, 97.3f, 37 },
+        { 1, 0.3f, 0.6f, 0.7f, 0.4f, 1.7f, 5, 60.0f, 1000 },
+        { -1, 0.5f, 0.5f, 0.5f, 0.5f, 0.4f, 2, 174.0f, 128 },   // no curve, swing only
+    };
+
+    for (const auto& c : cases)
+    {
+        RowRig rig (48000.0, 2048, c.tempo);
+        rig.set ("seqrow2_onoff", 0.0f);
+        rig.set ("seqrow3_onoff", 0.0f);
+        rig.set ("seqrow1_seqspd", (float) c.speed);
+        rig.set ("seq1set_swing", c.swing);
+        rig.setAllSteps ("seqrow1_stp_gate", 0.2f);
+
+        if (c.curveMode >= 0)
+        {
+            rig.set ("curve2_mode", (float) c.curveMode);
+            rig.set ("curve2_x1", c.x1);
+            rig.set ("curve2_y1", c.y1);
+            rig.set ("curve2_x2", c.x2);
+            rig.set ("curve2_y2", c.y2);
+            rig.set ("seqrow1_clkcurv", 2.0f);
+        }
+
+        const int blocks = 300000 / c.block;
+        for (int b = 0; b < blocks; ++b)
+            rig.block (c.block, true, b == 0);
+
+        // The same ramp, every sample bent and its step compared.
+        const auto* curve = c.curveMode >= 0 ? &rig.curves[1]->getCurveTable() : nullptr;
+        const auto* swing = c.swing != 1.0f ? &rig.seq1.getSwingWarp().table : nullptr;
+        const double inc = rig.seq1.getPhaseIncrement();
+        std::vector<juce::int64> expected;
+        double phase = 0.0;
+        int step = -1;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            double p = phase;
+            int change = -1, changeStep = -1, endStep = -1;
+
+            for (int i = 0; i < c.block; ++i)
+            {
+                p += inc;
+                double bent = p - std::floor (p);
+                if (curve != nullptr) bent = curve->lookup (bent);
+                if (swing != nullptr) bent = swing->lookup (bent);
+                const int s = juce::jlimit (0, 15, (int) std::floor (bent * 15.999999));
+                if (change < 0 && s != step) { change = i; changeStep = s; }
+                endStep = s;
+            }
+
+            if (endStep != step && change >= 0)
+            {
+                expected.push_back ((juce::int64) b * c.block + change);
+                step = changeStep;
+            }
+
+            phase = std::fmod (p, 1.0);
+        }
+
+        EXPECT_GT (expected.size(), 15u);
+        EXPECT_EQ (noteOnTimes (rig), expected) << "curve mode " << c.curveMode << " speed " << c.speed;
+    }
+}
