@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +22,36 @@ int toControllerValue (float amount) noexcept
     return juce::jlimit (0, 127, (int) std::floor (amount * 127.99f));
 }
 } // namespace
+
+OrderedMidiAppender::OrderedMidiAppender (juce::MidiBuffer& buffer) noexcept
+    : out (buffer)
+{
+    for (const auto metadata : out)
+        lastTime = metadata.samplePosition;
+}
+
+void OrderedMidiAppender::addChannelMessage (int kind, int midiChannel, int data1, int data2, int samplePosition)
+{
+    const juce::uint8 bytes[3] { qelChannelStatus (kind, midiChannel),
+                                 (juce::uint8) juce::jlimit (0, 127, data1),
+                                 (juce::uint8) juce::jlimit (0, 127, data2) };
+
+    if (samplePosition < lastTime)
+    {
+        out.addEvent (bytes, 3, samplePosition);
+        return;
+    }
+
+    // The buffer's own layout: the time (int32), the size (uint16), the bytes.
+    // Growing the array is the same as addEvent would do.
+    const int start = out.data.size();
+    out.data.insertMultiple (start, 0, (int) (sizeof (juce::int32) + sizeof (juce::uint16) + sizeof (bytes)));
+    auto* d = out.data.getRawDataPointer() + start;
+    juce::writeUnaligned<juce::int32> (d, (juce::int32) samplePosition);
+    juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) sizeof (bytes));
+    std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), bytes, sizeof (bytes));
+    lastTime = samplePosition;
+}
 
 void ModMatrixOutput::process (juce::MidiBuffer& out, ModAssignState* const* slots,
                                const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output,
@@ -56,20 +87,31 @@ void ModMatrixOutput::process (juce::MidiBuffer& out, ModAssignState* const* slo
 
     std::sort (controllers.begin(), controllers.begin() + numControllers);
 
+    OrderedMidiAppender appender (out);
+
     if (playing && (modWheelActive || pitchBendActive || numControllers > 0))
     {
         seq2Copy = seq2Output;
         seq3Copy = seq3Output;
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const int before = tickCountdown--;
+        // The countdown runs down one per sample and fires when it was 1 or
+        // less, then starts again at the interval: go from tick to tick.
+        int i = 0;
 
-            if (before <= 1)
+        while (i < numSamples)
+        {
+            const int untilTick = juce::jmax (0, tickCountdown - 1);
+
+            if (untilTick >= numSamples - i)
             {
-                tickCountdown = tickInterval;
-                sendTick (out, slots, modBuffer, modWheelActive, pitchBendActive, numControllers, midiChannel, i);
+                tickCountdown -= numSamples - i;
+                break;
             }
+
+            i += untilTick;
+            tickCountdown = tickInterval;
+            sendTick (appender, slots, modBuffer, modWheelActive, pitchBendActive, numControllers, midiChannel, i);
+            ++i;
         }
     }
 
@@ -78,17 +120,17 @@ void ModMatrixOutput::process (juce::MidiBuffer& out, ModAssignState* const* slo
     if (modWheelSent && (! playing || ! modWheelActive))
     {
         modWheelSent = false;
-        qelAddChannelMessage (out, 0xb0, midiChannel, 1, 0, last);
+        appender.addChannelMessage (0xb0, midiChannel, 1, 0, last);
     }
 
     if (pitchBendSent && (! playing || ! pitchBendActive))
     {
         pitchBendSent = false;
-        qelAddChannelMessage (out, 0xe0, midiChannel, 0, 64, last);
+        appender.addChannelMessage (0xe0, midiChannel, 0, 64, last);
     }
 }
 
-void ModMatrixOutput::sendTick (juce::MidiBuffer& out, ModAssignState* const* slots,
+void ModMatrixOutput::sendTick (OrderedMidiAppender& out, ModAssignState* const* slots,
                                 const juce::AudioBuffer<float>& modBuffer, bool modWheelActive,
                                 bool pitchBendActive, int numControllers, int midiChannel, int tick)
 {
@@ -101,7 +143,7 @@ void ModMatrixOutput::sendTick (juce::MidiBuffer& out, ModAssignState* const* sl
             if (slots[s]->midiTargetActive.load() && slots[s]->midiTarget.load() == ModAssignState::midiModWheel)
                 amount = juce::jlimit (0.0f, 1.0f, amount + contributionAt (*slots[s], tick, modBuffer));
 
-        qelAddChannelMessage (out, 0xb0, midiChannel, 1, toControllerValue (amount), tick);
+        out.addChannelMessage (0xb0, midiChannel, 1, toControllerValue (amount), tick);
     }
 
     if (pitchBendActive)
@@ -114,7 +156,7 @@ void ModMatrixOutput::sendTick (juce::MidiBuffer& out, ModAssignState* const* sl
                 amount = juce::jlimit (-1.0f, 1.0f, amount + contributionAt (*slots[s], tick, modBuffer));
 
         const int bend = juce::jlimit (0, 16383, (int) std::floor (amount * 8191.99f) + 8192);
-        qelAddChannelMessage (out, 0xe0, midiChannel, bend & 0x7f, (bend >> 7) & 0x7f, tick);
+        out.addChannelMessage (0xe0, midiChannel, bend & 0x7f, (bend >> 7) & 0x7f, tick);
     }
 
     for (int c = numControllers; --c >= 0;)
@@ -126,7 +168,7 @@ void ModMatrixOutput::sendTick (juce::MidiBuffer& out, ModAssignState* const* sl
             if (slots[s]->ccTargetActive.load() && slots[s]->ccTarget.load() == cc)
                 amount = juce::jlimit (0.0f, 1.0f, amount + contributionAt (*slots[s], tick, modBuffer));
 
-        qelAddChannelMessage (out, 0xb0, midiChannel, cc, toControllerValue (amount), tick);
+        out.addChannelMessage (0xb0, midiChannel, cc, toControllerValue (amount), tick);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/EngineTypes.h"
 
 #include <array>
+#include <limits>
 
 class ModAssignState;
 
@@ -14,15 +15,21 @@ inline juce::uint8 qelChannelStatus (int kind, int midiChannel) noexcept
     return (juce::uint8) ((kind & 0xf0) | juce::jlimit (0, 15, midiChannel - 1));
 }
 
-// Adds a three-byte channel message to a buffer without building a MidiMessage.
-inline void qelAddChannelMessage (juce::MidiBuffer& out, int kind, int midiChannel,
-                                  int data1, int data2, int samplePosition)
+// Adds channel messages to a buffer in time order. A message at or after the
+// buffer's last event is written at the end directly; `MidiBuffer::addEvent`
+// looks for its place from the start every time, which with a controller
+// stream of hundreds of events per block costs more than the rest of the block.
+class OrderedMidiAppender
 {
-    const juce::uint8 bytes[3] { qelChannelStatus (kind, midiChannel),
-                                 (juce::uint8) juce::jlimit (0, 127, data1),
-                                 (juce::uint8) juce::jlimit (0, 127, data2) };
-    out.addEvent (bytes, 3, samplePosition);
-}
+public:
+    explicit OrderedMidiAppender (juce::MidiBuffer& buffer) noexcept;
+
+    void addChannelMessage (int kind, int midiChannel, int data1, int data2, int samplePosition);
+
+private:
+    juce::MidiBuffer& out;
+    int lastTime = std::numeric_limits<int>::min();
+};
 
 // The matrix's MIDI output: mod wheel, pitch bend and controllers, computed on
 // ticks every 132 samples while the host plays. The tick grid carries over
@@ -45,7 +52,7 @@ public:
 
 private:
     float contributionAt (const ModAssignState& slot, int sample, const juce::AudioBuffer<float>& modBuffer) const noexcept;
-    void sendTick (juce::MidiBuffer& out, ModAssignState* const* slots, const juce::AudioBuffer<float>& modBuffer,
+    void sendTick (OrderedMidiAppender& out, ModAssignState* const* slots, const juce::AudioBuffer<float>& modBuffer,
                    bool modWheelActive, bool pitchBendActive, int numControllers, int midiChannel, int tick);
 
     RowOutputRecord seq2Copy, seq3Copy;

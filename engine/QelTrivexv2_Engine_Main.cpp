@@ -562,9 +562,10 @@ void QelTrivexv2_Engine_Main::processPiece (const juce::MidiBuffer& in, int star
         if (noteOffCountdown-- <= 1)
         {
             noteOffPending = false;
+            OrderedMidiAppender appender (out);
 
             for (int note = 0; note < 128; ++note)
-                qelAddChannelMessage (out, 0x80, channel, note, 0, 0);
+                appender.addChannelMessage (0x80, channel, note, 0, 0);
         }
     }
 

@@ -48,13 +48,13 @@ namespace
     constexpr double minimumSearchIncrement = 1.0e-9;
     constexpr double maximumSearchIncrement = 1.0e-2;
 
-    // The first sample whose step differs from `fromStep`, or -1: `ramps`
-    // holds the unwrapped, rising ramp of every sample. Each stretch with one
+    // The first sample whose step differs from `fromStep`, or -1: `rampAt (i)`
+    // gives the unwrapped, rising ramp of sample i. Each stretch with one
     // whole part is one pass through the rising bent phase, so its steps never
     // decrease: when its first and last samples are both at `fromStep`, every
     // sample in between is too, and otherwise halving finds the change.
-    template <typename StepOf>
-    int firstStepChangeOfRamps (const double* ramps, int numSamples, int fromStep, StepOf stepOf) noexcept
+    template <typename RampAt, typename StepOf>
+    int firstStepChange (RampAt rampAt, int numSamples, int fromStep, StepOf stepOf) noexcept
     {
         auto wholePart = [] (double r) noexcept { return r < 4503599627370496.0 ? (juce::int64) r : (juce::int64) -1; };
 
@@ -62,32 +62,32 @@ namespace
 
         while (first < numSamples)
         {
-            if (stepOf (ramps[first]) != fromStep)
+            if (stepOf (rampAt (first)) != fromStep)
                 return first;
 
             // The end of this stretch: the last sample with the same whole part.
-            const auto whole = wholePart (ramps[first]);
+            const auto whole = wholePart (rampAt (first));
             int last = numSamples - 1;
 
-            if (wholePart (ramps[last]) != whole)
+            if (wholePart (rampAt (last)) != whole)
             {
                 int below = first;   // same whole part
                 int above = last;    // a larger one
                 while (above - below > 1)
                 {
                     const int middle = below + (above - below) / 2;
-                    (wholePart (ramps[middle]) == whole ? below : above) = middle;
+                    (wholePart (rampAt (middle)) == whole ? below : above) = middle;
                 }
                 last = below;
             }
 
-            if (stepOf (ramps[last]) != fromStep)
+            if (stepOf (rampAt (last)) != fromStep)
             {
                 int same = first, differs = last;
                 while (differs - same > 1)
                 {
                     const int middle = same + (differs - same) / 2;
-                    (stepOf (ramps[middle]) == fromStep ? same : differs) = middle;
+                    (stepOf (rampAt (middle)) == fromStep ? same : differs) = middle;
                 }
                 return differs;
             }
@@ -118,10 +118,6 @@ QelTrivexv2_SEQEngineBase::QelTrivexv2_SEQEngineBase()
         for (int i = n - 1; i >= 0; --i)
             hold.push_back (i);
     }
-
-    // Room for a default block until prepareRow sizes it; longer blocks are
-    // clocked in pieces of this size.
-    phaseBuffer.assign (512, 0.0);
 }
 
 QelTrivexv2_SEQEngineBase::~QelTrivexv2_SEQEngineBase() = default;
@@ -141,8 +137,9 @@ void QelTrivexv2_SEQEngineBase::prepareRow (double newSampleRate, int maximumBlo
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
 
+    // The clock reads its ramp through stretches: no buffer per block size.
+    juce::ignoreUnused (maximumBlockSize);
     bpm = 120.0;
-    phaseBuffer.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0);
     computeRate (settings.speed.get());
 }
 
@@ -368,9 +365,9 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
     // 1-3: ramp, curve and swing. Only two things are read from the bent
     // phases: the bent phase of the last sample, and the first sample whose
     // step differs from the step at the start, which matters only when the
-    // step at the end differs too. So the ramp is run first (the same sums in
-    // the same order, so the same values), and the phases are bent only for
-    // the last sample and, when needed, to find that first change.
+    // step at the end differs too. So the phases are bent only for the last
+    // sample and, when needed, for the few samples the search for that first
+    // change looks at.
     const int stepAtStart = clockStep;
     const PhaseWarpTable* curveTable = curve != nullptr ? &curve->getCurveTable() : nullptr;
     const PhaseWarpTable* swingTable = swingOn ? &swingWarp.table : nullptr;
@@ -390,17 +387,16 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
         return stepOfPhase (bent);
     };
 
+    // The ramp's sums are read through their stretches where the search can
+    // use them (no sum per sample at all); otherwise they are added one by one.
     const double startRamp = phase;
-    double* ramps = (size_t) numSamples <= phaseBuffer.size() ? phaseBuffer.data() : nullptr;
+    const bool searchable = increment >= minimumSearchIncrement && increment <= maximumSearchIncrement
+                            && rampValues.prepare (startRamp, increment, numSamples);
     double p = startRamp;
 
-    if (ramps != nullptr)
+    if (searchable)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            p += increment;
-            ramps[i] = p;
-        }
+        p = rampValues.at (numSamples);
     }
     else
     {
@@ -415,34 +411,30 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
 
     if (restartOffset < 0 && ! holdFlag && lastStep != stepAtStart)
     {
-        if (ramps != nullptr && increment >= minimumSearchIncrement && increment <= maximumSearchIncrement)
+        if (searchable)
         {
-            scanSample = firstStepChangeOfRamps (ramps, numSamples, stepAtStart, stepAt);
+            const auto& ramp = rampValues;
+            scanSample = firstStepChange ([&ramp] (int i) noexcept { return ramp.at (i + 1); }, numSamples, stepAtStart, stepAt);
+
+            if (scanSample >= 0)
+                scanStep = stepAt (rampValues.at (scanSample + 1));
         }
         else
         {
-            // Too slow for the bent phases to be told apart from rounding,
-            // too fast for the search to pay, or a piece longer than the
-            // buffer: every sample in turn.
+            // Too slow for the bent phases to be told apart from rounding, or
+            // too fast for the search to pay: every sample in turn.
             double q = startRamp;
+
             for (int i = 0; i < numSamples && scanSample < 0; ++i)
             {
                 q += increment;
-                if (stepAt (q) != stepAtStart)
+
+                if (const int s = stepAt (q); s != stepAtStart)
+                {
                     scanSample = i;
+                    scanStep = s;
+                }
             }
-        }
-
-        if (scanSample >= 0)
-        {
-            double q = startRamp;
-            if (ramps != nullptr)
-                q = ramps[scanSample];
-            else
-                for (int i = 0; i <= scanSample; ++i)
-                    q += increment;
-
-            scanStep = stepAt (q);
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RampValues.h"
+
 #include <array>
 #include <atomic>
 #include <unordered_map>
@@ -171,7 +173,7 @@ protected:
     RelaxedAtomic<double> phaseIncrement { 0.0 };
     RelaxedAtomic<double> samplesPerBeat { 0.0 };
     RelaxedAtomic<double> stepLength { 1.0 };   // sixteenths per step
-    std::vector<double> phaseBuffer;            // the unwrapped ramp of the current block (or a piece of it)
+    RampValues<double> rampValues;              // the unwrapped ramp of the current block (or a piece of it)
 
     JUCE_DECLARE_NON_COPYABLE (QelTrivexv2_SEQEngineBase)
 };

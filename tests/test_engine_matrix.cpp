@@ -294,3 +294,36 @@ TEST (EngineMatrixOutput, ChannelBitsAreLimited)
         EXPECT_EQ (events[0].status, 0xb0 | bits);
     }
 }
+
+// The controller stream is written at the end of the buffer directly; the
+// result must be the buffer addEvent would build, also when notes of the rows
+// are already in it at later samples.
+TEST (EngineMatrixOutput, InOrderWritesBuildTheBufferAddEventBuilds)
+{
+    struct Event { int kind, data1, data2, time; };
+    const std::vector<Event> existing { { 0x90, 60, 100, 0 }, { 0x80, 60, 0, 200 }, { 0x90, 62, 90, 200 }, { 0x80, 62, 0, 511 } };
+    const std::vector<Event> added { { 0xb0, 1, 5, 0 }, { 0xb0, 7, 6, 132 }, { 0xb0, 7, 7, 200 }, { 0xe0, 0, 64, 264 },
+                                     { 0xb0, 1, 8, 396 }, { 0xb0, 1, 9, 511 }, { 0xb0, 2, 10, 511 }, { 0xb0, 3, 11, 600 } };
+
+    for (const bool withNotes : { false, true })
+    {
+        juce::MidiBuffer expected, actual;
+
+        if (withNotes)
+            for (auto* buffer : { &expected, &actual })
+                for (const auto& e : existing)
+                    buffer->addEvent (juce::MidiMessage (e.kind | 2, e.data1, e.data2), e.time);   // channel 3
+
+        OrderedMidiAppender appender (actual);
+
+        for (const auto& e : added)
+        {
+            expected.addEvent (juce::MidiMessage (e.kind | 2, e.data1, e.data2), e.time);
+            appender.addChannelMessage (e.kind, 3, e.data1, e.data2, e.time);
+        }
+
+        ASSERT_EQ (actual.data.size(), expected.data.size());
+        EXPECT_TRUE (std::equal (actual.data.begin(), actual.data.end(), expected.data.begin())) << "with notes " << withNotes;
+        EXPECT_EQ (actual.getNumEvents(), (int) (added.size() + (withNotes ? existing.size() : 0)));
+    }
+}
