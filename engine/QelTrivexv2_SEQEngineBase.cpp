@@ -21,6 +21,11 @@ namespace
     // a non-finite x gives 0.
     inline double wrapPhase (double x) noexcept
     {
+        // Below 2^52 the truncated whole part of a positive x is its floor,
+        // without a library call.
+        if (x >= 0.0 && x < 4503599627370496.0)
+            return x - (double) (juce::int64) x;
+
         if (! std::isfinite (x))
             return 0.0;
 
@@ -374,9 +379,7 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
 
     auto stepAt = [curveTable, swingTable] (double ramp) noexcept
     {
-        // fmod (ramp, 1) without a library call: ramp >= 0 here, and below
-        // 2^52 the truncated whole part leaves the same value exactly.
-        double bent = ramp < 4503599627370496.0 ? ramp - (double) (juce::int64) ramp : std::fmod (ramp, 1.0);
+        double bent = wrapPhase (ramp);
 
         if (curveTable != nullptr)
             bent = curveTable->lookup (bent);
@@ -405,7 +408,7 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
     }
 
     const int lastStep = stepAt (p);
-    phase = wrapPhase (std::fmod (p, 1.0));
+    phase = wrapPhase (p);
 
     int scanSample = -1, scanStep = -1;
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 // The running sums r(0) = start, r(k) = r(k - 1) + increment of a phase ramp,
 // each sum rounded exactly as the processor rounds it, for any k without
@@ -39,15 +41,17 @@ public:
 
         while (k < count)
         {
-            int exponent = 0;
-            std::frexp (value, &exponent);   // value in [2^(exponent-1), 2^exponent)
-            const Float spacing = std::ldexp (Float (1), exponent - 1 - mantissaBits);
+            // The spacing of value's binade, read off its bits (a normal value
+            // whose spacing is normal too; anything smaller is added as such).
+            const auto biased = (int) ((std::bit_cast<Bits> (value) >> mantissaBits) & exponentMask);
+            const bool wideBinade = biased > mantissaBits + 1 && biased < (int) exponentMask;
+            const Float spacing = std::bit_cast<Float> ((Bits) (wideBinade ? biased - mantissaBits : 1) << mantissaBits);
 
-            // Tiny or zero values, and increments wider than the binade, are
-            // added as such: those sums leave the binade at once anyway.
+            // Increments wider than the binade are added as such too: those
+            // sums leave the binade at once anyway.
             const Float units = increment / spacing;
 
-            if (! (value >= smallestNormalValue()) || ! (units < wholeLimit))
+            if (! wideBinade || ! (units < wholeLimit))
             {
                 if (! addSingle (k, value))
                     return false;
@@ -57,15 +61,15 @@ public:
                 continue;
             }
 
-            const Float whole = std::floor (units);
-            const Float rest = units - whole;
+            const auto whole = (std::int64_t) units;   // units >= 0: truncation is the floor
+            const Float rest = units - (Float) whole;
 
             // Exactly half way the sum goes to the neighbour with an even count
             // of spacings. From an even count that is a fixed even step (the
             // whole part, or one more when it is odd); an odd count is added
             // as such once, which makes it even.
             const auto first = (std::int64_t) (value / spacing);
-            auto step = (std::int64_t) whole;
+            auto step = whole;
 
             if (rest == Float (0.5))
             {
@@ -129,7 +133,9 @@ private:
     static constexpr int maxStretches = 96;
     static constexpr Float wholeLimit = Float (std::int64_t (1) << mantissaBits);
 
-    static constexpr Float smallestNormalValue() noexcept { return std::numeric_limits<Float>::min() * Float (4); }
+    using Bits = std::conditional_t<sizeof (Float) == 8, std::uint64_t, std::uint32_t>;
+    static_assert (sizeof (Bits) == sizeof (Float) && std::numeric_limits<Float>::is_iec559);
+    static constexpr Bits exponentMask = (Bits) ((sizeof (Float) == 8 ? 0x7ff : 0xff));
 
     struct Stretch
     {
