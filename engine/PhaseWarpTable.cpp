@@ -73,7 +73,10 @@ void buildSwingWarpTable (SwingWarp& w)
     for (int i = 0; i < points; ++i)
     {
         const double x = (double) i * (1.0 / 127.0) * (double) pairs;
-        const double f = (double) std::fmod ((float) x, 1.0f);   // position inside the pair
+        // Position inside the pair: fmodf (x, 1) of the single-precision x,
+        // which for 0 <= x < 2^23 is x less its truncated whole part, exactly.
+        const float single = (float) x;
+        const double f = (double) (single - (float) (int) single);
         const double t = 2.0 * f;                                // in steps, 0 .. 2
         double v;
 

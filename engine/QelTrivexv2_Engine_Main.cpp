@@ -695,6 +695,7 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
                                                 bool playing, int numSamples, float position)
 {
     std::array<float*, ModUnitSet::numUnits> channels {};
+    std::array<bool, ModUnitSet::numUnits> smoothed {};
 
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
     {
@@ -722,6 +723,8 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
         float* c1 = channels[0];
         float* c2 = channels[1];
 
+        // The loop waits on its two chains; the checks for numbers ride along
+        // at no cost, so the channels need no pass of their own afterwards.
         for (int i = 0; i < numSamples; ++i)
         {
             const float x1 = std::isfinite (c1[i]) ? c1[i] : 0.0f;
@@ -732,9 +735,11 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
             const float y2 = state2 + v2;
             state1 = y1 + v1;
             state2 = y2 + v2;
-            c1[i] = y1;
-            c2[i] = y2;
+            c1[i] = std::isfinite (y1) ? y1 : 0.0f;
+            c2[i] = std::isfinite (y2) ? y2 : 0.0f;
         }
+
+        smoothed[0] = smoothed[1] = true;
 
         smoothing1.filterState = settledFilterState (state1);
         smoothing2.filterState = settledFilterState (state2);
@@ -758,18 +763,21 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
                 const float v = (x - state) * g;
                 const float y = state + v;
                 state = y + v;
-                channel[i] = y;
+                channel[i] = std::isfinite (y) ? y : 0.0f;
             }
+
+            smoothed[(size_t) unit] = true;
 
             smoothing.filterState = settledFilterState (state);
         }
     }
 
     // Nothing that is not a number leaves the control buffer.
-    for (float* channel : channels)
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (channel[i]))
-                channel[i] = 0.0f;
+    for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+        if (! smoothed[(size_t) unit])
+            for (float* channel = channels[(size_t) unit], *end = channel + numSamples; channel != end; ++channel)
+                if (! std::isfinite (*channel))
+                    *channel = 0.0f;
 }
 
 void QelTrivexv2_Engine_Main::queueKeyboardEvents (int channel)

@@ -46,10 +46,12 @@ public:
             const auto biased = (int) ((std::bit_cast<Bits> (value) >> mantissaBits) & exponentMask);
             const bool wideBinade = biased > mantissaBits + 1 && biased < (int) exponentMask;
             const Float spacing = std::bit_cast<Float> ((Bits) (wideBinade ? biased - mantissaBits : 1) << mantissaBits);
+            const Float perSpacing = std::bit_cast<Float> ((Bits) (wideBinade ? 2 * exponentBias + mantissaBits - biased : 1)
+                                                           << mantissaBits);   // 1 / spacing, a power of two
 
             // Increments wider than the binade are added as such too: those
             // sums leave the binade at once anyway.
-            const Float units = increment / spacing;
+            const Float units = increment * perSpacing;
 
             if (! wideBinade || ! (units < wholeLimit))
             {
@@ -68,7 +70,7 @@ public:
             // of spacings. From an even count that is a fixed even step (the
             // whole part, or one more when it is odd); an odd count is added
             // as such once, which makes it even.
-            const auto first = (std::int64_t) (value / spacing);
+            const auto first = (std::int64_t) (value * perSpacing);
             auto step = whole;
 
             if (rest == Float (0.5))
@@ -136,6 +138,7 @@ private:
     using Bits = std::conditional_t<sizeof (Float) == 8, std::uint64_t, std::uint32_t>;
     static_assert (sizeof (Bits) == sizeof (Float) && std::numeric_limits<Float>::is_iec559);
     static constexpr Bits exponentMask = (Bits) ((sizeof (Float) == 8 ? 0x7ff : 0xff));
+    static constexpr int exponentBias = std::numeric_limits<Float>::max_exponent - 1;
 
     struct Stretch
     {
