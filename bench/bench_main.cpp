@@ -8,6 +8,7 @@
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/StateXmlReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,9 +155,14 @@ void stateParseBenchmark (benchmark::State& state)
     auto& player = playerFor (true, 512);
     juce::MemoryBlock block;
     player.processor.getStateInformation (block);
+    StateXmlReader::StateContent content;
 
+    // The host block read straight into what the restore applies.
     for (auto _ : state)
-        benchmark::DoNotOptimize (StateXmlFormat::readHostBlock (block.getData(), (int) block.getSize()));
+    {
+        const auto text = StateXmlFormat::hostBlockText (block.getData(), (int) block.getSize());
+        benchmark::DoNotOptimize (StateXmlReader::readText (text, content));
+    }
 }
 
 void stateApplyBenchmark (benchmark::State& state)

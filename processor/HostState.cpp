@@ -2,10 +2,14 @@
 // the clipboard copy hold, and how it is read back.
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/StateXmlReader.h"
+#include "processor/SnapshotTreeBuilder.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
+
+#include <cmath>
 
 #ifndef QEL_VERSION_TEXT
  #define QEL_VERSION_TEXT "1.0.58"
@@ -21,50 +25,15 @@ struct RestoringScope
     std::atomic<bool>& flag;
 };
 
-// A normalised value from attribute text; a missing, non-numeric, NaN or
-// infinite one gives the fallback, anything else is held to 0..1.
-float proportionFromText (const juce::String* text, float fallback)
+// A whole-number attribute as atoi reads it; a missing one reads as 0.
+int wholeNumberAttribute (const StateXmlReader::StateContent& content, const char* name)
 {
-    double value = 0.0;
-    if (text == nullptr || ! StateXmlFormat::parseNumber (*text, value))
-        return fallback;
-    return (float) juce::jlimit (0.0, 1.0, value);
+    const auto* text = content.attribute (name);
+    return StateXmlFormat::readWholeNumber (text != nullptr ? *text : juce::String());
 }
 
-// The element's parameter attributes by table index (the first of duplicates),
-// gathered in one pass instead of one attribute search per parameter.
-struct ParameterAttributes
-{
-    explicit ParameterAttributes (const juce::XmlElement& element)
-    {
-        juce::NamedValueSet all;
-        all.setFromXmlAttributes (element);
-        const auto& table = ParameterTables::shared();
-
-        for (int k = 0; k < all.size(); ++k)
-        {
-            const int index = table.indexOf (all.getName (k).toString());
-            if (index >= 0 && ! present[(size_t) index])
-            {
-                present[(size_t) index] = true;
-                texts[(size_t) index] = all.getValueAt (k).toString();
-            }
-        }
-    }
-
-    const juce::String* text (int index) const
-    {
-        return present[(size_t) index] ? &texts[(size_t) index] : nullptr;
-    }
-
-    std::array<bool, ParameterTables::numParameters> present {};
-    std::array<juce::String, ParameterTables::numParameters> texts;
-};
-
-int attributeWholeNumber (const juce::XmlElement& element, const juce::String& name)
-{
-    return StateXmlFormat::readWholeNumber (element.getStringAttribute (name));
-}
+// Applies what a state element holds (nothing unless its tag is the state type).
+void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content);
 
 // Which row engine records a step parameter: 0 SEQ1, 1 SEQ2, 2 SEQ3.
 int rowOfStepIndex (int index) noexcept
@@ -225,14 +194,29 @@ void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto element = StateXmlFormat::readHostBlock (data, sizeInBytes);
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTypeName))
+    const auto text = StateXmlFormat::hostBlockText (data, sizeInBytes);
+    if (text.empty())
+        return;
+
+    // A block this plug-in wrote is read straight from its text; anything the
+    // direct reading does not take goes through the framework's parser with
+    // its checks, as it always has.
+    StateXmlReader::StateContent content;
+    if (! StateXmlReader::readText (text, content))
+    {
+        const auto element = StateXmlFormat::parseHostBlockText (text);
+        if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTypeName))
+            return;
+        StateXmlReader::readElement (*element, content);
+    }
+
+    if (! content.tagName.equalsIgnoreCase (stateTypeName))
         return;
 
     // A host arriving from another thread meets the same lock as snapshot
     // changes and row tools on the message thread.
     const juce::ScopedLock lock (parameterTableLock);
-    restoreStateFromXml (*element);
+    restoreStateContent (*this, content);
 
     // Loading a project is not an edit the user can undo.
     undoManager.clearUndoHistory();
@@ -244,49 +228,69 @@ void Qeltrivexv2AudioProcessor::restoreStateFromXml (const juce::XmlElement& ele
     if (! element.getTagName().equalsIgnoreCase (stateTypeName))
         return;
 
-    const juce::ScopedLock lock (parameterTableLock);
-    const RestoringScope restoring (restoringState);
-    discardPendingSnapshotChanges();
-    auto& state = valueTreeState->state;
+    StateXmlReader::StateContent content;
+    StateXmlReader::readElement (element, content);
+    restoreStateContent (*this, content);
+}
 
-    presetNameValue = element.hasAttribute ("presetName") ? element.getStringAttribute ("presetName")
-                                                          : juce::String ("Preset");
+//==============================================================================
+namespace
+{
+void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content)
+{
+    if (! content.tagName.equalsIgnoreCase (p.stateTypeName))
+        return;
+
+    const juce::ScopedLock lock (p.parameterTableLock);
+    const RestoringScope restoring (p.restoringState);
+    p.discardPendingSnapshotChanges();
+    auto& state = p.valueTreeState->state;
+    auto& engine = *p.engine;
+
+    const auto* presetName = content.attribute ("presetName");
+    p.presetNameValue = presetName != nullptr ? *presetName : juce::String ("Preset");
 
     // The path decides which file a later Save overwrites, so a path from
     // outside is taken only when it is a preset archive in the preset folder.
-    if (element.hasAttribute ("lastPresetFolder"))
-        acceptLastPresetPath (element.getStringAttribute ("lastPresetFolder"));
+    if (const auto* path = content.attribute ("lastPresetFolder"))
+        p.acceptLastPresetPath (*path);
 
-    for (auto& key : uiStateKeys)
-        state.setProperty (key, attributeWholeNumber (element, key), nullptr);
+    for (auto& key : p.uiStateKeys)
+        state.setProperty (key, wholeNumberAttribute (content, key.toRawUTF8()), nullptr);
 
     // The project's own window mode, channel and scale lock survive preset
     // loads and pastes; only the first restore takes them.
-    const bool firstRestore = firstRestorePending;
+    const bool firstRestore = p.firstRestorePending;
     if (firstRestore)
     {
-        state.setProperty ("scalelock", attributeWholeNumber (element, "scalelock"), nullptr);
-        windowMode = attributeWholeNumber (element, "wndwmode") > 0;
-        midiChannel = element.hasAttribute ("midich") ? juce::jlimit (1, 16, attributeWholeNumber (element, "midich")) : 1;
-        engine->midiChannel.store (midiChannel);
+        state.setProperty ("scalelock", wholeNumberAttribute (content, "scalelock"), nullptr);
+        p.windowMode = wholeNumberAttribute (content, "wndwmode") > 0;
+        p.midiChannel = content.attribute ("midich") != nullptr ? juce::jlimit (1, 16, wholeNumberAttribute (content, "midich")) : 1;
+        engine.midiChannel.store (p.midiChannel);
     }
+
+    // A parameter's value from the state, or the fallback when the state has
+    // none that reads as a number.
+    auto parameterValue = [&content] (int index, float fallback) {
+        const float value = content.parameters[(size_t) index];
+        return std::isnan (value) ? fallback : value;
+    };
 
     // The snapshot position, before any parameter: the step values that
     // follow land in this record of the row engines.
-    const ParameterAttributes attributes (element);
-    const int snapIndex = juce::jlimit (0, 11, (int) (proportionFromText (attributes.text (ParamIndex::snapIndex), 0.0f) * 11.9999f));
-    const int snapBank = juce::jlimit (0, 3, (int) (proportionFromText (attributes.text (ParamIndex::snapBank), 0.0f)
-                                                    * rangeEnds[(size_t) ParamIndex::snapBank]));
+    const int snapIndex = juce::jlimit (0, 11, (int) (parameterValue (ParamIndex::snapIndex, 0.0f) * 11.9999f));
+    const int snapBank = juce::jlimit (0, 3, (int) (parameterValue (ParamIndex::snapBank, 0.0f)
+                                                    * p.rangeEnds[(size_t) ParamIndex::snapBank]));
 
-    engine->keySnapshotIndex.store (snapIndex);
-    for (QelTrivexv2_SEQEngineBase* row : { (QelTrivexv2_SEQEngineBase*) engine->seq1.get(),
-                                            (QelTrivexv2_SEQEngineBase*) engine->seq2.get(),
-                                            (QelTrivexv2_SEQEngineBase*) engine->seq3.get() })
+    engine.keySnapshotIndex.store (snapIndex);
+    for (QelTrivexv2_SEQEngineBase* row : { (QelTrivexv2_SEQEngineBase*) engine.seq1.get(),
+                                            (QelTrivexv2_SEQEngineBase*) engine.seq2.get(),
+                                            (QelTrivexv2_SEQEngineBase*) engine.seq3.get() })
     {
         row->snapshotIndex.store (snapIndex);
         row->bank.exchange (snapBank);
     }
-    currentSnapshotSlot = snapIndex + 12 * snapBank;
+    p.currentSnapshotSlot = snapIndex + 12 * snapBank;
 
     // Parameters in table order. A missing or unreadable value gives the
     // parameter its default; the snapshot selection is written as the
@@ -301,44 +305,58 @@ void Qeltrivexv2AudioProcessor::restoreStateFromXml (const juce::XmlElement& ele
 
         float proportion;
         if (i == ParamIndex::snapIndex)
-            proportion = (float) snapIndex / rangeEnds[(size_t) i];
+            proportion = (float) snapIndex / p.rangeEnds[(size_t) i];
         else if (i == ParamIndex::snapBank)
-            proportion = (float) snapBank / rangeEnds[(size_t) i];
+            proportion = (float) snapBank / p.rangeEnds[(size_t) i];
         else
-            proportion = proportionFromText (attributes.text (i), defaultProportion (i));
+            proportion = parameterValue (i, p.defaultProportion (i));
 
-        setParamByIndex (i, proportion);
+        p.setParamByIndex (i, proportion);
     }
 
-    // The snapshot tree. A child that is not a snapshot tree keeps the one
-    // the plug-in has, and the row engines keep the records that match it.
-    if (auto* snapshotXml = element.getFirstChildElement())
+    // The snapshot tree. A first child that is not a snapshot tree keeps the
+    // one the plug-in has, and the row engines keep the records that match it.
+    if (! content.slots.empty())
     {
-        auto restored = snapshotTreeFromXml (*snapshotXml);
-        if (restored.isValid())
+        // Every slot's values, those the state lacks at their defaults; the
+        // tree and the row engines' records are both made from them.
+        SnapshotTreeBuilder::ParameterValues defaults;
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            defaults[(size_t) i] = p.defaultProportion (i);
+
+        std::vector<SnapshotTreeBuilder::ParameterValues> slots (QelParamBase::numSnapshotSlots, defaults);
+        juce::ValueTree restored ("parent");
+
+        for (size_t k = 0; k < content.slots.size(); ++k)
         {
-            snapshotTree = restored;
-            restoreSnapshots();
-            engine->stateTree = snapshotTree;
+            for (int i = 0; i < ParameterTables::numParameters; ++i)
+                if (const float v = content.slots[k][(size_t) i]; ! std::isnan (v))
+                    slots[k][(size_t) i] = v;
 
-            for (int b = 0; b < 4; ++b)
+            restored.appendChild (SnapshotTreeBuilder::makeChild ((int) k, slots[k]), nullptr);
+        }
+
+        p.snapshotTree = restored;
+        p.restoreSnapshots();
+        engine.stateTree = p.snapshotTree;
+
+        for (int b = 0; b < 4; ++b)
+        {
+            for (int s = 0; s < 12; ++s)
             {
-                for (int s = 0; s < 12; ++s)
-                {
-                    if (b == snapBank && s == snapIndex)
-                        continue;
+                if (b == snapBank && s == snapIndex)
+                    continue;
 
-                    const auto child = snapshotTree.getChild (12 * b + s);
-                    for (const int index : snapshotStepIndexes())
+                const auto& values = slots[(size_t) (12 * b + s)];
+                for (const int index : QelParamBase::snapshotStepIndexes())
+                {
+                    const auto& id = p.parameterTables.ids[index];
+                    const float plain = values[(size_t) index] * p.rangeEnds[(size_t) index];
+                    switch (rowOfStepIndex (index))
                     {
-                        const auto& id = parameterTables.ids[index];
-                        const float plain = (float) (double) child.getProperty (parameterIdentifiers()[(size_t) index]) * rangeEnds[(size_t) index];
-                        switch (rowOfStepIndex (index))
-                        {
-                            case 0:  engine->seq1->setNoteRowParameter (b, s, id, plain); break;
-                            case 1:  engine->seq2->setValueRowParameter (b, s, id, plain); break;
-                            default: engine->seq3->setValueRowParameter (b, s, id, plain); break;
-                        }
+                        case 0:  engine.seq1->setNoteRowParameter (b, s, id, plain); break;
+                        case 1:  engine.seq2->setValueRowParameter (b, s, id, plain); break;
+                        default: engine.seq3->setValueRowParameter (b, s, id, plain); break;
                     }
                 }
             }
@@ -347,22 +365,23 @@ void Qeltrivexv2AudioProcessor::restoreStateFromXml (const juce::XmlElement& ele
 
     // The record that plays now gets the live values, including those that
     // equalled the parameter's previous value and so sent no change.
-    for (const int index : snapshotStepIndexes())
+    for (const int index : QelParamBase::snapshotStepIndexes())
     {
-        const auto& id = parameterTables.ids[index];
-        const float plain = valueTreeState->getRawParameterValue (id)->load();
+        const auto& id = p.parameterTables.ids[index];
+        const float plain = p.valueTreeState->getRawParameterValue (id)->load();
         switch (rowOfStepIndex (index))
         {
-            case 0:  engine->seq1->setNoteRowParameter (snapBank, snapIndex, id, plain); break;
-            case 1:  engine->seq2->setValueRowParameter (snapBank, snapIndex, id, plain); break;
-            default: engine->seq3->setValueRowParameter (snapBank, snapIndex, id, plain); break;
+            case 0:  engine.seq1->setNoteRowParameter (snapBank, snapIndex, id, plain); break;
+            case 1:  engine.seq2->setValueRowParameter (snapBank, snapIndex, id, plain); break;
+            default: engine.seq3->setValueRowParameter (snapBank, snapIndex, id, plain); break;
         }
     }
 
-    restoreSnapshots();
-    firstRestorePending = false;
+    p.restoreSnapshots();
+    p.firstRestorePending = false;
 
     // An edit made just before the load must not mark the loaded name as
     // modified when its timer fires.
-    stopDeadlineTimer (3);
+    p.stopDeadlineTimer (3);
 }
+} // namespace

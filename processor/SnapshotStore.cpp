@@ -1,5 +1,9 @@
 #include "processor/QelParamBase.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/StateXmlReader.h"
+#include "processor/SnapshotTreeBuilder.h"
+
+#include <cmath>
 
 // The 48 snapshots of step values (12 in each of 4 banks). The parameters
 // hold the live values of the current slot; the snapshot tree holds all 48.
@@ -119,10 +123,10 @@ void QelParamBase::changeSnapshot (int value, int selector)
 
 juce::ValueTree QelParamBase::makeDefaultSnapshot (int slot) const
 {
-    juce::ValueTree child ("snap" + juce::String (slot + 1));
+    SnapshotTreeBuilder::ParameterValues values;
     for (int i = 0; i < ParameterTables::numParameters; ++i)
-        child.setProperty (parameterIdentifiers()[(size_t) i], (double) defaultProportion (i), nullptr);
-    return child;
+        values[(size_t) i] = defaultProportion (i);
+    return SnapshotTreeBuilder::makeChild (slot, values);
 }
 
 void QelParamBase::restoreSnapshots()
@@ -136,56 +140,25 @@ void QelParamBase::restoreSnapshots()
 
 juce::ValueTree QelParamBase::snapshotTreeFromXml (const juce::XmlElement& xml) const
 {
-    if (xml.isTextElement())
-        return {};
-
-    const auto& table = ParameterTables::shared();
-    juce::ValueTree tree ("parent");
-
-    for (auto* childXml : xml.getChildIterator())
-    {
-        if (tree.getNumChildren() >= numSnapshotSlots)
-            break;
-        if (childXml->isTextElement())
-            continue;
-
-        // Only the child's own attributes matter; anything nested in it is dropped.
-        juce::ValueTree read;
-        if (childXml->getFirstChildElement() == nullptr)
-        {
-            read = juce::ValueTree::fromXml (*childXml);
-        }
-        else
-        {
-            juce::XmlElement shallow (*childXml);
-            shallow.deleteAllChildElements();
-            read = juce::ValueTree::fromXml (shallow);
-        }
-
-        std::array<float, ParameterTables::numParameters> values {};
-        for (int i = 0; i < ParameterTables::numParameters; ++i)
-            values[(size_t) i] = defaultProportion (i);
-
-        for (int p = 0; p < read.getNumProperties(); ++p)
-        {
-            const auto name = read.getPropertyName (p);
-            const int index = table.indexOf (name.toString());
-            double value = 0.0;
-            if (index >= 0 && StateXmlFormat::readNumber (read.getProperty (name), value))
-                values[(size_t) index] = (float) juce::jlimit (0.0, 1.0, value);
-        }
-
-        const int slot = tree.getNumChildren();
-        juce::ValueTree child ("snap" + juce::String (slot + 1));
-        for (int i = 0; i < ParameterTables::numParameters; ++i)
-            child.setProperty (parameterIdentifiers()[(size_t) i], (double) values[(size_t) i], nullptr);
-        tree.appendChild (child, nullptr);
-    }
+    std::vector<SnapshotTreeBuilder::ParameterValues> slots;
+    StateXmlReader::readSnapshotElement (xml, slots);
 
     // No slot at all is not a snapshot tree: keeping the current one beats
     // resetting all 48 snapshots to their defaults.
-    if (tree.getNumChildren() == 0)
+    if (slots.empty())
         return {};
+
+    juce::ValueTree tree ("parent");
+    for (size_t k = 0; k < slots.size(); ++k)
+    {
+        // Missing or unreadable values take the entry's default.
+        auto values = slots[k];
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            if (std::isnan (values[(size_t) i]))
+                values[(size_t) i] = defaultProportion (i);
+
+        tree.appendChild (SnapshotTreeBuilder::makeChild ((int) k, values), nullptr);
+    }
 
     return tree;
 }

@@ -23,6 +23,11 @@ juce::String formatNumber (double value)
 bool parseNumber (const juce::String& text, double& result)
 {
     const std::string s = text.trim().toStdString();
+    return parseTrimmedNumber (s, result);
+}
+
+bool parseTrimmedNumber (std::string_view s, double& result)
+{
     size_t i = 0;
     const size_t n = s.size();
     auto isDigit = [&] (size_t k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
@@ -109,10 +114,18 @@ int readWholeNumber (const juce::String& text)
 
 namespace
 {
+// An ASCII byte of an XML name.
+bool isAsciiNameByte (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
 // Scans the markup without building anything: every tag, comment and
 // section must be closed, tags must balance and nesting stay within
-// maxDepth. The framework's parser is lenient about a document cut off inside
-// its first tag, and a state cut short must never be read as a shorter state.
+// maxDepth, and no attribute name may start with "base64:". The framework's
+// parser is lenient about a document cut off inside its first tag, and a state
+// cut short must never be read as a shorter state.
 bool markupIsAcceptable (const std::string& s, int maxDepth)
 {
     const size_t n = s.size();
@@ -164,6 +177,13 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
                     quote = c;
                 else if (c == '>')
                     break;
+                else if (c == 'b' && j > i + 1 && ! isAsciiNameByte (s[j - 1]) && s.compare (j, 7, "base64:") == 0)
+                {
+                    // The framework's property sets decode such an attribute
+                    // into a block of whatever size its value names, negative
+                    // ones included. A state never holds one.
+                    return false;
+                }
             }
 
             if (j >= n)
@@ -245,7 +265,7 @@ void writeHostBlock (const juce::XmlElement& element, juce::MemoryBlock& destina
     out.writeByte (0);
 }
 
-std::unique_ptr<juce::XmlElement> readHostBlock (const void* data, int sizeInBytes)
+std::string_view hostBlockText (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 9)
         return {};
@@ -258,20 +278,25 @@ std::unique_ptr<juce::XmlElement> readHostBlock (const void* data, int sizeInByt
     if (length <= 0)
         return {};
 
-    auto numBytes = (size_t) juce::jmin ((juce::int64) length, (juce::int64) sizeInBytes - 8);
+    const auto numBytes = (size_t) juce::jmin ((juce::int64) length, (juce::int64) sizeInBytes - 8);
     const char* text = bytes + 8;
 
     // The text ends at the first zero byte.
-    for (size_t i = 0; i < numBytes; ++i)
-        if (text[i] == 0)
-        {
-            numBytes = i;
-            break;
-        }
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes));
+    return { text, zero != nullptr ? (size_t) (zero - text) : numBytes };
+}
 
-    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+std::unique_ptr<juce::XmlElement> parseHostBlockText (std::string_view text)
+{
+    if (text.empty() || text.size() > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
         return {};
 
-    return parseDocument (juce::String::fromUTF8 (text, (int) numBytes));
+    return parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size()));
+}
+
+std::unique_ptr<juce::XmlElement> readHostBlock (const void* data, int sizeInBytes)
+{
+    return parseHostBlockText (hostBlockText (data, sizeInBytes));
 }
 } // namespace StateXmlFormat

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <string_view>
+
 // Text and byte forms of the state XML: the number format, strict number
 // reading, guarded parsing and the host-state block framing.
 namespace StateXmlFormat
@@ -17,6 +19,9 @@ juce::String formatNumber (double value);
 // False for anything else, and for values that are not finite.
 bool parseNumber (const juce::String& text, double& result);
 
+// The same for text that is already trimmed: no blank is taken at either end.
+bool parseTrimmedNumber (std::string_view text, double& result);
+
 // A number held in a var: an int, double or bool, or text that parseNumber takes.
 bool readNumber (const juce::var& value, double& result);
 
@@ -25,8 +30,10 @@ bool readNumber (const juce::var& value, double& result);
 int readWholeNumber (const juce::String& text);
 
 // Parses a whole XML document, refusing what the framework's parser must not
-// see: document type declarations (entity expansion) and nesting deeper than
-// maxDepth (its parser recurses). Null when refused or malformed.
+// see: document type declarations (entity expansion), nesting deeper than
+// maxDepth (its parser recurses) and attribute names starting with "base64:"
+// (the framework's property sets decode them into blocks of any size the text
+// names). Null when refused or malformed.
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth = 32);
 
 // The XML of a snapshot tree (or any tree): tag = type, one attribute per
@@ -39,6 +46,13 @@ juce::String toSingleLineText (const juce::XmlElement& element);
 
 // Frames the element as a host block: magic, text length, text, one zero byte.
 void writeHostBlock (const juce::XmlElement& element, juce::MemoryBlock& destination);
+
+// The text a host block frames (up to its first zero byte), or empty when the
+// block fails the framing checks. Points into the block.
+std::string_view hostBlockText (const void* data, int sizeInBytes);
+
+// Parses a host block's text. Null when it is not valid UTF-8 or does not parse.
+std::unique_ptr<juce::XmlElement> parseHostBlockText (std::string_view text);
 
 // Reads a host block. Null when the block fails the framing checks, its text
 // is not valid UTF-8 or does not parse.

@@ -1,5 +1,9 @@
 // The host-state reader: whatever bytes a host hands back as the saved state.
+// Whatever the direct text reader takes is also read by the framework's
+// parser, and both readings must agree.
 #include "FuzzProcessor.h"
+#include "SameStateContent.h"
+#include "processor/StateXmlFormat.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -10,7 +14,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = FuzzProcessor::get();
-    processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    const int sizeInBytes = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
+    if (! directReadingAgrees (StateXmlFormat::hostBlockText (data, sizeInBytes)))
+        __builtin_trap();
+
+    processor.setStateInformation (data, sizeInBytes);
 
     // A block that passed the framing check may have been taken: the state
     // must save again.

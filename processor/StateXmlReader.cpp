@@ -1,0 +1,595 @@
+#include "processor/StateXmlReader.h"
+#include "processor/QelParamBase.h"
+#include "processor/StateXmlFormat.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+namespace StateXmlReader
+{
+namespace
+{
+constexpr float missing = std::numeric_limits<float>::quiet_NaN();
+
+ParameterValues allMissing()
+{
+    ParameterValues values;
+    values.fill (missing);
+    return values;
+}
+
+// A number read from an attribute value, held to 0..1, or NaN when the text is
+// not a number.
+float proportionOf (const juce::String& text)
+{
+    double value = 0.0;
+    return StateXmlFormat::parseNumber (text, value) ? (float) juce::jlimit (0.0, 1.0, value) : missing;
+}
+
+float proportionOf (std::string_view utf8)
+{
+    // Printable ASCII holds no blank for the trim to take off; anything else
+    // takes the same road as a framework string does.
+    for (const char c : utf8)
+        if ((unsigned char) c < 0x21 || (unsigned char) c > 0x7e)
+            return proportionOf (juce::String::fromUTF8 (utf8.data(), (int) utf8.size()));
+
+    double value = 0.0;
+    return StateXmlFormat::parseTrimmedNumber (utf8, value) ? (float) juce::jlimit (0.0, 1.0, value) : missing;
+}
+
+int namedIndex (std::string_view name)
+{
+    for (size_t k = 0; k < StateContent::namedAttributes.size(); ++k)
+        if (name == StateContent::namedAttributes[k])
+            return (int) k;
+    return -1;
+}
+
+// Table index by ID without making a framework string. The state writes the
+// IDs in table order, so the entry after the last one found is tried first.
+class ParameterNames
+{
+public:
+    static const ParameterNames& get()
+    {
+        static const ParameterNames names;
+        return names;
+    }
+
+    int find (std::string_view name, int previous) const
+    {
+        const int next = previous + 1;
+        if (next >= 0 && next < ParameterTables::numParameters && ids[(size_t) next] == name)
+            return next;
+
+        const auto it = indexById.find (name);
+        return it == indexById.end() ? -1 : it->second;
+    }
+
+private:
+    ParameterNames()
+    {
+        const auto& table = ParameterTables::shared();
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            ids[(size_t) i] = table.ids[i].toStdString();
+
+        // The first of equal IDs, as the table's own lookup.
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            indexById.emplace (ids[(size_t) i], i);
+    }
+
+    std::array<std::string, ParameterTables::numParameters> ids;
+    std::unordered_map<std::string_view, int> indexById;
+};
+
+//==============================================================================
+// Where the values of an element go, by its depth: 0 the state element, 1 its
+// children (the first is the snapshot tree), 2 the snapshot tree's children.
+class ContentBuilder
+{
+public:
+    explicit ContentBuilder (StateContent& c) : content (c)
+    {
+        content.tagName = {};
+        for (auto& n : content.named)
+            n.reset();
+        content.parameters = allMissing();
+        content.slots.clear();
+    }
+
+    void startElement (int depth, std::string_view name)
+    {
+        target = Target::none;
+        previousIndex = -1;
+
+        if (depth == 0)
+        {
+            content.tagName = juce::String::fromUTF8 (name.data(), (int) name.size());
+            target = Target::state;
+            seen.fill (false);
+        }
+        else if (depth == 1)
+        {
+            ++rootChildren;
+        }
+        else if (depth == 2 && rootChildren == 1 && content.slots.size() < (size_t) QelParamBase::numSnapshotSlots)
+        {
+            content.slots.push_back (allMissing());
+            target = Target::slot;
+            seen.fill (false);
+        }
+    }
+
+    // False when the attribute needs the framework's reading.
+    bool attribute (std::string_view name, std::string_view value)
+    {
+        // Refused by the framework parser's guard, wherever it is.
+        if (name.substr (0, 7) == "base64:")
+            return false;
+
+        if (target == Target::none)
+            return true;
+
+        const int index = ParameterNames::get().find (name, previousIndex);
+        if (index >= 0)
+        {
+            previousIndex = index;
+
+            // The first attribute of an ID decides, readable or not.
+            if (! seen[(size_t) index])
+            {
+                seen[(size_t) index] = true;
+                auto& values = target == Target::slot ? content.slots.back() : content.parameters;
+                values[(size_t) index] = proportionOf (value);
+            }
+            return true;
+        }
+
+        if (target == Target::state)
+            if (const int k = namedIndex (name); k >= 0 && ! content.named[(size_t) k].has_value())
+                content.named[(size_t) k] = juce::String::fromUTF8 (value.data(), (int) value.size());
+        return true;
+    }
+
+private:
+    enum class Target { none, state, slot };
+
+    StateContent& content;
+    std::array<bool, ParameterTables::numParameters> seen {};
+    Target target = Target::none;
+    int rootChildren = 0;
+    int previousIndex = -1;
+};
+
+//==============================================================================
+bool isNameChar (unsigned char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+bool isBlank (unsigned char c) noexcept
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// UTF-8 as the standard defines it: no overlong forms, no surrogates, nothing
+// beyond U+10FFFF. Such text reads back as the same bytes through the
+// framework's strings.
+bool isStrictUtf8 (std::string_view text) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+
+    while (i < n)
+    {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n)
+        {
+            juce::uint64 word;
+            std::memcpy (&word, s + i, 8);
+            if ((word & 0x8080808080808080ull) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
+
+        const unsigned char c = s[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra;
+        juce::uint32 code, minimum;
+        if (c >= 0xc2 && c <= 0xdf)      { extra = 1; code = c & 0x1fu; minimum = 0x80; }
+        else if (c >= 0xe0 && c <= 0xef) { extra = 2; code = c & 0x0fu; minimum = 0x800; }
+        else if (c >= 0xf0 && c <= 0xf4) { extra = 3; code = c & 0x07u; minimum = 0x10000; }
+        else return false;
+
+        if (n - i - 1 < extra)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned char d = s[i + k];
+            if ((d & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (d & 0x3fu);
+        }
+
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+void appendUtf8 (std::string& out, juce::uint32 code)
+{
+    if (code < 0x80)
+    {
+        out += (char) code;
+    }
+    else if (code < 0x800)
+    {
+        out += (char) (0xc0 | (code >> 6));
+        out += (char) (0x80 | (code & 0x3f));
+    }
+    else if (code < 0x10000)
+    {
+        out += (char) (0xe0 | (code >> 12));
+        out += (char) (0x80 | ((code >> 6) & 0x3f));
+        out += (char) (0x80 | (code & 0x3f));
+    }
+    else
+    {
+        out += (char) (0xf0 | (code >> 18));
+        out += (char) (0x80 | ((code >> 12) & 0x3f));
+        out += (char) (0x80 | ((code >> 6) & 0x3f));
+        out += (char) (0x80 | (code & 0x3f));
+    }
+}
+
+bool startsWithIgnoringCase (std::string_view text, size_t at, std::string_view lowerCaseWord)
+{
+    if (text.size() - at < lowerCaseWord.size())
+        return false;
+
+    for (size_t k = 0; k < lowerCaseWord.size(); ++k)
+    {
+        char c = text[at + k];
+        if (c >= 'A' && c <= 'Z')
+            c = (char) (c - 'A' + 'a');
+        if (c != lowerCaseWord[k])
+            return false;
+    }
+    return true;
+}
+
+class TextParser
+{
+public:
+    explicit TextParser (std::string_view t) : text (t) {}
+
+    bool parse (ContentBuilder& builder)
+    {
+        skipBlanks();
+        if (! startTag (builder))
+            return false;
+
+        while (depth > 0)
+        {
+            skipBlanks();
+            if (pos + 1 >= text.size() || text[pos] != '<')
+                return false; // text content, or the end before the end tags
+
+            if (text[pos + 1] == '/')
+            {
+                if (! endTag())
+                    return false;
+            }
+            else if (! startTag (builder))
+            {
+                return false;
+            }
+        }
+
+        skipBlanks();
+        return pos == text.size();
+    }
+
+private:
+    static constexpr int maxDepth = 8;
+
+    std::string_view text;
+    size_t pos = 0;
+    int depth = 0;
+    std::array<std::string_view, maxDepth> openNames;
+    std::string decoded;
+
+    void skipBlanks() noexcept
+    {
+        while (pos < text.size() && isBlank ((unsigned char) text[pos]))
+            ++pos;
+    }
+
+    // A name of ASCII name characters; a byte beyond ASCII right after it
+    // could continue it for the framework, so that is refused.
+    bool readName (std::string_view& name) noexcept
+    {
+        const size_t start = pos;
+        while (pos < text.size() && isNameChar ((unsigned char) text[pos]))
+            ++pos;
+
+        if (pos == start || (pos < text.size() && (unsigned char) text[pos] >= 0x80))
+            return false;
+
+        name = text.substr (start, pos - start);
+        return true;
+    }
+
+    // At '<' followed by a name: the tag with its attributes.
+    bool startTag (ContentBuilder& builder)
+    {
+        if (pos >= text.size() || text[pos] != '<')
+            return false;
+        ++pos;
+
+        std::string_view name;
+        if (depth >= maxDepth || ! readName (name))
+            return false;
+
+        builder.startElement (depth, name);
+
+        for (;;)
+        {
+            skipBlanks();
+            if (pos >= text.size())
+                return false;
+
+            const char c = text[pos];
+            if (c == '/')
+            {
+                if (pos + 1 >= text.size() || text[pos + 1] != '>')
+                    return false;
+                pos += 2;
+                return true;
+            }
+
+            if (c == '>')
+            {
+                ++pos;
+                openNames[(size_t) depth++] = name;
+                return true;
+            }
+
+            std::string_view attributeName, value;
+            if (! readName (attributeName))
+                return false;
+
+            skipBlanks();
+            if (pos >= text.size() || text[pos] != '=')
+                return false;
+            ++pos;
+            skipBlanks();
+
+            if (! readValue (value) || ! builder.attribute (attributeName, value))
+                return false;
+        }
+    }
+
+    // At "</": the end tag of the innermost open element, by its own name.
+    bool endTag()
+    {
+        pos += 2;
+        std::string_view name;
+        if (! readName (name) || name != openNames[(size_t) depth - 1])
+            return false;
+
+        skipBlanks();
+        if (pos >= text.size() || text[pos] != '>')
+            return false;
+
+        ++pos;
+        --depth;
+        return true;
+    }
+
+    // A quoted value, its entities replaced. Points into the text when it has
+    // none, otherwise into `decoded`.
+    bool readValue (std::string_view& value)
+    {
+        if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+            return false;
+
+        const char quote = text[pos++];
+        const size_t start = pos;
+        const auto end = text.find (quote, start);
+        if (end == std::string_view::npos)
+            return false;
+
+        const auto raw = text.substr (start, end - start);
+        pos = end + 1;
+
+        if (raw.find ('&') == std::string_view::npos)
+        {
+            value = raw;
+            return true;
+        }
+
+        decoded.clear();
+        for (size_t i = 0; i < raw.size();)
+        {
+            if (raw[i] != '&')
+            {
+                decoded += raw[i++];
+                continue;
+            }
+
+            if (! readEntity (raw, i))
+                return false;
+        }
+
+        value = decoded;
+        return true;
+    }
+
+    // At '&' in a value: one of the five named entities (any letter case, as
+    // the framework takes them) or a character reference of a character
+    // UTF-8 can hold.
+    bool readEntity (std::string_view raw, size_t& i)
+    {
+        ++i;
+        static constexpr std::pair<std::string_view, char> named[] {
+            { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' }
+        };
+
+        for (const auto& [word, c] : named)
+        {
+            if (startsWithIgnoringCase (raw, i, word))
+            {
+                decoded += c;
+                i += word.size();
+                return true;
+            }
+        }
+
+        if (i >= raw.size() || raw[i] != '#')
+            return false;
+        ++i;
+
+        const bool hex = i < raw.size() && (raw[i] == 'x' || raw[i] == 'X');
+        if (hex)
+            ++i;
+
+        // The framework takes at most 8 hex or 12 decimal digits.
+        const size_t maxDigits = hex ? 8 : 12;
+        juce::uint64 code = 0;
+        size_t digits = 0;
+
+        for (; i < raw.size() && raw[i] != ';'; ++i, ++digits)
+        {
+            const char c = raw[i];
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return false;
+
+            if (digits >= maxDigits)
+                return false;
+            code = code * (hex ? 16u : 10u) + (juce::uint64) digit;
+        }
+
+        if (i >= raw.size() || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+
+        ++i; // the ';'
+        appendUtf8 (decoded, (juce::uint32) code);
+        return true;
+    }
+};
+} // namespace
+
+//==============================================================================
+const juce::String* StateContent::attribute (const char* name) const
+{
+    const int k = namedIndex (name);
+    return k >= 0 && named[(size_t) k].has_value() ? &*named[(size_t) k] : nullptr;
+}
+
+void readElement (const juce::XmlElement& element, StateContent& content)
+{
+    content.tagName = element.getTagName();
+
+    for (size_t k = 0; k < StateContent::namedAttributes.size(); ++k)
+    {
+        const auto* name = StateContent::namedAttributes[k];
+        content.named[k].reset();
+        if (element.hasAttribute (name))
+            content.named[k] = element.getStringAttribute (name);
+    }
+
+    // The attributes in one pass through a property set, the first of each ID
+    // counting.
+    content.parameters = allMissing();
+    {
+        juce::NamedValueSet all;
+        all.setFromXmlAttributes (element);
+        const auto& table = ParameterTables::shared();
+        std::array<bool, ParameterTables::numParameters> seen {};
+
+        for (int k = 0; k < all.size(); ++k)
+        {
+            const int index = table.indexOf (all.getName (k).toString());
+            if (index >= 0 && ! seen[(size_t) index])
+            {
+                seen[(size_t) index] = true;
+                content.parameters[(size_t) index] = proportionOf (all.getValueAt (k).toString());
+            }
+        }
+    }
+
+    content.slots.clear();
+    if (const auto* first = element.getFirstChildElement())
+        readSnapshotElement (*first, content.slots);
+}
+
+void readSnapshotElement (const juce::XmlElement& element, std::vector<ParameterValues>& slots)
+{
+    slots.clear();
+    if (element.isTextElement())
+        return;
+
+    const auto& table = ParameterTables::shared();
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (slots.size() >= (size_t) QelParamBase::numSnapshotSlots)
+            break;
+        if (child->isTextElement())
+            continue;
+
+        // Only the child's own attributes matter; anything nested in it is
+        // dropped. The first property of a name decides, readable or not.
+        juce::NamedValueSet properties;
+        properties.setFromXmlAttributes (*child);
+
+        auto& values = slots.emplace_back (allMissing());
+        std::array<bool, ParameterTables::numParameters> seen {};
+        for (int p = 0; p < properties.size(); ++p)
+        {
+            const int index = table.indexOf (properties.getName (p).toString());
+            if (index < 0 || seen[(size_t) index])
+                continue;
+
+            seen[(size_t) index] = true;
+            double value = 0.0;
+            if (StateXmlFormat::readNumber (properties.getValueAt (p), value))
+                values[(size_t) index] = (float) juce::jlimit (0.0, 1.0, value);
+        }
+    }
+}
+
+bool readText (std::string_view text, StateContent& content)
+{
+    if (! isStrictUtf8 (text))
+        return false;
+
+    ContentBuilder builder (content);
+    return TextParser (text).parse (builder);
+}
+} // namespace StateXmlReader
