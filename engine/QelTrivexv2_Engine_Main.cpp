@@ -812,7 +812,10 @@ void QelTrivexv2_Engine_Main::publishToMessageThread()
 
     auto* keyboardState = keyboardStateForTimer.load();
 
-    while (keyboardFifo.getNumReady() > 0)
+    // Only the keys queued when the tick began: an audio thread running faster
+    // than real time (an offline render) refills the queue as fast as it is
+    // read, and the message thread would never get out of this loop.
+    for (int remaining = keyboardFifo.getNumReady(); remaining > 0; --remaining)
     {
         const auto scope = keyboardFifo.read (1);
 

@@ -4,6 +4,7 @@
 #include "AudioThreadRunner.h"
 #include "StressRig.h"
 
+#include "engine/QelTrivexv2_Engine_Main.h"
 #include "processor/StateXmlFormat.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,37 @@ TEST (ThreadsState, SavingWhileSnapshotsChangeAlwaysGivesAWholeState)
 
     EXPECT_GT (checked, 0);
     EXPECT_TRUE (processor.presetNameValue.toString().endsWithChar ('*'));
+}
+
+// An audio thread running far faster than real time (an offline render) with
+// key notes in every few blocks: the message thread's echo of the keys to the
+// keyboard state takes what was queued when its tick began and returns.
+TEST (ThreadsState, KeyEchoReturnsWhileTheAudioThreadOutpacesIt)
+{
+    Qeltrivexv2AudioProcessor processor;
+    StressRig rig (processor, 48000.0, 32, 5);
+    rig.setRandomAutomation (false);
+
+    // The audio thread gives up after a while on its own, so an echo that
+    // cannot return while it runs shows as a long tick instead of a hang.
+    StoppableThread audioThread ([&] (std::atomic<bool>& stop)
+    {
+        rig.makeEverythingActive();
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+        while (! stop.load() && juce::Time::getMillisecondCounter() < giveUp)
+            rig.runBlock();
+    });
+
+    double longestMs = 0.0;
+
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        juce::Thread::sleep (5);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.engine->publishToMessageThread();
+        longestMs = juce::jmax (longestMs, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    audioThread.stopAndJoin();
+    EXPECT_LT (longestMs, 2000.0);
 }
