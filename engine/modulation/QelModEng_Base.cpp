@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define QEL_BASE_SSE2 1
+#endif
+
 QelModEng_Base::QelModEng_Base (int unit)
     : unitIndex (juce::jlimit (0, 1, unit)), random (1)
 {
@@ -61,11 +66,49 @@ void QelModEng_Base::timerCallback()
 
 int QelModEng_Base::findParameterPosition (const juce::String& parameterId) const noexcept
 {
-    for (int i = 0; i < parameterIds.size(); ++i)
-        if (parameterIds.getReference (i) == parameterId)
-            return i;
+    return parameterIndex.find (parameterId);
+}
 
-    return -1;
+void ParameterIdIndex::add (const juce::StringArray& ids, int firstPosition) noexcept
+{
+    jassert (numEntries + ids.size() <= maxIds);
+
+    for (int i = 0; i < ids.size() && numEntries < maxIds; ++i)
+    {
+        const auto& id = ids.getReference (i);
+
+        if (find (id) >= 0)
+            continue;   // an earlier equal ID keeps its position
+
+        const uint32_t hash = hashOf (id);
+        int bucket = bucketOf (hash);
+
+        while (buckets[(size_t) bucket] >= 0)
+            bucket = (bucket + 1) % numBuckets;
+
+        entries[(size_t) numEntries] = &id;
+        hashes[(size_t) numEntries] = hash;
+        positions[(size_t) numEntries] = (int16_t) (firstPosition + i);
+        buckets[(size_t) bucket] = (int16_t) numEntries;
+        ++numEntries;
+    }
+}
+
+int ParameterIdIndex::find (const juce::String& id) const noexcept
+{
+    const uint32_t hash = hashOf (id);
+
+    // At most half the buckets are in use, so an empty one ends every probe.
+    for (int bucket = bucketOf (hash);; bucket = (bucket + 1) % numBuckets)
+    {
+        const int entry = buckets[(size_t) bucket];
+
+        if (entry < 0)
+            return -1;
+
+        if (hashes[(size_t) entry] == hash && *entries[(size_t) entry] == id)
+            return positions[(size_t) entry];
+    }
 }
 
 void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
@@ -86,7 +129,9 @@ void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, boo
 
     // A block longer than the prepared size (a host that announced less than it
     // sends) runs as consecutive prepared-size pieces at the advancing position.
-    const double samplesPerBeat = (double) sampleRateForChunks * 60.0 / (double) bpmForChunks;
+    const bool split = numSamples > preparedBlockSize;
+    const double samplesPerBeat = split ? (double) sampleRateForChunks * 60.0 / (double) bpmForChunks
+                                        : 1.0;   // one piece: not used
     int done = 0;
 
     while (done < numSamples)
@@ -113,7 +158,21 @@ float QelModEng_Base::finiteOr (float value, float fallback) noexcept
 
 void QelModEng_Base::sanitiseOutput (float* output, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+#if QEL_BASE_SSE2
+    // min (v, 1) is v < 1 ? v : 1 (NaN gives 1), then everything not above 0 is 0.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps (1.0f);
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (output + i);
+        _mm_storeu_ps (output + i, _mm_and_ps (_mm_cmpgt_ps (v, zero), _mm_min_ps (v, one)));
+    }
+#endif
+
+    for (; i < numSamples; ++i)
     {
         const float v = output[i];
         output[i] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;   // NaN compares false: 0

@@ -8,6 +8,45 @@
 #include <array>
 #include <atomic>
 
+// Positions of IDs in a fixed list, found through a small hash table: a
+// lookup hashes the ID once and compares it with one entry (rarely a few)
+// instead of with every entry in turn. Built once on the constructing thread,
+// then read from any thread; no allocation. The first of equal IDs counts. It
+// points at the lists' strings: they must stay as they are while it is used.
+class ParameterIdIndex
+{
+public:
+    static constexpr int maxIds = 128;
+
+    // Indexes ids[0 .. min (size, maxIds) - 1] at positions firstPosition + i.
+    void add (const juce::StringArray& ids, int firstPosition = 0) noexcept;
+
+    // Position of the ID, -1 when not there.
+    int find (const juce::String& id) const noexcept;
+
+private:
+    static constexpr int numBuckets = 2 * maxIds;
+
+    std::array<int16_t, numBuckets> buckets = emptyBuckets();   // entry number, -1 empty
+    std::array<const juce::String*, maxIds> entries {};
+    std::array<uint32_t, maxIds> hashes {};   // compared before the strings themselves
+    std::array<int16_t, maxIds> positions {};
+    int numEntries = 0;
+
+    static constexpr std::array<int16_t, numBuckets> emptyBuckets() noexcept
+    {
+        std::array<int16_t, numBuckets> b {};
+        for (auto& x : b)
+            x = -1;
+        return b;
+    }
+
+    // The IDs differ mostly in their last characters, which the string hash
+    // keeps in its low bits: mixing spreads them over the buckets.
+    static uint32_t hashOf (const juce::String& id) noexcept { return (uint32_t) id.hashCode() * 0x9e3779b1u; }
+    static int bucketOf (uint32_t hash) noexcept { return (int) (hash >> 24) % numBuckets; }
+};
+
 // Common base of the five modulation engines. Each of the two modulation units
 // owns one engine of each kind; the engine main prepares them, passes tempo
 // and parameter changes, and once per block asks the unit's active engine to
@@ -63,12 +102,19 @@ protected:
     // Position of an ID in parameterIds, -1 when not there. No allocation.
     int findParameterPosition (const juce::String& parameterId) const noexcept;
 
+    // Engines call this once parameterIds is complete, in their constructor.
+    void indexParameterIds() noexcept { parameterIndex.add (parameterIds); }
+
     // Reseeds from the clock unless a seed was injected.
     void reseedRandomly() noexcept;
 
     // Publication helpers: true when the display timer asked for a refresh
     // (and clears the request).
-    bool takeDisplayRequest() noexcept { return displayDue.exchange (false); }
+    bool takeDisplayRequest() noexcept { return takeFlag (displayDue); }
+
+    // True when the flag was set, clearing it. The plain load first spares the
+    // locked exchange in the usual case of a flag that is not set.
+    static bool takeFlag (std::atomic<bool>& flag) noexcept { return flag.load() && flag.exchange (false); }
     static void finishPublication (ModUnitDisplay& display) noexcept { display.serial.fetch_add (1); }
 
     // Common parameter rules shared by the wave engines.
@@ -90,6 +136,7 @@ protected:
 
 
 private:
+    ParameterIdIndex parameterIndex;
     std::atomic<bool> seedInjected { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelModEng_Base)

@@ -18,6 +18,7 @@ QelModEng_DrawLFO::QelModEng_DrawLFO (int unit)
     for (auto& level : stepLevels)
         level.store (0.5f);
 
+    indexParameterIds();
     buildWaveTables();
     startTimer (displayIntervalMs);
 }
@@ -111,7 +112,10 @@ void QelModEng_DrawLFO::applyParameters() noexcept
     if (rateConfigured.load())
     {
         const float v = rateValue.load();
-        ramp.setRate (ramp.syncOn ? syncRateToHz (v, ramp.bpm) : freeRunningRateHz (v));
+        ramp.setRate (rateMemo.get (v, ramp.syncOn, ramp.bpm, [&]
+        {
+            return ramp.syncOn ? syncRateToHz (v, ramp.bpm) : freeRunningRateHz (v);
+        }));
     }
 
     ramp.setPhaseOffset (limitPhaseOffset (phaseParameter.load()));
@@ -144,15 +148,65 @@ void QelModEng_DrawLFO::buildLinearValues (const float* levels, int count, std::
 // levels at evenly spaced knots, sampled at 256 points.
 void QelModEng_DrawLFO::buildSplineValues (const float* levels, int count, std::array<float, 256>& values) noexcept
 {
-    const int n = juce::jlimit (2, maxSteps, count);
-    std::array<float, maxSteps> x {}, y {}, d {}, m {}, a {}, b {}, s {}, tau {};
+    SplineBasis basis;
+    buildSplineBasis (count, basis);
+    buildSplineValues (levels, count, basis, values);
+}
+
+namespace
+{
+// The knots 0 .. 1 of n levels.
+std::array<float, QelModEng_DrawLFO::maxSteps> splineKnots (int n) noexcept
+{
+    std::array<float, QelModEng_DrawLFO::maxSteps> x {};
     const float spacing = 1.0f / (float) (n - 1);
 
     for (int k = 0; k < n; ++k)
-    {
         x[(size_t) k] = (float) k * spacing;
-        y[(size_t) k] = levels[k];
+
+    return x;
+}
+} // namespace
+
+void QelModEng_DrawLFO::buildSplineBasis (int count, SplineBasis& basis) noexcept
+{
+    const int n = juce::jlimit (2, maxSteps, count);
+    const auto x = splineKnots (n);
+    int k = 0;
+
+    for (int j = 0; j < 256; ++j)
+    {
+        // The segment is the last knot up to n - 2 at or before t (else 0). The
+        // knots and t only grow, so it is found walking on from the last one.
+        const float t = (float) j * 0.003921569f;
+
+        while (k < n - 2 && x[(size_t) k + 1] <= t)
+            ++k;
+
+        const float h = x[(size_t) k + 1] - x[(size_t) k];
+        const float v = (t - x[(size_t) k]) / h;
+        const float v2 = v * v;
+        const float v3 = powf (v, 3.0f);
+
+        basis.segment[(size_t) j] = k;
+        basis.levelWeight[(size_t) j] = 2.0f * v3 - 3.0f * v2 + 1.0f;
+        basis.tangentWeight[(size_t) j] = (v3 - 2.0f * v2 + v) * h;
+        basis.nextLevelWeight[(size_t) j] = 3.0f * v2 - 2.0f * v3;
+        basis.nextTangentWeight[(size_t) j] = (v3 - v2) * h;
     }
+
+    basis.count = n;
+}
+
+void QelModEng_DrawLFO::buildSplineValues (const float* levels, int count, const SplineBasis& basis,
+                                           std::array<float, 256>& values) noexcept
+{
+    const int n = juce::jlimit (2, maxSteps, count);
+    const auto x = splineKnots (n);
+    std::array<float, maxSteps> y {}, d {}, m {}, a {}, b {}, s {}, tau {};
+
+    for (int k = 0; k < n; ++k)
+        y[(size_t) k] = levels[k];
 
     for (int k = 0; k < n - 1; ++k)
         d[(size_t) k] = (y[(size_t) k + 1] - y[(size_t) k]) / (x[(size_t) k + 1] - x[(size_t) k]);
@@ -204,23 +258,11 @@ void QelModEng_DrawLFO::buildSplineValues (const float* levels, int count, std::
         }
     }
 
-    for (int j = 0; j < 256; ++j)
+    for (size_t j = 0; j < 256; ++j)
     {
-        const float t = (float) j * 0.003921569f;
-        int k = n - 2;
-
-        while (k > 0 && x[(size_t) k] > t)
-            --k;
-
-        const float h = x[(size_t) k + 1] - x[(size_t) k];
-        const float v = (t - x[(size_t) k]) / h;
-        const float v2 = v * v;
-        const float v3 = powf (v, 3.0f);
-
-        values[(size_t) j] = (2.0f * v3 - 3.0f * v2 + 1.0f) * y[(size_t) k]
-                           + (v3 - 2.0f * v2 + v) * h * m[(size_t) k]
-                           + (3.0f * v2 - 2.0f * v3) * y[(size_t) k + 1]
-                           + (v3 - v2) * h * m[(size_t) k + 1];
+        const auto k = (size_t) basis.segment[j];
+        values[j] = basis.levelWeight[j] * y[k] + basis.tangentWeight[j] * m[k]
+                  + basis.nextLevelWeight[j] * y[k + 1] + basis.nextTangentWeight[j] * m[k + 1];
     }
 }
 
@@ -252,7 +294,10 @@ void QelModEng_DrawLFO::rebuildTable (int mode) noexcept
             break;
 
         case interpSpline:
-            buildSplineValues (levels.data(), count, splineValues);
+            if (splineBasis.count != juce::jlimit (2, maxSteps, count))
+                buildSplineBasis (count, splineBasis);
+
+            buildSplineValues (levels.data(), count, splineBasis, splineValues);
             copyFloatArray (cycleTables[1], splineValues.data(), (int) splineValues.size());
             break;
 
@@ -275,7 +320,7 @@ void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, boo
 
     // Only the table of the mode that plays is rebuilt; a later change of mode
     // marks the tables dirty again, so the new mode's table is fresh before it plays.
-    if (tablesDirty.exchange (false))
+    if (takeFlag (tablesDirty))
     {
         interpMode = interpModeParameter.load();
         rebuildTable (interpMode);
@@ -286,10 +331,7 @@ void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, boo
     const float shown = phases[n - 1];
     const auto& table = cycleTables[(size_t) juce::jlimit (0, 2, interpMode)];
 
-    for (int i = 0; i < n; ++i)
-        output[i] = table.read (phases[i]);
-
-    sanitiseOutput (output, n);
+    table.readBlockLimited (phases, output, n);
 
     if (takeDisplayRequest())
     {

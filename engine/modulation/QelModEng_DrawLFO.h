@@ -27,6 +27,19 @@ public:
     // into fixed storage. Public so the shapes can be checked on their own.
     static void buildLinearValues (const float* levels, int count, std::array<float, 128>& values) noexcept;
     static void buildSplineValues (const float* levels, int count, std::array<float, 256>& values) noexcept;
+
+    // The parts of the spline's 256 points that depend only on the count: for
+    // each point its segment and the Hermite weights of the segment's two
+    // levels and two tangents (tangent weights already times the knot spacing).
+    struct SplineBasis
+    {
+        int count = 0;
+        std::array<int, 256> segment {};
+        std::array<float, 256> levelWeight {}, tangentWeight {}, nextLevelWeight {}, nextTangentWeight {};
+    };
+
+    static void buildSplineBasis (int count, SplineBasis& basis) noexcept;
+    static void buildSplineValues (const float* levels, int count, const SplineBasis& basis, std::array<float, 256>& values) noexcept;
     static void buildStepValues (const float* levels, int count, std::array<float, 128>& values) noexcept;
 
 protected:
@@ -50,6 +63,8 @@ private:
     std::array<FloatCurveTable, 3> cycleTables;
     std::array<float, 128> linearValues {};
     std::array<float, 256> splineValues {};
+    SplineBasis splineBasis;   // for the step count the spline was last built with
     std::array<float, 128> stepValues {};
     PhaseRamp ramp;
+    RateMemo rateMemo;
 };

@@ -12,6 +12,7 @@ QelModEng_LFO::QelModEng_LFO (int unit)
     for (auto* suffix : { "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_phase" })
         parameterIds.add (prefix + suffix);
 
+    indexParameterIds();
     buildWaveTables();
     startTimer (displayIntervalMs);
 }
@@ -69,7 +70,10 @@ void QelModEng_LFO::applyParameters() noexcept
     if (rateConfigured.load())
     {
         const float v = rateValue.load();
-        ramp.setRate (ramp.syncOn ? syncRateToHz (v, ramp.bpm) : freeRunningRateHz (v));
+        ramp.setRate (rateMemo.get (v, ramp.syncOn, ramp.bpm, [&]
+        {
+            return ramp.syncOn ? syncRateToHz (v, ramp.bpm) : freeRunningRateHz (v);
+        }));
     }
 
     ramp.setPhaseOffset (limitPhaseOffset (phaseParameter.load()));
@@ -88,19 +92,33 @@ void QelModEng_LFO::renderChunk (float* output, ModUnitDisplay& display, bool re
     if (resync)
         syncPhaseToPpq (ppq);
 
-    renderPhaseRamp (ramp, ramp.buffer, n);
-    const float* phases = ramp.samples();
-    const float shown = phases[n - 1];
+    float shown = 0.0f;
+    bool limited = false;     // the output is already within the limits
+    PhaseRampRun skipped;     // a held random level needs no phases but the display's
+    bool phasesSkipped = false;
 
     if (wave < randomWave)
     {
+        const bool unitPhases = renderPhaseRamp (ramp, ramp.buffer, n);
+        const float* phases = ramp.samples();
+        shown = phases[n - 1];
         const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
 
-        for (int i = 0; i < n; ++i)
-            output[i] = table.read (phases[i]);
+        if (unitPhases)
+        {
+            table.readUnitPhasesLimited (phases, output, n);
+            limited = true;
+        }
+        else
+        {
+            table.readBlock (phases, output, n);
+        }
     }
     else
     {
+        skipped = skipPhaseRamp (ramp, n);
+        phasesSkipped = true;
+        limited = true;   // held levels come from juce::Random::nextFloat: 0 <= level < 1
         const float p = ramp.phase;
 
         if (lastPhase <= p)
@@ -116,7 +134,7 @@ void QelModEng_LFO::renderChunk (float* output, ModUnitDisplay& display, bool re
             std::fill (output, output + n, newLevel);
 
             const float inc = ramp.increment();
-            const float k = inc > 0.0f ? fmodf (p, 1.0f) / inc : 0.0f;
+            const float k = inc > 0.0f ? phaseFraction (p) / inc : 0.0f;
             int count = 0;
 
             if (k >= (float) (n - 1))
@@ -131,10 +149,14 @@ void QelModEng_LFO::renderChunk (float* output, ModUnitDisplay& display, bool re
         lastPhase = p;
     }
 
-    sanitiseOutput (output, n);
+    if (! limited)
+        sanitiseOutput (output, n);
 
     if (takeDisplayRequest())
     {
+        if (phasesSkipped)
+            shown = skipped.phaseAt (n - 1);
+
         display.phase.store (std::isfinite (shown) ? (double) shown : 0.0);
         display.level.store ((double) heldLevel);
         finishPublication (display);

@@ -43,4 +43,5 @@ private:
     float heldLevel = 0.0f;
     float lastPhase = 1.0f;
     PhaseRamp ramp;
+    RateMemo rateMemo;
 };

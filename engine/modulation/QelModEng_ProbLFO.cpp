@@ -21,6 +21,7 @@ QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
 
     weights.fill (50);
 
+    indexParameterIds();
     buildWaveTables();
     startTimer (displayIntervalMs);
 }
@@ -142,7 +143,7 @@ void QelModEng_ProbLFO::startNewCycle() noexcept
 {
     reseedRandomly();
 
-    if (weightsDirty.exchange (false))
+    if (takeFlag (weightsDirty))
         for (size_t k = 0; k < weights.size(); ++k)
             weights[k] = (int) (weightValues[k].load() * 100.0f);
 
@@ -190,14 +191,14 @@ void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, boo
     // Parameters stored since the last block.
     ramp.syncOn = syncParameter.load();
 
-    if (fixedRateChanged.exchange (false))
+    if (takeFlag (fixedRateChanged))
     {
         rateSource = rateValue.load();
         rateSourceIsRandom = false;
         rateSourceKnown = true;
     }
 
-    if (phaseValueChanged.exchange (false))
+    if (takeFlag (phaseValueChanged))
         ramp.setPhaseOffset (phaseValue.load());
 
     refreshRate();
@@ -205,17 +206,21 @@ void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, boo
     if (resync)
         syncPhaseToPpq (ppq);
 
-    if (rateDirty.exchange (false))
+    if (takeFlag (rateDirty))
         applyRate();
 
-    if (phaseDirty.exchange (false))
+    if (takeFlag (phaseDirty))
         ramp.setPhaseOffset (randomPhaseOn.load() ? pickPhase() : phaseValue.load());
 
-    renderPhaseRamp (ramp, ramp.buffer, n);
+    const bool unitPhases = renderPhaseRamp (ramp, ramp.buffer, n);
     const float* phases = ramp.samples();
 
     if (wave < 0)
         startNewCycle();
+
+    // Whether the output is already within the limits: a held level always is
+    // (juce::Random::nextFloat gives 0 <= level < 1).
+    bool limited = true;
 
     if (wave == randomWave)
     {
@@ -225,8 +230,15 @@ void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, boo
     {
         const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
 
-        for (int i = 0; i < n; ++i)
-            output[i] = table.read (phases[i]);
+        if (unitPhases)
+        {
+            table.readUnitPhasesLimited (phases, output, n);
+        }
+        else
+        {
+            table.readBlock (phases, output, n);
+            limited = false;
+        }
     }
 
     const float p = ramp.phase;
@@ -244,7 +256,7 @@ void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, boo
         startNewCycle();
 
         const float inc = ramp.increment();
-        const float k = inc > 0.0f ? fmodf (p, 1.0f) / inc : 0.0f;
+        const float k = inc > 0.0f ? phaseFraction (p) / inc : 0.0f;
         int s = 0;
 
         if (k >= (float) (n - 1))
@@ -268,17 +280,23 @@ void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, boo
         else
         {
             const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
+            const float offset = ramp.phaseOffset;
 
+            // start + c never passes n - 1; phaseFraction is fmodf (x, 1) to the bit.
             for (int c = 0; c < count; ++c)
-                output[juce::jmin (start + c, n - 1)] = table.read (fmodf ((float) c * inc + ramp.phaseOffset, 1.0f));
+                output[start + c] = table.read (phaseFraction ((float) c * inc + offset));
         }
+
+        if (limited)
+            sanitiseOutput (output + start, count);   // the tail is written over
 
         lastPhase = p;
         displayDue.store (false);
         publish = true;
     }
 
-    sanitiseOutput (output, n);
+    if (! limited)
+        sanitiseOutput (output, n);
 
     if (publish)
     {

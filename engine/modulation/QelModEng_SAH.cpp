@@ -12,6 +12,7 @@ QelModEng_SAH::QelModEng_SAH (int unit)
     for (auto* suffix : { "_sah_srcwave", "_sah_srcrate", "_sah_srcsync", "_sah_srcph", "_sah_dstrate", "_sah_dstsync", "_sah_dstsmth" })
         parameterIds.add (prefix + suffix);
 
+    indexParameterIds();
     buildWaveTables();
     startTimer (displayIntervalMs);
 }
@@ -25,6 +26,44 @@ void QelModEng_SAH::buildWaveTables()
 {
     for (size_t i = 0; i < waveTables.size(); ++i)
         waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::lfoWaveShapes[i]));
+}
+
+// The one-pole low-pass over n samples of the constant input x from the state s;
+// returns the new state. Once the state stops changing, every further sample
+// repeats the same step: the rest is filled with its output.
+float QelModEng_SAH::smoothPiece (float* output, int n, float x, float s) const noexcept
+{
+    const float g = filterCoefficient;
+    int i = 0;
+
+    const auto step = [&]
+    {
+        const float v = (x - s) * g;
+        const float y = s + v;
+        s = y + v;
+        output[i++] = y;
+    };
+
+    while (i + 4 <= n)
+    {
+        step();
+        step();
+        step();
+        const float before = s;
+        step();
+
+        // Equal to the bit (NaN never is): a fixed point, reached here or earlier.
+        if (s == before && std::signbit (s) == std::signbit (before))
+        {
+            std::fill (output + i, output + n, output[i - 1]);
+            return s;
+        }
+    }
+
+    while (i < n)
+        step();
+
+    return s;
 }
 
 float QelModEng_SAH::smoothingCutoffHz (float value) noexcept
@@ -45,7 +84,6 @@ void QelModEng_SAH::prepareEngine (const EngineSpec& newSpec)
     QelModEng_Base::prepareEngine (newSpec);
     sourceClock.prepare (newSpec.sampleRate, preparedBlockSize);
     destinationClock.prepare (newSpec.sampleRate, preparedBlockSize);
-    sourceValues.assign ((size_t) preparedBlockSize, 0.0f);
 
     filterSampleRate = sourceClock.sampleRate;   // max (rate, 1000), like the clocks
     filterCoefficient = smoothingCoefficient (filterCutoff.load(), filterSampleRate);
@@ -108,13 +146,19 @@ void QelModEng_SAH::applyParameters() noexcept
     if (sourceRateConfigured.load())
     {
         const float v = sourceRateValue.load();
-        sourceClock.setRate (sourceClock.syncOn ? syncRateToHz (v, sourceClock.bpm) : expf (7.6009026f * v - 4.6051702f));
+        sourceClock.setRate (sourceRateMemo.get (v, sourceClock.syncOn, sourceClock.bpm, [&]
+        {
+            return sourceClock.syncOn ? syncRateToHz (v, sourceClock.bpm) : expf (7.6009026f * v - 4.6051702f);
+        }));
     }
 
     if (destinationRateConfigured.load())
     {
         const float v = destinationRateValue.load();
-        destinationClock.setRate (destinationClock.syncOn ? syncRateToHz (v, destinationClock.bpm) : expf (5.521461f * v - 2.3025851f));
+        destinationClock.setRate (destinationRateMemo.get (v, destinationClock.syncOn, destinationClock.bpm, [&]
+        {
+            return destinationClock.syncOn ? syncRateToHz (v, destinationClock.bpm) : expf (5.521461f * v - 2.3025851f);
+        }));
     }
 
     sourceClock.setPhaseOffset (limitPhaseOffset (sourcePhaseParameter.load()));
@@ -148,18 +192,12 @@ void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay& display, bool re
     if (resync)
         syncPhaseToPpq (ppq);
 
-    renderPhaseRamp (sourceClock, sourceClock.buffer, n);
-    const float* sourcePhases = sourceClock.samples();
-    const float lastPhase = sourcePhases[n - 1];
+    // Of the source only the phase where the destination wraps and the last one
+    // (for the display) are used, and of the destination only where it ends:
+    // the clocks advance without rendering, and those phases are worked out alone.
+    const auto source = skipPhaseRamp (sourceClock, n);
 
-    if (wave < randomWave)
-    {
-        const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
-
-        for (int i = 0; i < n; ++i)
-            sourceValues[(size_t) i] = table.read (sourcePhases[i]);
-    }
-    else
+    if (wave >= randomWave)
     {
         const float p = sourceClock.phase;
 
@@ -172,9 +210,12 @@ void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay& display, bool re
         previousSourcePhase = p;
     }
 
-    renderPhaseRamp (destinationClock, destinationClock.buffer, n);
+    skipPhaseRamp (destinationClock, n);
 
-    std::fill (output, output + n, juce::jmax (heldValue, 0.0f));
+    // The output holds one value up to the destination's wrap and the new one
+    // from there: two constant pieces, then the optional low-pass and the limits.
+    const float before = juce::jmax (heldValue, 0.0f);
+    int first = n;
 
     const float q = destinationClock.phase;
 
@@ -183,43 +224,41 @@ void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay& display, bool re
         // The destination wrapped: the new value holds from sample k, counted
         // from the block start.
         const float inc = destinationClock.increment();
-        const float k = inc > 0.0f ? fmodf (q, 1.0f) / inc : 0.0f;
-        int first = 0;
+        const float k = inc > 0.0f ? phaseFraction (q) / inc : 0.0f;
+        first = 0;
 
         if (k >= (float) (n - 1))
             first = n - 1;
         else if (k > 0.0f)
             first = (int) k;
 
-        heldValue = wave == randomWave ? heldRandomValue : sourceValues[(size_t) first];
-        std::fill (output + first, output + n, heldValue);
+        heldValue = wave == randomWave ? heldRandomValue
+                                       : waveTables[(size_t) juce::jlimit (0, 6, wave)].read (source.phaseAt (first));
     }
 
     previousDestinationPhase = q;
 
     if (smoothingOn.load())
     {
-        const float g = filterCoefficient;
         float s = filterState;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = (output[i] - s) * g;
-            const float y = s + v;
-            s = y + v;
-            output[i] = y;
-        }
+        s = smoothPiece (output, first, before, s);
+        s = smoothPiece (output + first, n - first, heldValue, s);
 
         if (! std::isfinite (s) || (s >= -1.0e-8f && s <= 1.0e-8f))
             s = 0.0f;
 
         filterState = s;
+        sanitiseOutput (output, n);
     }
-
-    sanitiseOutput (output, n);
+    else
+    {
+        std::fill (output, output + first, limited (before));
+        std::fill (output + first, output + n, limited (heldValue));
+    }
 
     if (takeDisplayRequest())
     {
+        const float lastPhase = source.phaseAt (n - 1);
         const float r = random.nextFloat();
         display.level.store ((double) heldRandomValue);
         display.phase.store (std::isfinite (lastPhase) ? (double) lastPhase : 0.0);

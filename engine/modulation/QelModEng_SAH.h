@@ -37,6 +37,10 @@ protected:
 
 private:
     void applyParameters() noexcept;
+    float smoothPiece (float* output, int n, float x, float s) const noexcept;
+
+    // The engines' output limits: NaN and values up to 0 give 0, above 1 give 1.
+    static float limited (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
     // Parameters as stored by any thread.
     std::atomic<int> waveParameter { 0 };
@@ -56,8 +60,8 @@ private:
     float heldRandomValue = 0.0f;
     float previousSourcePhase = 1.0f;
     PhaseRamp sourceClock;
-    std::vector<float> sourceValues;
     PhaseRamp destinationClock;
+    RateMemo sourceRateMemo, destinationRateMemo;
     float heldValue = 0.0f;
     float previousDestinationPhase = 1.0f;
     float filterSampleRate = 1000.0f;

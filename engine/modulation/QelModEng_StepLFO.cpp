@@ -67,6 +67,9 @@ QelModEng_StepLFO::QelModEng_StepLFO (int unit)
     swingMap.count = 129;
     swingMap.scaler = 127.0f;
 
+    indexParameterIds();
+    allParameterIndex.add (parameterIds);
+    allParameterIndex.add (stepParameterIds, parameterIds.size());
     buildWaveTables();
     recomputeSpeedRate();
     startTimer (displayIntervalMs);
@@ -116,7 +119,10 @@ void QelModEng_StepLFO::setEngineParameter (const juce::String& parameterId, flo
     const float v = finiteOr (value, 0.0f);
     auto truncated = [v] (int highest) { return juce::jlimit (0, highest, (int) juce::jlimit (-1.0f, (float) highest + 1.0f, v)); };
 
-    switch (findParameterPosition (parameterId))
+    // One lookup over both lists: the engine's own IDs first, then the steps'.
+    const int position = allParameterIndex.find (parameterId);
+
+    switch (position)
     {
         case 0: speedIndex.store (truncated (24)); return;
         case 1: windowStart.store (truncated (15)); return;
@@ -126,18 +132,9 @@ void QelModEng_StepLFO::setEngineParameter (const juce::String& parameterId, flo
         default: break;
     }
 
-    int slot = -1;
+    const int slot = position - parameterIds.size();
 
-    for (int i = 0; i < stepParameterIds.size(); ++i)
-    {
-        if (stepParameterIds.getReference (i) == parameterId)
-        {
-            slot = i;
-            break;
-        }
-    }
-
-    if (slot < 0)
+    if (position < 0 || slot < 0)
         return;
 
     auto& step = steps[(size_t) (slot % numSteps)];
@@ -200,7 +197,7 @@ void QelModEng_StepLFO::rebuildSwingMap (float factor) noexcept
     for (int i = 0; i < 128; ++i)
     {
         const float x = (float) i * 0.007874016f * 8.0f;
-        const float f = fmodf (x, 1.0f);
+        const float f = phaseFraction (x);
         const float t = 2.0f * f;
         const float w = t >= factor ? 1.0f + (t - factor) * (2.0f - 1.0f) / (2.0f - factor)
                                     : 0.0f + (t - 0.0f) * (1.0f - 0.0f) / (factor - 0.0f);
@@ -208,6 +205,33 @@ void QelModEng_StepLFO::rebuildSwingMap (float factor) noexcept
     }
 
     copyFloatArray (swingMap, swingWork.data(), (int) swingWork.size());
+}
+
+// The shape of a step scaled by its value, or 0 for a step switched off.
+// Returns true when the levels are already within the output limits.
+bool QelModEng_StepLFO::writeLevels (float* output, const float* phases, bool unitPhases, int n, int wave, bool on,
+                                     float value) const noexcept
+{
+    if (! on)
+    {
+        std::fill (output, output + n, 0.0f);
+        return true;
+    }
+
+    const auto& table = waveTables[(size_t) juce::jlimit (0, 12, wave)];
+
+    if (unitPhases)
+    {
+        table.readUnitPhasesLimited (phases, output, n, value);
+        return true;
+    }
+
+    table.readBlock (phases, output, n);
+
+    for (int i = 0; i < n; ++i)
+        output[i] = value * output[i];
+
+    return false;
 }
 
 int QelModEng_StepLFO::stepOfPhase (float phase) const noexcept
@@ -246,20 +270,21 @@ void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay& display, boo
         rebuildSwingMap (swingFactor);
     }
 
-    renderPhaseRamp (stepClock, stepClock.buffer, n);
+    // Of the step clock's phases only the last one is used (swung when the
+    // swing is on): the clock advances without rendering and that one phase is
+    // worked out alone.
+    const auto stepRun = skipPhaseRamp (stepClock, n);
 
     if (stepClock.phase < previousStepClockPhase)
         ++cycleCount;
 
     previousStepClockPhase = stepClock.phase;
 
-    float* stepPhases = stepClock.samples();
+    float last = stepRun.phaseAt (n - 1);
 
     if (swingAmount > 0.5f)
-        for (int i = 0; i < n; ++i)
-            stepPhases[i] = swingMap.read (stepPhases[i]);
+        last = swingMap.read (last);
 
-    const float last = stepPhases[n - 1];
     const int s = stepOfPhase (last);
     const bool newStep = s != lastStep;
     int firstSampleOfStep = 0;
@@ -296,47 +321,36 @@ void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay& display, boo
     }
 
     shapeClock.setRate (shapeRateFor (c));
-    renderPhaseRamp (shapeClock, shapeClock.buffer, n);
-    const float* shapePhases = shapeClock.samples();
-
-    auto level = [this] (int wave, bool on, float value, float phase)
-    {
-        return on ? value * waveTables[(size_t) juce::jlimit (0, 12, wave)].read (phase) : 0.0f;
-    };
+    bool limited = false;   // the output is already within the limits
 
     if (! newStep)
     {
-        for (int i = 0; i < n; ++i)
-            output[i] = level (blockStartWave, blockStartOn, blockStartValue, shapePhases[i]);
+        const bool unitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, n);
+        limited = writeLevels (output, shapeClock.samples(), unitPhases, n, blockStartWave, blockStartOn, blockStartValue);
     }
     else
     {
-        int wave = blockStartWave;
-        bool on = blockStartOn;
-        float value = blockStartValue;
-        int j = 0;
+        // The old step plays up to the new step's first sample, then the new
+        // step's shape starts from phase 0.
+        const bool unitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, firstSampleOfStep);
+        limited = writeLevels (output, shapeClock.samples(), unitPhases, firstSampleOfStep,
+                               blockStartWave, blockStartOn, blockStartValue);
 
-        for (int i = 0; i < n; ++i)
-        {
-            if (i == firstSampleOfStep)
-            {
-                const auto& step = steps[(size_t) c];
-                wave = step.wave.load();
-                on = step.on.load();
-                value = step.value.load();
+        const auto& step = steps[(size_t) c];
+        const int wave = step.wave.load();
+        const bool on = step.on.load();
+        const float value = step.value.load();
 
-                shapeClock.setRate (shapeRateFor (c));
-                shapeClock.phase = 0.0f;
-                renderPhaseRamp (shapeClock, shapeClock.buffer, n - firstSampleOfStep);
-                j = 0;
-            }
-
-            output[i] = level (wave, on, value, shapePhases[j]);
-            ++j;
-        }
+        shapeClock.setRate (shapeRateFor (c));
+        shapeClock.phase = 0.0f;
+        const int rest = n - firstSampleOfStep;
+        const bool restUnitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, rest);
+        limited = writeLevels (output + firstSampleOfStep, shapeClock.samples(), restUnitPhases, rest, wave, on, value)
+                  && limited;
     }
 
-    sanitiseOutput (output, n);
+    if (! limited)
+        sanitiseOutput (output, n);
 
     if (newStep)
     {

@@ -68,6 +68,7 @@ private:
     float shapeRateFor (int step) const noexcept;
     void rebuildSwingMap (float factor) noexcept;
     int stepOfPhase (float phase) const noexcept;
+    bool writeLevels (float* output, const float* phases, bool unitPhases, int n, int wave, bool on, float value) const noexcept;
 
     // Parameters as stored by any thread.
     std::array<StepParameters, numSteps> steps;
@@ -79,6 +80,7 @@ private:
 
     // Per-step IDs in slot order: "_slfo_w" 1..16, "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on".
     juce::StringArray stepParameterIds;
+    ParameterIdIndex allParameterIndex;   // parameterIds, then stepParameterIds
 
     // Audio-thread state.
     std::array<qelmod::WaveTable, 13> waveTables;

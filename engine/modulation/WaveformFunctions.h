@@ -67,9 +67,29 @@ public:
         return v0 + delta * (v1 - v0);
     }
 
+    // out[i] = read (phases[i]) for a block, to the bit; four at a time where
+    // the processor has SSE2. out may be phases.
+    void readBlock (const float* phases, float* out, int n) const noexcept;
+
+    // readBlock for phases known to lie in 0 <= phase < 1 (what a plain phase
+    // ramp renders; -0 counts as 0), then times scale. There the interpolation
+    // alone gives read's result: at phase 0 it adds a zero to point 0, which
+    // leaves it as it is unless point 0 is -0 or a point is not finite - and
+    // for such a table this falls back to the checked read.
+    void readUnitPhases (const float* phases, float* out, int n, float scale = 1.0f) const noexcept;
+
+    // readUnitPhases followed by the engines' output limits: NaN and values up
+    // to 0 give 0, values above 1 give 1.
+    void readUnitPhasesLimited (const float* phases, float* out, int n, float scale = 1.0f) const noexcept;
+
     float point (int index) const noexcept { return data[(std::size_t) index]; }
 
 private:
+    template <bool scaled, bool limited>
+    void readUnit (const float* phases, float* out, int n, float scale) const noexcept;
+
     std::array<float, numPoints + 1> data {};
+    alignas (16) std::array<float, 2 * numPoints> pairs {};   // point i and point i + 1 side by side, one load for both
+    bool interpolatesAtZero = false;
 };
 } // namespace qelmod
