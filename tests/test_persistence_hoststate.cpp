@@ -30,14 +30,7 @@ void restoreText (Qeltrivexv2AudioProcessor& p, const juce::String& text)
 
 juce::MemoryBlock frame (const juce::String& text)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) StateXmlFormat::hostBlockMagic);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
+    return frameHostBlock ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
 }
 
 // Everything a refused block must leave alone.

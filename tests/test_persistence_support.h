@@ -4,10 +4,12 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterTables.h"
+#include "processor/StateXmlFormat.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Points the settings file and the preset folders at a fresh temporary folder
 // for the lifetime of the object, so tests never read or write the user's own.
@@ -85,4 +87,17 @@ inline void selectSnapshot (Qeltrivexv2AudioProcessor& p, int bank, int index)
 {
     setPlain (p, ParamIndex::snapBank, (float) bank);
     setPlain (p, ParamIndex::snapIndex, (float) index);
+}
+
+// Text in the host-block framing: magic, length, the UTF-8 bytes, a zero byte.
+inline juce::MemoryBlock frameHostBlock (std::string_view text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) StateXmlFormat::hostBlockMagic);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
 }

@@ -13,14 +13,7 @@ using StateXmlReader::StateContent;
 
 juce::MemoryBlock frame (std::string_view text)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) StateXmlFormat::hostBlockMagic);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
+    return frameHostBlock (text);
 }
 
 std::string snapshotTreeText (int children, const std::string& attributes)
