@@ -3,6 +3,8 @@
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
 
+#include <optional>
+
 namespace
 {
 constexpr int undoStepTimer = 0, keyNoteTimer = 1, presetMarkTimer = 3, controllerTimer = 4;
@@ -13,6 +15,24 @@ bool isMessageThread()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
 }
+
+// A plug-in wrapper can build and delete the processor on a host thread while
+// the plug-in's own message thread goes on firing timers, the parameter
+// tree's among them, which reads the parameter map as it is being filled or
+// freed. While this lives, that thread is held between two messages.
+class ScopedMessageThreadHold
+{
+public:
+    ScopedMessageThreadHold()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        if (mm != nullptr && ! mm->isThisTheMessageThread())
+            lock.emplace();
+    }
+
+private:
+    std::optional<juce::MessageManagerLock> lock;
+};
 } // namespace
 
 //==============================================================================
@@ -20,6 +40,8 @@ bool isMessageThread()
 Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
     : juce::AudioProcessor (BusesProperties())
 {
+    const ScopedMessageThreadHold messageThreadHeld;
+
     rangeEnds.resize ((size_t) ParameterTables::numParameters, 0.0f);
     for (int i = 0; i < ParameterTables::numParameters; ++i)
         rangeEnds[(size_t) i] = parameterTables.ranges[i].end;
@@ -122,13 +144,20 @@ void Qeltrivexv2AudioProcessor::buildSnapshotTree()
 
 Qeltrivexv2AudioProcessor::~Qeltrivexv2AudioProcessor()
 {
+    // Everything that owns a timer (the pump, the learn window, the engine,
+    // the parameter tree) is torn down here, inside the hold, so no callback
+    // runs into a half-destroyed object.
+    const ScopedMessageThreadHold messageThreadHeld;
+
     pump.stopTimer();
+    stopMidiLearnTimer();
     for (auto& running : timerRunning)
         running.store (false);
     keyboardState.removeListener (this);
     for (int i = 0; i < parameterIds.size(); ++i)
         valueTreeState->removeParameterListener (parameterIds[i], this);
     engine.reset();
+    valueTreeState.reset();
 }
 
 //==============================================================================

@@ -75,6 +75,10 @@ public:
     // The learn menu as shown for a parameter (exposed for its text).
     juce::PopupMenu buildMidiLearnMenu (int tableIndex) const;
 
+protected:
+    // For an owner's teardown: no learn window may fire once it has begun.
+    void stopMidiLearnTimer() { learnTimer.stopTimer(); }
+
 private:
     struct LearnWindowTimer : juce::Timer
     {
