@@ -11,6 +11,9 @@ ClockCurve::ClockCurve (int curveNumber)
     parameterIds.add (prefix + "_y1");
     parameterIds.add (prefix + "_x2");
     parameterIds.add (prefix + "_y2");
+
+    // Until the first build every entry is the 0 the table starts with.
+    knownPoints.setAll();
 }
 
 float ClockCurve::shapeControlValue (float v) noexcept
@@ -51,28 +54,21 @@ namespace
             return 0.05;
         return w < 0.95 ? w : 0.95;
     }
+}
 
-    // One quadratic Bezier segment from (0, 0) to (1, 1) with the control
-    // point (a, h): solve x(t) for t, then evaluate y(t).
-    struct Segment
-    {
-        double a, c, k;
+ClockCurve::Segment::Segment (double controlX, double controlHeight) noexcept
+{
+    a = limitControl (controlX);
+    if (a == 0.5)
+        a = 0.5 + 0.00001;   // keeps k away from zero
+    c = 2.0 * limitControl (controlHeight);
+    k = 1.0 - 2.0 * a;
+}
 
-        Segment (double controlX, double controlHeight) noexcept
-        {
-            a = limitControl (controlX);
-            if (a == 0.5)
-                a = 0.5 + 0.00001;   // keeps k away from zero
-            c = 2.0 * limitControl (controlHeight);
-            k = 1.0 - 2.0 * a;
-        }
-
-        double operator() (double x) const noexcept
-        {
-            const double t = (std::sqrt (k * x + a * a) - a) / k;
-            return t * t * (1.0 - c) + c * t;
-        }
-    };
+double ClockCurve::Segment::operator() (double x) const noexcept
+{
+    const double t = (std::sqrt (k * x + a * a) - a) / k;
+    return t * t * (1.0 - c) + c * t;
 }
 
 void ClockCurve::buildCurveTable()
@@ -80,32 +76,67 @@ void ClockCurve::buildCurveTable()
     if (! tableDirty.exchange (false, std::memory_order_acq_rel))
         return;
 
-    const double inv511 = 1.0 / 511.0;
-    const double inv255 = 1.0 / 255.0;
     const int curveMode = mode.load();
 
     if (curveMode == 0)
     {
-        const Segment segment ((double) x1.load(), 1.0 - (double) y1.load());
-
-        for (int i = 0; i < numPoints; ++i)
-        {
-            const double x = (double) i * inv511;
-            workTable[(size_t) i] = 0.3 * x + 0.7 * segment (x);
-        }
+        firstSegment = Segment ((double) x1.load(), 1.0 - (double) y1.load());
     }
     else if (curveMode == 1)
     {
-        const Segment first (2.0 * (double) x1.load(), 2.0 * (1.0 - (double) y1.load()));
-        const Segment second (2.0 * ((double) x2.load() - 0.5), 2.0 * ((1.0 - (double) y2.load()) - 0.5));
-
-        for (int i = 0; i < 256; ++i)
-            workTable[(size_t) i] = 0.3 * ((double) i * inv511) + 0.7 * (0.5 * first ((double) i * inv255));
-
-        for (int i = 256; i < numPoints; ++i)
-            workTable[(size_t) i] = 0.3 * ((double) i * inv511)
-                                  + 0.7 * (0.5 + 0.5 * second ((double) (i - 256) * inv255));
+        firstSegment = Segment (2.0 * (double) x1.load(), 2.0 * (1.0 - (double) y1.load()));
+        secondSegment = Segment (2.0 * ((double) x2.load() - 0.5), 2.0 * ((1.0 - (double) y2.load()) - 0.5));
+    }
+    else
+    {
+        return;
     }
 
-    copyDoubleArray (curveTable, workTable.data(), numPoints);
+    builtMode = curveMode;
+    knownPoints.forgetAll();
+}
+
+void ClockCurve::computePoint (int index) const noexcept
+{
+    const double inv511 = 1.0 / 511.0;
+    const double inv255 = 1.0 / 255.0;
+
+    // The guard entry repeats the first point.
+    const int i = index < numPoints ? index : 0;
+    double value;
+
+    if (builtMode == 0)
+    {
+        const double x = (double) i * inv511;
+        value = 0.3 * x + 0.7 * firstSegment (x);
+    }
+    else if (i < 256)
+    {
+        value = 0.3 * ((double) i * inv511) + 0.7 * (0.5 * firstSegment ((double) i * inv255));
+    }
+    else
+    {
+        value = 0.3 * ((double) i * inv511) + 0.7 * (0.5 + 0.5 * secondSegment ((double) (i - 256) * inv255));
+    }
+
+    curveTable.table[(size_t) index] = value;
+    knownPoints.add (index);
+}
+
+double ClockCurve::lookupMissing (double phase, int first, int last) const noexcept
+{
+    for (int i = first; i <= last; ++i)
+        if (! knownPoints.has (i))
+            computePoint (i);
+
+    return curveTable.lookup (phase);
+}
+
+const PhaseWarpTable& ClockCurve::getCurveTable() const noexcept
+{
+    for (int i = 0; i < curveTable.size(); ++i)
+        if (! knownPoints.has (i))
+            computePoint (i);
+
+    return curveTable;
 }

@@ -16,18 +16,31 @@ public:
 
     explicit ClockCurve (int number);
 
-    // Rebuilds and publishes the table when a parameter changed since the last
-    // build; otherwise returns at once. Runs on the audio thread (the row that
-    // uses the curve, once per block) and once after construction. Writes the
-    // fixed-size tables in place: never allocates.
+    // Takes the parameters in when one changed since the last build;
+    // otherwise returns at once. The points are computed on demand from what
+    // it took in (see lookup): a change clears 513 flags instead of computing
+    // 512 points, most of which no block reads before the next change.
+    // Runs on the audio thread (the row that uses the curve, once per block)
+    // and once after construction. Never allocates.
     void buildCurveTable();
 
     // Any thread, lock- and allocation-free. An ID that is not one of this
     // curve's five is ignored.
     void setCurveParameter (const juce::String& parameterId, float value);
 
-    // The table the rows read (interpolated, 513 entries, scale 511.0).
-    const PhaseWarpTable& getCurveTable() const noexcept { return curveTable; }
+    // Bends one phase through the curve: PhaseWarpTable::lookup of the table
+    // (interpolated, 513 entries, scale 511.0), where a point not yet known
+    // since the last build is computed first, by the expression a full build
+    // uses. The thread that builds (the rows' audio thread).
+    double lookup (double phase) const noexcept
+    {
+        return curveTable.lookupOr (phase,
+                                    [this] (int first, int last) noexcept { return knownPoints.has (first, last); },
+                                    [this, phase] (int first, int last) noexcept { return lookupMissing (phase, first, last); });
+    }
+
+    // The whole table, every point computed (tests). Same thread as lookup.
+    const PhaseWarpTable& getCurveTable() const noexcept;
 
     // The cubic shaping of a control parameter: ((2v - 1)^3 + 1) / 2 limited
     // to 0.05 .. 0.95, in single precision.
@@ -37,7 +50,30 @@ public:
     std::atomic<int> mode { 0 };           // 0 = one control point, 1 = two
     std::atomic<bool> tableDirty { true };
     std::atomic<float> x1 { 0.5f }, y1 { 0.5f }, x2 { 0.5f }, y2 { 0.5f };
-    PhaseWarpTable curveTable { numPoints, 511.0, true };
-    std::array<double, numPoints> workTable {};
     juce::StringArray parameterIds;        // mode, x1, y1, x2, y2
+
+private:
+    // One quadratic Bezier segment from (0, 0) to (1, 1) with the control
+    // point (a, h): solve x(t) for t, then evaluate y(t).
+    struct Segment
+    {
+        double a = 0.5, c = 1.0, k = 0.0;
+
+        Segment() = default;
+        Segment (double controlX, double controlHeight) noexcept;
+        double operator() (double x) const noexcept;
+    };
+
+    void computePoint (int index) const noexcept;
+    // Out of line: keeps the inline reading small.
+    [[gnu::noinline]] double lookupMissing (double phase, int first, int last) const noexcept;
+
+    // What the last build took in: the mode (0 or 1) and its segments (mode 0
+    // uses only the first). A mode outside 0..1 keeps the table as it was.
+    int builtMode = 0;
+    Segment firstSegment, secondSegment;
+
+    // An entry is valid once knownPoints has it.
+    mutable PhaseWarpTable curveTable { numPoints, 511.0, true };
+    mutable KnownEntries<numPoints + 1> knownPoints;
 };

@@ -45,8 +45,9 @@ void curveTableLookup (const PhaseWarpTable& t, double* buffer, int first, int c
 }
 
 SwingWarp::SwingWarp()
-    : work (128, 0.0)
 {
+    // Until the first build every entry is the 0 the table starts with.
+    known.setAll();
 }
 
 void buildSwingWarpTable (SwingWarp& w)
@@ -66,29 +67,55 @@ void buildSwingWarpTable (SwingWarp& w)
         s = 1.99;
 
     const int steps = w.stepsPerCycle > 1 ? w.stepsPerCycle : 16;
-    const int pairs = steps / 2;
-    const double b0 = w.pairStart, b1 = w.pairMiddle, b2 = w.pairEnd;
-    const int points = (int) w.work.size();
+    w.builtSwing = s;
+    w.builtSteps = steps;
+    w.builtPairs = steps / 2;
+    w.builtStart = w.pairStart;
+    w.builtMiddle = w.pairMiddle;
+    w.builtEnd = w.pairEnd;
+    w.known.forgetAll();
+}
 
-    for (int i = 0; i < points; ++i)
-    {
-        const double x = (double) i * (1.0 / 127.0) * (double) pairs;
-        // Position inside the pair: fmodf (x, 1) of the single-precision x,
-        // which for 0 <= x < 2^23 is x less its truncated whole part, exactly.
-        const float single = (float) x;
-        const double f = (double) (single - (float) (int) single);
-        const double t = 2.0 * f;                                // in steps, 0 .. 2
-        double v;
+void SwingWarp::computePoint (int index) const noexcept
+{
+    // The guard entry repeats the first point.
+    const int i = index < numPoints ? index : 0;
+    const double s = builtSwing;
+    const double b0 = builtStart, b1 = builtMiddle, b2 = builtEnd;
 
-        if (t >= s)
-            v = (t - s) * (b2 - b1) / (b2 - s) + b1;
-        else
-            v = (t - b0) * (b1 - b0) / (s - b0) + b0;
+    const double x = (double) i * (1.0 / 127.0) * (double) builtPairs;
+    // Position inside the pair: fmodf (x, 1) of the single-precision x,
+    // which for 0 <= x < 2^23 is x less its truncated whole part, exactly.
+    const float single = (float) x;
+    const double f = (double) (single - (float) (int) single);
+    const double t = 2.0 * f;                                    // in steps, 0 .. 2
+    double v;
 
-        w.work[(size_t) i] = (2.0 * (x - f) + v) / (double) steps;
-    }
+    if (t >= s)
+        v = (t - s) * (b2 - b1) / (b2 - s) + b1;
+    else
+        v = (t - b0) * (b1 - b0) / (s - b0) + b0;
 
-    copyDoubleArray (w.table, w.work);
+    table.table[(size_t) index] = (2.0 * (x - f) + v) / (double) builtSteps;
+    known.add (index);
+}
+
+double SwingWarp::lookupMissing (double phase, int first, int last) const noexcept
+{
+    for (int i = first; i <= last; ++i)
+        if (! known.has (i))
+            computePoint (i);
+
+    return table.lookup (phase);
+}
+
+const PhaseWarpTable& SwingWarp::getTable() const noexcept
+{
+    for (int i = 0; i < table.size(); ++i)
+        if (! known.has (i))
+            computePoint (i);
+
+    return table;
 }
 
 double SwingWarp::amountFromParameter (float v) noexcept

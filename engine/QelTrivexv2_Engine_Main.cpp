@@ -6,6 +6,7 @@
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 #include "engine/SharedScaleState.h"
+#include "engine/ValueGuards.h"
 #include "engine/modulation/ModUnitSet.h"
 
 #include <cmath>
@@ -695,7 +696,6 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
                                                 bool playing, int numSamples, float position)
 {
     std::array<float*, ModUnitSet::numUnits> channels {};
-    std::array<bool, ModUnitSet::numUnits> smoothed {};
 
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
     {
@@ -710,11 +710,18 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
             juce::FloatVectorOperations::clear (channel, numSamples);
     }
 
-    // The smoothing filter is one long chain of dependent operations per
-    // sample; with both units smoothing, their two chains run side by side.
+    // The smoothing filter is one long chain of four dependent operations per
+    // sample. Its loops do nothing else (the checks for numbers are vector
+    // passes before and after), and with both units smoothing their two
+    // chains run side by side.
     auto& smoothing1 = modUnits->smoothing[0];
     auto& smoothing2 = modUnits->smoothing[1];
     const bool on1 = smoothing1.on.load(), on2 = smoothing2.on.load();
+
+    if (on1)
+        qelguard::zeroNonFinite (channels[0], numSamples);
+    if (on2)
+        qelguard::zeroNonFinite (channels[1], numSamples);
 
     if (on1 && on2)
     {
@@ -723,61 +730,43 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
         float* c1 = channels[0];
         float* c2 = channels[1];
 
-        // The loop waits on its two chains; the checks for numbers ride along
-        // at no cost, so the channels need no pass of their own afterwards.
         for (int i = 0; i < numSamples; ++i)
         {
-            const float x1 = std::isfinite (c1[i]) ? c1[i] : 0.0f;
-            const float x2 = std::isfinite (c2[i]) ? c2[i] : 0.0f;
-            const float v1 = (x1 - state1) * g1;
-            const float v2 = (x2 - state2) * g2;
+            const float v1 = (c1[i] - state1) * g1;
+            const float v2 = (c2[i] - state2) * g2;
             const float y1 = state1 + v1;
             const float y2 = state2 + v2;
             state1 = y1 + v1;
             state2 = y2 + v2;
-            c1[i] = std::isfinite (y1) ? y1 : 0.0f;
-            c2[i] = std::isfinite (y2) ? y2 : 0.0f;
+            c1[i] = y1;
+            c2[i] = y2;
         }
-
-        smoothed[0] = smoothed[1] = true;
 
         smoothing1.filterState = settledFilterState (state1);
         smoothing2.filterState = settledFilterState (state2);
     }
-    else
+    else if (on1 || on2)
     {
-        for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+        auto& smoothing = on1 ? smoothing1 : smoothing2;
+        float* channel = channels[on1 ? 0 : 1];
+        const float g = smoothing.coefficient.load();
+        float state = smoothing.filterState;
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto& smoothing = modUnits->smoothing[(size_t) unit];
-
-            if (! (unit == 0 ? on1 : on2))
-                continue;
-
-            float* channel = channels[(size_t) unit];
-            const float g = smoothing.coefficient.load();
-            float state = smoothing.filterState;
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float x = std::isfinite (channel[i]) ? channel[i] : 0.0f;
-                const float v = (x - state) * g;
-                const float y = state + v;
-                state = y + v;
-                channel[i] = std::isfinite (y) ? y : 0.0f;
-            }
-
-            smoothed[(size_t) unit] = true;
-
-            smoothing.filterState = settledFilterState (state);
+            const float v = (channel[i] - state) * g;
+            const float y = state + v;
+            state = y + v;
+            channel[i] = y;
         }
+
+        smoothing.filterState = settledFilterState (state);
     }
 
-    // Nothing that is not a number leaves the control buffer.
-    for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
-        if (! smoothed[(size_t) unit])
-            for (float* channel = channels[(size_t) unit], *end = channel + numSamples; channel != end; ++channel)
-                if (! std::isfinite (*channel))
-                    *channel = 0.0f;
+    // Nothing that is not a number leaves the control buffer (a filter can
+    // still overflow on huge input).
+    for (float* channel : channels)
+        qelguard::zeroNonFinite (channel, numSamples);
 }
 
 void QelTrivexv2_Engine_Main::queueKeyboardEvents (int channel)

@@ -374,18 +374,19 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
     // sample and, when needed, for the few samples the search for that first
     // change looks at.
     const int stepAtStart = clockStep;
-    const PhaseWarpTable* curveTable = curve != nullptr ? &curve->getCurveTable() : nullptr;
-    const PhaseWarpTable* swingTable = swingOn ? &swingWarp.table : nullptr;
+    // The maps compute the few points these readings need on demand.
+    const ClockCurve* curveMap = curve;
+    const SwingWarp* swingMap = swingOn ? &swingWarp : nullptr;
 
-    auto stepAt = [curveTable, swingTable] (double ramp) noexcept
+    auto stepAt = [curveMap, swingMap] (double ramp) noexcept
     {
         double bent = wrapPhase (ramp);
 
-        if (curveTable != nullptr)
-            bent = curveTable->lookup (bent);
+        if (curveMap != nullptr)
+            bent = curveMap->lookup (bent);
 
-        if (swingTable != nullptr)
-            bent = swingTable->lookup (bent);
+        if (swingMap != nullptr)
+            bent = swingMap->lookup (bent);
 
         return stepOfPhase (bent);
     };

@@ -481,8 +481,8 @@ TEST (RowsClock, StepChangeSearchFindsTheSampleAScanFinds)
             rig.block (c.block, true, b == 0);
 
         // The same ramp, every sample bent and its step compared.
-        const auto* curve = c.curveMode >= 0 ? &rig.curves[1]->getCurveTable() : nullptr;
-        const auto* swing = c.swing != 1.0f ? &rig.seq1.getSwingWarp().table : nullptr;
+        const ClockCurve* curve = c.curveMode >= 0 ? rig.curves[1].get() : nullptr;
+        const SwingWarp* swing = c.swing != 1.0f ? &rig.seq1.getSwingWarp() : nullptr;
         const double inc = rig.seq1.getPhaseIncrement();
         std::vector<juce::int64> expected;
         double phase = 0.0;

@@ -42,30 +42,93 @@ TEST (RowsTables, CopyDoubleArrayAppendsTheFirstEntryAndLookupClampsThePhase)
 TEST (RowsTables, SwingWarpTable)
 {
     SwingWarp warp;
-    EXPECT_EQ (warp.table.size(), 129);
+    EXPECT_EQ (warp.getTable().size(), 129);
 
     buildSwingWarpTable (warp);   // factor 1.0: the identity
     for (int i = 0; i < 128; ++i)
-        EXPECT_NEAR (warp.table.table[(size_t) i], i / 127.0, 1e-6) << i;
+        EXPECT_NEAR (warp.getTable().table[(size_t) i], i / 127.0, 1e-6) << i;
 
     warp.swingFactor = 1.5;
     buildSwingWarpTable (warp);
-    EXPECT_NEAR (warp.table.table[4], 0.020997, 1e-6);
-    EXPECT_NEAR (warp.table.table[16], 0.125656, 1e-6);
-    EXPECT_EQ (warp.table.table[0], 0.0);
-    EXPECT_NEAR (warp.table.table[127], 1.0, 1e-9);
-    EXPECT_EQ (warp.table.table[128], warp.table.table[0]);
+    const auto& t = warp.getTable().table;
+    EXPECT_NEAR (t[4], 0.020997, 1e-6);
+    EXPECT_NEAR (t[16], 0.125656, 1e-6);
+    EXPECT_EQ (t[0], 0.0);
+    EXPECT_NEAR (t[127], 1.0, 1e-9);
+    EXPECT_EQ (t[128], t[0]);
 
     // The same factor again rebuilds nothing.
     warp.table.table[4] = -1.0;
     buildSwingWarpTable (warp);
-    EXPECT_EQ (warp.table.table[4], -1.0);
+    EXPECT_EQ (warp.getTable().table[4], -1.0);
 
     // A factor outside the pair never yields non-finite entries.
     warp.swingFactor = std::nan ("");
     buildSwingWarpTable (warp);
-    for (double v : warp.table.table)
+    for (double v : warp.getTable().table)
         EXPECT_TRUE (std::isfinite (v));
+}
+
+// The points are computed on first reading: whatever order the readings come
+// in, each is the entry of the completely computed table, bit for bit. A
+// build in a mode outside 0..1 keeps the table of the build before, including
+// the points nobody has read yet.
+TEST (RowsTables, MapsComputedOnDemandReadAsCompleteTables)
+{
+    juce::Random r (11);
+
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        const int secondMode = trial % 4 - 1;   // -1 .. 2
+        auto setFirst = [trial] (ClockCurve& c)
+        {
+            juce::Random values (trial);
+            c.setCurveParameter ("curve1_mode", (float) (trial / 4 % 2));
+            for (auto* id : { "curve1_x1", "curve1_y1", "curve1_x2", "curve1_y2" })
+                c.setCurveParameter (id, values.nextFloat());
+        };
+        auto setSecond = [trial, secondMode] (ClockCurve& c)
+        {
+            c.setCurveParameter ("curve1_mode", (float) secondMode);
+            c.setCurveParameter ("curve1_x1", 0.1f * (float) (trial % 10));
+        };
+
+        ClockCurve reading (0), complete (0);
+        setFirst (reading);
+        reading.buildCurveTable();
+        reading.lookup (r.nextDouble());   // a few points known before the change
+        setSecond (reading);
+        reading.buildCurveTable();
+
+        setFirst (complete);
+        if (secondMode == 0 || secondMode == 1)
+            setSecond (complete);
+        complete.buildCurveTable();
+
+        SwingWarp readingSwing, completeSwing;
+        readingSwing.swingFactor = 1.2;
+        buildSwingWarpTable (readingSwing);
+        readingSwing.lookup (r.nextDouble());
+        const double factor = trial % 5 == 0 ? 1.0 : 0.6 + 0.9 * r.nextDouble();
+        for (auto* swing : { &readingSwing, &completeSwing })
+        {
+            swing->swingFactor = factor;
+            buildSwingWarpTable (*swing);
+        }
+
+        const auto& curveTable = complete.getCurveTable();
+        const auto& swingTable = completeSwing.getTable();
+
+        for (int i = 0; i < 200; ++i)
+        {
+            const double phase = i % 50 == 0 ? (double) (i / 50) / 3.0 : r.nextDouble();   // 0, 1/3, 2/3, 1 too
+            ASSERT_EQ (reading.lookup (phase), curveTable.lookup (phase)) << trial << " " << phase;
+            ASSERT_EQ (readingSwing.lookup (phase), swingTable.lookup (phase)) << trial << " " << phase;
+        }
+
+        EXPECT_EQ (reading.getCurveTable().table, curveTable.table) << trial;
+        EXPECT_EQ (readingSwing.getTable().table, swingTable.table) << trial;
+    }
 }
 
 TEST (RowsTables, SwingParameterToAmountAndFactor)
@@ -114,31 +177,32 @@ TEST (RowsTables, ClockCurveControlValuesAndIds)
 TEST (RowsTables, ClockCurveTables)
 {
     ClockCurve curve (0);
-    const auto& t = curve.getCurveTable().table;
-    ASSERT_EQ ((int) t.size(), 513);
+    auto table = [&curve]() -> const std::vector<double>& { return curve.getCurveTable().table; };
+    ASSERT_EQ ((int) table().size(), 513);
     EXPECT_EQ (curve.getCurveTable().scale, 511.0);
 
     // The default curve is the near-straight line.
     curve.buildCurveTable();
+    const auto& t = table();
     for (int i = 0; i < 512; ++i)
         ASSERT_NEAR (t[(size_t) i], i / 511.0, 1e-5) << i;
     EXPECT_EQ (t[0], 0.0);
     EXPECT_EQ (t[512], t[0]);
-    EXPECT_NEAR (curve.getCurveTable().lookup (1.0), t[511], 1e-12);
+    EXPECT_NEAR (curve.lookup (1.0), t[511], 1e-12);
 
     // Without a parameter change a second build publishes nothing new.
     curve.x1 = 0.9f;
     curve.buildCurveTable();
-    EXPECT_NEAR (t[100], 100 / 511.0, 1e-5);
+    EXPECT_NEAR (table()[100], 100 / 511.0, 1e-5);
 
     // Mode 0 ignores x2 and y2.
     curve.setCurveParameter ("curve1_x1", 0.9f);
     curve.buildCurveTable();
-    const auto before = t;
+    const auto before = table();
     curve.setCurveParameter ("curve1_x2", 0.1f);
     curve.setCurveParameter ("curve1_y2", 0.9f);
     curve.buildCurveTable();
-    EXPECT_EQ (t, before);
+    EXPECT_EQ (table(), before);
 
     // Mode 1: the middle and the end are fixed whatever the control values,
     // and every table rises strictly.
@@ -150,11 +214,11 @@ TEST (RowsTables, ClockCurveTables)
             curve.setCurveParameter (id, r.nextFloat());
         curve.buildCurveTable();
 
-        EXPECT_NEAR (t[255], 0.3 * (255.0 / 511.0) + 0.35, 1e-9);
-        EXPECT_NEAR (t[256], 0.3 * (256.0 / 511.0) + 0.35, 1e-9);
-        EXPECT_NEAR (t[511], 1.0, 1e-9);
+        EXPECT_NEAR (table()[255], 0.3 * (255.0 / 511.0) + 0.35, 1e-9);
+        EXPECT_NEAR (table()[256], 0.3 * (256.0 / 511.0) + 0.35, 1e-9);
+        EXPECT_NEAR (table()[511], 1.0, 1e-9);
         for (int i = 1; i < 512; ++i)
-            ASSERT_GT (t[(size_t) i], t[(size_t) i - 1]) << i;
+            ASSERT_GT (table()[(size_t) i], table()[(size_t) i - 1]) << i;
     }
 }
 

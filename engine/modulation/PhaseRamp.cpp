@@ -483,74 +483,7 @@ void FloatCurveTable::readBlock (const float* phases, float* out, int n) const n
 
 void FloatCurveTable::readBlockLimited (const float* phases, float* out, int n) const noexcept
 {
-    const auto limit = [] (float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };
-    const int last = count - 1;
-    const float lastIndex = (float) last;
-    int i = 0;
-
-    if (count < 2 || ! (scaler >= 0.0f) || ! (scaler < lastIndex))
-    {
-        readBlock (phases, out, n);
-
-        for (; i < n; ++i)
-            out[i] = limit (out[i]);
-
-        return;
-    }
-
-#if QEL_RAMP_SSE2
-    // read's operations four at a time: NaN and phases at or below 0 read at 0,
-    // phases above 1 at 1, and the phase times a scaler below the last index
-    // stays below it, so the index is the whole part of the product and every
-    // lane interpolates. Slow phases stay at one entry for many samples: four
-    // lanes at the entry of the last lane before need no gathering.
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 scale = _mm_set1_ps (scaler);
-    const float* v = values.data();
-    alignas (16) int lanes[4];
-    __m128i heldIndex = _mm_set1_epi32 (-1);   // no entry yet
-    __m128 heldValue = zero, heldDifference = zero;
-
-    for (; i + 4 <= n; i += 4)
-    {
-        __m128 phase = _mm_loadu_ps (phases + i);
-        phase = _mm_min_ps (_mm_and_ps (_mm_cmpgt_ps (phase, zero), phase), one);
-        const __m128 x = _mm_mul_ps (phase, scale);
-        const __m128i whole = _mm_cvttps_epi32 (x);
-        __m128 y, difference;
-
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, heldIndex)) == 0xffff)
-        {
-            y = heldValue;
-            difference = heldDifference;
-        }
-        else
-        {
-            _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), whole);
-            y = _mm_setr_ps (v[lanes[0]], v[lanes[1]], v[lanes[2]], v[lanes[3]]);
-            difference = zero;
-
-            if (interpolate)
-            {
-                const __m128 next = _mm_setr_ps (v[lanes[0] + 1], v[lanes[1] + 1], v[lanes[2] + 1], v[lanes[3] + 1]);
-                difference = _mm_sub_ps (next, y);
-            }
-
-            heldIndex = _mm_shuffle_epi32 (whole, _MM_SHUFFLE (3, 3, 3, 3));
-            heldValue = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3));
-            heldDifference = _mm_shuffle_ps (difference, difference, _MM_SHUFFLE (3, 3, 3, 3));
-        }
-
-        if (interpolate)
-            y = _mm_add_ps (y, _mm_mul_ps (difference, _mm_sub_ps (x, _mm_cvtepi32_ps (whole))));
-
-        _mm_storeu_ps (out + i, _mm_and_ps (_mm_cmpgt_ps (y, zero), _mm_min_ps (y, one)));
-    }
-#endif
-
-    for (; i < n; ++i)
-        out[i] = limit (read (phases[i]));
+    readBlockLimitedPreparing (phases, out, n, [] (int, int) noexcept {});
 }
 
 void copyFloatArray (FloatCurveTable& table, const float* source, int count) noexcept

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 // The running phase of one modulation oscillator. Every modulation engine
 // embeds one (the sample-and-hold and step-LFO engines two). Only the audio
 // thread touches it once the engine is prepared; parameter changes reach it
@@ -151,6 +155,25 @@ struct FloatCurveTable
         return values[(size_t) index] + (values[(size_t) index + 1] - values[(size_t) index]) * (x - (float) index);
     }
 
+    // The entry read takes at the phase (it also takes the one after it when
+    // interpolating below the last entry). Needs count >= 2.
+    int indexOf (float phase) const noexcept
+    {
+        const int last = count - 1;
+
+        if (! (phase > 0.0f))
+            phase = 0.0f;
+        else if (phase > 1.0f)
+            phase = 1.0f;
+
+        float x = phase * scaler;
+
+        if (! (x >= 0.0f))
+            x = 0.0f;
+
+        return juce::jlimit (0, last, (int) juce::jmin (x, (float) last));
+    }
+
     // read for every phase of a block: out[i] = read (phases[i]). The table's
     // settings are taken once, and with a finite scaler of 0 and above the
     // tests that only a NaN or negative product could fail are left out.
@@ -161,7 +184,106 @@ struct FloatCurveTable
     // cycle tables' layout) no phase reaches the last entry, and the checks
     // for it are left out.
     void readBlockLimited (const float* phases, float* out, int n) const noexcept;
+
+    // readBlockLimited for a table whose entries are worked out on demand:
+    // before entries are read, prepare (first, last) is called with a range
+    // that holds them (first <= last, both within 0 .. count - 1), and must
+    // make those entries ready. Reads that stay at entries read before do not
+    // call it again.
+    template <typename Prepare>
+    void readBlockLimitedPreparing (const float* phases, float* out, int n, Prepare&& prepare) const noexcept;
 };
+
+template <typename Prepare>
+void FloatCurveTable::readBlockLimitedPreparing (const float* phases, float* out, int n, Prepare&& prepare) const noexcept
+{
+    const auto limit = [] (float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };
+    const int last = count - 1;
+    const float lastIndex = (float) last;
+    int i = 0;
+
+    if (count < 2 || ! (scaler >= 0.0f) || ! (scaler < lastIndex))
+    {
+        if (count > 0)
+            prepare (0, last);
+
+        readBlock (phases, out, n);
+
+        for (; i < n; ++i)
+            out[i] = limit (out[i]);
+
+        return;
+    }
+
+#if defined (__SSE2__) || defined (_M_X64)
+    // read's operations four at a time: NaN and phases at or below 0 read at 0,
+    // phases above 1 at 1, and the phase times a scaler below the last index
+    // stays below it, so the index is the whole part of the product and every
+    // lane interpolates. Slow phases stay at one entry for many samples: four
+    // lanes at the entry of the last lane before need no gathering.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 scale = _mm_set1_ps (scaler);
+    const float* v = values.data();
+    alignas (16) int lanes[4];
+    __m128i heldIndex = _mm_set1_epi32 (-1);   // no entry yet
+    __m128 heldValue = zero, heldDifference = zero;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 phase = _mm_loadu_ps (phases + i);
+        phase = _mm_min_ps (_mm_and_ps (_mm_cmpgt_ps (phase, zero), phase), one);
+        const __m128 x = _mm_mul_ps (phase, scale);
+        const __m128i whole = _mm_cvttps_epi32 (x);
+        __m128 y, difference;
+
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, heldIndex)) == 0xffff)
+        {
+            y = heldValue;
+            difference = heldDifference;
+        }
+        else
+        {
+            _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), whole);
+
+            // The lanes rise but for a wrap: one range for them, else one each.
+            const int low = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
+            const int high = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+
+            if (high - low <= 8)
+                prepare (low, high + 1);
+            else
+                for (const int lane : lanes)
+                    prepare (lane, lane + 1);
+
+            y = _mm_setr_ps (v[lanes[0]], v[lanes[1]], v[lanes[2]], v[lanes[3]]);
+            difference = zero;
+
+            if (interpolate)
+            {
+                const __m128 next = _mm_setr_ps (v[lanes[0] + 1], v[lanes[1] + 1], v[lanes[2] + 1], v[lanes[3] + 1]);
+                difference = _mm_sub_ps (next, y);
+            }
+
+            heldIndex = _mm_shuffle_epi32 (whole, _MM_SHUFFLE (3, 3, 3, 3));
+            heldValue = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3));
+            heldDifference = _mm_shuffle_ps (difference, difference, _MM_SHUFFLE (3, 3, 3, 3));
+        }
+
+        if (interpolate)
+            y = _mm_add_ps (y, _mm_mul_ps (difference, _mm_sub_ps (x, _mm_cvtepi32_ps (whole))));
+
+        _mm_storeu_ps (out + i, _mm_and_ps (_mm_cmpgt_ps (y, zero), _mm_min_ps (y, one)));
+    }
+#endif
+
+    for (; i < n; ++i)
+    {
+        const int index = indexOf (phases[i]);
+        prepare (index, juce::jmin (index + 1, last));
+        out[i] = limit (read (phases[i]));
+    }
+}
 
 // Publishes count source values into the table followed by a copy of the first
 // one (so the table holds count + 1 entries). Sources longer than the table's

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+
 QelModEng_DrawLFO::QelModEng_DrawLFO (int unit)
     : QelModEng_Base (unit)
 {
@@ -41,14 +42,14 @@ void QelModEng_DrawLFO::buildWaveTables()
         table.values.fill (0.0f);
         table.count = layouts[m].first;
         table.scaler = layouts[m].second;
+
+        auto& source = sources[m];
+        source.known.fill (~(uint64_t) 0);
+        source.missing = 0;
     }
 
     for (auto& level : stepLevels)
         level.store (0.5f);
-
-    linearValues.fill (0.0f);
-    splineValues.fill (0.0f);
-    stepValues.fill (0.0f);
 }
 
 void QelModEng_DrawLFO::prepareEngine (const EngineSpec& newSpec)
@@ -127,110 +128,122 @@ void QelModEng_DrawLFO::syncPhaseToPpq (float ppq)
         ramp.syncToPosition (ppq);
 }
 
+namespace
+{
+// Entries of a mode's table, the guard after them not counted.
+constexpr std::array<int, 3> tableEntries { 128, 256, 128 };
+
+// The levels a count may name (2..32).
+int usableCount (int count) noexcept
+{
+    return juce::jlimit (2, QelModEng_DrawLFO::maxSteps, count);
+}
+} // namespace
+
+// Straight lines between the levels at evenly spaced knots, sampled at 128 points.
+float QelModEng_DrawLFO::linearEntry (const float* levels, int n, int j) noexcept
+{
+    const float spacing = 1.0f / (float) (n - 1);
+    const int k = j == 127 ? n - 2 : (j * (n - 1)) / 127;
+    const float x0 = (float) k * spacing, x1 = (float) (k + 1) * spacing;
+    const float y0 = levels[k], y1 = levels[k + 1];
+    return (((float) j * 0.007874016f - x0) * (y1 - y0)) / (x1 - x0) + y0;
+}
+
+float QelModEng_DrawLFO::stepEntry (const float* levels, int n, int j) noexcept
+{
+    return levels[j == 127 ? n - 1 : (j * n) / 127];
+}
+
 void QelModEng_DrawLFO::buildLinearValues (const float* levels, int count, std::array<float, 128>& values) noexcept
 {
-    const int n = juce::jlimit (2, maxSteps, count);
-    std::array<float, maxSteps> x {};
-    const float spacing = 1.0f / (float) (n - 1);
-
-    for (int k = 0; k < n; ++k)
-        x[(size_t) k] = (float) k * spacing;
+    const int n = usableCount (count);
 
     for (int j = 0; j < 128; ++j)
-    {
-        const int k = j == 127 ? n - 2 : (j * (n - 1)) / 127;
-        const float y0 = levels[k], y1 = levels[k + 1];
-        values[(size_t) j] = (((float) j * 0.007874016f - x[(size_t) k]) * (y1 - y0)) / (x[(size_t) k + 1] - x[(size_t) k]) + y0;
-    }
+        values[(size_t) j] = linearEntry (levels, n, j);
 }
 
 // Monotone cubic Hermite interpolation (Fritsch and Carlson) through the
 // levels at evenly spaced knots, sampled at 256 points.
 void QelModEng_DrawLFO::buildSplineValues (const float* levels, int count, std::array<float, 256>& values) noexcept
 {
-    SplineBasis basis;
-    buildSplineBasis (count, basis);
-    buildSplineValues (levels, count, basis, values);
+    const int n = usableCount (count);
+    std::array<float, maxSteps> tangents {};
+    splineTangents (levels, n, tangents.data());
+
+    for (int j = 0; j < 256; ++j)
+        values[(size_t) j] = splineEntry (splinePoint (n, j), levels, tangents.data());
 }
 
-namespace
+void QelModEng_DrawLFO::buildStepValues (const float* levels, int count, std::array<float, 128>& values) noexcept
 {
-// The knots 0 .. 1 of n levels.
-std::array<float, QelModEng_DrawLFO::maxSteps> splineKnots (int n) noexcept
+    const int n = usableCount (count);
+
+    for (int j = 0; j < 128; ++j)
+        values[(size_t) j] = stepEntry (levels, n, j);
+}
+
+QelModEng_DrawLFO::SplinePoint QelModEng_DrawLFO::splinePoint (int n, int j) noexcept
 {
-    std::array<float, QelModEng_DrawLFO::maxSteps> x {};
+    // The knots 0 .. 1 of n levels are k x spacing. The segment is the last
+    // knot up to n - 2 at or before t: the knots grow, so the whole part of
+    // t (n - 1) is at most a knot away from it, and the knots themselves decide.
     const float spacing = 1.0f / (float) (n - 1);
+    const float t = (float) j * 0.003921569f;
+    int k = juce::jlimit (0, n - 2, (int) (t * (float) (n - 1)));
+
+    while (k > 0 && (float) k * spacing > t)
+        --k;
+
+    while (k < n - 2 && (float) (k + 1) * spacing <= t)
+        ++k;
+
+    const float x0 = (float) k * spacing, x1 = (float) (k + 1) * spacing;
+    const float h = x1 - x0;
+    const float v = (t - x0) / h;
+    const float v2 = v * v;
+    const float v3 = powf (v, 3.0f);
+
+    SplinePoint point;
+    point.segment = k;
+    point.levelWeight = 2.0f * v3 - 3.0f * v2 + 1.0f;
+    point.tangentWeight = (v3 - 2.0f * v2 + v) * h;
+    point.nextLevelWeight = 3.0f * v2 - 2.0f * v3;
+    point.nextTangentWeight = (v3 - v2) * h;
+    return point;
+}
+
+void QelModEng_DrawLFO::splineTangents (const float* levels, int n, float* m) noexcept
+{
+    const float spacing = 1.0f / (float) (n - 1);
+    std::array<float, maxSteps> x {}, d {}, a {}, b {}, s {}, tau {};
 
     for (int k = 0; k < n; ++k)
         x[(size_t) k] = (float) k * spacing;
 
-    return x;
-}
-} // namespace
-
-void QelModEng_DrawLFO::buildSplineBasis (int count, SplineBasis& basis) noexcept
-{
-    const int n = juce::jlimit (2, maxSteps, count);
-    const auto x = splineKnots (n);
-    int k = 0;
-
-    for (int j = 0; j < 256; ++j)
-    {
-        // The segment is the last knot up to n - 2 at or before t (else 0). The
-        // knots and t only grow, so it is found walking on from the last one.
-        const float t = (float) j * 0.003921569f;
-
-        while (k < n - 2 && x[(size_t) k + 1] <= t)
-            ++k;
-
-        const float h = x[(size_t) k + 1] - x[(size_t) k];
-        const float v = (t - x[(size_t) k]) / h;
-        const float v2 = v * v;
-        const float v3 = powf (v, 3.0f);
-
-        basis.segment[(size_t) j] = k;
-        basis.levelWeight[(size_t) j] = 2.0f * v3 - 3.0f * v2 + 1.0f;
-        basis.tangentWeight[(size_t) j] = (v3 - 2.0f * v2 + v) * h;
-        basis.nextLevelWeight[(size_t) j] = 3.0f * v2 - 2.0f * v3;
-        basis.nextTangentWeight[(size_t) j] = (v3 - v2) * h;
-    }
-
-    basis.count = n;
-}
-
-void QelModEng_DrawLFO::buildSplineValues (const float* levels, int count, const SplineBasis& basis,
-                                           std::array<float, 256>& values) noexcept
-{
-    const int n = juce::jlimit (2, maxSteps, count);
-    const auto x = splineKnots (n);
-    std::array<float, maxSteps> y {}, d {}, m {}, a {}, b {}, s {}, tau {};
-
-    for (int k = 0; k < n; ++k)
-        y[(size_t) k] = levels[k];
-
     for (int k = 0; k < n - 1; ++k)
-        d[(size_t) k] = (y[(size_t) k + 1] - y[(size_t) k]) / (x[(size_t) k + 1] - x[(size_t) k]);
+        d[(size_t) k] = (levels[k + 1] - levels[k]) / (x[(size_t) k + 1] - x[(size_t) k]);
 
     m[0] = d[0];
-    m[(size_t) n - 1] = d[(size_t) n - 2];
+    m[n - 1] = d[(size_t) n - 2];
 
     for (int k = 1; k < n - 1; ++k)
-        m[(size_t) k] = (d[(size_t) k - 1] + d[(size_t) k]) * 0.5f;
+        m[k] = (d[(size_t) k - 1] + d[(size_t) k]) * 0.5f;
 
     for (int k = 1; k < n - 1; ++k)
     {
         const float dk = d[(size_t) k], dPrev = d[(size_t) k - 1];
 
         if ((dk > 0.0f && dPrev < 0.0f) || (dk < 0.0f && dPrev > 0.0f))
-            m[(size_t) k] = 0.0f;
+            m[k] = 0.0f;
     }
 
     for (int k = 0; k < n - 1; ++k)
     {
         if (d[(size_t) k] == 0.0f)
         {
-            m[(size_t) k] = 0.0f;
-            m[(size_t) k + 1] = 0.0f;
+            m[k] = 0.0f;
+            m[k + 1] = 0.0f;
         }
     }
 
@@ -243,8 +256,8 @@ void QelModEng_DrawLFO::buildSplineValues (const float* levels, int count, const
         if (dk == 0.0f)
             continue;
 
-        a[(size_t) k] = m[(size_t) k] / dk;
-        b[(size_t) k] = m[(size_t) k + 1] / dk;
+        a[(size_t) k] = m[k] / dk;
+        b[(size_t) k] = m[k + 1] / dk;
         s[(size_t) k] = a[(size_t) k] * a[(size_t) k] + b[(size_t) k] * b[(size_t) k];
         tau[(size_t) k] = s[(size_t) k] > 0.0f ? 3.0f / sqrtf (s[(size_t) k]) : 0.0f;
     }
@@ -253,62 +266,108 @@ void QelModEng_DrawLFO::buildSplineValues (const float* levels, int count, const
     {
         if (d[(size_t) k] != 0.0f && s[(size_t) k] > 9.0f)
         {
-            m[(size_t) k] = tau[(size_t) k] * a[(size_t) k] * d[(size_t) k];
-            m[(size_t) k + 1] = tau[(size_t) k] * b[(size_t) k] * d[(size_t) k];
+            m[k] = tau[(size_t) k] * a[(size_t) k] * d[(size_t) k];
+            m[k + 1] = tau[(size_t) k] * b[(size_t) k] * d[(size_t) k];
+        }
+    }
+}
+
+float QelModEng_DrawLFO::splineEntry (const SplinePoint& point, const float* y, const float* m) noexcept
+{
+    const auto k = (size_t) point.segment;
+    return point.levelWeight * y[k] + point.tangentWeight * m[k]
+         + point.nextLevelWeight * y[k + 1] + point.nextTangentWeight * m[k + 1];
+}
+
+const QelModEng_DrawLFO::SplinePoint& QelModEng_DrawLFO::splinePointFor (int j) noexcept
+{
+    auto& word = splinePointKnown[(size_t) j >> 6];
+    const uint64_t bit = (uint64_t) 1 << (j & 63);
+
+    if ((word & bit) == 0)
+    {
+        splinePoints[(size_t) j] = splinePoint (splinePointCount, j);
+        word |= bit;
+    }
+
+    return splinePoints[(size_t) j];
+}
+
+// Takes the levels and the count for the mode's table and forgets its entries:
+// they are worked out from these as reads need them.
+void QelModEng_DrawLFO::rebuildTable (int mode) noexcept
+{
+    auto& source = sources[(size_t) mode];
+
+    for (size_t k = 0; k < source.levels.size(); ++k)
+        source.levels[k] = stepLevels[k].load();
+
+    source.count = usableCount (stepCount.load());
+
+    if (mode == interpSpline)
+    {
+        splineTangents (source.levels.data(), source.count, source.tangents.data());
+
+        if (splinePointCount != source.count)
+        {
+            splinePointKnown.fill (0);
+            splinePointCount = source.count;
         }
     }
 
-    for (size_t j = 0; j < 256; ++j)
+    source.known.fill (0);
+    source.missing = tableEntries[(size_t) mode] + 1;
+    source.blocksIncomplete = 0;
+}
+
+// Works out the entries first .. last of the mode's table that are not known
+// yet (the guard, after the last entry, is a copy of the first).
+void QelModEng_DrawLFO::workOutEntries (int mode, int first, int last) noexcept
+{
+    auto& source = sources[(size_t) mode];
+    const int entries = tableEntries[(size_t) mode];
+    first = juce::jmax (first, 0);
+    last = juce::jmin (last, entries);
+
+    for (int w = first >> 6; w <= last >> 6; ++w)
     {
-        const auto k = (size_t) basis.segment[j];
-        values[j] = basis.levelWeight[j] * y[k] + basis.tangentWeight[j] * m[k]
-                  + basis.nextLevelWeight[j] * y[k + 1] + basis.nextTangentWeight[j] * m[k + 1];
+        // The range's bits in this word, and those of them not known yet.
+        const int low = juce::jmax (first - 64 * w, 0), high = juce::jmin (last - 64 * w, 63);
+        const uint64_t range = (~(uint64_t) 0 >> (63 - high)) & (~(uint64_t) 0 << low);
+        uint64_t unknown = range & ~source.known[(size_t) w];
+
+        if (unknown == 0)
+            continue;
+
+        source.known[(size_t) w] |= unknown;
+        auto& values = cycleTables[(size_t) mode].values;
+        const float* levels = source.levels.data();
+
+        for (; unknown != 0; unknown &= unknown - 1)
+        {
+            const int j = 64 * w + __builtin_ctzll (unknown);
+            const int at = j == entries ? 0 : j;
+
+            switch (mode)
+            {
+                case interpLinear: values[(size_t) j] = linearEntry (levels, source.count, at); break;
+                case interpSpline: values[(size_t) j] = splineEntry (splinePointFor (at), levels, source.tangents.data()); break;
+                default:           values[(size_t) j] = stepEntry (levels, source.count, at); break;
+            }
+
+            --source.missing;
+        }
     }
 }
 
-void QelModEng_DrawLFO::buildStepValues (const float* levels, int count, std::array<float, 128>& values) noexcept
+const FloatCurveTable& QelModEng_DrawLFO::getCycleTable (int mode) noexcept
 {
-    const int n = juce::jlimit (2, maxSteps, count);
+    mode = juce::jlimit (0, 2, mode);
 
-    for (int j = 0; j < 128; ++j)
-    {
-        const int k = j == 127 ? n - 1 : (j * n) / 127;
-        values[(size_t) j] = levels[k];
-    }
-}
+    if (sources[(size_t) mode].missing > 0)
+        workOutEntries (mode, 0, tableEntries[(size_t) mode]);
 
-void QelModEng_DrawLFO::rebuildTable (int mode) noexcept
-{
-    std::array<float, maxSteps> levels {};
-
-    for (size_t k = 0; k < levels.size(); ++k)
-        levels[k] = stepLevels[k].load();
-
-    const int count = stepCount.load();
-
-    switch (mode)
-    {
-        case interpLinear:
-            buildLinearValues (levels.data(), count, linearValues);
-            copyFloatArray (cycleTables[0], linearValues.data(), (int) linearValues.size());
-            break;
-
-        case interpSpline:
-            if (splineBasis.count != juce::jlimit (2, maxSteps, count))
-                buildSplineBasis (count, splineBasis);
-
-            buildSplineValues (levels.data(), count, splineBasis, splineValues);
-            copyFloatArray (cycleTables[1], splineValues.data(), (int) splineValues.size());
-            break;
-
-        case interpNone:
-            buildStepValues (levels.data(), count, stepValues);
-            copyFloatArray (cycleTables[2], stepValues.data(), (int) stepValues.size());
-            break;
-
-        default:
-            break;
-    }
+    return cycleTables[(size_t) mode];
 }
 
 void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
@@ -329,9 +388,36 @@ void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, boo
     renderPhaseRamp (ramp, ramp.buffer, n);
     const float* phases = ramp.samples();
     const float shown = phases[n - 1];
-    const auto& table = cycleTables[(size_t) juce::jlimit (0, 2, interpMode)];
+    const int mode = juce::jlimit (0, 2, interpMode);
 
-    table.readBlockLimited (phases, output, n);
+    // A table with entries still unknown asks for those a read takes (mostly
+    // those of the block before, known already). Asking costs a little in every
+    // block: a table left incomplete for a while (no change came) is completed.
+    auto& source = sources[(size_t) mode];
+    const auto& table = cycleTables[(size_t) mode];
+
+    if (source.missing > 0 && ++source.blocksIncomplete >= blocksBeforeCompleting)
+        workOutEntries (mode, 0, tableEntries[(size_t) mode]);
+
+    if (source.missing == 0)
+    {
+        table.readBlockLimited (phases, output, n);
+    }
+    else
+    {
+        table.readBlockLimitedPreparing (phases, output, n, [this, mode, &source] (int first, int last) noexcept
+        {
+            if (first >> 6 == last >> 6)
+            {
+                const uint64_t range = (~(uint64_t) 0 >> (63 - (last & 63))) & (~(uint64_t) 0 << (first & 63));
+
+                if ((range & ~source.known[(size_t) first >> 6]) == 0)
+                    return;
+            }
+
+            workOutEntries (mode, first, last);
+        });
+    }
 
     if (takeDisplayRequest())
     {

@@ -21,25 +21,16 @@ public:
     void syncPhaseToPpq (float ppq) override;
 
     const PhaseRamp& getRamp() const noexcept { return ramp; }
-    const FloatCurveTable& getCycleTable (int mode) const noexcept { return cycleTables[(size_t) juce::jlimit (0, 2, mode)]; }
+
+    // The mode's table with every entry worked out (blocks work out only the
+    // entries they read). For tests and tools: not while the audio thread renders.
+    const FloatCurveTable& getCycleTable (int mode) noexcept;
 
     // Table builders over the levels levels[0..count-1] (count 2..32), written
-    // into fixed storage. Public so the shapes can be checked on their own.
+    // into fixed storage. Public so the shapes can be checked on their own; the
+    // engine works out the same entries one at a time with the same expressions.
     static void buildLinearValues (const float* levels, int count, std::array<float, 128>& values) noexcept;
     static void buildSplineValues (const float* levels, int count, std::array<float, 256>& values) noexcept;
-
-    // The parts of the spline's 256 points that depend only on the count: for
-    // each point its segment and the Hermite weights of the segment's two
-    // levels and two tangents (tangent weights already times the knot spacing).
-    struct SplineBasis
-    {
-        int count = 0;
-        std::array<int, 256> segment {};
-        std::array<float, 256> levelWeight {}, tangentWeight {}, nextLevelWeight {}, nextTangentWeight {};
-    };
-
-    static void buildSplineBasis (int count, SplineBasis& basis) noexcept;
-    static void buildSplineValues (const float* levels, int count, const SplineBasis& basis, std::array<float, 256>& values) noexcept;
     static void buildStepValues (const float* levels, int count, std::array<float, 128>& values) noexcept;
 
 protected:
@@ -47,8 +38,43 @@ protected:
     void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
+    // The part of one of the spline's 256 points that depends only on the
+    // count: its segment and the Hermite weights of the segment's two levels
+    // and two tangents (tangent weights already times the knot spacing).
+    struct SplinePoint
+    {
+        int segment = 0;
+        float levelWeight = 0.0f, tangentWeight = 0.0f, nextLevelWeight = 0.0f, nextTangentWeight = 0.0f;
+    };
+
+    // What a mode's table was last built from, and which of its entries have
+    // been worked out since: a change only takes the levels (and, for the
+    // spline, its tangents); the entries follow as blocks read them.
+    struct TableSource
+    {
+        int count = 2;                                  // levels in use, 2..32
+        std::array<float, maxSteps> levels {};
+        std::array<float, maxSteps> tangents {};        // the spline's, one per level
+        std::array<uint64_t, 5> known {};               // a bit per entry, guard included
+        int missing = 0;                                // entries not worked out yet
+        int blocksIncomplete = 0;                       // blocks read since the change
+    };
+
+    // Blocks after which a table still incomplete is completed: by then the
+    // blocks' asking for their entries has cost about as much as all of them.
+    static constexpr int blocksBeforeCompleting = 64;
+
+    // One entry of a table, each by the expressions the whole-table builders use.
+    static float linearEntry (const float* levels, int count, int j) noexcept;
+    static float stepEntry (const float* levels, int count, int j) noexcept;
+    static SplinePoint splinePoint (int count, int j) noexcept;
+    static void splineTangents (const float* levels, int count, float* tangents) noexcept;
+    static float splineEntry (const SplinePoint& point, const float* levels, const float* tangents) noexcept;
+
     void applyParameters() noexcept;
     void rebuildTable (int mode) noexcept;
+    void workOutEntries (int mode, int first, int last) noexcept;
+    const SplinePoint& splinePointFor (int j) noexcept;   // of the count splinePointCount
 
     std::array<std::atomic<float>, maxSteps> stepLevels;   // 1 - the level parameter
     std::atomic<int> stepCount { 16 };
@@ -61,10 +87,10 @@ private:
 
     int interpMode = 2;
     std::array<FloatCurveTable, 3> cycleTables;
-    std::array<float, 128> linearValues {};
-    std::array<float, 256> splineValues {};
-    SplineBasis splineBasis;   // for the step count the spline was last built with
-    std::array<float, 128> stepValues {};
+    std::array<TableSource, 3> sources;
+    std::array<SplinePoint, 256> splinePoints {};   // of the count splinePointCount
+    std::array<uint64_t, 4> splinePointKnown {};
+    int splinePointCount = 0;
     PhaseRamp ramp;
     RateMemo rateMemo;
 };

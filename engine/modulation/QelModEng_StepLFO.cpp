@@ -66,6 +66,7 @@ QelModEng_StepLFO::QelModEng_StepLFO (int unit)
     swingMap.interpolate = true;
     swingMap.count = 129;
     swingMap.scaler = 127.0f;
+    swingKnown.fill (~(uint64_t) 0);   // zeros until the first block builds the map
 
     indexParameterIds();
     allParameterIndex.add (parameterIds);
@@ -192,19 +193,49 @@ float QelModEng_StepLFO::shapeRateFor (int step) const noexcept
     return r == 0.0f ? stepRate : r;
 }
 
+// One entry of the swing map of a factor: the phase of a pair of steps warped
+// so the first step lasts factor / 2 of the pair.
+float QelModEng_StepLFO::swingEntry (float factor, int i) noexcept
+{
+    const float x = (float) i * 0.007874016f * 8.0f;
+    const float f = phaseFraction (x);
+    const float t = 2.0f * f;
+    const float w = t >= factor ? 1.0f + (t - factor) * (2.0f - 1.0f) / (2.0f - factor)
+                                : 0.0f + (t - 0.0f) * (1.0f - 0.0f) / (factor - 0.0f);
+    return ((x - f) + (x - f) + w) / 16.0f;
+}
+
+// A block reads the map at one phase: the entries are worked out when read.
 void QelModEng_StepLFO::rebuildSwingMap (float factor) noexcept
 {
-    for (int i = 0; i < 128; ++i)
-    {
-        const float x = (float) i * 0.007874016f * 8.0f;
-        const float f = phaseFraction (x);
-        const float t = 2.0f * f;
-        const float w = t >= factor ? 1.0f + (t - factor) * (2.0f - 1.0f) / (2.0f - factor)
-                                    : 0.0f + (t - 0.0f) * (1.0f - 0.0f) / (factor - 0.0f);
-        swingWork[(size_t) i] = ((x - f) + (x - f) + w) / 16.0f;
-    }
+    swingMapFactor = factor;
+    swingKnown.fill (0);
+}
 
-    copyFloatArray (swingMap, swingWork.data(), (int) swingWork.size());
+// The entries first .. last (0 .. 128) not known yet; the guard after the
+// 128 entries is a copy of the first.
+void QelModEng_StepLFO::workOutSwingEntries (int first, int last) noexcept
+{
+    first = juce::jmax (first, 0);
+    last = juce::jmin (last, 128);
+
+    for (int i = first; i <= last; ++i)
+    {
+        auto& word = swingKnown[(size_t) i >> 6];
+        const uint64_t bit = (uint64_t) 1 << (i & 63);
+
+        if ((word & bit) == 0)
+        {
+            swingMap.values[(size_t) i] = swingEntry (swingMapFactor, i == 128 ? 0 : i);
+            word |= bit;
+        }
+    }
+}
+
+const FloatCurveTable& QelModEng_StepLFO::getSwingMap() noexcept
+{
+    workOutSwingEntries (0, 128);
+    return swingMap;
 }
 
 // The shape of a step scaled by its value, or 0 for a step switched off.
@@ -283,7 +314,11 @@ void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay& display, boo
     float last = stepRun.phaseAt (n - 1);
 
     if (swingAmount > 0.5f)
+    {
+        const int index = swingMap.indexOf (last);
+        workOutSwingEntries (index, index + 1);
         last = swingMap.read (last);
+    }
 
     const int s = stepOfPhase (last);
     const bool newStep = s != lastStep;

@@ -45,7 +45,9 @@ public:
     float getStepRate() const noexcept { return stepRate; }
     const PhaseRamp& getStepClock() const noexcept { return stepClock; }
     const PhaseRamp& getShapeClock() const noexcept { return shapeClock; }
-    const FloatCurveTable& getSwingMap() const noexcept { return swingMap; }
+    // The swing map with every entry worked out (blocks work out only the
+    // entries they read). For tests and tools: not while the audio thread renders.
+    const FloatCurveTable& getSwingMap() noexcept;
 
     // Mode-2 factor of a "_slfo_m2_r" value: 1..20 above 0.5, 0.1..1 below.
     static float modeTwoFactor (float value) noexcept;
@@ -67,6 +69,8 @@ private:
     void recomputeSpeedRate() noexcept;
     float shapeRateFor (int step) const noexcept;
     void rebuildSwingMap (float factor) noexcept;
+    void workOutSwingEntries (int first, int last) noexcept;
+    static float swingEntry (float factor, int i) noexcept;
     int stepOfPhase (float phase) const noexcept;
     bool writeLevels (float* output, const float* phases, bool unitPhases, int n, int wave, bool on, float value) const noexcept;
 
@@ -94,8 +98,9 @@ private:
     float stepRate = 0.1f;
     int speedRateIndex = -1;       // speed row the clocks' rates were last set for
     float speedRateBpm = 0.0f;     // tempo they were last set for
-    FloatCurveTable swingMap;
-    std::array<float, 128> swingWork {};
+    FloatCurveTable swingMap;               // 128 entries and the guard, worked out as reads need them
+    std::array<uint64_t, 3> swingKnown {};  // a bit per entry of the map
+    float swingMapFactor = 1.0f;            // the factor the map is built for
     float swingFactor = 1.0f;
     float cachedSwingFactor = 0.0f;
 };
