@@ -38,6 +38,12 @@ struct Player
             // thread here; a snapshot selection would be recalled at once
             // instead of later on the message thread, so it is left out.
             rig.setSnapshotAutomation (false);
+            // A real-time factor weighs a second of audio, so the host's load
+            // per second of audio is the same at every block size: a round of
+            // automation (six parameters), transport moves and MIDI in every
+            // 512 samples - every sixteenth block of 32, four rounds before a
+            // block of 2048.
+            rig.setEventsPerAudioTime (512);
             rig.makeEverythingActive();
         }
 
@@ -47,8 +53,8 @@ struct Player
 
     // One block; returns its length in samples and adds the time the block
     // callback alone took to `callbackSeconds`. What the host does between
-    // blocks (its automation, MIDI in, transport) is not part of it: the
-    // automation's cost is the parameter-change benchmark.
+    // blocks (its automation, MIDI in, transport, sizing its buffers) is not
+    // part of it: the automation's cost is the parameter-change benchmark.
     int step (double& callbackSeconds)
     {
         if (active)
@@ -56,9 +62,11 @@ struct Player
         else
             rig.betweenQuietBlocks();
 
+        rig.sizeAudioForBlock();
         const auto start = std::chrono::steady_clock::now();
-        rig.processBlock();
+        rig.callProcessor();
         const auto end = std::chrono::steady_clock::now();
+        rig.countOutput();
         callbackSeconds += std::chrono::duration<double> (end - start).count();
 
         const int length = rig.getLastBlockLength();
@@ -204,7 +212,9 @@ public:
         ConsoleReporter::Finalize();
 
         std::printf ("\nblock: the block callback alone at 48 kHz, timed on its one thread; real-time factor = seconds\n"
-                     "of audio per second of processing (target 1000x). state: whole state save / restore (target under 20 ms).\n");
+                     "of audio per second of processing (target 1000x). active: every row, both units, all matrix\n"
+                     "slots, and every 512 samples of audio a round of six parameter changes, transport moves and MIDI in.\n"
+                     "state: whole state save / restore (target under 20 ms).\n");
         std::printf ("\n%-34s %14s %16s %10s\n", "measurement", "time", "real-time factor", "target");
         bool allMet = true;
 

@@ -92,10 +92,35 @@ public:
     }
 
     // What the host does on its audio thread before a block: automation,
-    // transport moves and the block's MIDI in.
+    // transport moves and the block's MIDI in. By default a block gets one
+    // round of all that; with setEventsPerAudioTime a round falls due every
+    // so many samples of audio, whatever the block size.
     void betweenBlocks()
     {
-        const int n = blockCounter;
+        if (samplesPerRound <= 0)
+        {
+            hostRound (blockCounter);
+            midi.clear();
+            const int length = nextBlockLength();
+            midiIn (length);
+            pendingLength = length;
+            return;
+        }
+
+        int rounds = 0;
+        for (; nextRoundSample <= samplesPlayed; nextRoundSample += samplesPerRound, ++rounds)
+            hostRound (roundCounter++);
+
+        midi.clear();
+        const int length = nextBlockLength();
+        for (int k = 0; k < rounds; ++k)
+            midiIn (length);
+        pendingLength = length;
+    }
+
+    // One round of automation and transport moves, the n-th.
+    void hostRound (int n)
+    {
         const int phase = n / blocksPerPhase;
         const int inPhase = n % blocksPerPhase;
 
@@ -150,10 +175,11 @@ public:
         if (n % 29 == 7)
             transport.setTempo (40.0 + random.nextInt (200));
 
-        // MIDI in: key notes for snapshots, transpose and trigger, and controllers.
-        midi.clear();
-        const int length = nextBlockLength();
+    }
 
+    // MIDI in: key notes for snapshots, transpose and trigger, and controllers.
+    void midiIn (int length)
+    {
         if (keyNotesOn && random.nextInt (3) == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 36 + random.nextInt (12), (juce::uint8) 100), random.nextInt (length));
         if (random.nextInt (4) == 0)
@@ -166,8 +192,6 @@ public:
             midi.addEvent (juce::MidiMessage::noteOff (1, random.nextInt (128)), random.nextInt (length));
         if (controllersOn && random.nextInt (4) == 0)
             midi.addEvent (juce::MidiMessage::controllerEvent (1, random.nextInt (120), random.nextInt (128)), random.nextInt (length));
-
-        pendingLength = length;
     }
 
     // What a host does before a block when nothing changes: no automation,
@@ -178,18 +202,25 @@ public:
         pendingLength = nextBlockLength();
     }
 
-    // The block callback alone.
+    // The block callback, with the host's own steps around it.
     void processBlock()
     {
-        audio.setSize (audio.getNumChannels(), pendingLength, false, false, true);
-        processor.processBlock (audio, midi);
-        lastOutputEvents = midi.getNumEvents();
+        sizeAudioForBlock();
+        callProcessor();
+        countOutput();
     }
+
+    // The host's steps before and after the callback, and the callback alone
+    // (the benchmark times only that).
+    void sizeAudioForBlock() { audio.setSize (audio.getNumChannels(), pendingLength, false, false, true); }
+    void callProcessor()     { processor.processBlock (audio, midi); }
+    void countOutput()       { lastOutputEvents = midi.getNumEvents(); }
 
     // After the callback: the host moves its transport on.
     void afterBlock()
     {
         transport.advance (pendingLength);
+        samplesPlayed += pendingLength;
         ++blockCounter;
     }
 
@@ -206,6 +237,11 @@ public:
     int getMaximumBlockSize() const noexcept { return maxBlockSize; }
     TransportPlayHead& getTransport() noexcept { return transport; }
     juce::MidiBuffer& getMidi() noexcept { return midi; }
+
+    // A round of host events (automation, transport, MIDI in) every
+    // `samples` of audio instead of one per block: the same load per second
+    // of audio at every block size. 0 goes back to one round per block.
+    void setEventsPerAudioTime (int samples) noexcept { samplesPerRound = juce::jmax (0, samples); }
 
     // Fixed block lengths only (the benchmark wants equal blocks).
     void setVariableBlockLengths (bool shouldVary) noexcept { varyLengths = shouldVary; }
@@ -281,6 +317,9 @@ private:
     int numFreeParameters = 0;
     int automationCursor = 0;
     int blockCounter = 0;
+    int roundCounter = 0;
+    int samplesPerRound = 0;
+    int64_t samplesPlayed = 0, nextRoundSample = 0;
     int pendingLength = 0;
     int lastOutputEvents = 0;
     bool varyLengths = true;
