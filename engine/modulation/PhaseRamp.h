@@ -134,22 +134,10 @@ struct FloatCurveTable
         if (count < 2)
             return count == 1 ? values[0] : 0.0f;
 
-        const int last = count - 1;
+        float x = 0.0f;
+        const int index = entryAt (phase, x);
 
-        if (! (phase > 0.0f))
-            phase = 0.0f;
-        else if (phase > 1.0f)
-            phase = 1.0f;
-
-        float x = phase * scaler;
-
-        if (! (x >= 0.0f))
-            x = 0.0f;
-
-        int index = (int) juce::jmin (x, (float) last);
-        index = juce::jlimit (0, last, index);
-
-        if (! interpolate || index >= last)
+        if (! interpolate || index >= count - 1)
             return values[(size_t) index];
 
         return values[(size_t) index] + (values[(size_t) index + 1] - values[(size_t) index]) * (x - (float) index);
@@ -159,6 +147,13 @@ struct FloatCurveTable
     // interpolating below the last entry). Needs count >= 2.
     int indexOf (float phase) const noexcept
     {
+        float x = 0.0f;
+        return entryAt (phase, x);
+    }
+
+    // The entry a reading at the phase starts from, and its scaled position x.
+    int entryAt (float phase, float& x) const noexcept
+    {
         const int last = count - 1;
 
         if (! (phase > 0.0f))
@@ -166,7 +161,7 @@ struct FloatCurveTable
         else if (phase > 1.0f)
             phase = 1.0f;
 
-        float x = phase * scaler;
+        x = phase * scaler;
 
         if (! (x >= 0.0f))
             x = 0.0f;
