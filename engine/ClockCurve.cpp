@@ -125,18 +125,12 @@ void ClockCurve::computePoint (int index) const noexcept
 
 double ClockCurve::lookupMissing (double phase, int first, int last) const noexcept
 {
-    for (int i = first; i <= last; ++i)
-        if (! knownPoints.has (i))
-            computePoint (i);
-
+    knownPoints.fillMissing (first, last, [this] (int i) noexcept { computePoint (i); });
     return curveTable.lookup (phase);
 }
 
 const PhaseWarpTable& ClockCurve::getCurveTable() const noexcept
 {
-    for (int i = 0; i < curveTable.size(); ++i)
-        if (! knownPoints.has (i))
-            computePoint (i);
-
+    knownPoints.fillMissing (0, curveTable.size() - 1, [this] (int i) noexcept { computePoint (i); });
     return curveTable;
 }

@@ -102,19 +102,13 @@ void SwingWarp::computePoint (int index) const noexcept
 
 double SwingWarp::lookupMissing (double phase, int first, int last) const noexcept
 {
-    for (int i = first; i <= last; ++i)
-        if (! known.has (i))
-            computePoint (i);
-
+    known.fillMissing (first, last, [this] (int i) noexcept { computePoint (i); });
     return table.lookup (phase);
 }
 
 const PhaseWarpTable& SwingWarp::getTable() const noexcept
 {
-    for (int i = 0; i < table.size(); ++i)
-        if (! known.has (i))
-            computePoint (i);
-
+    known.fillMissing (0, table.size() - 1, [this] (int i) noexcept { computePoint (i); });
     return table;
 }
 

@@ -75,6 +75,15 @@ struct KnownEntries
     void add (int i) noexcept                     { flags[(size_t) i] = 1; }
     void forgetAll() noexcept                     { flags.fill (0); }
     void setAll() noexcept                        { flags.fill (1); }
+
+    // Calls compute (i) for every entry of first .. last not known yet.
+    template <typename Compute>
+    void fillMissing (int first, int last, Compute&& compute) const noexcept
+    {
+        for (int i = first; i <= last; ++i)
+            if (! has (i))
+                compute (i);
+    }
 };
 
 // Publishes count values into the table followed by a repeat of the first.
