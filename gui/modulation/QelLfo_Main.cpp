@@ -36,7 +36,7 @@ QelLfo_Main::QelLfo_Main()
         waveformDisplay.rebuildWaveDisplay();
     }
 
-    waveformDisplay.setPaletteColour (6, baseColour());
+    waveformDisplay.panelColours[6] = baseColour();
     waveformDisplay.updateColours();
 
     updateKnobValueText (0);
@@ -242,7 +242,7 @@ void QelLfo_Main::handleAsyncUpdate()
     if (waveformButton != nullptr)
         waveformButton->setBaseColour (baseColour());
 
-    waveformDisplay.setPaletteColour (6, baseColour());
+    waveformDisplay.panelColours[6] = baseColour();
     waveformDisplay.updateColours();
 
     applyControlColours();

@@ -2,6 +2,7 @@
 
 #include "gui/modulation/QelLfo_WaveformButton.h"
 #include "gui/modulation/QelLfo_WaveformDisp.h"
+#include "gui/lookandfeel/ModuleSliderStyles.h"
 
 // The LFO engine panel of one modulation unit: rate and phase knobs, a Sync
 // switch, the waveform selector above the waveform display, and the rate and
@@ -44,13 +45,13 @@ public:
 private:
     void applyControlColours();
 
-    KnobStyle knobStyle;
-    SyncButtonStyle buttonStyle;
+    QelModule_CLAF_Knob1 knobStyle;
+    QelModule_CLAF_FlatButton buttonStyle;
     juce::Rectangle<int> leftColumnArea, rightColumnArea, waveButtonArea, rateKnobArea, phaseKnobArea,
                          syncButtonArea, displayArea, valueBandArea, rateTextArea, phaseTextArea;
     juce::String rateText, phaseText;
-    QelParamSlider rateKnob, phaseKnob;
-    QelParamTextButton syncButton;
+    QelLearnSafeSlider rateKnob, phaseKnob;
+    QelLearnSafeTextButton syncButton;
 
 public:
     // Reached by the waveform selector, which keeps the display in step.

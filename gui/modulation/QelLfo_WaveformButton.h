@@ -1,7 +1,8 @@
 #pragma once
 
 #include "gui/modulation/qelModulator_GuiCommon.h"
-#include "gui/modulation/ModulatorControls.h"
+#include "gui/lookandfeel/ModuleButtonStyles.h"
+#include "gui/shell/LearnSafeControls.h"
 
 // Eight radio buttons choosing the waveform of an LFO-type oscillator, over a
 // hidden slider that carries the waveform parameter. After a change it shows
@@ -35,9 +36,9 @@ public:
 private:
     template <typename Owner> void showWaveOn (Owner* owner);
 
-    WaveButtonStyle buttonStyle;
-    std::array<QelParamTextButton, numWaves> waveButtons;
-    QelParamSlider waveSlider;
+    QelModule_CLAF_LfoButton buttonStyle;
+    std::array<QelLearnSafeTextButton, numWaves> waveButtons;
+    QelLearnSafeSlider waveSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> waveAttachment;
     std::array<juce::Rectangle<int>, numWaves> buttonAreas;
     const std::array<juce::String, numWaves> waveNames { "Sin", "Tri", "Up", "Down", "UpC1", "DownC1", "RectDown", "Rnd" };

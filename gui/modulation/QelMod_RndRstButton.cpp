@@ -52,5 +52,5 @@ void QelMod_RndRstButton::resized()
 
 void QelMod_RndRstButton::paint (juce::Graphics& g)
 {
-    g.fillAll (paletteColour (3));
+    g.fillAll (panelColours[3]);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/modulation/ModulatorControls.h"
+#include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/shell/QelTrivexv2_CommonColor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +24,7 @@ public:
     juce::TextButton& getClearButton() noexcept { return clearButton; }
 
 private:
-    PushButtonStyle buttonStyle;
+    QelModule_CLAF_FlatPushButton buttonStyle;
     juce::TextButton randomizeButton, clearButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelMod_RndRstButton)

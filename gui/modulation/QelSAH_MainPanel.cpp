@@ -254,7 +254,7 @@ void QelSAH_SourcePanel::updateColours()
     if (waveformButton != nullptr)
         waveformButton->setBaseColour (baseColour());
 
-    waveformDisplay.setPaletteColour (6, baseColour());
+    waveformDisplay.panelColours[6] = baseColour();
     waveformDisplay.updateColours();
 
     applyControlColours();
@@ -452,9 +452,9 @@ void QelSAH_MainPanel::handleAsyncUpdate()
 
 void QelSAH_MainPanel::updateColours()
 {
-    sourcePanel.setPaletteColour (6, baseColour());
+    sourcePanel.panelColours[6] = baseColour();
     sourcePanel.updateColours();
-    sampleHoldPanel.setPaletteColour (6, baseColour());
+    sampleHoldPanel.panelColours[6] = baseColour();
     sampleHoldPanel.updateColours();
 
     rebuildConnectorGradient();

@@ -2,6 +2,7 @@
 
 #include "gui/modulation/QelLfo_WaveformButton.h"
 #include "gui/modulation/QelLfo_WaveformDisp.h"
+#include "gui/lookandfeel/ModuleSliderStyles.h"
 #include "gui/modulation/QelSAH_WaveDispPanel.h"
 
 // What the two sections of the sample-and-hold panel share: a rate knob, a
@@ -43,11 +44,11 @@ protected:
     // False, with nothing changed, while the size is the cached one.
     bool sizeChanged();
 
-    KnobStyle knobStyle;
-    SyncButtonStyle buttonStyle;
+    QelModule_CLAF_Knob1 knobStyle;
+    QelModule_CLAF_FlatButton buttonStyle;
     juce::Rectangle<int> displayArea, rateKnobArea, secondKnobArea, syncButtonArea, upperLabelArea, lowerLabelArea;
-    QelParamSlider rateKnob, secondKnob;
-    QelParamTextButton syncButton;
+    QelLearnSafeSlider rateKnob, secondKnob;
+    QelLearnSafeTextButton syncButton;
     juce::Label rateValueLabel, secondValueLabel;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;

@@ -56,7 +56,7 @@ void QelSAH_WaveDispPanel::handleAsyncUpdate()
 
 void QelSAH_WaveDispPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (paletteColour (3));
+    g.fillAll (panelColours[3]);
 
     // A band of no width would make a gradient of one point: nothing to light.
     if (glowGradient.point1 != glowGradient.point2)

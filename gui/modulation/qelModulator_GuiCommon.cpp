@@ -29,7 +29,7 @@ qelModulator_GuiCommon::~qelModulator_GuiCommon()
 
 void qelModulator_GuiCommon::setBaseColour (const juce::Colour& colour)
 {
-    setPaletteColour (6, colour);
+    panelColours[6] = colour;
     updateColours();
 }
 
@@ -53,8 +53,8 @@ juce::String qelModulator_GuiCommon::unitParameterID (int unitIndex, const char*
     return "mod" + juce::String (unitIndex + 1) + suffix;
 }
 
-juce::Colour qelModulator_GuiCommon::backgroundColour() const { return paletteColour (3); }
-juce::Colour qelModulator_GuiCommon::baseColour() const { return paletteColour (6); }
+juce::Colour qelModulator_GuiCommon::backgroundColour() const { return panelColours[3]; }
+juce::Colour qelModulator_GuiCommon::baseColour() const { return panelColours[6]; }
 
 //==============================================================================
 namespace qelmod

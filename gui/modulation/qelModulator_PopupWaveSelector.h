@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/modulation/qelModulator_GuiCommon.h"
-#include "gui/modulation/ModulatorControls.h"
+#include "gui/lookandfeel/ModuleButtonStyles.h"
 
 // A strip of 13 radio buttons, one per step wave shape, shown in a call-out
 // box for one step of the step-LFO editor; choosing a shape writes it into the
@@ -36,7 +36,7 @@ public:
     int selectedShape = 0;
 
 private:
-    WaveButtonStyle buttonStyle;
+    QelModule_CLAF_LfoButton buttonStyle;
     std::array<juce::TextButton, numShapes> shapeButtons;
     juce::Slider waveformSlider;
     juce::Component::SafePointer<juce::Slider> targetDisplaySlider, targetValueSlider;
