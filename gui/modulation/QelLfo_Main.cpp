@@ -103,8 +103,9 @@ void QelLfo_Main::computeLayout()
     const int xB = rightColumnArea.getX(), wB = rightColumnArea.getWidth();
 
     const int t = f (0.05f, H);
+    // Below about 5 px the height would go negative: floored at 0 like every other.
     waveButtonArea = { m + 1, t + 1, juce::jmax (0, leftColumnArea.getWidth() - 2),
-                       juce::jmax (0, juce::jmax (0, H - 2) - t) - f (0.8f, H) };
+                       juce::jmax (0, juce::jmax (0, juce::jmax (0, H - 2) - t) - f (0.8f, H)) };
 
     {
         const int d = juce::jmax (1, f (0.02f, H));

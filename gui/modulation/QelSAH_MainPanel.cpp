@@ -56,6 +56,9 @@ void QelSAH_SectionBase::setupLabel (juce::Label& label)
     label.setEditable (false, false, false);
     label.setWantsKeyboardFocus (false);
     label.setJustificationType (juce::Justification::centred);
+    // Value texts squeeze down to 30 % width like every other value text,
+    // rather than ending in "..." in a small panel.
+    label.setMinimumHorizontalScale (0.3f);
     label.setColour (juce::Label::textColourId, juce::Colour (0xffa0a0a0));
     label.setColour (juce::Label::backgroundColourId, backgroundColour());
 }

@@ -112,6 +112,16 @@ TEST_F (LfoPanelTest, LayoutOf400By150)
     EXPECT_EQ (panel->waveformDisplay.getBounds(), l.display);
     EXPECT_EQ (panel->getRateKnob().getName(), "Rate");
     EXPECT_EQ (panel->getPhaseKnob().getTooltip(), "Phase  :  sets the start postion of current selected waveform");
+
+    // Tiny panels get no negative rectangle.
+    for (auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (3, 3), juce::Point<int> (7, 4) })
+    {
+        panel->setSize (size.x, size.y);
+        const auto t = panel->getLayout();
+        for (auto r : { t.leftColumn, t.rightColumn, t.waveButton, t.rateKnob, t.phaseKnob, t.syncButton,
+                        t.display, t.valueBand, t.rateText, t.phaseText })
+            EXPECT_TRUE (r.getWidth() >= 0 && r.getHeight() >= 0) << size.toString() << " " << r.toString();
+    }
 }
 
 TEST_F (LfoPanelTest, SelectorRowAndDisplaySizes)
