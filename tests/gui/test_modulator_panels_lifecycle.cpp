@@ -73,6 +73,8 @@ TEST_F (LifecycleTest, EveryPanelOfBothUnitsAtAnySize)
             c->paintEntireComponent (g, true);
         }
     }
+    // Building, binding, sizing and colouring wrote no parameter.
+    EXPECT_TRUE (spy.events().empty()) << spy.trace().joinIntoString (" ");
 }
 
 TEST_F (LifecycleTest, PanelDestroyedWithUpdatesPendingAndValuesStillPublishing)
