@@ -183,13 +183,13 @@ QelSAH_SourcePanel::QelSAH_SourcePanel()
     setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed");
     rateKnob.setComponentID ("rate");
     rateKnob.addListener (this);
-    setupKnob (secondKnob, "Phase", "Phase  :  sets the start postion of current selected waveform");
-    secondKnob.setComponentID ("phase");
-    secondKnob.addListener (this);
+    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform");
+    phaseKnob.setComponentID ("phase");
+    phaseKnob.addListener (this);
 
     setupSyncButton();
     setupLabel (rateValueLabel);
-    setupLabel (secondValueLabel);
+    setupLabel (phaseValueLabel);
     setOpaque (true);
 }
 
@@ -273,13 +273,13 @@ QelSAH_SAHPanel::QelSAH_SAHPanel()
     setupKnob (rateKnob, "Rate", "Rate  :  sets the rate of the sample & hold");
     rateKnob.setComponentID ("rate");
     rateKnob.addListener (this);
-    setupKnob (secondKnob, "Smooth", "Smooth  :  sets the smooth level of the held signal");
-    secondKnob.setComponentID ("smooth");
-    secondKnob.addListener (this);
+    setupKnob (smoothKnob, "Smooth", "Smooth  :  sets the smooth level of the held signal");
+    smoothKnob.setComponentID ("smooth");
+    smoothKnob.addListener (this);
 
     setupSyncButton();
     setupLabel (rateValueLabel);
-    setupLabel (secondValueLabel);
+    setupLabel (smoothValueLabel);
     setOpaque (true);
 }
 

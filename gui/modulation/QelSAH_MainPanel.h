@@ -73,6 +73,10 @@ public:
 
     juce::Rectangle<int> getWaveButtonArea() const noexcept { return waveButtonArea; }
 
+    // The section's second knob and label are its phase controls.
+    juce::Slider& phaseKnob { secondKnob };
+    juce::Label& phaseValueLabel { secondValueLabel };
+
     // Reached by the waveform selector, which keeps the display in step.
     QelLfo_WaveformDisp waveformDisplay;
     std::unique_ptr<QelLfo_WaveformButton> waveformButton;
@@ -97,6 +101,10 @@ public:
     void computeLayout() override;
 
     QelSAH_WaveDispPanel traceDisplay;
+
+    // The section's second knob and label are its smoothing controls.
+    juce::Slider& smoothKnob { secondKnob };
+    juce::Label& smoothValueLabel { secondValueLabel };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelSAH_SAHPanel)
 };
