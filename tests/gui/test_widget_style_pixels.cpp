@@ -251,6 +251,45 @@ TEST_F (WidgetStyleTest, PowerAndCustomScaleButtonShapes)
 
     button.setSize (1, 30);
     EXPECT_TRUE (isBlank (paint (button)));
+
+    // the power icon lies on a near-black ground only for a button named "light"
+    QelCLAF_PowerButton2 power2;
+    button.setLookAndFeel (&power2);
+    button.setSize (30, 20);
+    button.setName ("light");
+    EXPECT_EQ (paint (button).getPixelAt (1, 1), juce::Colour (0xff030303));
+    button.setName ("dark");
+    EXPECT_EQ (paint (button).getPixelAt (1, 1).getAlpha(), 0);
+    button.setLookAndFeel (nullptr);
+}
+
+TEST_F (WidgetStyleTest, PlainTextButtonsChangeOnlyWithTheirToggleState)
+{
+    mainStyle.setColour (juce::TextButton::textColourOffId, white);
+    mainStyle.setColour (juce::TextButton::textColourOnId, red);
+
+    juce::TextButton button ("OK");
+    button.setSize (60, 24);
+    setButtonColours (button, grey, blue, green, green);   // the text colours come from the style, not the button
+    const auto plain = paint (button);
+    EXPECT_EQ (plain.getPixelAt (2, 2), grey);
+
+    button.setState (juce::Button::buttonOver);
+    EXPECT_TRUE (sameImages (paint (button), plain));
+    button.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (sameImages (paint (button), plain));
+    button.setEnabled (false);
+    EXPECT_TRUE (sameImages (paint (button), plain));
+
+    button.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (paint (button).getPixelAt (2, 2), blue);
+
+    // too narrow for its insets: the fill without text
+    button.setToggleState (false, juce::dontSendNotification);
+    button.setSize (4, 24);
+    const auto narrow = paint (button);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ (narrow.getPixelAt (x, 12), grey);
 }
 
 TEST_F (WidgetStyleTest, ModuleStylesHoverRules)
