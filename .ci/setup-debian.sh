@@ -12,6 +12,8 @@ QEL_PACKAGES=(
     jalv jackd2 libjack-jackd2-dev
     # ./test.sh --fuzz: clang with libFuzzer and its sanitizer runtimes; llvm's symbolizer for readable crash stacks.
     clang-14 libclang-rt-14-dev llvm-14
+    # The editor's window tests: a virtual X server, and xwininfo to find the standalone's window.
+    xvfb x11-utils
 )
 
 qel_install_packages()
