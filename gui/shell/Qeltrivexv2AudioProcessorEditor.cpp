@@ -331,6 +331,14 @@ void Qeltrivexv2AudioProcessorEditor::applySkin()
         topBar->updateColours();
 }
 
+void Qeltrivexv2AudioProcessorEditor::selectSkin (int skin)
+{
+    pluginProcessor.skinTheme = skin != 0 ? 1 : 0;
+    sharedResources->setSkin (pluginProcessor.skinTheme);
+    applySkin();
+    pluginProcessor.saveGlobalSettings();
+}
+
 void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // The skin is one per process: every instance keeps it, so an editor

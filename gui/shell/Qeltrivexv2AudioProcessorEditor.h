@@ -50,6 +50,9 @@ public:
     void applyResizeLimits() override;
     // Recolours after the skin index changed (the caller has set it).
     void applySkin() override;
+    // The Dark and Light commands: one skin for the process, so every open
+    // editor recolours and every instance keeps the new skin.
+    void selectSkin (int skin) override;
 
     bool isMidiLearnClickOn() const override { return midiLearnClickSwitch.getToggleState(); }
 
