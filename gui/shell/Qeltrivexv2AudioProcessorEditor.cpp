@@ -389,6 +389,39 @@ void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
 }
 
 //==============================================================================
+namespace
+{
+// Runs a row edit as one undo step of its own.
+template <typename Edit>
+void asOneUndoStep (juce::UndoManager& undo, Edit&& edit)
+{
+    undo.beginNewTransaction();
+    edit();
+    undo.beginNewTransaction();
+}
+} // namespace
+
+void Qeltrivexv2AudioProcessorEditor::randomizeRow (int row, int mode)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.randomizeRow (row, mode); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::setAllSteps (int row, int target, float value)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.setAllSteps (row, target, value); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::rotateRow (int row, int direction)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.rotateRow (row, direction); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::duplicateRow (int row, int count)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.duplicateRow (row, count); });
+}
+
+//==============================================================================
 void Qeltrivexv2AudioProcessorEditor::setUiStateProperty (const juce::String& key, int value)
 {
     if (key.isEmpty())

@@ -65,6 +65,13 @@ public:
     void setOutputMidiChannel (int channel) override;
     int getTopBarWindowWidth() override { return getWidth(); }
 
+    // Row edit commands of the row tools (rows 0 = SEQ1, 1 = SEQ2, 2 = SEQ3),
+    // each one undo step.
+    void randomizeRow (int row, int mode);
+    void setAllSteps (int row, int target, float value);
+    void rotateRow (int row, int direction);
+    void duplicateRow (int row, int count);
+
     void setUiStateProperty (const juce::String& key, int value);
     void setThemeColour (int index, const juce::String& colourText);
 
