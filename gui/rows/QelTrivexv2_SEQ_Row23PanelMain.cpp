@@ -150,22 +150,9 @@ void QelTrivexv2_SEQ_Row23PanelMain::setupRowNumberBox (juce::Slider& box)
 //==============================================================================
 void QelTrivexv2_SEQ_Row23PanelMain::showSelectedTool()
 {
+    // The row tools (selector and panels) are not built yet: nothing to show.
     if (toolSelector == nullptr)
         return;
-    // The tool selector names the tool once the row tools exist.
-}
-
-void QelTrivexv2_SEQ_Row23PanelMain::showTool (int s)
-{
-    QelTrivexv2_GuiCommon* tools[] = { randomizePanel.get(), setAllPanel.get(), rotateDuplicatePanel.get() };
-    for (int i = 0; i < 3; ++i)
-    {
-        if (auto* tool = tools[i])
-        {
-            tool->setVisible (s == i);
-            tool->setEnabled (s == i);
-        }
-    }
 }
 
 //==============================================================================

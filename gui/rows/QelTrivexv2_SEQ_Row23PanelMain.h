@@ -30,9 +30,6 @@ public:
     // Shows and enables the tool panel the tool selector names and hides and
     // disables the others; nothing without a tool selector.
     void showSelectedTool();
-    // The same for a given tool index (0 randomize, 1 set all, 2 rotate and
-    // duplicate; anything else hides all three).
-    void showTool (int toolIndex);
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -285,3 +285,36 @@ TEST_F (NoteColumn, LearnGesturesChangeNothing)
     EXPECT_NE (plain (processor, "seqrow1_stp_oct1"), 2.0f);
     editor.removeChildComponent (column.get());
 }
+
+TEST_F (NoteColumn, SharedStylesLiveWithTheColumns)
+{
+    juce::SharedResourcePointer<QelTrivexv2_CLAF_PitchKnob2> darkKnob;
+    juce::SharedResourcePointer<QelTrivexv2_CLAF_PitchKnob3> lightKnob;
+    juce::SharedResourcePointer<QelCLAF_OctSlider> octave;
+    juce::SharedResourcePointer<QelCLAF_OctSliderLight> octaveLight;
+    juce::SharedResourcePointer<QelCLAF_PitchDispLabel> display;
+    juce::SharedResourcePointer<QelCLAF_LockButton> lock;
+    juce::SharedResourcePointer<QelCLAF_VerticalSlider> vertical;
+
+    auto counts = [&] {
+        return std::vector<int> { darkKnob.getReferenceCount(), lightKnob.getReferenceCount(), octave.getReferenceCount(),
+                                  octaveLight.getReferenceCount(), display.getReferenceCount(), lock.getReferenceCount(),
+                                  vertical.getReferenceCount() };
+    };
+    const auto before = counts();
+    {
+        auto a = build (0);
+        auto b = build (1);
+        auto during = counts();
+        for (size_t i = 0; i < during.size(); ++i)
+            EXPECT_EQ (during[i], before[i] + 2) << i;
+
+        EXPECT_EQ (&a->getPitchKnob().getLookAndFeel(), static_cast<juce::LookAndFeel*> (&darkKnob.get()));
+        EXPECT_EQ (&b->getOctaveSlider().getLookAndFeel(), static_cast<juce::LookAndFeel*> (&octave.get()));
+        EXPECT_EQ (&b->getLockButton().getLookAndFeel(), static_cast<juce::LookAndFeel*> (&lock.get()));
+        EXPECT_EQ (&a->getVgpPanel()->probSlider.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&vertical.get()));
+        // The flat-button styles belong to each column.
+        EXPECT_NE (&a->getSlurButton().getLookAndFeel(), &b->getSlurButton().getLookAndFeel());
+    }
+    EXPECT_EQ (counts(), before);
+}
