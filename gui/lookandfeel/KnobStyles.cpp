@@ -50,13 +50,13 @@ void fillValueArc (juce::Graphics& g, const PitchKnobGeometry& geo, float angle,
 
 // Caption and the optional -/+ marks of the pitch and cyber knobs.
 void drawCaptionAndMarks (juce::Graphics& g, const juce::Slider& s, const PitchKnobGeometry& geo,
-                          float sliderPos, float disabledAlpha)
+                          float sliderPos, juce::uint8 disabledAlpha)
 {
     if (s.getName() == "bal")
         return;
 
     g.setFont (qelstyle::namedFont ("Bold", 0.83f * (float) geo.captionArea.getHeight()));
-    g.setColour (s.findColour (juce::Slider::textBoxTextColourId).withAlpha (isEnabledKnob (s) ? 1.0f : disabledAlpha));
+    g.setColour (qelstyle::withAlphaByte (s.findColour (juce::Slider::textBoxTextColourId), isEnabledKnob (s) ? 0xff : disabledAlpha));
     qelstyle::drawCentredLine (g, s.getName(), geo.captionArea, 0.5f);
 
     if (s.getTextValueSuffix() != "bipolar")
@@ -200,7 +200,7 @@ void QelTrivexv2_CLAF_PitchKnob2::drawRotarySlider (juce::Graphics& g, int x, in
         qelstyle::strokeMitered (g, geo.bracketPath, geo.bracketThickness);
     }
 
-    drawCaptionAndMarks (g, s, geo, pos, 0.3f);
+    drawCaptionAndMarks (g, s, geo, pos, 0x4c);
 }
 
 //==============================================================================
@@ -243,7 +243,8 @@ void QelTrivexv2_CLAF_CyberKnob::drawRotarySlider (juce::Graphics& g, int x, int
         qelstyle::strokeMitered (g, geo.bracketPath, geo.bracketThickness);
     }
 
-    drawCaptionAndMarks (g, s, geo, pos, 0.5f);
+    // 0x7f: the byte the cyber caption has always had when disabled
+    drawCaptionAndMarks (g, s, geo, pos, 0x7f);
 }
 
 //==============================================================================
