@@ -268,6 +268,7 @@ int run (const juce::StringArray& args)
     if (editor->getWidth() == width && editor->getHeight() == height)
         picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
+    processor->editorBeingDeleted (editor);
     delete editor;
     messageManager->runDispatchLoopUntil (10);
     created.reset();

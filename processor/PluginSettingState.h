@@ -44,6 +44,7 @@ public:
     bool openGlOn = false;
     int skinTheme = 0;
     juce::String lastPresetFolder;       // full path of the preset file last loaded or saved
+    juce::String lastSaveAsFolder;       // folder of the last Save As; where the next one starts (not saved)
     juce::Value presetNameValue;
     juce::Value presetFolderValue;
     juce::String stepLfoPresetFolder;

@@ -69,6 +69,9 @@ public:
     // mode 0 Save (asks before overwriting the current file), 1 Save As.
     void savePreset (int mode);
 
+    // The about box's text: product, version, maker, fonts and their licences.
+    static juce::String getAboutText();
+
     juce::StringArray presetList;
     int stepPosition = -1;
     const juce::String presetWildcard { "*.zip" };
@@ -89,11 +92,13 @@ protected:
     // Re-colours the window after the skin changed (the caller already stored
     // the new skin in the processor and the shared resources).
     virtual void applySkin();
+    // The Dark and Light commands: store the skin (0 dark, 1 light), save the
+    // settings and re-colour. The default does so for this editor alone; an
+    // editor that shares one skin per process overrides it.
+    virtual void selectSkin (int skin);
     // Gives the size constrainer the limits and fixed aspect ratio of the
     // current window mode.
     virtual void applyResizeLimits();
-    // The message of the about box.
-    virtual juce::String getAboutText();
 
     // Opens the stream a preset archive is written into (a temporary file
     // beside the target). Tests override it to make writes fail.
@@ -106,5 +111,24 @@ protected:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
+    void initializeAllParameters();
+    void copyStateToClipboard();
+    void pasteStateFromClipboard();
+    void chooseNewPresetFolder();
+    void resizeWindow (int commandNumber);
+    void resetWindowSize();
+    void toggleCornerResizer();
+    void toggleOpenGL();
+    void saveOverCurrentPreset (const juce::String& currentPath);
+    void saveAsChosenFile (juce::File chosen);
+    bool writePresetFile (const juce::File& archive, const juce::String& name, const juce::String& newCurrentPath);
+    void loadPresetNumber (int number);
+    bool loadPresetFile (const juce::File& file);
+    void addPresetItem (juce::PopupMenu& menu, const juce::File& file, const juce::String& currentPath);
+    int currentWindowHeight() const;
+    void tell (const juce::String& message, const juce::String& button = "ok");
+
+    juce::Component::SafePointer<juce::Component> safeEditor() const;
+
     JUCE_DECLARE_NON_COPYABLE (QelMainMenuHandler)
 };

@@ -58,7 +58,11 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
         pluginProcessor.showMidiLearnMenu (e, area);
     };
 
-    sharedResources->skin = pluginProcessor.skinTheme;
+    // One skin per process: an editor opening beside others follows theirs.
+    if (sharedResources.getReferenceCount() > 1)
+        pluginProcessor.skinTheme = sharedResources->isLightSkin() ? 1 : 0;
+    else
+        sharedResources->skin = pluginProcessor.skinTheme;
     sharedResources->addChangeListener (this);
 
     // Main component with the values it follows.

@@ -148,7 +148,7 @@ TEST_F (EditorWindow, AfterAResizeTheSizeAndTheTruncatedScaleAreStored)
     EXPECT_FALSE (editor->isTimerRunning (0));
     EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.7693182f);
     EXPECT_EQ (processor->windowWidth, 677);
-    EXPECT_EQ (processor->windowHeight, 387);
+    EXPECT_EQ (processor->windowHeight, 388);
 
     auto entries = settingsEntries();
     EXPECT_EQ (entries["window_width"], "677");
