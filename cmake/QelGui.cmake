@@ -1,4 +1,4 @@
-# The editor's build: the embedded fonts and the check that no GUI source
+# The editor's build: the embedded fonts and drawings, and the check that no GUI source
 # uses a modal loop. Included from the top-level CMakeLists.txt after the
 # plug-in target exists.
 
@@ -25,12 +25,15 @@ foreach(font ${QEL_FONT_FILES})
     list(APPEND QEL_FONT_PATHS ${QEL_FONT_DIR}/${font})
 endforeach()
 
-juce_add_binary_data(QelFonts
-    HEADER_NAME QelFonts.h
-    NAMESPACE QelFonts
-    SOURCES ${QEL_FONT_PATHS})
-set_target_properties(QelFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(QELTrivexv2 PRIVATE QelFonts)
+# Our own SVG drawings, embedded with the fonts (a new file re-runs CMake).
+file(GLOB QEL_ICON_PATHS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/*.svg)
+
+juce_add_binary_data(QelResources
+    HEADER_NAME QelResources.h
+    NAMESPACE QelResources
+    SOURCES ${QEL_FONT_PATHS} ${QEL_ICON_PATHS})
+set_target_properties(QelResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(QELTrivexv2 PRIVATE QelResources)
 
 # Compile-only check: every GUI source again, with modal loops switched off,
 # so a synchronous menu, alert or file chooser under gui/ breaks the build
@@ -40,11 +43,11 @@ if(QEL_GUI_SOURCES)
     add_library(qel_gui_no_modal_loops_check OBJECT ${QEL_GUI_SOURCES})
     target_include_directories(qel_gui_no_modal_loops_check PRIVATE
         $<TARGET_PROPERTY:QELTrivexv2,INCLUDE_DIRECTORIES>
-        $<TARGET_PROPERTY:QelFonts,INTERFACE_INCLUDE_DIRECTORIES>)
+        $<TARGET_PROPERTY:QelResources,INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(qel_gui_no_modal_loops_check PRIVATE
         $<FILTER:$<TARGET_PROPERTY:QELTrivexv2,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_MODAL_LOOPS_PERMITTED=>
         JUCE_MODAL_LOOPS_PERMITTED=0)
     target_compile_options(qel_gui_no_modal_loops_check PRIVATE
         $<TARGET_PROPERTY:QELTrivexv2,COMPILE_OPTIONS>)
-    add_dependencies(qel_gui_no_modal_loops_check QelFonts QELTrivexv2)
+    add_dependencies(qel_gui_no_modal_loops_check QelResources QELTrivexv2)
 endif()

@@ -1,5 +1,5 @@
 #include "gui/lookandfeel/QelCLAF_Base.h"
-#include "gui/lookandfeel/EmbeddedFonts.h"
+#include "gui/lookandfeel/EmbeddedResources.h"
 
 #include <mutex>
 

@@ -9,6 +9,21 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
 
+# A bare virtual X server runs no window manager, so the window-manager atoms
+# the framework looks up "if they exist" do not, and it would set a property
+# named by atom 0 (an X error that ends the program). A client that stays
+# connected keeps the server from resetting while the atoms are made.
+xprop -root -spy >/dev/null 2>&1 &
+keeper=$!
+trap 'kill "$keeper" 2>/dev/null; rm -rf "$home"' EXIT
+for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
+            _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_STATE \
+            _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_FRAME_EXTENTS _NET_WORKAREA \
+            _NET_WM_ALLOWED_ACTIONS _NET_WM_ACTION_RESIZE _NET_WM_ACTION_FULLSCREEN \
+            _NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_CLOSE _MOTIF_WM_HINTS; do
+    xprop -root -f "QEL_TEST_$atom" 32a -set "QEL_TEST_$atom" "$atom" >/dev/null 2>&1
+done
+
 "$app" >"$home/app.log" 2>&1 &
 pid=$!
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <X11/Xlib.h>
+
 // The plug-in's editor in a real window, opened through the built VST3 and LV2
 // wrappers as a host opens it. These need a display: CTest runs them under
 // xvfb-run (label gui-window); without one they are skipped.
@@ -67,12 +69,34 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
     return condition();
 }
 
+// A bare virtual X server runs no window manager, so the window-manager atoms
+// that the framework looks up "if they exist" do not, and it would set a
+// property named by atom 0 (an X error that ends the program). They are made
+// first, on a connection kept open for the whole run, as a desktop has them.
+bool makeWindowManagerAtoms()
+{
+    static Display* keeper = XOpenDisplay (nullptr);
+    if (keeper == nullptr)
+        return false;
+
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                              "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                              "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                              "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+                              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_MOTIF_WM_HINTS", "_XEMBED_INFO",
+                              "_XEMBED" })
+        XInternAtom (keeper, name, False);
+    XSync (keeper, False);
+    return true;
+}
+
 class PluginEditorWindow : public ::testing::TestWithParam<Format>
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv ("DISPLAY") == nullptr)
+        if (std::getenv ("DISPLAY") == nullptr || ! makeWindowManagerAtoms())
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
     }
 

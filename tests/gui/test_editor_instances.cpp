@@ -84,8 +84,9 @@ TEST_F (EditorInstances, ASkinChangeRecoloursEveryEditorAndOutlivesTheClosingOrd
     auto b = openEditor (second);
 
     juce::SharedResourcePointer<QelGuiSharedResources> shared;
-    shared->setSkin (1);
+    a->handleMainMenuResult (QelMainMenuHandler::cmdSkinLight);
     settle();
+    EXPECT_EQ (shared->skin, 1);
 
     for (auto* p : { processor.get(), &second })
         EXPECT_EQ (p->skinTheme, 1);
@@ -119,4 +120,16 @@ TEST_F (EditorInstances, AnInstanceDoesNotWriteBackAnotherInstancesNewerSettings
     auto entries = settingsEntries();
     EXPECT_EQ (entries["color_seq1"], "ff010203");
     EXPECT_DOUBLE_EQ (entries["window_scalefactor"].getDoubleValue(), 2.0);
+}
+
+TEST_F (EditorInstances, AnEditorOpeningBesideAnotherFollowsItsSkin)
+{
+    Qeltrivexv2AudioProcessor second;
+    processor->skinTheme = 1;
+    second.skinTheme = 0;
+
+    auto a = openEditor();
+    auto b = openEditor (second);
+    EXPECT_EQ (second.skinTheme, 1);
+    EXPECT_EQ (b->getHelpLine().findColour (juce::Label::textColourId), juce::Colour (0xff3f3f3f));
 }

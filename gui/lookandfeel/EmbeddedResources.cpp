@@ -1,7 +1,5 @@
-#include "gui/lookandfeel/EmbeddedFonts.h"
-#include "QelFonts.h"
-
-#include <cstring>
+#include "gui/lookandfeel/EmbeddedResources.h"
+#include "QelResources.h"
 
 namespace
 {
@@ -11,7 +9,6 @@ struct FontFile
     const char* fileName;
 };
 
-// The file each key is embedded from (resources/fonts/, filled at set-up).
 constexpr FontFile fontFiles[] = {
     { "Thin", "Roboto-Thin.ttf" },
     { "Light", "Roboto-Light.ttf" },
@@ -22,26 +19,26 @@ constexpr FontFile fontFiles[] = {
     { "Black", "Roboto-Black.ttf" },
     { "Gloria", "passero-one-latin-400-normal.woff" },
 };
+} // namespace
 
-EmbeddedFontData findFile (const char* fileName)
+EmbeddedResource findEmbeddedResource (const juce::String& originalFileName)
 {
-    for (int i = 0; i < QelFonts::namedResourceListSize; ++i)
+    for (int i = 0; i < QelResources::namedResourceListSize; ++i)
     {
-        if (std::strcmp (QelFonts::originalFilenames[i], fileName) == 0)
+        if (originalFileName == QelResources::originalFilenames[i])
         {
             int size = 0;
-            const char* data = QelFonts::getNamedResource (QelFonts::namedResourceList[i], size);
+            const char* data = QelResources::getNamedResource (QelResources::namedResourceList[i], size);
             return { data, (size_t) juce::jmax (0, size) };
         }
     }
     return {};
 }
-} // namespace
 
-EmbeddedFontData embeddedFontForKey (const juce::String& key)
+EmbeddedResource embeddedFontForKey (const juce::String& key)
 {
     for (const auto& file : fontFiles)
         if (key == file.key)
-            return findFile (file.fileName);
+            return findEmbeddedResource (file.fileName);
     return {};
 }
