@@ -12,7 +12,9 @@ class Qeltrivexv2AudioProcessor;
 //
 // Everything runs on the message thread. Menus, questions and choosers are
 // asynchronous (through QelUserInteraction); their continuations hold a
-// SafePointer to the editor and do nothing once it has closed.
+// SafePointer to the editor and do nothing once it has closed. They also use
+// the handler itself, so the handler must be part of the editor it is given
+// (its base, as in the plug-in's editor).
 //
 // The window-side effects go through the virtual operations below, which the
 // editor overrides; the defaults act on a plain juce::AudioProcessorEditor so
