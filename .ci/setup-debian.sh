@@ -14,6 +14,8 @@ QEL_PACKAGES=(
     clang-14 libclang-rt-14-dev llvm-14
     # The editor's embedded typefaces (Roboto); the real-window GUI tests run in a virtual X server.
     fonts-roboto-unhinted xvfb xauth
+    # xwininfo finds the standalone application's window in the window tests.
+    x11-utils
 )
 
 qel_install_packages()

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
@@ -239,8 +240,7 @@ bool Qeltrivexv2AudioProcessor::isMidiEffect() const { return true; }
 
 juce::AudioProcessorEditor* Qeltrivexv2AudioProcessor::createEditor()
 {
-    // The editor window comes with the GUI; until then the host's generic view.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Qeltrivexv2AudioProcessorEditor (*this);
 }
 
 bool Qeltrivexv2AudioProcessor::hasEditor() const { return true; }
