@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ScopedMessageThreadHold.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
@@ -220,8 +221,7 @@ bool Qeltrivexv2AudioProcessor::isMidiEffect() const { return true; }
 
 juce::AudioProcessorEditor* Qeltrivexv2AudioProcessor::createEditor()
 {
-    // The editor window comes with the GUI; until then the host's generic view.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Qeltrivexv2AudioProcessorEditor (*this);
 }
 
 bool Qeltrivexv2AudioProcessor::hasEditor() const { return true; }

@@ -1,6 +1,7 @@
 // qel-trivexv2-render: runs the plug-in's processor in a small host of our own
 // and renders its MIDI output (see README.md for the options).
 
+#include "host/EditorPngRender.h"
 #include "host/HostDriver.h"
 #include "host/HostStateFile.h"
 #include "host/MidiFileIO.h"
@@ -246,6 +247,9 @@ int main (int argc, char* argv[])
 
     try
     {
+        if (editorpng::isRequested (args))
+            return editorpng::run (args);
+
         return run (args);
     }
     catch (const BadInput& bad)
