@@ -49,13 +49,14 @@ public:
     void restoreStateFromXml (const juce::XmlElement& element);
 
     //==========================================================================
-    // The processor's one-shot timers (0 undo step, 1 key notes, 3 preset mark,
-    // 4 controllers). They may be started from the audio thread, so they are
-    // deadlines that a message-thread pump checks rather than juce::Timers.
-    void startDeadlineTimer (int timerId, int milliseconds) noexcept;
-    void stopDeadlineTimer (int timerId) noexcept;
-    bool isDeadlineTimerRunning (int timerId) const noexcept;
-    void timerCallback (int timerId);
+    // The processor's one-shot timers. They may be started from the audio
+    // thread, so they are deadlines that a message-thread pump checks rather
+    // than juce::Timers.
+    enum class DeadlineTimer { undoStep = 0, keyNotes = 1, presetMark = 3, controllers = 4 };
+    void startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
+    void stopDeadlineTimer (DeadlineTimer timer) noexcept;
+    bool isDeadlineTimerRunning (DeadlineTimer timer) const noexcept;
+    void timerCallback (DeadlineTimer timer);
     // Fires every timer whose deadline has passed at `nowMs` (the pump calls it
     // with the current time; tests call it with a chosen one).
     void runDueTimers (juce::uint32 nowMs);
@@ -69,6 +70,11 @@ public:
     void discardPendingSnapshotChanges() noexcept;
 
     // Message thread: copies what the audio thread published into the juce::Values.
+    // What an editor shows of the audio thread comes only from here: the
+    // units' modDisplayValues (phase, level, step-LFO step, hold output), each
+    // row's getStepPositionValue() (the engine's timer publishes it) and the
+    // snapshot parameters. Engine fields the audio thread writes are not for
+    // the editor.
     void publishDisplayValues();
 
     //==========================================================================
@@ -78,7 +84,6 @@ public:
     std::unique_ptr<QelTrivexv2_Engine_Main> engine;
     std::array<ModUnitDisplay, 2> modDisplayAtomics;
     std::array<std::array<juce::Value, 4>, 2> modDisplayValues;
-    juce::Value spareStepPositionValue;
     juce::Array<int> transposeKeyNotes;
     juce::Array<int> snapshotKeyNotes;
 

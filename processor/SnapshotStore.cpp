@@ -13,9 +13,9 @@ const std::array<int, QelParamBase::numSnapshotSteps>& QelParamBase::snapshotSte
     static const auto indexes = [] {
         std::array<int, numSnapshotSteps> list {};
         size_t n = 0;
-        for (int i = 14; i <= 141; ++i) list[n++] = i;   // SEQ1 steps
-        for (int i = 151; i <= 198; ++i) list[n++] = i;  // SEQ2 steps
-        for (int i = 208; i <= 255; ++i) list[n++] = i;  // SEQ3 steps
+        for (int i = ParamIndex::seq1StepsFirst; i <= ParamIndex::seq1StepsLast; ++i) list[n++] = i;
+        for (int i = ParamIndex::seq2StepsFirst; i <= ParamIndex::seq2StepsLast; ++i) list[n++] = i;
+        for (int i = ParamIndex::seq3StepsFirst; i <= ParamIndex::seq3StepsLast; ++i) list[n++] = i;
         jassert (n == list.size());
         return list;
     }();

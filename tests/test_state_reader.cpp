@@ -1,4 +1,4 @@
-#include "test_persistence_support.h"
+#include "support/PersistenceSupport.h"
 #include "fuzz/SameStateContent.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/StateXmlReader.h"
