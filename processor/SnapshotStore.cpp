@@ -39,10 +39,11 @@ float QelParamBase::normalisedParameterValue (int index) const
     if (valueTreeState == nullptr || index < 0 || index >= ParameterTables::numParameters)
         return 0.0f;
 
-    if (auto* param = valueTreeState->getParameter (parameterTables.ids[index]))
-        return param->getValue();
-
-    return 0.0f;
+    // The processor holds the parameters in table order: the index reads its
+    // parameter directly rather than searching the tree's map by ID (a state
+    // save reads all 732).
+    const auto& parameters = valueTreeState->processor.getParameters();
+    return index < parameters.size() ? parameters.getUnchecked (index)->getValue() : 0.0f;
 }
 
 float QelParamBase::defaultProportion (int index) const

@@ -111,8 +111,8 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineExitTwoAndNoOutput)
     const auto otherProgram = writeText ("other.xml", "<?xml version=\"1.0\"?>\n<PROJECT version=\"3\"><TRACK/></PROJECT>\n");
     const auto binary = writeFile ("binary.xml", "\x01\x02\x00\xff\xfe", 5);
 
-    juce::String deep;
-    for (int i = 0; i < 200000; ++i) deep << "<a>";
+    // Built in one go: appending 200000 times copies the text each time.
+    const auto deep = juce::String::repeatedString ("<a>", 200000);
     const auto deeplyNested = writeText ("deep.xml", "<QELTRIVEXV2>" + deep);
 
     auto framed = hoststate::frameText ("<QELTRIVEXV2 presetName=\"x\"/>");

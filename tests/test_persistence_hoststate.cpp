@@ -562,8 +562,7 @@ TEST_F (HostStateTest, BadBlocksAreRefusedWithoutATraceAndOddOnesReadPartially)
     }
 
     // Text that is not a state.
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i) deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);   // in one go, not 100000 copies
     juce::String deepInside = "<QELTRIVEXV2><parent>";
     for (int i = 0; i < 40; ++i) deepInside << "<n>";
     const std::vector<juce::String> texts {
