@@ -100,7 +100,6 @@ public:
     double getBpm() const noexcept                  { return bpm.get(); }
     double getSampleRate() const noexcept           { return sampleRate.get(); }
     double getSwingAmount() const noexcept          { return swingAmount.get(); }
-    int getClockCurveIndex() const noexcept         { return clockCurveIndex.get(); }
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
     const std::vector<int>& getPingPongTable (int window) const noexcept;      // window 1..16
     const std::vector<int>& getPingPongHoldTable (int window) const noexcept;  // window 1..16

@@ -91,7 +91,7 @@ private:
     ParameterIdIndex allParameterIndex;   // parameterIds, then stepParameterIds
 
     // Audio-thread state.
-    std::array<qelmod::WaveTable, 13> waveTables;
+    const std::array<qelmod::WaveTable, 13>& waveTables = qelmod::stepLfoWaveTables();
     std::array<int, 64> windowStepTable {};
     juce::int64 cycleCount = 0;
     PhaseRamp stepClock;
