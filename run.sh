@@ -14,6 +14,7 @@ esac
 
 source .ci/setup-debian.sh
 qel_install_packages "${QEL_PACKAGES[@]}"
+qel_fetch_fonts
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF
 artefacts=build-release/QELTrivexv2_artefacts/Release

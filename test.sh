@@ -31,6 +31,7 @@ esac
 
 source .ci/setup-debian.sh
 qel_install_packages "${QEL_PACKAGES[@]}"
+qel_fetch_fonts
 
 jobs="$(nproc)"
 

@@ -43,6 +43,11 @@ public:
     // Host state and the state XML.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // What setStateInformation does, telling whether the block was taken:
+    // false, with nothing changed, when it is refused (bad framing, text that
+    // does not read, another root element). Any thread; called from another
+    // thread, it waits for the message thread, which must go on dispatching.
+    bool restoreHostBlock (const void* data, int sizeInBytes);
     juce::AudioProcessorValueTreeState* writeExtraStateProperties() override;
     void buildStateXml (juce::XmlElement& element);
     std::unique_ptr<juce::XmlElement> getStateXml();
@@ -56,6 +61,8 @@ public:
     void startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
     void stopDeadlineTimer (DeadlineTimer timer) noexcept;
     bool isDeadlineTimerRunning (DeadlineTimer timer) const noexcept;
+    // True while a deadline or a snapshot change waits for the message thread.
+    bool hasPendingTimers() const noexcept;
     void timerCallback (DeadlineTimer timer);
     // Fires every timer whose deadline has passed at `nowMs` (the pump calls it
     // with the current time; tests call it with a chosen one).
@@ -84,6 +91,7 @@ public:
     std::unique_ptr<QelTrivexv2_Engine_Main> engine;
     std::array<ModUnitDisplay, 2> modDisplayAtomics;
     std::array<std::array<juce::Value, 4>, 2> modDisplayValues;
+    juce::Value spareStepPositionValue;   // the editor's step value for a row that is not there
     juce::Array<int> transposeKeyNotes;
     juce::Array<int> snapshotKeyNotes;
 

@@ -179,6 +179,44 @@ void PluginSettingState::loadGlobalSettings()
     // Entries that are not one of the learnable IDs are left unbound.
     for (int n = 1; n <= numControllers; ++n)
         midiCcMap[(size_t) (n - 1)].store (learnableIndexOf (file->getValue ("midimap" + juce::String (n)).trim()));
+
+    savedTexts.clear();
+    for (auto& [key, text] : settingTexts())
+        savedTexts[key] = text;
+}
+
+std::vector<std::pair<juce::String, juce::String>> PluginSettingState::settingTexts() const
+{
+    std::vector<std::pair<juce::String, juce::String>> texts;
+    texts.reserve (13 + numControllers);
+
+    texts.emplace_back ("presetLocation", presetFolderValue.toString());
+    texts.emplace_back ("presetLocation_steplfo", stepLfoPresetFolder);
+    texts.emplace_back ("openglonoff", juce::var (openGlOn).toString());
+
+    const bool sizeUnset = windowWidth < 1;
+    texts.emplace_back ("window_width", juce::String (sizeUnset ? defaultWindowWidth : windowWidth));
+    texts.emplace_back ("window_height", juce::String (sizeUnset ? defaultWindowHeight : windowHeight));
+
+    const float scale = std::isfinite (windowScaleFactor)
+                            ? juce::jlimit (minScaleFactor, maxScaleFactor, windowScaleFactor)
+                            : 1.0f;
+    texts.emplace_back ("window_scalefactor", juce::var ((double) scale).toString());
+
+    texts.emplace_back ("resize_rightcorner", juce::var (resizeCornerOn).toString());
+    texts.emplace_back ("skintheme", juce::String (skinTheme));
+    for (size_t i = 0; i < colourKeys.size(); ++i)
+        texts.emplace_back (colourKeys[i], sectionColours[i]);
+
+    const auto& table = ParameterTables::shared();
+    for (int n = 1; n <= numControllers; ++n)
+    {
+        const int index = midiCcMap[(size_t) (n - 1)].load();
+        texts.emplace_back ("midimap" + juce::String (n),
+                            index >= 0 && index < ParameterTables::numParameters ? table.ids[index] : juce::String());
+    }
+
+    return texts;
 }
 
 void PluginSettingState::saveGlobalSettings()
@@ -187,34 +225,26 @@ void PluginSettingState::saveGlobalSettings()
     if (file == nullptr)
         return;
 
-    file->setValue ("presetLocation", presetFolderValue.toString());
-    file->setValue ("presetLocation_steplfo", stepLfoPresetFolder);
-    file->setValue ("openglonoff", openGlOn);
+    // Several instances share the file, each with its own copy of the values:
+    // the file is read again and only what this instance changed since it last
+    // read or wrote it goes in, so an instance never writes back another's
+    // newer skin, size, colours or learnt controllers. Keys the file lacks are
+    // written in full.
+    file->reload();
 
-    const bool sizeUnset = windowWidth < 1;
-    file->setValue ("window_width", sizeUnset ? defaultWindowWidth : windowWidth);
-    file->setValue ("window_height", sizeUnset ? defaultWindowHeight : windowHeight);
-
-    const float scale = std::isfinite (windowScaleFactor)
-                            ? juce::jlimit (minScaleFactor, maxScaleFactor, windowScaleFactor)
-                            : 1.0f;
-    file->setValue ("window_scalefactor", (double) scale);
-
-    file->setValue ("resize_rightcorner", resizeCornerOn);
-    file->setValue ("skintheme", skinTheme);
-    for (size_t i = 0; i < colourKeys.size(); ++i)
-        file->setValue (colourKeys[i], sectionColours[i]);
-
-    const auto& table = ParameterTables::shared();
-    for (int n = 1; n <= numControllers; ++n)
+    for (const auto& [key, text] : settingTexts())
     {
-        const int index = midiCcMap[(size_t) (n - 1)].load();
-        file->setValue ("midimap" + juce::String (n),
-                        index >= 0 && index < ParameterTables::numParameters ? table.ids[index] : juce::String());
+        const auto known = savedTexts.find (key);
+        const bool changedHere = known == savedTexts.end() || known->second != text;
+
+        if (changedHere || ! file->containsKey (key))
+            file->setValue (key, text);
+
+        savedTexts[key] = text;
     }
 
-    // Written in full every time; the framework writes a temporary file and
-    // renames it over the old one, so a failed save leaves the old file whole.
+    // The framework writes a temporary file and renames it over the old one,
+    // so a failed save leaves the old file whole.
     file->save();
 }
 

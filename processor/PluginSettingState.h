@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/QelMidiLearnHandler.h"
+#include <map>
+#include <vector>
 
 // Machine-wide preferences kept in the settings file, the MIDI-learn map, and
 // the few host-state members that are not parameters.
@@ -17,7 +19,8 @@ public:
     // Reads the settings file into the members; whatever is missing or cannot
     // be read keeps its default. Called once, while the processor is built.
     void loadGlobalSettings();
-    // Writes every key and saves the file at once (temporary file + rename).
+    // Saves the file at once (temporary file + rename), writing the keys this
+    // instance changed since it read the file, and any key the file lacks.
     // Message thread.
     void saveGlobalSettings();
 
@@ -41,6 +44,7 @@ public:
     bool openGlOn = false;
     int skinTheme = 0;
     juce::String lastPresetFolder;       // full path of the preset file last loaded or saved
+    juce::String lastSaveAsFolder;       // folder of the last Save As; where the next one starts (not saved)
     juce::Value presetNameValue;
     juce::Value presetFolderValue;
     juce::String stepLfoPresetFolder;
@@ -57,4 +61,9 @@ public:
 
 private:
     juce::PropertiesFile* openSettingsFile();
+
+    // Every key with its text as the file holds it.
+    std::vector<std::pair<juce::String, juce::String>> settingTexts() const;
+    // The texts as this instance last read or wrote them.
+    std::map<juce::String, juce::String> savedTexts;
 };

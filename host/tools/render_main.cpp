@@ -1,12 +1,15 @@
 // qel-trivexv2-render: runs the plug-in's processor in a small host of our own
 // and renders its MIDI output (see README.md for the options).
 
+#include "host/EditorPngRender.h"
 #include "host/HostDriver.h"
 #include "host/HostStateFile.h"
 #include "host/MidiFileIO.h"
 #include "host/ParameterListing.h"
 #include "host/RenderInputs.h"
 #include "host/RenderOptions.h"
+#include "processor/PluginProcessor.h"
+#include "engine/QelTrivexv2_Engine_Main.h"
 #include <cstdio>
 #include <memory>
 
@@ -40,6 +43,20 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
 
+    // Key notes played during the render reach the processor through the
+    // message thread: the engine echoes them to the keyboard state, whose
+    // timers then transpose or change the snapshot. All of that runs before
+    // the state is saved, so the saved state is what the render ended with.
+    void runPendingTimers (Qeltrivexv2AudioProcessor& processor)
+    {
+        processor.engine->publishToMessageThread();
+
+        const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
+        do
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        while (processor.hasPendingTimers() && juce::Time::getMillisecondCounter() < giveUp);
+    }
+
     int run (const juce::StringArray& args)
     {
         const auto parsed = parseRenderOptions (args);
@@ -58,13 +75,7 @@ namespace
         const auto& stateBlock = files.stateBlock;
         const auto& midiInput = files.midiInput;
 
-        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-
-        if (processor == nullptr)
-        {
-            std::fprintf (stderr, "qel-trivexv2-render: the plug-in could not be created\n");
-            return exitFailed;
-        }
+        auto processor = std::make_unique<Qeltrivexv2AudioProcessor>();
 
         std::vector<renderinputs::Setting> settings;
 
@@ -85,7 +96,9 @@ namespace
 
         if (! stateBlock.isEmpty())
         {
-            processor->setStateInformation (stateBlock.getData(), (int) stateBlock.getSize());
+            if (! processor->restoreHostBlock (stateBlock.getData(), (int) stateBlock.getSize()))
+                return refuse ("--state '" + fileFromArgument (options.stateFile).getFullPathName()
+                               + "': the plug-in does not accept this state");
             runMessageLoopBriefly();
         }
 
@@ -132,7 +145,7 @@ namespace
 
         if (options.saveStateFile.isNotEmpty())
         {
-            runMessageLoopBriefly();
+            runPendingTimers (*processor);
 
             juce::MemoryBlock hostState;
             processor->getStateInformation (hostState);
@@ -177,6 +190,9 @@ int main (int argc, char* argv[])
 
     try
     {
+        if (editorpng::isRequested (args))
+            return editorpng::run (args);
+
         return run (args);
     }
     catch (const std::exception& e)

@@ -1,0 +1,53 @@
+# The editor's build: the embedded fonts and drawings, and the check that no GUI source
+# uses a modal loop. Included from the top-level CMakeLists.txt after the
+# plug-in target exists.
+
+# The font files are fetched by the set-up script, not kept in git.
+set(QEL_FONT_DIR ${CMAKE_SOURCE_DIR}/resources/fonts)
+set(QEL_FONT_FILES
+    Roboto-Thin.ttf
+    Roboto-Light.ttf
+    Roboto-Regular.ttf
+    Roboto-Medium.ttf
+    Roboto-Bold.ttf
+    Roboto-BoldItalic.ttf
+    Roboto-Black.ttf
+    passero-one-latin-400-normal.woff)
+
+set(QEL_FONT_PATHS "")
+foreach(font ${QEL_FONT_FILES})
+    if(NOT EXISTS ${QEL_FONT_DIR}/${font})
+        message(FATAL_ERROR
+            "Missing font file resources/fonts/${font}. The set-up fetches the fonts: run "
+            "'bash -c \"source .ci/setup-debian.sh && qel_install_packages \\\"\\\${QEL_PACKAGES[@]}\\\" && qel_fetch_fonts\"' "
+            "(./test.sh and ./run.sh do it).")
+    endif()
+    list(APPEND QEL_FONT_PATHS ${QEL_FONT_DIR}/${font})
+endforeach()
+
+# Our own SVG drawings, embedded with the fonts (a new file re-runs CMake).
+file(GLOB QEL_ICON_PATHS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/*.svg)
+
+juce_add_binary_data(QelResources
+    HEADER_NAME QelResources.h
+    NAMESPACE QelResources
+    SOURCES ${QEL_FONT_PATHS} ${QEL_ICON_PATHS})
+set_target_properties(QelResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(QELTrivexv2 PRIVATE QelResources)
+
+# Compile-only check: every GUI source again, with modal loops switched off,
+# so a synchronous menu, alert or file chooser under gui/ breaks the build
+# (the library itself keeps them for the tests and the render tool).
+file(GLOB_RECURSE QEL_GUI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/gui/*.cpp)
+if(QEL_GUI_SOURCES)
+    add_library(qel_gui_no_modal_loops_check OBJECT ${QEL_GUI_SOURCES})
+    target_include_directories(qel_gui_no_modal_loops_check PRIVATE
+        $<TARGET_PROPERTY:QELTrivexv2,INCLUDE_DIRECTORIES>
+        $<TARGET_PROPERTY:QelResources,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(qel_gui_no_modal_loops_check PRIVATE
+        $<FILTER:$<TARGET_PROPERTY:QELTrivexv2,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_MODAL_LOOPS_PERMITTED=>
+        JUCE_MODAL_LOOPS_PERMITTED=0)
+    target_compile_options(qel_gui_no_modal_loops_check PRIVATE
+        $<TARGET_PROPERTY:QELTrivexv2,COMPILE_OPTIONS>)
+    add_dependencies(qel_gui_no_modal_loops_check QelResources QELTrivexv2)
+endif()

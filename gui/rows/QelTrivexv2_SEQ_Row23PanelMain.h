@@ -1,0 +1,100 @@
+#pragma once
+
+#include "gui/shell/QelTrivexv2_GuiCommon.h"
+#include "gui/lookandfeel/WidgetStyles.h"
+#include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/QelColorChangeButton.h"
+#include "gui/shell/QelComboBoxAttachment.h"
+#include "gui/rows/StepLedComp.h"
+#include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row23StepPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <memory>
+
+// The panel of one value row (SEQ2 or SEQ3): a header with title, power,
+// colour button, clock-curve and speed menus, direction selector, start and
+// size boxes and the row tools, and to its right sixteen step panels with a
+// step light above each. Only the step panels inside the row's step window
+// take input; the light of the playing step is lit.
+class QelTrivexv2_SEQ_Row23PanelMain : public QelTrivexv2_GuiCommon
+{
+public:
+    // rowIndex 0 SEQ2, 1 SEQ3; stepPositionSource is the row engine's
+    // playing step (0..15, -1 while it does not play).
+    QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProcessorValueTreeState& parameters,
+                                    juce::Value stepPositionSource, int rowIndex);
+    ~QelTrivexv2_SEQ_Row23PanelMain() override;
+
+    // Shows and enables the tool panel the tool selector names and hides and
+    // disables the others; nothing without a tool selector.
+    void showSelectedTool();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider*) override;
+    void valueChanged (juce::Value&) override;
+    void updateColours() override;
+    void computeLayout() override;
+    void handleAsyncUpdate() override;
+    void enablementChanged() override;
+
+    int getRowIndex() const noexcept                                { return rowIndex; }
+    int getLitStep() const noexcept                                 { return litStep; }
+    StepLedComp& getStepLed (int index)                             { return stepLeds[(size_t) index]; }
+    QelTrivexv2_SEQ_Row23StepPanel* getStepPanel (int index) const  { return stepPanels[index]; }
+    QelTrivexv2_SEQ_SeqDirPanel* getDirectionPanel() const noexcept { return directionPanel.get(); }
+    juce::TextButton& getPowerButton() noexcept                     { return powerButton; }
+    QelColorChangeButton& getColourButton() noexcept                { return colourButton; }
+    juce::ComboBox& getSpeedMenu() noexcept                         { return speedMenu; }
+    juce::ComboBox& getCurveMenu() noexcept                         { return curveMenu; }
+    juce::Slider& getStartBox() noexcept                            { return startBox; }
+    juce::Slider& getSizeBox() noexcept                             { return sizeBox; }
+
+private:
+    QelCLAF_ColorPickButton colourPickLaf;
+    QelCLAF_PowerButton2 powerButtonLaf;
+    QelCLAF_Trivexv2_FlatMenu menuLaf;
+    QelTrivexv2_CLAF_NumbBoxSlider numberBoxLaf;
+    const int rowIndex;
+    juce::Value stepPosition;
+    int litStep = -1;
+
+public:
+    // Layout, written by computeLayout.
+    juce::Rectangle<int> headerArea, stepArea;
+    juce::RectangleList<int> stepPanelBounds;
+    juce::Rectangle<int> ledRowArea;
+    juce::RectangleList<int> ledBounds;
+    juce::Rectangle<int> colourButtonBounds, titleBounds, directionBounds, powerButtonBounds, speedMenuBounds,
+                         startBoxBounds, sizeBoxBounds, toolSelectorBounds, toolPanelBounds, curveMenuBounds;
+    juce::Path headerSeparator, toolSeparator;
+
+private:
+    QelLearnSafeTextButton powerButton;
+    // The row tools (selector and its three panels) come with the tool panels;
+    // until then these stay empty and every step that uses them skips them.
+    std::unique_ptr<QelTrivexv2_GuiCommon> toolSelector;
+    std::array<StepLedComp, 16> stepLeds;
+    std::unique_ptr<QelTrivexv2_SEQ_SeqDirPanel> directionPanel;
+    juce::OwnedArray<QelTrivexv2_SEQ_Row23StepPanel> stepPanels;
+    QelColorChangeButton colourButton;
+    juce::Value colourValue;
+    QelLearnSafeComboBox speedMenu, curveMenu;
+    QelLearnSafeSlider startBox, sizeBox;
+    std::unique_ptr<QelTrivexv2_GuiCommon> randomizePanel, setAllPanel, rotateDuplicatePanel;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+    juce::OwnedArray<QelComboBoxAttachment> comboBoxAttachments;
+
+    void setupRowMenu (juce::ComboBox& menu);
+    void setupRowNumberBox (juce::Slider& box);
+    void applyStepWindow();
+    void showStep (const juce::var& stepValue);
+    // Tells the main component (the row's settings panel) and the editor
+    // (the stored settings) the row colour.
+    void handOverRowColour (juce::Colour colour);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ_Row23PanelMain)
+};

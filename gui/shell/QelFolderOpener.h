@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Shows a folder in the desktop's file browser by starting "xdg-open" with the
+// folder's path as its one argument (juce::ChildProcess, no shell).
+//
+// juce::Process::openDocument is not used: on Linux it builds a shell command
+// from the path, so "$(...)" or backticks in a folder name would run, and a
+// path naming an executable file would be executed.
+//
+// Message thread only. The opener keeps the processes it started and reaps
+// those that have finished at its next call.
+namespace QelFolderOpener
+{
+enum class Outcome
+{
+    opened,          // xdg-open started
+    notADirectory,   // nothing opened: the path is empty, missing or not a folder
+    couldNotStart    // the folder exists but xdg-open could not be started
+};
+
+// Starts "xdg-open <folder>" when the folder is an existing directory.
+Outcome openFolder (const juce::File& folder);
+
+// The same, telling the user through QelUserInteraction when it fails:
+// "Preset folder not found" / "Preset folder could not be opened" (button
+// "ok"), or the texts given. Returns whether the folder was opened.
+bool openFolderOrTell (juce::Component* associatedComponent, const juce::File& folder,
+                       const juce::String& notFoundMessage = "Preset folder not found",
+                       const juce::String& notOpenedMessage = "Preset folder could not be opened");
+} // namespace QelFolderOpener

@@ -1,0 +1,543 @@
+#include "gui/shell/QelMainMenuHandler.h"
+#include "gui/shell/QelFolderOpener.h"
+#include "gui/shell/QelPresetFiles.h"
+#include "gui/shell/QelUserInteraction.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String siteAddress { JucePlugin_ManufacturerWebsite };
+const juce::String openGLRendererName { "OpenGL Renderer" };
+const juce::String presetEntryExtension { ".qelpreset" };
+
+// Paths come from settings, saved states and the clipboard: a text that is not
+// an absolute path names no file (juce::File would resolve it against the
+// working directory).
+juce::File fileFromText (const juce::String& text)
+{
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+} // namespace
+
+QelMainMenuHandler::QelMainMenuHandler (Qeltrivexv2AudioProcessor& p, juce::AudioProcessorEditor& e)
+    : menuProcessor (p),
+      menuEditor (e),
+      homePageLink ("Visit Qelwerk", juce::URL (siteAddress)),
+      manualLink ("Go to Manual Page", juce::URL (siteAddress + "/manual")),
+      contactLink ("Bug Report", juce::URL (siteAddress + "/contact"))
+{
+    menuStyle.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xbb000000));
+    menuStyle.setColour (juce::PopupMenu::textColourId, juce::Colour (0xffbbbbbb));
+    menuStyle.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xffb3b3b3));
+    menuStyle.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xff121212));
+    menuStyle.setColour (juce::PopupMenu::headerTextColourId, juce::Colour (0xff121212));
+}
+
+QelMainMenuHandler::~QelMainMenuHandler() = default;
+
+//==============================================================================
+juce::PopupMenu QelMainMenuHandler::buildMainMenu (bool openGlOn, bool cornerResizerOn, int skin)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&menuStyle);
+
+    menu.addItem (cmdSave, "Save");
+    menu.addItem (cmdSaveAs, "Save as...");
+    menu.addItem (cmdCopyToClipboard, "Copy to Clipboard");
+    menu.addItem (cmdPasteFromClipboard, "Paste From Clipboard");
+    menu.addSeparator();
+    menu.addItem (cmdInitializeAll, "Initialize All Param Values");
+    menu.addSeparator();
+    menu.addItem (cmdSetPresetFolder, "Set Preset Folder Location");
+    menu.addItem (cmdOpenPresetFolder, "Open Preset Folder");
+    menu.addSeparator();
+    menu.addItem (cmdUseCornerResizer, "Use Corner Resizer", true, cornerResizerOn);
+
+    juce::PopupMenu resizeMenu;
+    resizeMenu.setLookAndFeel (&menuStyle);
+
+    for (int i = 0; i <= cmdResizeLast - cmdResizeFirst; ++i)
+        resizeMenu.addItem (cmdResizeFirst + i, juce::String (50 + 10 * i) + "%");
+
+    menu.addSubMenu ("Resize", resizeMenu);
+    menu.addSeparator();
+
+    juce::PopupMenu skinMenu;
+    skinMenu.setLookAndFeel (&menuStyle);
+    skinMenu.addItem (cmdSkinDark, "Dark", true, skin == 0);
+    skinMenu.addItem (cmdSkinLight, "Light", true, skin == 1);
+    menu.addSubMenu ("Skin", skinMenu);
+    menu.addSeparator();
+
+    menu.addItem (cmdUseOpenGL, "Use OpenGL", true, openGlOn);
+    menu.addSeparator();
+    menu.addItem (cmdResetWindowSize, "Reset Window Size");
+    menu.addSeparator();
+    menu.addItem (cmdVisitSite, "Visit Qelwerk");
+    menu.addItem (cmdManualPage, "Go to Manual Page");
+    menu.addItem (cmdBugReport, "Bug Report");
+    menu.addSeparator();
+    menu.addItem (cmdAbout, "About");
+    return menu;
+}
+
+void QelMainMenuHandler::handleMainMenuResult (int number)
+{
+    switch (number)
+    {
+        case cmdSave:                savePreset (0); return;
+        case cmdSaveAs:              savePreset (1); return;
+        case cmdInitializeAll:       initializeAllParameters(); return;
+        case cmdSetPresetFolder:     chooseNewPresetFolder(); return;
+        case cmdOpenPresetFolder:
+        {
+            const auto folderText = menuProcessor.presetFolderValue.toString();
+
+            if (folderText.isNotEmpty())
+                QelFolderOpener::openFolderOrTell (&menuEditor, fileFromText (folderText));
+
+            return;
+        }
+        case cmdVisitSite:           homePageLink.triggerClick(); return;
+        case cmdManualPage:          manualLink.triggerClick(); return;
+        case cmdBugReport:           contactLink.triggerClick(); return;
+        case cmdAbout:               tell (getAboutText(), "close"); return;
+        case cmdResetWindowSize:     resetWindowSize(); return;
+        case cmdCopyToClipboard:     copyStateToClipboard(); return;
+        case cmdPasteFromClipboard:  pasteStateFromClipboard(); return;
+        case cmdUseOpenGL:           toggleOpenGL(); return;
+        case cmdUseCornerResizer:    toggleCornerResizer(); return;
+        case cmdSkinDark:            selectSkin (0); return;
+        case cmdSkinLight:           selectSkin (1); return;
+        default:                     break;
+    }
+
+    if (number >= cmdResizeFirst && number <= cmdResizeLast)
+        resizeWindow (number);
+    else if (number >= 1 && number <= presetList.size())
+        loadPresetNumber (number);
+}
+
+//==============================================================================
+void QelMainMenuHandler::initializeAllParameters()
+{
+    auto& p = menuProcessor;
+
+    // One undo step for all 732 writes.
+    p.undoManager.beginNewTransaction();
+    {
+        const juce::ScopedLock lock (p.parameterTableLock);
+
+        for (int i = 0; i < ParameterTables::numParameters; ++i)
+            p.setParamByIndex (i, p.defaultProportion (i));
+    }
+    p.undoManager.beginNewTransaction();
+
+    p.presetNameValue = juce::String ("init*");
+    p.lastPresetFolder = {};
+}
+
+void QelMainMenuHandler::copyStateToClipboard()
+{
+    juce::XmlElement element (menuProcessor.stateTypeName);
+    menuProcessor.buildStateXml (element);
+    QelUserInteraction::get().copyTextToClipboard (element.toString());
+}
+
+void QelMainMenuHandler::pasteStateFromClipboard()
+{
+    // Anything but a state document is ignored without a message.
+    const auto text = QelUserInteraction::get().getTextFromClipboard();
+
+    if (text.length() > QelPresetFiles::maxStateTextBytes)
+        return;
+
+    auto element = QelPresetFiles::parseStateDocument (text, menuProcessor.stateTypeName);
+
+    if (element == nullptr)
+        return;
+
+    menuProcessor.undoManager.beginNewTransaction();
+    menuProcessor.restoreStateFromXml (*element);
+    menuProcessor.undoManager.beginNewTransaction();
+}
+
+void QelMainMenuHandler::chooseNewPresetFolder()
+{
+    auto current = fileFromText (menuProcessor.presetFolderValue.toString());
+
+    if (current == juce::File())
+        current = Qeltrivexv2AudioProcessor::defaultUserPresetFolder();
+
+    QelUserInteraction::get().chooseFolder (fileChooser, "Select Preset Folder of QEL-Trivexv2",
+                                            current.getParentDirectory(),
+                                            [this, safe = safeEditor()] (const juce::File& folder)
+    {
+        if (safe == nullptr)
+            return;
+
+        menuProcessor.presetFolderValue = folder.getFullPathName();
+        menuProcessor.saveGlobalSettings();
+    });
+}
+
+//==============================================================================
+int QelMainMenuHandler::currentWindowHeight() const
+{
+    return menuProcessor.windowMode ? compactHeight : fullHeight;
+}
+
+void QelMainMenuHandler::resizeWindow (int commandNumber)
+{
+    const float scale = 0.5f + 0.1f * (float) (commandNumber - cmdResizeFirst);
+    menuEditor.setSize ((int) ((float) baseWidth * scale), (int) ((float) currentWindowHeight() * scale));
+
+    auto& stored = menuProcessor.windowScaleFactor;
+
+    if (std::isnan (stored) || stored != scale)
+    {
+        stored = scale;
+        menuProcessor.saveGlobalSettings();
+    }
+}
+
+void QelMainMenuHandler::resetWindowSize()
+{
+    menuEditor.setSize (baseWidth, currentWindowHeight());
+
+    // The scale goes with the size: a later window-mode switch sizes the
+    // window from it.
+    menuProcessor.windowScaleFactor = 1.0f;
+    menuProcessor.saveGlobalSettings();
+}
+
+void QelMainMenuHandler::toggleCornerResizer()
+{
+    auto& p = menuProcessor;
+    p.resizeCornerOn = ! p.resizeCornerOn;
+    p.saveGlobalSettings();
+
+    if (p.resizeCornerOn)
+    {
+        menuEditor.setResizable (true, true);
+        applyResizeLimits();
+    }
+    else
+    {
+        menuEditor.setResizable (false, false);
+    }
+
+    menuEditor.resized();
+}
+
+void QelMainMenuHandler::toggleOpenGL()
+{
+    auto& p = menuProcessor;
+
+    if (p.openGlOn)
+    {
+        detachOpenGL();
+        p.openGlOn = false;
+        return;
+    }
+
+    const auto index = getRenderingEngines().indexOf (openGLRendererName);
+
+    if (index >= 0)
+        setRenderingEngine (index);
+
+    // The switch and its tick show what really draws the window.
+    p.openGlOn = index >= 0 && isOpenGLRendering();
+
+    if (! p.openGlOn)
+        detachOpenGL();
+}
+
+//==============================================================================
+void QelMainMenuHandler::savePreset (int mode)
+{
+    const auto currentPath = menuProcessor.lastPresetFolder;
+
+    if (mode != 0 || fileFromText (currentPath) == juce::File())
+    {
+        auto start = fileFromText (menuProcessor.lastSaveAsFolder);
+
+        if (start == juce::File())
+            start = fileFromText (menuProcessor.presetFolderValue.toString());
+
+        QelUserInteraction::get().chooseFileToSave (fileChooser, "save preset as...", start, "*.qelpreset",
+                                                    [this, safe = safeEditor()] (const juce::File& chosen)
+        {
+            if (safe != nullptr)
+                saveAsChosenFile (chosen);
+        });
+        return;
+    }
+
+    QelUserInteraction::get().askQuestion (&menuEditor,
+                                           "Overwrite existing file?\n" + juce::File (currentPath).getFileName(),
+                                           "yes", "no",
+                                           [this, safe = safeEditor(), currentPath] (bool yes)
+    {
+        if (safe != nullptr && yes)
+            saveOverCurrentPreset (currentPath);
+    });
+}
+
+void QelMainMenuHandler::saveOverCurrentPreset (const juce::String& currentPath)
+{
+    const juce::File current (currentPath);
+    const auto archive = current.withFileExtension ("zip");
+
+    // The current path stays what it was, as when the preset was loaded.
+    writePresetFile (archive, current.getFileNameWithoutExtension(), currentPath);
+}
+
+void QelMainMenuHandler::saveAsChosenFile (juce::File chosen)
+{
+    // The chooser's pattern is "*.qelpreset": any other name gets the
+    // extension added (so "N.zip" becomes the preset "N.zip" in N.zip.zip).
+    if (! chosen.hasFileExtension (presetEntryExtension))
+        chosen = juce::File (chosen.getFullPathName() + presetEntryExtension);
+
+    const auto archive = chosen.withFileExtension ("zip");
+    const auto name = chosen.getFileNameWithoutExtension();
+
+    auto write = [this, chosen, archive, name]
+    {
+        if (writePresetFile (archive, name, archive.getFullPathName()))
+            menuProcessor.lastSaveAsFolder = chosen.getParentDirectory().getFullPathName();
+    };
+
+    // The chooser warned about the name it showed, not about the archive.
+    if (! archive.exists())
+    {
+        write();
+        return;
+    }
+
+    QelUserInteraction::get().askQuestion (&menuEditor, "Overwrite existing file?\n" + archive.getFileName(),
+                                           "yes", "no",
+                                           [safe = safeEditor(), write] (bool yes)
+    {
+        if (safe != nullptr && yes)
+            write();
+    });
+}
+
+bool QelMainMenuHandler::writePresetFile (const juce::File& archive, const juce::String& name,
+                                          const juce::String& newCurrentPath)
+{
+    auto& p = menuProcessor;
+
+    // The document carries the name and path it is saved under; the live
+    // values change only once the file is safely written.
+    auto state = p.getStateXml();
+    state->setAttribute ("presetName", name);
+    state->setAttribute ("lastPresetFolder", newCurrentPath);
+
+    const auto result = QelPresetFiles::writeArchive (archive, name + presetEntryExtension, state->toString(),
+                                                      [this] (const juce::File& f) { return openPresetOutput (f); });
+
+    if (result.failed())
+    {
+        tell ("Preset could not be saved\n" + archive.getFullPathName() + "\n(" + result.getErrorMessage() + ")");
+        return false;
+    }
+
+    p.presetNameValue = name;
+    p.lastPresetFolder = newCurrentPath;
+    return true;
+}
+
+//==============================================================================
+void QelMainMenuHandler::loadPresetNumber (int number)
+{
+    loadPresetFile (fileFromText (presetList[number - 1]));
+}
+
+bool QelMainMenuHandler::loadPresetFile (const juce::File& file)
+{
+    auto& p = menuProcessor;
+    juce::String text;
+    auto result = QelPresetFiles::readFirstEntryText (file, text);
+    std::unique_ptr<juce::XmlElement> state;
+
+    if (result.wasOk())
+    {
+        state = QelPresetFiles::parseStateDocument (text, p.stateTypeName);
+
+        if (state == nullptr)
+            result = juce::Result::fail ("it holds no preset");
+    }
+
+    if (result.failed())
+    {
+        // The user picked this file: say why nothing happened.
+        tell ("Preset could not be loaded\n" + file.getFileName() + ": " + result.getErrorMessage());
+        return false;
+    }
+
+    p.undoManager.beginNewTransaction();
+    p.restoreStateFromXml (*state);
+    p.undoManager.beginNewTransaction();
+
+    // A file renamed on disk keeps the name stored in it but is found where it is now.
+    p.lastPresetFolder = file.getFullPathName();
+    return true;
+}
+
+//==============================================================================
+void QelMainMenuHandler::addPresetItem (juce::PopupMenu& menu, const juce::File& file, const juce::String& currentPath)
+{
+    const auto path = file.getFullPathName();
+    presetList.add (path);
+    menu.addItem (presetList.size(), file.getFileNameWithoutExtension(), true, path.equalsIgnoreCase (currentPath));
+}
+
+void QelMainMenuHandler::scanPresetFolder (juce::PopupMenu& menu, juce::String& folder, const juce::String& currentPath)
+{
+    const auto separator = juce::File::getSeparatorString();
+
+    if (! folder.endsWith (separator))
+        folder += separator;
+
+    const auto root = fileFromText (folder);
+
+    if (root == juce::File() || ! root.isDirectory())
+        return;
+
+    using juce::File;
+    auto folders = root.findChildFiles (File::findDirectories | File::ignoreHiddenFiles, true, "*",
+                                        File::FollowSymlinks::noCycles);
+    QelPresetFiles::sortByFullPath (folders);
+
+    for (const auto& subFolder : folders)
+    {
+        juce::PopupMenu subMenu;
+        subMenu.setLookAndFeel (&menuStyle);
+
+        // Hidden files are listed in sub-folders, not at the top.
+        auto files = subFolder.findChildFiles (File::findFiles, false, presetWildcard, File::FollowSymlinks::noCycles);
+        QelPresetFiles::sortByFullPath (files);
+
+        for (const auto& file : files)
+            addPresetItem (subMenu, file, currentPath);
+
+        menu.addSubMenu (subFolder.getFileName(), subMenu);
+    }
+
+    auto files = root.findChildFiles (File::findFiles | File::ignoreHiddenFiles, false, presetWildcard,
+                                      File::FollowSymlinks::noCycles);
+    QelPresetFiles::sortByFullPath (files);
+
+    for (const auto& file : files)
+        addPresetItem (menu, file, currentPath);
+}
+
+int QelMainMenuHandler::rebuildPresetList (int direction, const juce::String& currentPath, juce::String folder)
+{
+    if (currentPath.isEmpty())
+        return 0;
+
+    presetList.clear();
+    juce::PopupMenu discarded;
+    scanPresetFolder (discarded, folder, currentPath);
+
+    const int count = presetList.size();
+
+    if (count == 0)
+        return 0;
+
+    const int found = presetList.indexOf (currentPath);
+
+    if (found >= 0)
+        stepPosition = found;
+    else if (stepPosition >= count)
+        stepPosition = -1;   // files went away since the last step: start over
+
+    const int i = stepPosition;
+    const int next = direction == 1 ? (i < count - 1 ? i + 1 : 0)
+                                    : (i > 0 ? i - 1 : count - 1);
+    stepPosition = next;
+    return next + 1;
+}
+
+void QelMainMenuHandler::stepPreset (int direction)
+{
+    const int number = rebuildPresetList (direction, menuProcessor.lastPresetFolder,
+                                          menuProcessor.presetFolderValue.toString());
+
+    if (number >= 1 && number <= presetList.size())
+        loadPresetNumber (number);
+}
+
+//==============================================================================
+juce::String QelMainMenuHandler::getAboutText()
+{
+    return juce::String (JucePlugin_Name) + "\n"
+         + "Version " + QEL_VERSION_TEXT + "\n"
+         + "by " + JucePlugin_Manufacturer + "\n\n"
+         + "Typefaces:\n"
+         + "Roboto (Apache License 2.0)\n"
+         + "Passero One (SIL Open Font License 1.1)";
+}
+
+void QelMainMenuHandler::tell (const juce::String& message, const juce::String& button)
+{
+    QelUserInteraction::get().showNotice (&menuEditor, message, button);
+}
+
+juce::Component::SafePointer<juce::Component> QelMainMenuHandler::safeEditor() const
+{
+    return juce::Component::SafePointer<juce::Component> (&menuEditor);
+}
+
+//==============================================================================
+juce::StringArray QelMainMenuHandler::getRenderingEngines()
+{
+    juce::StringArray names;
+
+    if (auto* peer = menuEditor.getPeer())
+        names = peer->getAvailableRenderingEngines();
+
+    names.add (openGLRendererName);
+    return names;
+}
+
+void QelMainMenuHandler::setRenderingEngine (int index)
+{
+    if (auto* peer = menuEditor.getPeer(); peer != nullptr && index < getRenderingEngines().size() - 1)
+        peer->setCurrentRenderingEngine (index);
+}
+
+bool QelMainMenuHandler::isOpenGLRendering() { return false; }
+
+void QelMainMenuHandler::detachOpenGL() {}
+
+void QelMainMenuHandler::applySkin() { menuEditor.repaint(); }
+
+void QelMainMenuHandler::selectSkin (int skin)
+{
+    menuProcessor.skinTheme = skin;
+    menuProcessor.saveGlobalSettings();
+    applySkin();
+}
+
+void QelMainMenuHandler::applyResizeLimits()
+{
+    if (auto* constrainer = menuEditor.getConstrainer())
+    {
+        const int height = currentWindowHeight();
+        constrainer->setSizeLimits ((int) ((float) baseWidth * 0.4f), (int) (0.4f * (float) height),
+                                    baseWidth * 8, height * 8);
+        constrainer->setFixedAspectRatio ((double) baseWidth / (double) height);
+    }
+}
+
+std::unique_ptr<juce::OutputStream> QelMainMenuHandler::openPresetOutput (const juce::File& file)
+{
+    return file.createOutputStream (16384);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Preset files: a zip archive "<name>.zip" holding one deflate entry
+// "<name>.qelpreset" with the state XML document. Reading takes the archive's
+// first entry whatever its name. Also the folder scan's ordering rule.
+//
+// Nothing here shows a message; failures come back as a juce::Result whose
+// text says why in a few words, for the caller's alert.
+namespace QelPresetFiles
+{
+// Largest state document read from a preset or the clipboard (16 MiB); a
+// real state is well under 1 MiB.
+constexpr int maxStateTextBytes = 16 * 1024 * 1024;
+
+// The archive in memory: one entry of the text (UTF-8), deflate level 1.
+juce::MemoryBlock buildArchive (const juce::String& entryName, const juce::String& documentText);
+
+// Opens the stream an archive is written into.
+using OutputOpener = std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>;
+
+// Writes the archive into a hidden temporary file beside the target, checks
+// the write, and only then moves it over the target: a failed save leaves the
+// old file as it was. Missing parent folders are created.
+juce::Result writeArchive (const juce::File& target, const juce::String& entryName,
+                           const juce::String& documentText, const OutputOpener& openOutput);
+
+// The text of the archive's first entry: refused when the file is not a
+// readable zip archive, has no entry, or the entry is over maxStateTextBytes
+// (by its header or by what it really inflates to) or not UTF-8.
+juce::Result readFirstEntryText (const juce::File& archive, juce::String& text);
+
+// Parses state text: a document whose root tag is stateType ignoring case
+// (guarded parsing, see StateXmlFormat::parseDocument). Null when refused.
+std::unique_ptr<juce::XmlElement> parseStateDocument (const juce::String& text, const juce::String& stateType);
+
+// Sorts by full path in code-point order (upper case before lower case).
+void sortByFullPath (juce::Array<juce::File>& files);
+} // namespace QelPresetFiles

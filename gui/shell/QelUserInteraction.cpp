@@ -1,0 +1,118 @@
+#include "gui/shell/QelUserInteraction.h"
+
+namespace
+{
+juce::MessageBoxOptions alertOptions (juce::Component* associatedComponent, const juce::String& message,
+                                      juce::MessageBoxIconType icon)
+{
+    return juce::MessageBoxOptions()
+        .withIconType (icon)
+        .withTitle ({})
+        .withMessage (message)
+        .withAssociatedComponent (associatedComponent);
+}
+
+void launchChooser (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,
+                    const juce::File& startLocation, const juce::String& filePatterns, int flags,
+                    std::function<void (const juce::File&)> onChosen)
+{
+    holder = std::make_unique<juce::FileChooser> (title, startLocation, filePatterns);
+    holder->launchAsync (flags, [callback = std::move (onChosen)] (const juce::FileChooser& chooser)
+    {
+        const auto result = chooser.getResult();
+
+        if (result != juce::File() && callback)
+            callback (result);
+    });
+}
+} // namespace
+
+void QelUserInteraction::askQuestion (juce::Component* associatedComponent, const juce::String& message,
+                                      const juce::String& firstButton, const juce::String& secondButton,
+                                      std::function<void (bool)> onAnswer)
+{
+    auto options = alertOptions (associatedComponent, message, juce::MessageBoxIconType::QuestionIcon)
+                       .withButton (firstButton)
+                       .withButton (secondButton);
+
+    // With two buttons the framework answers 1 for the first and 0 for the
+    // second (and for a dismissal).
+    juce::AlertWindow::showAsync (options, [callback = std::move (onAnswer)] (int result)
+    {
+        if (callback)
+            callback (result == 1);
+    });
+}
+
+void QelUserInteraction::showNotice (juce::Component* associatedComponent, const juce::String& message,
+                                     const juce::String& button)
+{
+    juce::AlertWindow::showAsync (alertOptions (associatedComponent, message, juce::MessageBoxIconType::NoIcon)
+                                      .withButton (button),
+                                  static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+}
+
+void QelUserInteraction::chooseFolder (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,
+                                       const juce::File& startLocation,
+                                       std::function<void (const juce::File&)> onChosen)
+{
+    launchChooser (holder, title, startLocation, {},
+                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                   std::move (onChosen));
+}
+
+void QelUserInteraction::chooseFileToSave (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,
+                                           const juce::File& startLocation, const juce::String& filePatterns,
+                                           std::function<void (const juce::File&)> onChosen)
+{
+    launchChooser (holder, title, startLocation, filePatterns,
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   std::move (onChosen));
+}
+
+void QelUserInteraction::chooseFileToOpen (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,
+                                           const juce::File& startLocation, const juce::String& filePatterns,
+                                           std::function<void (const juce::File&)> onChosen)
+{
+    launchChooser (holder, title, startLocation, filePatterns,
+                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                   std::move (onChosen));
+}
+
+void QelUserInteraction::copyTextToClipboard (const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard (text);
+}
+
+juce::String QelUserInteraction::getTextFromClipboard()
+{
+    return juce::SystemClipboard::getTextFromClipboard();
+}
+
+QelUserInteraction*& QelUserInteraction::installed()
+{
+    static QelUserInteraction* current = nullptr;
+    return current;
+}
+
+QelUserInteraction& QelUserInteraction::get()
+{
+    static QelUserInteraction framework;
+
+    if (auto* replacement = installed())
+        return *replacement;
+
+    return framework;
+}
+
+QelUserInteraction::ScopedReplacement::ScopedReplacement (QelUserInteraction& replacement)
+    : previous (installed())
+{
+    installed() = &replacement;
+}
+
+QelUserInteraction::ScopedReplacement::~ScopedReplacement()
+{
+    installed() = previous;
+}

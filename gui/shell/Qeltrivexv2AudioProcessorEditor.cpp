@@ -1,0 +1,445 @@
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelSharedMainStyle.h"
+#include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+#include "processor/PluginProcessor.h"
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/QelTrivexv2_SEQ1_Engine.h"
+#include "engine/QelTrivexv2_SEQ23_Engine.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const openGLRendererName = "OpenGL Renderer";
+
+// A stored scale that is not a number or out of range sizes the window as 1.
+float usableScale (float scale)
+{
+    return std::isfinite (scale) ? juce::jlimit (Qeltrivexv2AudioProcessorEditor::minScale,
+                                                 Qeltrivexv2AudioProcessorEditor::maxScale, scale)
+                                 : 1.0f;
+}
+
+juce::Colour infoIconColour (bool lightSkin)
+{
+    return juce::Colour (lightSkin ? 0xff303030 : 0xffffffff);
+}
+} // namespace
+
+int Qeltrivexv2AudioProcessorEditor::widthForScale (float scale) noexcept
+{
+    return (int) ((float) baseWidth * scale);
+}
+
+int Qeltrivexv2AudioProcessorEditor::heightForScale (float scale, bool compact) noexcept
+{
+    return compact ? (int) (scale * (float) compactHeight) : (int) ((float) fullHeight * scale);
+}
+
+bool Qeltrivexv2AudioProcessorEditor::isLearnClick (const juce::ModifierKeys& mods) noexcept
+{
+    return mods.isCtrlDown() || mods.isRightButtonDown();
+}
+
+Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2AudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      QelMainMenuHandler (p, *this),
+      pluginProcessor (p)
+{
+    // The learn click is reachable: ctrl-click or right-click on a learnable
+    // control opens its learn menu.
+    midiLearnClickSwitch.setClickingTogglesState (true);
+    midiLearnClickSwitch.setToggleState (true, juce::dontSendNotification);
+
+    openMidiLearnMenu = [this] (const juce::MouseEvent& e, juce::Rectangle<int> area)
+    {
+        pluginProcessor.showMidiLearnMenu (e, area);
+    };
+
+    // One skin per process: an editor opening beside others follows theirs.
+    if (sharedResources.getReferenceCount() > 1)
+        pluginProcessor.skinTheme = sharedResources->isLightSkin() ? 1 : 0;
+    else
+        sharedResources->skin = pluginProcessor.skinTheme;
+    sharedResources->addChangeListener (this);
+
+    // Main component with the values it follows.
+    auto* engine = pluginProcessor.engine.get();
+    auto stepValue = [&] (QelTrivexv2_SEQEngineBase* row)
+    {
+        juce::Value v;
+        if (row != nullptr)
+            v.referTo (row->getStepPositionValue());
+        else
+            v.referTo (pluginProcessor.spareStepPositionValue);
+        return v;
+    };
+
+    QelRootScaleHandler* rootScale = nullptr;
+    if (engine != nullptr && engine->seq1 != nullptr)
+        rootScale = &engine->seq1->getScaleHandler();
+
+    std::array<juce::Value, 4> unit1, unit2;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        unit1[k].referTo (pluginProcessor.modDisplayValues[0][k]);
+        unit2[k].referTo (pluginProcessor.modDisplayValues[1][k]);
+    }
+
+    auto* parameters = pluginProcessor.writeExtraStateProperties();
+    jassert (parameters != nullptr);
+
+    mainComponent = std::make_unique<QelTrivexv2_GuiMain> (
+        *parameters, rootScale, pluginProcessor.keyboardState,
+        stepValue (engine != nullptr ? engine->seq1.get() : nullptr),
+        stepValue (engine != nullptr ? engine->seq2.get() : nullptr),
+        stepValue (engine != nullptr ? engine->seq3.get() : nullptr),
+        unit1, unit2, pluginProcessor.sectionColours);
+    addAndMakeVisible (mainComponent.get());
+
+    // Every click on a panel, including controls built later, reaches mouseDown.
+    mainComponent->addMouseListener (this, true);
+
+    topBar = std::make_unique<QelPluginMenuPanel>();
+    addAndMakeVisible (topBar.get());
+    topBar->channelMenu.setSelectedId (juce::jlimit (1, 16, pluginProcessor.midiChannel), juce::dontSendNotification);
+    topBar->presetNameValue.referTo (pluginProcessor.presetNameValue);
+    topBar->presetNameValue.addListener (topBar.get());
+    if (const auto name = pluginProcessor.presetNameValue.toString(); name.isNotEmpty())
+        topBar->presetButton.setButtonText (name);
+
+    if (pluginProcessor.resizeCornerOn)
+    {
+        setResizable (true, true);
+        setResizeLimits (widthForScale (minScale), heightForScale (minScale, false),
+                         widthForScale (maxScale), heightForScale (maxScale, false));
+        getConstrainer()->setFixedAspectRatio (fullAspectRatio);
+    }
+    else
+    {
+        setResizable (false, false);
+    }
+
+    addAndMakeVisible (infoIcon);
+    infoIcon.setEditable (false);
+    infoIcon.setLookAndFeel (&infoIconStyle);
+    infoIcon.setColour (juce::Label::textColourId, infoIconColour (sharedResources->isLightSkin()));
+
+    addAndMakeVisible (helpLine);
+    helpLine.setLookAndFeel (&helpLineStyle);
+    helpLine.setJustificationType (juce::Justification::centredLeft);
+    helpLine.setColour (juce::Label::backgroundColourId, juce::Colour (0x00ffffff));
+    helpLine.setColour (juce::Label::textColourId, sharedResources->themeColour (3));
+
+    if (pluginProcessor.openGlOn)
+        setRenderingEngine (getRenderingEngines().indexOf (openGLRendererName));
+
+    const float scale = usableScale (pluginProcessor.windowScaleFactor);
+    setBounds (getX(), getY(), widthForScale (scale), heightForScale (scale, false));
+
+    applyWindowMode();
+}
+
+Qeltrivexv2AudioProcessorEditor::~Qeltrivexv2AudioProcessorEditor()
+{
+    // The render thread must stop before any child goes.
+    detachOpenGL();
+
+    stopTimer (0);
+    pluginProcessor.saveGlobalSettings();
+
+    sharedResources->removeChangeListener (this);
+
+    if (mainComponent != nullptr)
+        mainComponent->removeMouseListener (this);
+
+    topBar.reset();
+    mainComponent.reset();
+
+    helpLine.setLookAndFeel (nullptr);
+    infoIcon.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void Qeltrivexv2AudioProcessorEditor::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const bool compact = pluginProcessor.windowMode;
+
+    // Shares of the top strip, the bottom strip and the title inset.
+    const float a = compact ? 0.085f : 0.048f;
+    const float b = compact ? 0.073f : 0.043f;
+    const float c = compact ? 0.0105f : 0.005f;
+
+    const int topH = (int) ((float) H * a);
+    const int mainH = juce::jmax (H - topH, 0) - (int) ((float) H * b);
+
+    mainArea = { 0, topH, W, mainH };
+    bottomStrip = { 0, juce::jmin (topH + mainH, H), W, juce::jmax (H - topH - mainH, 0) };
+    const int hB = bottomStrip.getHeight();
+
+    dividerPath.clear();
+    dividerPath.startNewSubPath (0.0f, (float) topH);
+    dividerPath.lineTo ((float) W, (float) topH);
+    dividerPath.startNewSubPath (0.0f, (float) (topH + mainH));
+    dividerPath.lineTo ((float) W, (float) (topH + mainH));
+
+    const int mx = juce::jmax (juce::roundToInt ((float) W * 0.013f), 1);
+    const int t = (int) ((float) juce::jmax (topH - 1, 0) * 0.88f);
+    const int p = juce::jmax ((int) ((float) H * c), 1);
+    titleArea = { mx, juce::jmin (p, t), juce::jmax (W - 2 * mx, 0), juce::jmax (t - p, 0) };
+
+    const int dx = (int) ((float) W * 0.15f);
+    const int dy = (int) ((float) H * 0.003f);
+    topBarArea = { (int) ((double) (titleArea.getX() + dx) * 0.88), titleArea.getY() + dy,
+                   juce::jmax (titleArea.getWidth() - 2 * dx, 0), juce::jmax (titleArea.getHeight() - 2 * dy, 0) };
+
+    const int q = juce::jmax ((int) ((float) hB * 0.15f), 1);
+    const int side = juce::jmax (hB - 2 * q, 0);
+    infoIconArea = { q, bottomStrip.getY() + q, side, side };
+
+    const int g = juce::jmax ((int) ((float) W * 0.0085f), 1);
+    const int e = (int) ((float) hB * 0.1f);
+    const int x1 = infoIconArea.getX() + side + g;
+    const int x2 = (int) ((float) W * 0.7f);
+    helpLineArea = { juce::jmin (x1, x2), infoIconArea.getY() + e, juce::jmax (x2 - x1, 0), juce::jmax (side - 2 * e, 0) };
+
+    if (mainComponent != nullptr)
+        mainComponent->setBounds (mainArea);
+    if (topBar != nullptr)
+        topBar->setBounds (topBarArea);
+    infoIcon.setBounds (infoIconArea);
+    helpLine.setBounds (helpLineArea);
+
+    startTimer (0, 300);
+}
+
+float Qeltrivexv2AudioProcessorEditor::getDividerThickness() const noexcept
+{
+    return juce::jmax ((float) getHeight() * 0.0025f, 1.1f);
+}
+
+int Qeltrivexv2AudioProcessorEditor::getTitleFontHeight() const noexcept
+{
+    return (int) ((float) titleArea.getHeight() * (sharedResources->isLightSkin() ? 0.61f : 0.58f));
+}
+
+void Qeltrivexv2AudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (sharedResources->themeColour (0));
+
+    g.setColour (panelColours[2]);
+    g.strokePath (dividerPath, juce::PathStrokeType (getDividerThickness()));
+
+    g.setColour (sharedResources->themeColour (1));
+    g.setFont (juce::Font ("Bold", (float) getTitleFontHeight(), juce::Font::bold));
+    g.drawFittedText ("QEL-Trivexv2", titleArea, juce::Justification::left, 1, 0.3f);
+    g.drawFittedText ("Qelwerk", titleArea, juce::Justification::right, 1, 0.3f);
+}
+
+void Qeltrivexv2AudioProcessorEditor::timerCallback (int timerID)
+{
+    if (timerID != 0)
+        return;
+
+    stopTimer (0);
+
+    if (! pluginProcessor.resizeCornerOn)
+        return;
+
+    if (pluginProcessor.windowWidth != getWidth())
+    {
+        pluginProcessor.windowWidth = getWidth();
+        pluginProcessor.windowHeight = getHeight();
+    }
+
+    const float s = (float) getWidth() / (float) baseWidth;
+    if (! (s == pluginProcessor.windowScaleFactor))
+        pluginProcessor.windowScaleFactor = s;
+
+    pluginProcessor.saveGlobalSettings();
+}
+
+void Qeltrivexv2AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (! midiLearnClickSwitch.getToggleState())
+        return;
+
+    // The press's own modifiers: the same state the real-time query gives.
+    if (! isLearnClick (e.mods))
+        return;
+
+    if (QelMidiLearnHandler::learnableIndexForComponent (e.originalComponent) < 0)
+        return;
+
+    if (openMidiLearnMenu != nullptr)
+        openMidiLearnMenu (e, getLocalBounds());
+}
+
+//==============================================================================
+void Qeltrivexv2AudioProcessorEditor::applyWindowMode()
+{
+    const bool compact = pluginProcessor.windowMode;
+
+    if (mainComponent != nullptr)
+    {
+        mainComponent->compactMode = compact;
+        if (auto* settings = mainComponent->settingsPanel.get())
+            settings->setCompactMode (compact);
+    }
+
+    applyResizeLimits();
+
+    const float scale = usableScale (pluginProcessor.windowScaleFactor);
+    setBounds (getX(), getY(), getWidth(), heightForScale (scale, compact));
+    resized();
+}
+
+void Qeltrivexv2AudioProcessorEditor::applyResizeLimits()
+{
+    const bool compact = pluginProcessor.windowMode;
+    const int hm = compact ? compactHeight : fullHeight;
+
+    // Only the limits and the ratio: whether the window can be resized stays
+    // as the corner-resizer setting left it.
+    if (auto* constrainer = getConstrainer())
+    {
+        constrainer->setSizeLimits ((int) ((float) baseWidth * minScale), (int) (minScale * (float) hm),
+                                    (int) ((float) baseWidth * maxScale), (int) ((float) hm * maxScale));
+        constrainer->setFixedAspectRatio (juce::jmax (0.0, (double) (compact ? compactAspectRatio : fullAspectRatio)));
+    }
+}
+
+void Qeltrivexv2AudioProcessorEditor::applySkin()
+{
+    repaint();
+    helpLine.setColour (juce::Label::textColourId, sharedResources->themeColour (3));
+    infoIcon.setColour (juce::Label::textColourId, infoIconColour (sharedResources->isLightSkin()));
+
+    if (mainComponent != nullptr)
+    {
+        if (mainComponent->seq1Panel != nullptr)
+            mainComponent->seq1Panel->triggerAsyncUpdate();
+        if (mainComponent->settingsPanel != nullptr)
+            mainComponent->settingsPanel->triggerAsyncUpdate();
+        mainComponent->repaint();
+    }
+
+    if (topBar != nullptr)
+        topBar->updateColours();
+}
+
+void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The skin is one per process: every instance keeps it, so an editor
+    // closing later does not write the old one back.
+    pluginProcessor.skinTheme = sharedResources->skin != 0 ? 1 : 0;
+    applySkin();
+}
+
+//==============================================================================
+juce::StringArray Qeltrivexv2AudioProcessorEditor::getRenderingEngines()
+{
+    juce::StringArray engines;
+
+    if (auto* peer = getPeer())
+        engines = peer->getAvailableRenderingEngines();
+
+    engines.add (openGLRendererName);
+    return engines;
+}
+
+void Qeltrivexv2AudioProcessorEditor::setRenderingEngine (int index)
+{
+    const auto engines = getRenderingEngines();
+    const auto name = juce::isPositiveAndBelow (index, engines.size()) ? engines[index] : juce::String();
+
+    if (name == openGLRendererName)
+    {
+        if (! openGLContext.isAttached())
+            openGLContext.attachTo (*this);
+        return;
+    }
+
+    detachOpenGL();
+
+    if (auto* peer = getPeer())
+        peer->setCurrentRenderingEngine (index);
+}
+
+bool Qeltrivexv2AudioProcessorEditor::isOpenGLRendering()
+{
+    return openGLContext.isAttached() && openGLContext.isActive();
+}
+
+void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
+{
+    if (openGLContext.isAttached())
+        openGLContext.detach();
+}
+
+//==============================================================================
+void Qeltrivexv2AudioProcessorEditor::setUiStateProperty (const juce::String& key, int value)
+{
+    if (key.isEmpty())
+        return;
+
+    if (auto* parameters = pluginProcessor.valueTreeState.get())
+        parameters->state.setProperty (juce::Identifier (key), value, nullptr);
+}
+
+void Qeltrivexv2AudioProcessorEditor::setThemeColour (int index, const juce::String& colourText)
+{
+    if (! juce::isPositiveAndBelow (index, (int) pluginProcessor.sectionColours.size()))
+        return;
+
+    // Every recolouring pass sends the colour again: save only a change.
+    auto& stored = pluginProcessor.sectionColours[(size_t) index];
+    if (stored == colourText)
+        return;
+
+    stored = colourText;
+    pluginProcessor.saveGlobalSettings();
+}
+
+//==============================================================================
+void Qeltrivexv2AudioProcessorEditor::handleTopBarMenuResult (int result)
+{
+    handleMainMenuResult (result);
+}
+
+void Qeltrivexv2AudioProcessorEditor::stepTopBarPreset (int direction)
+{
+    stepPreset (direction);
+}
+
+juce::UndoManager& Qeltrivexv2AudioProcessorEditor::getTopBarUndoManager()
+{
+    return pluginProcessor.undoManager;
+}
+
+juce::PopupMenu Qeltrivexv2AudioProcessorEditor::buildTopBarPluginMenu()
+{
+    return buildMainMenu (pluginProcessor.openGlOn, pluginProcessor.resizeCornerOn, pluginProcessor.skinTheme);
+}
+
+bool Qeltrivexv2AudioProcessorEditor::buildTopBarPresetMenu (juce::PopupMenu& menu)
+{
+    auto folder = pluginProcessor.presetFolderValue.toString();
+    if (folder.isEmpty())
+        return false;
+
+    presetList.clear();
+    menu.setLookAndFeel (&menuStyle);
+    scanPresetFolder (menu, folder, pluginProcessor.lastPresetFolder);
+    return true;
+}
+
+void Qeltrivexv2AudioProcessorEditor::setOutputMidiChannel (int channel)
+{
+    pluginProcessor.midiChannel = channel;
+    if (pluginProcessor.engine != nullptr)
+        pluginProcessor.engine->midiChannel.store (channel);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "gui/shell/QelMainMenuHandler.h"
+#include "gui/shell/EditorWidgetStyles.h"
+#include "gui/shell/MidiLearnClickSwitch.h"
+#include "gui/shell/QelPluginMenuPanel.h"
+#include "gui/shell/QelTrivexv2_CommonColor.h"
+#include "gui/shell/QelGuiSharedResources.h"
+#include "gui/shell/TooltipComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+class Qeltrivexv2AudioProcessor;
+class QelTrivexv2_GuiMain;
+class QelPluginMenuPanel;
+class QelSharedMainStyle;
+
+// The plug-in's window: a title strip with the top bar, the main GUI component
+// and a bottom strip with the info icon and the help line. It owns the window
+// geometry (two window modes, scale = width / 880, limits, corner resizer),
+// recolours itself on a skin change, switches OpenGL, and carries the commands
+// that panels call on it (they find it by walking up their parent chain).
+class Qeltrivexv2AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        public QelMainMenuHandler,
+                                        public QelTrivexv2_CommonColor,
+                                        public juce::MultiTimer,
+                                        public QelMidiLearnClickSwitch,
+                                        public QelTopBarCommands,
+                                        private juce::ChangeListener
+{
+public:
+    explicit Qeltrivexv2AudioProcessorEditor (Qeltrivexv2AudioProcessor&);
+    ~Qeltrivexv2AudioProcessorEditor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback (int timerID) override;
+
+    juce::StringArray getRenderingEngines() override;
+    void setRenderingEngine (int index) override;
+    bool isOpenGLRendering() override;
+    void detachOpenGL() override;
+    bool isOpenGLAttached() const { return openGLContext.isAttached(); }
+
+    // Brings the window in line with the processor's window-mode flag.
+    void applyWindowMode();
+    // Limits and fixed aspect ratio of the current window mode.
+    void applyResizeLimits() override;
+    // Recolours after the skin index changed (the caller has set it).
+    void applySkin() override;
+
+    bool isMidiLearnClickOn() const override { return midiLearnClickSwitch.getToggleState(); }
+
+    // The top bar's commands.
+    void handleTopBarMenuResult (int result) override;
+    void stepTopBarPreset (int direction) override;
+    juce::UndoManager& getTopBarUndoManager() override;
+    juce::PopupMenu buildTopBarPluginMenu() override;
+    bool buildTopBarPresetMenu (juce::PopupMenu& menu) override;
+    void setOutputMidiChannel (int channel) override;
+    int getTopBarWindowWidth() override { return getWidth(); }
+
+    void setUiStateProperty (const juce::String& key, int value);
+    void setThemeColour (int index, const juce::String& colourText);
+
+    Qeltrivexv2AudioProcessor& getProcessor() noexcept { return pluginProcessor; }
+    QelTrivexv2_GuiMain* getMainComponent() noexcept { return mainComponent.get(); }
+    QelPluginMenuPanel* getTopBar() noexcept { return topBar.get(); }
+    TooltipComponent& getHelpLine() noexcept { return helpLine; }
+    juce::Label& getInfoIcon() noexcept { return infoIcon; }
+
+    // Layout results, for whoever needs to know where the bands lie.
+    juce::Rectangle<int> getMainArea() const noexcept     { return mainArea; }
+    juce::Rectangle<int> getTitleArea() const noexcept    { return titleArea; }
+    juce::Rectangle<int> getBottomStrip() const noexcept  { return bottomStrip; }
+    juce::Rectangle<int> getInfoIconArea() const noexcept { return infoIconArea; }
+    juce::Rectangle<int> getHelpLineArea() const noexcept { return helpLineArea; }
+    juce::Rectangle<int> getTopBarArea() const noexcept   { return topBarArea; }
+    float getDividerThickness() const noexcept;
+    int getTitleFontHeight() const noexcept;
+
+    static constexpr int baseWidth = 880;
+    static constexpr int fullHeight = 504;
+    static constexpr int compactHeight = 283;
+    static constexpr float fullAspectRatio = 1.7460318f;
+    static constexpr float compactAspectRatio = 3.1095407f;
+    static constexpr float minScale = 0.4f, maxScale = 8.0f;
+
+    // The window size for a scale and mode, as every size here is computed.
+    static int widthForScale (float scale) noexcept;
+    static int heightForScale (float scale, bool compact) noexcept;
+
+    // Whether a press asks for the MIDI-learn menu: ctrl or the right button,
+    // read from the press's own modifiers.
+    static bool isLearnClick (const juce::ModifierKeys& mods) noexcept;
+
+    // The switch that enables the MIDI-learn click; on for the editor's life.
+    juce::TextButton midiLearnClickSwitch;
+
+    // Opens the learn menu for a learnable control that was pressed; the
+    // processor's menu by default (tests look at the call instead).
+    std::function<void (const juce::MouseEvent&, juce::Rectangle<int>)> openMidiLearnMenu;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    Qeltrivexv2AudioProcessor& pluginProcessor;
+
+    juce::SharedResourcePointer<QelSharedMainStyle> mainLookAndFeel;
+    QelCLAF_TooltipLabel helpLineStyle;
+    QelCLAF_InfoIcon infoIconStyle;
+
+    juce::Rectangle<int> mainArea, titleArea, bottomStrip, infoIconArea, helpLineArea, topBarArea;
+    juce::Path dividerPath;
+
+    juce::OpenGLContext openGLContext;
+    juce::Label infoIcon;
+    juce::SharedResourcePointer<QelGuiSharedResources> sharedResources;
+    TooltipComponent helpLine { "tooltip", {} };
+    std::unique_ptr<QelTrivexv2_GuiMain> mainComponent;
+    std::unique_ptr<QelPluginMenuPanel> topBar;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qeltrivexv2AudioProcessorEditor)
+};

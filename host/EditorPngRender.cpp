@@ -1,0 +1,297 @@
+#include "host/EditorPngRender.h"
+#include "host/HostStateFile.h"
+#include "host/ParameterListing.h"
+#include "host/RenderOptions.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace editorpng
+{
+namespace
+{
+    constexpr int exitOk = 0, exitFailed = 1, exitBadInput = 2;
+    constexpr int settleMs = 500;
+
+    int refuse (const juce::String& message)
+    {
+        std::fprintf (stderr, "qel-trivexv2-render: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
+        return exitBadInput;
+    }
+
+    juce::String quoted (const juce::String& s) { return "'" + s + "'"; }
+
+    juce::File fileFromArgument (const juce::String& path)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    // Points the settings and preset folders at a private temporary folder for
+    // the run, so the user's settings are neither read nor written; the folder
+    // and the previous values go when the run ends.
+    class PrivateSettingsFolders
+    {
+    public:
+        PrivateSettingsFolders()
+            : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getNonexistentChildFile ("qel-editor-png", {}, false))
+        {
+            root.createDirectory();
+            remember ("XDG_CONFIG_HOME", savedConfig);
+            remember ("XDG_DATA_HOME", savedData);
+            ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+            ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~PrivateSettingsFolders()
+        {
+            restore ("XDG_CONFIG_HOME", savedConfig);
+            restore ("XDG_DATA_HOME", savedData);
+            root.deleteRecursively();
+        }
+
+    private:
+        static void remember (const char* name, std::optional<std::string>& slot)
+        {
+            if (const char* v = std::getenv (name))
+                slot = v;
+        }
+
+        static void restore (const char* name, const std::optional<std::string>& slot)
+        {
+            if (slot)
+                ::setenv (name, slot->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
+
+        juce::File root;
+        std::optional<std::string> savedConfig, savedData;
+    };
+
+    const juce::StringArray& midiOnlyOptions()
+    {
+        static const juce::StringArray names { "--out", "--print", "--midi-in", "--bars", "--bpm", "--sig",
+                                               "--sample-rate", "--block", "--start-ppq", "--loop",
+                                               "--save-state", "--list-parameters" };
+        return names;
+    }
+} // namespace
+
+bool isRequested (const juce::StringArray& args)
+{
+    return args.contains ("--editor-png");
+}
+
+ParseResult parse (const juce::StringArray& args)
+{
+    ParseResult result;
+    auto& o = result.options;
+    auto& error = result.error;
+    bool havePng = false;
+
+    static const juce::StringArray optionsWithValue { "--editor-png", "--scale", "--skin", "--centre-page",
+                                                      "--bottom-page", "--mod-unit", "--state", "--set" };
+
+    for (int i = 0; i < args.size() && error.isEmpty(); ++i)
+    {
+        const auto& option = args[i];
+
+        if (option == "--compact") { o.compact = true; continue; }
+
+        if (midiOnlyOptions().contains (option))
+        {
+            error = option + " renders MIDI and cannot be used with --editor-png";
+            break;
+        }
+
+        if (! optionsWithValue.contains (option))
+        {
+            error = option.startsWith ("-") ? "unknown option " + quoted (option)
+                                            : "unexpected argument " + quoted (option) + " (options start with --)";
+            break;
+        }
+
+        if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
+        {
+            error = option + " needs a value";
+            break;
+        }
+
+        const auto value = args[++i];
+        const auto bad = [&] (const juce::String& why) { error = option + " " + quoted (value) + ": " + why; };
+        const auto wholeIn = [&] (int low, int high) -> std::optional<int>
+        {
+            const auto v = parseWholeNumber (value);
+            if (! v || *v < low || *v > high)
+            {
+                bad ("must be a whole number from " + juce::String (low) + " to " + juce::String (high));
+                return std::nullopt;
+            }
+            return v;
+        };
+
+        if (option == "--editor-png")
+        {
+            if (havePng)  { bad ("given twice"); break; }
+            havePng = true;
+            o.pngFile = value;
+        }
+        else if (option == "--state")   o.stateFile = value;
+        else if (option == "--scale")
+        {
+            const auto v = parseFiniteNumber (value);
+            if (! v || *v < 0.4 || *v > 8.0)  bad ("the scale must be a number from 0.4 to 8");
+            else                              o.scale = (float) *v;
+        }
+        else if (option == "--skin")         { if (auto v = wholeIn (0, 1)) o.skin = *v; }
+        else if (option == "--centre-page")  { if (auto v = wholeIn (0, 2)) o.centrePage = *v; }
+        else if (option == "--bottom-page")  { if (auto v = wholeIn (0, 3)) o.bottomPage = *v; }
+        else if (option == "--mod-unit")     { if (auto v = wholeIn (0, 1)) o.modUnit = *v; }
+        else if (option == "--set")
+        {
+            const auto eq = value.indexOfChar ('=');
+            const auto id = value.substring (0, eq).trim();
+            const auto number = value.substring (eq + 1).trim();
+
+            if (eq < 0)                  bad ("expected ID=VALUE");
+            else if (id.isEmpty())       bad ("missing parameter ID before '='");
+            else if (auto v = parseFiniteNumber (number))
+                o.settings.push_back ({ id, *v, value });
+            else                         bad ("the value is not a number");
+        }
+    }
+
+    if (error.isEmpty() && o.pngFile.isEmpty())
+        error = "--editor-png needs a file name";
+
+    return result;
+}
+
+int run (const juce::StringArray& args)
+{
+    const auto parsed = parse (args);
+    if (parsed.error.isNotEmpty())
+        return refuse (parsed.error);
+
+    const auto& options = parsed.options;
+
+    const auto target = fileFromArgument (options.pngFile);
+    if (target.isDirectory())
+        return refuse ("--editor-png " + quoted (options.pngFile) + ": is a directory");
+    if (! target.getParentDirectory().isDirectory())
+        return refuse ("--editor-png " + quoted (options.pngFile) + ": the folder does not exist");
+
+    juce::MemoryBlock stateBlock;
+    if (options.stateFile.isNotEmpty())
+    {
+        juce::String error;
+        const auto block = hoststate::loadStateFile (fileFromArgument (options.stateFile), "QELTRIVEXV2", error);
+        if (! block)
+            return refuse (error);
+        stateBlock = *block;
+    }
+
+    const PrivateSettingsFolders privateFolders;
+
+    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
+    auto* processor = dynamic_cast<Qeltrivexv2AudioProcessor*> (created.get());
+    if (processor == nullptr)
+    {
+        std::fprintf (stderr, "qel-trivexv2-render: the plug-in could not be created\n");
+        return exitFailed;
+    }
+
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> settings;
+    for (const auto& s : options.settings)
+    {
+        auto* parameter = parameterlisting::findParameter (*processor, s.id);
+        if (parameter == nullptr)
+            return refuse ("--set '" + s.text + "': unknown parameter ID '" + s.id + "'");
+
+        const auto normalised = parameterlisting::normaliseIfInRange (*parameter, s.value);
+        if (! normalised)
+            return refuse ("--set '" + s.text + "': value outside the range "
+                           + parameterlisting::describeRange (*parameter) + " of '" + s.id + "'");
+
+        settings.emplace_back (parameter, *normalised);
+    }
+
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    if (! stateBlock.isEmpty())
+    {
+        processor->setStateInformation (stateBlock.getData(), (int) stateBlock.getSize());
+        messageManager->runDispatchLoopUntil (50);
+    }
+
+    for (const auto& [parameter, normalised] : settings)
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
+    }
+    if (! settings.empty())
+        messageManager->runDispatchLoopUntil (50);
+
+    if (auto* tree = processor->valueTreeState.get())
+    {
+        if (options.centrePage) tree->state.setProperty ("ui_centerpanel", *options.centrePage, nullptr);
+        if (options.bottomPage) tree->state.setProperty ("ui_bottompanel", *options.bottomPage, nullptr);
+        if (options.modUnit)    tree->state.setProperty ("ui_modunit", *options.modUnit, nullptr);
+    }
+
+    processor->windowMode = options.compact;
+    processor->skinTheme = options.skin;
+    processor->windowScaleFactor = options.scale;
+    processor->openGlOn = false;
+
+    auto* editor = processor->createEditorIfNeeded();
+    if (editor == nullptr)
+    {
+        std::fprintf (stderr, "qel-trivexv2-render: the editor could not be created\n");
+        return exitFailed;
+    }
+
+    // Timers and asynchronous colour updates settle.
+    messageManager->runDispatchLoopUntil (settleMs);
+
+    const int width = (int) (880.0f * options.scale);
+    const int height = options.compact ? (int) (options.scale * 283.0f) : (int) (504.0f * options.scale);
+
+    juce::Image picture;
+    if (editor->getWidth() == width && editor->getHeight() == height)
+        picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    processor->editorBeingDeleted (editor);
+    delete editor;
+    messageManager->runDispatchLoopUntil (10);
+    created.reset();
+
+    if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
+    {
+        std::fprintf (stderr, "qel-trivexv2-render: the editor did not take the size %dx%d\n", width, height);
+        return exitFailed;
+    }
+
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        juce::PNGImageFormat png;
+
+        if (! stream.openedOk() || ! png.writeImageToStream (picture, stream)
+            || (stream.flush(), stream.getStatus().failed()))
+            return refuse ("--editor-png " + quoted (options.pngFile) + ": cannot be written");
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return refuse ("--editor-png " + quoted (options.pngFile) + ": cannot be written");
+
+    return exitOk;
+}
+} // namespace editorpng

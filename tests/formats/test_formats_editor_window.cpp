@@ -1,0 +1,177 @@
+#include "tests/formats/FormatTestSupport.h"
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <X11/Xlib.h>
+
+// The plug-in's editor in a real window, opened through the built VST3 and LV2
+// wrappers as a host opens it. These need a display: CTest runs them under
+// xvfb-run (label gui-window); without one they are skipped.
+namespace
+{
+using formattest::Format;
+
+// Fresh, private settings for the plug-in loaded into this process.
+class PrivateSettings
+{
+public:
+    PrivateSettings()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qel-editor-window", {}, false))
+    {
+        root.createDirectory();
+        keep ("XDG_CONFIG_HOME", config);
+        keep ("XDG_DATA_HOME", data);
+        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~PrivateSettings()
+    {
+        put ("XDG_CONFIG_HOME", config);
+        put ("XDG_DATA_HOME", data);
+        root.deleteRecursively();
+    }
+
+private:
+    static void keep (const char* n, std::optional<std::string>& s) { if (auto* v = std::getenv (n)) s = v; }
+    static void put (const char* n, const std::optional<std::string>& s) { if (s) ::setenv (n, s->c_str(), 1); else ::unsetenv (n); }
+
+    juce::File root;
+    std::optional<std::string> config, data;
+};
+
+// A plain top-level window holding a plug-in's editor, as a host shows it.
+struct HostWindow : juce::DocumentWindow
+{
+    explicit HostWindow (juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow ("host", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (editor, true);
+        setVisible (true);
+    }
+    ~HostWindow() override { clearContentComponent(); }
+};
+
+void runFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        if (condition())
+            return true;
+        runFor (20);
+    }
+    return condition();
+}
+
+// A bare virtual X server runs no window manager, so the window-manager atoms
+// that the framework looks up "if they exist" do not, and it would set a
+// property named by atom 0 (an X error that ends the program). They are made
+// first, on a connection kept open for the whole run, as a desktop has them.
+bool makeWindowManagerAtoms()
+{
+    static Display* keeper = XOpenDisplay (nullptr);
+    if (keeper == nullptr)
+        return false;
+
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                              "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                              "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                              "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+                              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_MOTIF_WM_HINTS", "_XEMBED_INFO",
+                              "_XEMBED" })
+        XInternAtom (keeper, name, False);
+    XSync (keeper, False);
+    return true;
+}
+
+class PluginEditorWindow : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr || ! makeWindowManagerAtoms())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+
+    PrivateSettings settings;
+};
+} // namespace
+
+TEST_P (PluginEditorWindow, OpensResizesClosesAndReopens)
+{
+    auto plugin = formattest::loadBuiltPlugin (GetParam());
+    ASSERT_TRUE (plugin.has_value());
+    auto& instance = *plugin->instance;
+    ASSERT_TRUE (instance.hasEditor());
+
+    {
+        auto* editor = instance.createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        HostWindow window (editor);
+        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 880 && editor->getHeight() == 504; }))
+            << editor->getWidth() << " x " << editor->getHeight();
+
+        editor->setSize (1320, 756);
+        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1320 && editor->getHeight() == 756; }))
+            << editor->getWidth() << " x " << editor->getHeight();
+        runFor (600);   // the size is stored 300 ms after the last resize
+
+        window.clearContentComponent();
+        delete editor;
+    }
+    runFor (50);
+
+    // The stored scale opens the next editor at the same size.
+    {
+        auto* editor = instance.createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        HostWindow window (editor);
+        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1320 && editor->getHeight() == 756; }))
+            << editor->getWidth() << " x " << editor->getHeight();
+        window.clearContentComponent();
+        delete editor;
+    }
+    runFor (50);
+}
+
+TEST_P (PluginEditorWindow, TwoInstancesCloseInAnyOrderAndThePluginGoesAfterItsEditor)
+{
+    auto first = formattest::loadBuiltPlugin (GetParam());
+    auto second = formattest::loadBuiltPlugin (GetParam());
+    ASSERT_TRUE (first.has_value() && second.has_value());
+
+    auto* a = first->instance->createEditorIfNeeded();
+    auto* b = second->instance->createEditorIfNeeded();
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+
+    auto windowA = std::make_unique<HostWindow> (a);
+    auto windowB = std::make_unique<HostWindow> (b);
+    runFor (300);
+
+    windowA->clearContentComponent();
+    delete a;
+    windowA.reset();
+    runFor (200);
+    EXPECT_TRUE (b->isShowing());
+    b->repaint();
+    runFor (200);
+
+    windowB->clearContentComponent();
+    delete b;
+    windowB.reset();
+    runFor (50);
+
+    first->instance.reset();
+    second->instance.reset();
+    runFor (50);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginEditorWindow, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& info) { return formattest::formatName (info.param).toStdString(); });

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "../support/PersistenceSupport.h"
+#include "gui/shell/QelMainMenuHandler.h"
+#include "gui/shell/QelUserInteraction.h"
+
+#include <deque>
+
+// Answers the editor's questions, choosers and clipboard from the test. Every
+// request is recorded and kept until the test answers it, as the framework's
+// asynchronous dialogs would.
+struct ScriptedInteraction : QelUserInteraction
+{
+    struct Question { juce::String message, first, second; std::function<void (bool)> answer; };
+    struct Chooser { juce::String kind, title, patterns; juce::File start; std::function<void (const juce::File&)> choose; };
+
+    void askQuestion (juce::Component*, const juce::String& message, const juce::String& first,
+                      const juce::String& second, std::function<void (bool)> onAnswer) override
+    {
+        questions.push_back ({ message, first, second, std::move (onAnswer) });
+    }
+
+    void showNotice (juce::Component*, const juce::String& message, const juce::String& button) override
+    {
+        notices.add (message + " [" + button + "]");
+    }
+
+    void chooseFolder (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::File& start,
+                       std::function<void (const juce::File&)> onChosen) override
+    {
+        choosers.push_back ({ "folder", title, {}, start, std::move (onChosen) });
+    }
+
+    void chooseFileToSave (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::File& start,
+                           const juce::String& patterns, std::function<void (const juce::File&)> onChosen) override
+    {
+        choosers.push_back ({ "save", title, patterns, start, std::move (onChosen) });
+    }
+
+    void chooseFileToOpen (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::File& start,
+                           const juce::String& patterns, std::function<void (const juce::File&)> onChosen) override
+    {
+        choosers.push_back ({ "open", title, patterns, start, std::move (onChosen) });
+    }
+
+    void copyTextToClipboard (const juce::String& text) override { clipboard = text; }
+    juce::String getTextFromClipboard() override { return clipboard; }
+
+    // Answers the oldest open question.
+    void answer (bool yes)
+    {
+        ASSERT_FALSE (questions.empty());
+        auto question = std::move (questions.front());
+        questions.pop_front();
+        question.answer (yes);
+    }
+
+    // Confirms the oldest open chooser with a file.
+    void choose (const juce::File& file)
+    {
+        ASSERT_FALSE (choosers.empty());
+        auto chooser = std::move (choosers.front());
+        choosers.pop_front();
+        chooser.choose (file);
+    }
+
+    std::deque<Question> questions;
+    std::deque<Chooser> choosers;
+    juce::StringArray notices;
+    juce::String clipboard;
+};
+
+// The handler as the editor's second base, off-screen, with hooks that record.
+struct FakeEditor : juce::AudioProcessorEditor, QelMainMenuHandler
+{
+    explicit FakeEditor (Qeltrivexv2AudioProcessor& p)
+        : juce::AudioProcessorEditor (p), QelMainMenuHandler (p, *this)
+    {
+        setSize (880, 504);
+    }
+
+    void resized() override { ++layouts; }
+
+    juce::StringArray getRenderingEngines() override
+    {
+        return openGLOffered ? juce::StringArray { "Software Renderer", "OpenGL Renderer" }
+                             : juce::StringArray { "Software Renderer" };
+    }
+    void setRenderingEngine (int index) override { engineRequests.add (index); attached = index == 1; }
+    bool isOpenGLRendering() override { return attached && openGLWorks; }
+    void detachOpenGL() override { attached = false; ++detaches; }
+    void applySkin() override { ++skinApplications; }
+
+    std::unique_ptr<juce::OutputStream> openPresetOutput (const juce::File& file) override
+    {
+        if (failingWrites)
+            return std::make_unique<FailingStream>();
+        return QelMainMenuHandler::openPresetOutput (file);
+    }
+
+    // Takes the first bytes, then reports every write as failed (a full disk).
+    struct FailingStream : juce::OutputStream
+    {
+        void flush() override {}
+        bool setPosition (juce::int64) override { return false; }
+        juce::int64 getPosition() override { return written; }
+        bool write (const void*, size_t n) override
+        {
+            if (written > 10)
+                return false;
+            written += (juce::int64) n;
+            return written <= 10;
+        }
+        juce::int64 written = 0;
+    };
+
+    using QelMainMenuHandler::applyResizeLimits;
+
+    bool openGLOffered = true, openGLWorks = false, attached = false, failingWrites = false;
+    juce::Array<int> engineRequests;
+    int detaches = 0, skinApplications = 0, layouts = 0;
+};
+
+// A processor with its settings and presets in a temporary XDG folder, an
+// off-screen fake editor and the scripted dialogs installed.
+class MenuHandlerTest : public ::testing::Test
+{
+protected:
+    MenuHandlerTest()
+    {
+        processor = std::make_unique<Qeltrivexv2AudioProcessor>();
+        editor = std::make_unique<FakeEditor> (*processor);
+    }
+
+    ~MenuHandlerTest() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    juce::String stateText() { return processor->getStateXml()->toString(); }
+
+    juce::File presetFolder() const { return folders.presetFolder(); }
+
+    // Whether the settings file is written by `action`.
+    template <typename Action>
+    bool savesSettings (Action&& action)
+    {
+        folders.settingsFile().deleteFile();
+        action();
+        return folders.settingsFile().existsAsFile();
+    }
+
+    ScopedSettingsFolders folders;
+    ScriptedInteraction dialogs;
+    QelUserInteraction::ScopedReplacement replacement { dialogs };
+    std::unique_ptr<Qeltrivexv2AudioProcessor> processor;
+    std::unique_ptr<FakeEditor> editor;
+};

@@ -1,0 +1,237 @@
+#include "editor_test_support.h"
+#include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/shell/QelTrivexv2_CenterPanelMain.h"
+#include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+
+#include <cmath>
+
+namespace
+{
+using Rect = juce::Rectangle<int>;
+using EditorWindow = EditorTestBase;
+
+struct LayoutCase
+{
+    float scale;
+    bool compact;
+    int width, height;
+    Rect main, bottom, title, topBar, infoIcon, helpLine;
+    float divider;
+};
+} // namespace
+
+TEST_F (EditorWindow, BandsFollowTheWorkedLayouts)
+{
+    const LayoutCase cases[] {
+        { 1.0f, false, 880, 504, { 0, 24, 880, 459 }, { 0, 483, 880, 21 }, { 11, 2, 858, 18 },
+          { 125, 3, 594, 16 }, { 3, 486, 15, 15 }, { 25, 488, 591, 11 }, 1.26f },
+        { 1.0f, true, 880, 283, { 0, 24, 880, 239 }, { 0, 263, 880, 20 }, { 11, 2, 858, 18 },
+          { 125, 2, 594, 18 }, { 3, 266, 14, 14 }, { 24, 268, 592, 10 }, 1.1f },
+        { 2.0f, false, 1760, 1008, { 0, 48, 1760, 917 }, { 0, 965, 1760, 43 }, { 23, 5, 1714, 36 },
+          { 252, 8, 1186, 30 }, { 6, 971, 31, 31 }, { 51, 975, 1181, 23 }, 2.52f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        processor->windowScaleFactor = c.scale;
+        processor->windowMode = c.compact;
+        auto editor = openEditor();
+
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_EQ (editor->getMainArea(), c.main);
+        EXPECT_EQ (editor->getBottomStrip(), c.bottom);
+        EXPECT_EQ (editor->getTitleArea(), c.title);
+        EXPECT_EQ (editor->getTopBarArea(), c.topBar);
+        EXPECT_EQ (editor->getInfoIconArea(), c.infoIcon);
+        EXPECT_EQ (editor->getHelpLineArea(), c.helpLine);
+        EXPECT_FLOAT_EQ (editor->getDividerThickness(), c.divider);
+        EXPECT_EQ (editor->getMainComponent()->getBounds(), c.main);
+        EXPECT_EQ (editor->getTopBar()->getBounds(), c.topBar);
+    }
+}
+
+TEST_F (EditorWindow, TitleFontIs10PointsAtScaleOneInEitherSkin)
+{
+    for (int skin : { 0, 1 })
+    {
+        processor->skinTheme = skin;
+        auto editor = openEditor();
+        EXPECT_EQ (editor->getTitleFontHeight(), 10) << skin;
+    }
+}
+
+TEST_F (EditorWindow, ATinyWindowGivesNoNegativeSizes)
+{
+    auto editor = openEditor();
+    for (auto [w, h] : { std::pair { 1, 1 }, { 0, 0 }, { 30, 5 }, { 3, 200 } })
+    {
+        editor->setSize (w, h);
+        for (auto r : { editor->getMainArea(), editor->getBottomStrip(), editor->getTitleArea(),
+                        editor->getTopBarArea(), editor->getInfoIconArea(), editor->getHelpLineArea() })
+        {
+            EXPECT_GE (r.getWidth(), 0) << w << "x" << h;
+            EXPECT_GE (r.getHeight(), 0) << w << "x" << h;
+        }
+        for (auto* child : editor->getTopBar()->getChildren())
+            EXPECT_GE (child->getHeight(), 0);
+    }
+}
+
+TEST_F (EditorWindow, ResizeLimitsAndRatioFollowTheWindowMode)
+{
+    processor->windowScaleFactor = 1.5f;
+    auto editor = openEditor();
+    auto* limits = editor->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_EQ (editor->getWidth(), 1320);
+    EXPECT_EQ (editor->getHeight(), 756);
+    EXPECT_EQ (Rect (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(), limits->getMaximumHeight()),
+               Rect (352, 201, 7040, 4032));
+    EXPECT_NEAR (limits->getFixedAspectRatio(), 1.7460318, 1e-6);
+
+    processor->windowMode = true;
+    editor->applyWindowMode();
+    EXPECT_EQ (editor->getWidth(), 1320) << "a mode switch keeps the width";
+    EXPECT_EQ (editor->getHeight(), (int) (1.5f * 283.0f));
+    EXPECT_EQ (Rect (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(), limits->getMaximumHeight()),
+               Rect (352, 113, 7040, 2264));
+    EXPECT_NEAR (limits->getFixedAspectRatio(), 3.1095407, 1e-6);
+    EXPECT_TRUE (editor->getMainComponent()->compactMode);
+    EXPECT_TRUE (editor->getMainComponent()->settingsPanel->compactMode);
+    EXPECT_TRUE (editor->getMainComponent()->settingsPanel->windowModeButton.getToggleState());
+
+    processor->windowMode = false;
+    editor->applyWindowMode();
+    EXPECT_EQ (editor->getHeight(), 756);
+}
+
+TEST_F (EditorWindow, WithoutTheCornerResizerTheWindowStaysFixedAndStoresNothing)
+{
+    processor->resizeCornerOn = false;
+    auto editor = openEditor();
+    EXPECT_FALSE (editor->isResizable());
+
+    processor->windowMode = true;
+    editor->applyWindowMode();
+    EXPECT_FALSE (editor->isResizable()) << "a mode change does not make it resizable";
+
+    editor->setSize (1000, 300);
+    editor->timerCallback (0);
+    EXPECT_EQ (processor->windowWidth, 838);
+    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 1.0f);
+    EXPECT_FALSE (folders.settingsFile().exists());
+}
+
+TEST_F (EditorWindow, OpensInCompactModeAtScaleOne)
+{
+    processor->windowMode = true;
+    auto editor = openEditor();
+    EXPECT_EQ (editor->getWidth(), 880);
+    EXPECT_EQ (editor->getHeight(), 283);
+    EXPECT_TRUE (editor->getMainComponent()->compactMode);
+    EXPECT_FALSE (editor->getMainComponent()->centrePanel->isVisible());
+}
+
+TEST_F (EditorWindow, AfterAResizeTheSizeAndTheTruncatedScaleAreStored)
+{
+    processor->windowScaleFactor = 0.77f;
+    auto editor = openEditor();
+    EXPECT_EQ (editor->getWidth(), 677);
+    EXPECT_TRUE (editor->isTimerRunning (0));
+
+    editor->timerCallback (0);
+    EXPECT_FALSE (editor->isTimerRunning (0));
+    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.7693182f);
+    EXPECT_EQ (processor->windowWidth, 677);
+    EXPECT_EQ (processor->windowHeight, 388);
+
+    auto entries = settingsEntries();
+    EXPECT_EQ (entries["window_width"], "677");
+    EXPECT_NEAR (entries["window_scalefactor"].getDoubleValue(), 0.7693182, 1e-6);
+
+    // A scale that is not a number counts as different.
+    processor->windowScaleFactor = std::nanf ("");
+    editor->timerCallback (0);
+    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.7693182f);
+}
+
+TEST_F (EditorWindow, ViewStateKeysSkipEmptyKeysAndUnchangedValues)
+{
+    auto editor = openEditor();
+    auto& state = processor->valueTreeState->state;
+
+    struct Counter : juce::ValueTree::Listener
+    {
+        int changes = 0;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
+    } counter;
+    state.addListener (&counter);
+
+    const auto before = state.getNumProperties();
+    editor->setUiStateProperty ({}, 3);
+    EXPECT_EQ (state.getNumProperties(), before);
+
+    editor->setUiStateProperty ("ui_centerpanel", 2);
+    EXPECT_EQ ((int) state.getProperty ("ui_centerpanel"), 2);
+    editor->setUiStateProperty ("ui_centerpanel", 2);
+    EXPECT_EQ (counter.changes, 1);
+    state.removeListener (&counter);
+}
+
+TEST_F (EditorWindow, ThemeColoursAreSavedOnlyWhenTheTextChanges)
+{
+    auto editor = openEditor();
+    editor->setThemeColour (1, processor->sectionColours[1]);
+    EXPECT_FALSE (folders.settingsFile().exists());
+
+    editor->setThemeColour (1, "ff102030");
+    EXPECT_EQ (processor->sectionColours[1], "ff102030");
+    EXPECT_EQ (settingsEntries()["color_seq2"], "ff102030");
+}
+
+TEST_F (EditorWindow, OffScreenTheOnlyRendererIsOpenGL)
+{
+    auto editor = openEditor();
+    EXPECT_EQ (editor->getRenderingEngines(), juce::StringArray { "OpenGL Renderer" });
+    editor->setRenderingEngine (5);
+    EXPECT_FALSE (editor->isOpenGLAttached());
+}
+
+TEST_F (EditorWindow, ClosingSavesTheSettingsBeforeAnyChildGoes)
+{
+    auto editor = openEditor();
+    processor->skinTheme = 1;
+
+    // Looks into the settings file as each child of the editor is deleted.
+    struct Watcher : juce::ComponentListener
+    {
+        ScopedSettingsFolders& folders;
+        juce::StringArray skinsSeen;
+        explicit Watcher (ScopedSettingsFolders& f) : folders (f) {}
+
+        void componentBeingDeleted (juce::Component& c) override
+        {
+            c.removeComponentListener (this);
+            juce::String skin = "none";
+            if (auto xml = juce::parseXML (folders.settingsFile()))
+                for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+                    if (e->getStringAttribute ("name") == "skintheme")
+                        skin = e->getStringAttribute ("val");
+            skinsSeen.add (skin);
+        }
+    } watcher (folders);
+
+    for (auto* child : editor->getChildren())
+        child->addComponentListener (&watcher);
+    const int children = editor->getNumChildComponents();
+
+    editor.reset();
+    EXPECT_EQ (watcher.skinsSeen.size(), children);
+    for (auto& skin : watcher.skinsSeen)
+        EXPECT_EQ (skin, "1");
+}

@@ -1,0 +1,453 @@
+#include "menu_handler_test_support.h"
+#include "gui/shell/QelFolderOpener.h"
+
+#include <cmath>
+
+namespace
+{
+struct ItemRow
+{
+    juce::String text;
+    int id;
+    bool separator, ticked, subMenu;
+    bool operator== (const ItemRow&) const = default;
+};
+
+std::vector<ItemRow> rowsOf (const juce::PopupMenu& menu)
+{
+    std::vector<ItemRow> rows;
+    juce::PopupMenu::MenuItemIterator it (menu);
+
+    while (it.next())
+    {
+        const auto& item = it.getItem();
+        rows.push_back ({ item.text, item.itemID, item.isSeparator, item.isTicked, item.subMenu != nullptr });
+    }
+    return rows;
+}
+
+const juce::PopupMenu* subMenuNamed (const juce::PopupMenu& menu, const juce::String& name)
+{
+    juce::PopupMenu::MenuItemIterator it (menu);
+
+    while (it.next())
+        if (it.getItem().text == name)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+
+std::ostream& operator<< (std::ostream& os, const ItemRow& r)
+{
+    return os << r.text << " " << r.id << (r.separator ? " sep" : "") << (r.ticked ? " tick" : "") << (r.subMenu ? " sub" : "");
+}
+} // namespace
+
+TEST_F (MenuHandlerTest, MenuHasTheItemsIdsSeparatorsAndTicksOfEverySwitchCombination)
+{
+    for (int combination = 0; combination < 8; ++combination)
+    {
+        const bool openGl = (combination & 1) != 0, corner = (combination & 2) != 0;
+        const int skin = (combination >> 2) & 1;
+        SCOPED_TRACE (combination);
+
+        const auto menu = editor->buildMainMenu (openGl, corner, skin);
+        const ItemRow sep { {}, 0, true, false, false };
+        const std::vector<ItemRow> expected {
+            { "Save", 100000001, false, false, false },
+            { "Save as...", 100000002, false, false, false },
+            { "Copy to Clipboard", 100000015, false, false, false },
+            { "Paste From Clipboard", 100000016, false, false, false },
+            sep,
+            { "Initialize All Param Values", 100000003, false, false, false },
+            sep,
+            { "Set Preset Folder Location", 100000006, false, false, false },
+            { "Open Preset Folder", 100000007, false, false, false },
+            sep,
+            { "Use Corner Resizer", 100000018, false, corner, false },
+            { "Resize", 0, false, false, true },
+            sep,
+            { "Skin", 0, false, false, true },
+            sep,
+            { "Use OpenGL", 100000017, false, openGl, false },
+            sep,
+            { "Reset Window Size", 100000014, false, false, false },
+            sep,
+            { "Visit Qelwerk", 100000008, false, false, false },
+            { "Go to Manual Page", 100000009, false, false, false },
+            { "Bug Report", 100000010, false, false, false },
+            sep,
+            { "About", 100000013, false, false, false },
+        };
+        EXPECT_EQ (rowsOf (menu), expected);
+
+        std::vector<ItemRow> sizes;
+        for (int i = 0; i < 16; ++i)
+            sizes.push_back ({ juce::String (50 + 10 * i) + "%", 100000019 + i, false, false, false });
+        ASSERT_NE (subMenuNamed (menu, "Resize"), nullptr);
+        EXPECT_EQ (rowsOf (*subMenuNamed (menu, "Resize")), sizes);
+
+        const std::vector<ItemRow> skins { { "Dark", 100000035, false, skin == 0, false },
+                                           { "Light", 100000036, false, skin == 1, false } };
+        ASSERT_NE (subMenuNamed (menu, "Skin"), nullptr);
+        EXPECT_EQ (rowsOf (*subMenuNamed (menu, "Skin")), skins);
+    }
+}
+
+TEST_F (MenuHandlerTest, NumbersThatAreNeitherCommandNorPresetDoNothing)
+{
+    const auto before = stateText();
+    editor->presetList = { presetFolder().getChildFile ("a.zip").getFullPathName() };
+
+    for (int number : { 0, -1, 2, 4, 100000000, 100000004, 100000005, 100000011, 100000012, 100000037 })
+        editor->handleMainMenuResult (number);
+
+    EXPECT_EQ (stateText(), before);
+    EXPECT_EQ (editor->getWidth(), 880);
+    EXPECT_EQ (editor->getHeight(), 504);
+    EXPECT_TRUE (dialogs.notices.isEmpty());
+    EXPECT_TRUE (dialogs.questions.empty());
+    EXPECT_TRUE (dialogs.choosers.empty());
+}
+
+TEST_F (MenuHandlerTest, ResizeGivesTheSixteenSizesInBothModesAndSavesOnlyAChangedScale)
+{
+    const int full[16][2] = { { 440, 252 }, { 528, 302 }, { 616, 352 }, { 704, 403 }, { 792, 453 }, { 880, 504 },
+                              { 968, 554 }, { 1056, 604 }, { 1144, 655 }, { 1232, 705 }, { 1320, 756 }, { 1408, 806 },
+                              { 1496, 856 }, { 1584, 907 }, { 1672, 957 }, { 1760, 1008 } };
+    const int compactHeights[16] = { 141, 169, 198, 226, 254, 283, 311, 339, 367, 396, 424, 452, 481, 509, 537, 566 };
+
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        processor->windowMode = mode == 1;
+
+        for (int i = 0; i < 16; ++i)
+        {
+            SCOPED_TRACE (juce::String (mode) + " " + juce::String (i));
+            processor->windowScaleFactor = 3.0f;
+            EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000019 + i); }));
+            EXPECT_EQ (editor->getWidth(), full[i][0]);
+            EXPECT_EQ (editor->getHeight(), mode == 0 ? full[i][1] : compactHeights[i]);
+            EXPECT_EQ (processor->windowScaleFactor, 0.5f + 0.1f * (float) i);
+        }
+    }
+
+    processor->windowScaleFactor = 1.0f;
+    EXPECT_FALSE (savesSettings ([&] { editor->handleMainMenuResult (100000024); }));   // "100%" at scale 1
+
+    processor->windowScaleFactor = std::nanf ("");
+    EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000024); }));
+    EXPECT_EQ (processor->windowScaleFactor, 1.0f);
+}
+
+TEST_F (MenuHandlerTest, ResetWindowSizeInCompactModeGives880By283AndScaleOne)
+{
+    processor->windowMode = true;
+    processor->windowScaleFactor = 1.7f;
+    editor->setSize (1496, 481);
+
+    EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000014); }));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 880, 283));
+    EXPECT_EQ (processor->windowScaleFactor, 1.0f);
+}
+
+TEST_F (MenuHandlerTest, CornerResizerTwiceReturnsToTheFirstStateSavingEachTimeWithTheModesLimits)
+{
+    processor->resizeCornerOn = false;
+    processor->windowMode = true;
+    editor->setResizable (false, false);
+    const int layoutsBefore = editor->layouts;
+
+    EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000018); }));
+    EXPECT_TRUE (processor->resizeCornerOn);
+    EXPECT_TRUE (editor->isResizable());
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 352);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 113);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 7040);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 2264);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 880.0 / 283.0, 1e-9);
+    EXPECT_GT (editor->layouts, layoutsBefore);
+
+    EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000018); }));
+    EXPECT_FALSE (processor->resizeCornerOn);
+    EXPECT_FALSE (editor->isResizable());
+}
+
+TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
+{
+    auto openGlTicked = [this]
+    {
+        const auto menu = editor->buildMainMenu (processor->openGlOn, processor->resizeCornerOn, processor->skinTheme);
+        for (const auto& row : rowsOf (menu))
+            if (row.id == 100000017)
+                return row.ticked;
+        return false;
+    };
+
+    processor->openGlOn = false;
+
+    // Off-screen: the context attaches but draws nothing.
+    editor->handleMainMenuResult (100000017);
+    EXPECT_FALSE (processor->openGlOn);
+    EXPECT_FALSE (editor->attached);
+    EXPECT_FALSE (openGlTicked());
+
+    // No OpenGL renderer offered at all.
+    editor->openGLOffered = false;
+    editor->handleMainMenuResult (100000017);
+    EXPECT_FALSE (processor->openGlOn);
+
+    editor->openGLOffered = true;
+    editor->openGLWorks = true;
+    editor->handleMainMenuResult (100000017);
+    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_TRUE (openGlTicked());
+    EXPECT_EQ (editor->engineRequests.getLast(), 1);
+
+    editor->handleMainMenuResult (100000017);
+    EXPECT_FALSE (processor->openGlOn);
+    EXPECT_FALSE (editor->attached);
+}
+
+TEST_F (MenuHandlerTest, SkinCommandsStoreSaveAndRecolour)
+{
+    EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000036); }));
+    EXPECT_EQ (processor->skinTheme, 1);
+    EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000035); }));
+    EXPECT_EQ (processor->skinTheme, 0);
+    EXPECT_EQ (editor->skinApplications, 2);
+}
+
+TEST_F (MenuHandlerTest, AboutShowsProductVersionMakerAndFonts)
+{
+    editor->handleMainMenuResult (100000013);
+    ASSERT_EQ (dialogs.notices.size(), 1);
+    for (auto* text : { "QEL-Trivexv2", "1.0.58", "Qelwerk", "Roboto", "Apache License 2.0", "Passero One",
+                        "SIL Open Font License 1.1", "[close]" })
+        EXPECT_TRUE (dialogs.notices[0].contains (text)) << text;
+}
+
+//==============================================================================
+TEST_F (MenuHandlerTest, InitializeAllSetsDefaultsInOneUndoStepAndTheNextSaveAsksForAName)
+{
+    const auto& tables = ParameterTables::shared();
+    processor->undoManager.beginNewTransaction();
+    for (int i = 0; i < ParameterTables::numParameters; i += 7)
+        processor->setParamByIndex (i, processor->defaultProportion (i) > 0.5f ? 0.0f : 1.0f);
+    processor->presetNameValue = "Bass";
+    processor->lastPresetFolder = presetFolder().getChildFile ("Bass.zip").getFullPathName();
+    processor->undoManager.beginNewTransaction();
+
+    std::vector<float> changed;
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        changed.push_back (normalisedValue (*processor, i));
+
+    editor->handleMainMenuResult (100000003);
+
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        ASSERT_NEAR (normalisedValue (*processor, i), processor->defaultProportion (i), 1e-6f) << tables.ids[i];
+    EXPECT_EQ (processor->presetNameValue.toString(), "init*");
+    EXPECT_TRUE (processor->lastPresetFolder.isEmpty());
+
+    processor->undoManager.undo();
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        ASSERT_NEAR (normalisedValue (*processor, i), changed[(size_t) i], 1e-6f) << tables.ids[i];
+
+    editor->handleMainMenuResult (100000001);
+    EXPECT_TRUE (dialogs.questions.empty());
+    ASSERT_EQ (dialogs.choosers.size(), 1u);
+    EXPECT_EQ (dialogs.choosers[0].kind, "save");
+}
+
+//==============================================================================
+TEST_F (MenuHandlerTest, CopyThenPasteRestoresTheStateAsOneUndoStep)
+{
+    processor->setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.7f);
+    const auto copied = stateText();
+
+    editor->handleMainMenuResult (100000015);
+    EXPECT_TRUE (dialogs.clipboard.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (dialogs.clipboard.contains ("DOCTYPE"));
+    EXPECT_GT (juce::StringArray::fromLines (dialogs.clipboard).size(), 3);
+
+    processor->undoManager.beginNewTransaction();
+    processor->setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.2f);
+    processor->setParamByIndex (paramIndex ("seqrow1_stp_vel5"), 0.1f);
+    processor->presetNameValue = "changed";
+    processor->undoManager.beginNewTransaction();
+
+    editor->handleMainMenuResult (100000016);
+    EXPECT_EQ (stateText(), copied);
+
+    processor->undoManager.undo();
+    EXPECT_NEAR (normalisedValue (*processor, paramIndex ("seqrow1_stp_ptch3")), 0.2f, 1e-6f);
+    EXPECT_NEAR (normalisedValue (*processor, paramIndex ("seqrow1_stp_vel5")), 0.1f, 1e-6f);
+}
+
+TEST_F (MenuHandlerTest, PasteRefusesAnythingButAStateDocumentSilently)
+{
+    editor->handleMainMenuResult (100000015);
+    const auto valid = dialogs.clipboard;
+    processor->setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.5f);
+    const auto before = stateText();
+
+    juce::String deep;
+    for (int i = 0; i < 5000; ++i)
+        deep << "<QELTRIVEXV2>";
+
+    const juce::String refused[] = {
+        {},
+        "not xml at all",
+        "<QELTRIVEXV2",
+        "<OTHER presetName=\"x\"/>",
+        "<!DOCTYPE QELTRIVEXV2 [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><QELTRIVEXV2 presetName=\"&b;\"/>",
+        deep,
+        "<QELTRIVEXV2 base64:x=\"99999999.AAAA\"/>",
+        valid.replace ("<QELTRIVEXV2", "<QELTRIVEXV2 pad=\"" + juce::String::repeatedString ("x", 16 * 1024 * 1024) + "\""),
+        juce::String::fromUTF8 ("\xef\xbf\xbf\x01\x02 <QELTRIVEXV2/"),
+    };
+
+    for (const auto& text : refused)
+    {
+        dialogs.clipboard = text;
+        editor->handleMainMenuResult (100000016);
+        ASSERT_EQ (stateText(), before) << text.substring (0, 80);
+    }
+    EXPECT_TRUE (dialogs.notices.isEmpty());
+}
+
+//==============================================================================
+TEST_F (MenuHandlerTest, SetPresetFolderStartsAboveTheCurrentOneAndStoresTheChoice)
+{
+    const auto current = folders.root.getChildFile ("presets/current");
+    processor->presetFolderValue = current.getFullPathName();
+
+    editor->handleMainMenuResult (100000006);
+    ASSERT_EQ (dialogs.choosers.size(), 1u);
+    EXPECT_EQ (dialogs.choosers[0].kind, "folder");
+    EXPECT_EQ (dialogs.choosers[0].title, "Select Preset Folder of QEL-Trivexv2");
+    EXPECT_EQ (dialogs.choosers[0].start, current.getParentDirectory());
+
+    const auto chosen = folders.root.getChildFile ("elsewhere");
+    EXPECT_TRUE (savesSettings ([&] { dialogs.choose (chosen); }));
+    EXPECT_EQ (processor->presetFolderValue.toString(), chosen.getFullPathName());
+}
+
+TEST_F (MenuHandlerTest, ContinuationsDoNothingOnceTheEditorHasClosed)
+{
+    processor->lastPresetFolder = presetFolder().getChildFile ("a.zip").getFullPathName();
+    editor->handleMainMenuResult (100000001);   // question open
+    editor->handleMainMenuResult (100000002);   // chooser open
+    editor->handleMainMenuResult (100000006);   // chooser open
+    editor.reset();
+
+    dialogs.answer (true);
+    dialogs.choose (presetFolder().getChildFile ("b.qelpreset"));
+    dialogs.choose (folders.root.getChildFile ("other"));
+
+    EXPECT_FALSE (presetFolder().getChildFile ("a.zip").exists());
+    EXPECT_FALSE (presetFolder().getChildFile ("b.zip").exists());
+    EXPECT_NE (processor->presetFolderValue.toString(), folders.root.getChildFile ("other").getFullPathName());
+}
+
+//==============================================================================
+namespace
+{
+// Puts a recording "xdg-open" first on PATH for the test's duration.
+struct RecordingOpener
+{
+    explicit RecordingOpener (const juce::File& root)
+        : bin (root.getChildFile ("bin")), record (root.getChildFile ("opened.txt"))
+    {
+        bin.createDirectory();
+        const auto script = bin.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\n: > '" + record.getFullPathName() + ".part'\n"
+                                "for a in \"$@\"; do printf '%s\\n--\\n' \"$a\" >> '" + record.getFullPathName() + ".part'; done\n"
+                                "mv '" + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        ::setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+    }
+
+    ~RecordingOpener() { ::setenv ("PATH", savedPath.toRawUTF8(), 1); }
+
+    // The arguments the opener got, once it has run (waits up to 10 s).
+    juce::StringArray arguments() const
+    {
+        for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+
+        juce::StringArray args;
+        args.addTokens (record.loadFileAsString(), "\n", {});
+        args.removeEmptyStrings();
+        args.removeString ("--");
+        return args;
+    }
+
+    juce::File bin, record;
+    juce::String savedPath;
+};
+} // namespace
+
+TEST_F (MenuHandlerTest, OpenPresetFolderPassesAHostileNameAsOneArgumentAndRunsNothingElse)
+{
+    RecordingOpener opener (folders.root);
+    const auto work = folders.root.getChildFile ("work");
+    work.createDirectory();
+    const auto folder = work.getChildFile ("a\"$(touch pwned)\"b `touch pwned2` 'q'");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    processor->presetFolderValue = folder.getFullPathName();
+
+    const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+    work.setAsCurrentWorkingDirectory();
+    editor->handleMainMenuResult (100000007);
+    const auto args = opener.arguments();
+    previousDirectory.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ (args.joinIntoString ("|").toStdString(), folder.getFullPathName().toStdString());
+    EXPECT_FALSE (work.getChildFile ("pwned").exists());
+    EXPECT_FALSE (work.getChildFile ("pwned2").exists());
+    EXPECT_TRUE (dialogs.notices.isEmpty());
+}
+
+TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
+{
+    RecordingOpener opener (folders.root);
+    const auto file = folders.root.getChildFile ("runme");
+    file.replaceWithText ("#!/bin/sh\ntouch '" + folders.root.getChildFile ("ran").getFullPathName() + "'\n", false, false, "\n");
+    file.setExecutePermission (true);
+
+    for (const auto& path : { file.getFullPathName(), folders.root.getChildFile ("missing").getFullPathName(),
+                              juce::String ("relative/folder") })
+    {
+        processor->presetFolderValue = path;
+        editor->handleMainMenuResult (100000007);
+    }
+
+    EXPECT_EQ (dialogs.notices, juce::StringArray ({ "Preset folder not found [ok]", "Preset folder not found [ok]",
+                                                     "Preset folder not found [ok]" }));
+    juce::Thread::sleep (200);
+    EXPECT_FALSE (opener.record.exists());
+    EXPECT_FALSE (folders.root.getChildFile ("ran").exists());
+
+    // An empty folder text does nothing at all.
+    processor->presetFolderValue = juce::String();
+    editor->handleMainMenuResult (100000007);
+    EXPECT_EQ (dialogs.notices.size(), 3);
+}
+
+TEST_F (MenuHandlerTest, OpenPresetFolderTellsWhenNoOpenerCanBeStarted)
+{
+    const auto savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto emptyBin = folders.root.getChildFile ("emptybin");
+    emptyBin.createDirectory();
+    ::setenv ("PATH", emptyBin.getFullPathName().toRawUTF8(), 1);
+
+    processor->presetFolderValue = folders.root.getFullPathName();
+    editor->handleMainMenuResult (100000007);
+    ::setenv ("PATH", savedPath.toRawUTF8(), 1);
+
+    EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [ok]"));
+}

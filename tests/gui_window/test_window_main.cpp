@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+
+// Real windows need the message manager and an X display (xvfb-run gives one).
+//
+// A bare virtual X server runs no window manager, so the window-manager atoms
+// that the framework looks up "if they exist" do not, and it then sets a
+// property named by atom 0, which ends the program with an X error. Making
+// those atoms first, on a connection kept open for the whole run, gives the
+// framework what a desktop would.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    Display* atomKeeper = XOpenDisplay (nullptr);
+    if (atomKeeper != nullptr)
+    {
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                  "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+                                  "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_MOTIF_WM_HINTS" })
+            XInternAtom (atomKeeper, name, False);
+        XSync (atomKeeper, False);
+    }
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+    }
+
+    if (atomKeeper != nullptr)
+        XCloseDisplay (atomKeeper);
+    return result;
+}
