@@ -42,4 +42,6 @@ case "$format" in
         ;;
 esac
 
-HOME="$home" "$pluginval" --strictness-level 10 --skip-gui-tests --validate "$target"
+# A test that prints nothing for this long counts as hung. The default, 30 s,
+# ran out in the parameter fuzzing of the Debug build on a busy machine.
+HOME="$home" "$pluginval" --strictness-level 10 --skip-gui-tests --timeout-ms 120000 --validate "$target"
