@@ -52,16 +52,12 @@ public:
     // "key_value" pairs of the pitch-class map joined by "_" (message thread).
     juce::String scaleMapToString() const;
 
-    int getRoot() const noexcept          { return root.load(); }
     int getScale() const noexcept         { return scale.load(); }
-    bool isCustomMode() const noexcept    { return customMode.load(); }
-    bool isRootShift() const noexcept     { return rootShift.load(); }
     std::array<int, 12> getPitchClassMap() const noexcept;
     std::array<int, 12> getDegreeMap() const noexcept;
     std::array<int, 12> getCustomNoteMap() const noexcept;
 
     SharedScaleState& getSharedState() const noexcept { return *sharedState; }
-    std::shared_ptr<SharedScaleState> getSharedStatePointer() const noexcept { return sharedState; }
 
 private:
     static uint64_t packMap (const std::array<int, 12>& map, int rootForMap) noexcept;

@@ -322,12 +322,6 @@ void QelTrivexv2_Engine_Main::recomputeSmoothingCoefficient (int unit) noexcept
     smoothing.coefficient.store (g / (g + 1.0f));
 }
 
-void QelTrivexv2_Engine_Main::setParameterTableCopies (const juce::StringArray& ids, const std::vector<float>& rangeEnds)
-{
-    parameterIds = ids;
-    parameterScales = rangeEnds;
-}
-
 //==============================================================================
 void QelTrivexv2_Engine_Main::prepareToPlay (double newSampleRate, int newBlockSize)
 {

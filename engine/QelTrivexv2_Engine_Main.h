@@ -52,10 +52,6 @@ public:
     // Any thread, lock- and allocation-free.
     void engineParameterChanged (const juce::String& parameterId, float plainValue) override;
 
-    // Message thread, construction or restore: the processor's IDs in table
-    // order and the range end (plain value of proportion 1) of each.
-    void setParameterTableCopies (const juce::StringArray& ids, const std::vector<float>& rangeEnds);
-
     // Message thread: what the 70 ms timer does - publishes the rows' current
     // steps into their values and plays the key notes of past blocks into the
     // processor's keyboard state. Public so tests need not wait for the timer.
@@ -65,30 +61,13 @@ public:
     std::atomic<int> midiChannel { 1 };
     std::atomic<int> keySnapshotIndex { 0 };
 
-    juce::Value placeholderValue;
-    juce::ValueTree stateTree;
-    juce::StringArray parameterIds;
-    std::vector<float> parameterScales;
-
-    // Read access for the editor and tests.
+    // The engine's parts; their parameter fields are atomics.
     ClockCurve& getClockCurve (int index) const noexcept          { return *clockCurves[(size_t) index]; }
     ModAssignState& getMatrixSlot (int index) const noexcept      { return *matrixSlots[(size_t) index]; }
     ModUnitSet& getModUnits() const noexcept                      { return *modUnits; }
     KeyControlState& getKeyControl() const noexcept               { return *keyControl; }
-    ModMatrixOutput& getMatrixOutput() const noexcept             { return *matrixOutput; }
-    const juce::AudioBuffer<float>& getModulationBuffer() const noexcept { return modBuffer; }
-    const RowOutputRecord& getSeq2Output() const noexcept         { return seq2Output; }
-    const RowOutputRecord& getSeq3Output() const noexcept         { return seq3Output; }
-    float getTempo() const noexcept                               { return tempo; }
     int getMaximumBlockSize() const noexcept                      { return maxBlockSize; }
     bool isPrepared() const noexcept                              { return prepared.load(); }
-    bool getLoopEndFlag() const noexcept                          { return loopEndFlag; }
-    int getLastLoopRestart() const noexcept                       { return lastLoopRestart; }
-    bool wasLastBlockPlaying() const noexcept                     { return lastBlockPlaying; }
-    const KeyTriggerState& getTriggerState() const noexcept       { return triggerState; }
-    const KeyNoteEventList& getTransposeKeyEvents() const noexcept { return transposeKeys; }
-    const KeyNoteEventList& getSnapshotKeyEvents() const noexcept  { return snapshotKeys; }
-    const KeyNoteEventList& getNoteOffEvents() const noexcept      { return noteOffKeys; }
 
     // The six routing lists, in member order.
     const juce::StringArray& getSeq1Ids() const noexcept   { return seq1Ids; }
@@ -118,6 +97,19 @@ protected:
     void buildEngineParameterIds();
 
 private:
+    // What the audio thread leaves behind after a block: tests read it between
+    // blocks. The editor reads what the processor publishes (publishDisplayValues).
+    friend struct EngineTestAccess;
+    const juce::AudioBuffer<float>& getModulationBuffer() const noexcept { return modBuffer; }
+    float getTempo() const noexcept                               { return tempo; }
+    bool getLoopEndFlag() const noexcept                          { return loopEndFlag; }
+    int getLastLoopRestart() const noexcept                       { return lastLoopRestart; }
+    bool wasLastBlockPlaying() const noexcept                     { return lastBlockPlaying; }
+    const KeyTriggerState& getTriggerState() const noexcept       { return triggerState; }
+    const KeyNoteEventList& getTransposeKeyEvents() const noexcept { return transposeKeys; }
+    const KeyNoteEventList& getSnapshotKeyEvents() const noexcept  { return snapshotKeys; }
+    const KeyNoteEventList& getNoteOffEvents() const noexcept      { return noteOffKeys; }
+
     void timerCallback() override;
     void buildRoutingTable();
     void processPiece (const juce::MidiBuffer& in, int startSample, int numSamples, juce::MidiBuffer& out,

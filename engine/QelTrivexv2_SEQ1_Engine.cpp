@@ -22,6 +22,20 @@ namespace
             return 0;
         return (int) std::trunc (juce::jlimit (-1.0e9, 1.0e9, samples));
     }
+
+    // What a value row (SEQ2 or SEQ3) drives in this row, by its target number.
+    namespace RowTarget
+    {
+        constexpr int octave = 1, velocity = 2, gate = 3, probability = 4, slur = 5, mute = 6,
+                      clockCurve = 7, direction = 8, knobRange = 9, size = 10;
+    }
+
+    // A 0..1 value picks one of n choices as trunc (value x (n - 0.01)): 1 gives
+    // the last choice and nothing beyond it.
+    constexpr double clockCurveChoices = 8.99;   // no curve, curves 1 to 8
+    constexpr double directionChoices = 5.99;    // the six directions
+    constexpr double octaveChoices = 4.99;       // octaves 0 to 4
+    constexpr float knobRangeChoices = 4.99f;    // knob ranges of 1 to 5 octaves
 }
 
 void initNoteRowBank (NoteRowBank& bankRecords) noexcept
@@ -292,8 +306,8 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* c
     // 4: clock curve.
     int curveIndex = clockCurveIndex.get();
     float rowValue = 0.0f;
-    if (rowOverride (7, rowValue))
-        curveIndex = juce::jmin ((int) std::trunc ((double) rowValue * 8.99), 8);
+    if (rowOverride (RowTarget::clockCurve, rowValue))
+        curveIndex = juce::jmin ((int) std::trunc ((double) rowValue * clockCurveChoices), 8);
 
     // 5: the clock.
     const auto clock = runBlockClock (clockCurves, curveIndex, trigger, loopRestart, loopEndFlag, n, false);
@@ -339,10 +353,10 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* c
     const int size = settings.size.get();
     int window = size + 1;
 
-    if (rowOverride (8, rowValue))
-        direction = juce::jlimit (0, 5, (int) std::trunc ((double) rowValue * 5.99));
+    if (rowOverride (RowTarget::direction, rowValue))
+        direction = juce::jlimit (0, 5, (int) std::trunc ((double) rowValue * directionChoices));
 
-    if (rowOverride (10, rowValue))
+    if (rowOverride (RowTarget::size, rowValue))
     {
         const float k = std::trunc (((float) window - 0.01f) * rowValue);
         window = k < 0.0f ? 1 : juce::jmin (size, (int) k) + 1;
@@ -366,7 +380,7 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* c
 
     // 10: mute.
     bool muted = rec.mute[s].get();
-    if (rowOverride (6, rowValue))
+    if (rowOverride (RowTarget::mute, rowValue))
         muted = rowValue >= 0.5f;
 
     if (muted)
@@ -399,27 +413,27 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* c
 
     // 12: step properties.
     bool tie = rec.tie[s].get();
-    if (rowOverride (5, rowValue))
+    if (rowOverride (RowTarget::slur, rowValue))
         tie = rowValue >= 0.5f;
 
     float range = knobRange.get();
-    if (rowOverride (9, rowValue))
-        range = juce::jlimit (11.9999f, 59.9999f, (std::floor (rowValue * 4.99f) + 1.0f) * 12.0f - 0.0001f);
+    if (rowOverride (RowTarget::knobRange, rowValue))
+        range = juce::jlimit (11.9999f, 59.9999f, (std::floor (rowValue * knobRangeChoices) + 1.0f) * 12.0f - 0.0001f);
 
     int octave = juce::jlimit (0, 4, rec.octave[s].get());
-    if (rowOverride (1, rowValue))
-        octave = juce::jlimit (0, 4, (int) std::trunc ((double) rowValue * 4.99));
+    if (rowOverride (RowTarget::octave, rowValue))
+        octave = juce::jlimit (0, 4, (int) std::trunc ((double) rowValue * octaveChoices));
 
     float gate = rec.gate[s].get();
-    if (rowOverride (3, rowValue))
+    if (rowOverride (RowTarget::gate, rowValue))
         gate = rowValue;
 
     float velocity = rec.velocity[s].get();
-    if (rowOverride (2, rowValue))
+    if (rowOverride (RowTarget::velocity, rowValue))
         velocity = rowValue;
 
     float probability = rec.probability[s].get();
-    if (rowOverride (4, rowValue))
+    if (rowOverride (RowTarget::probability, rowValue))
         probability = rowValue;
 
     // 13: a transposition key at or before the step.
@@ -477,7 +491,7 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* c
 
                     switch (code)
                     {
-                        case 1: octave = juce::jlimit (0, 4, octave + (int) std::trunc (((double) m + 1.0) * 9.98 * 0.5 - 4.99)); break;
+                        case 1: octave = juce::jlimit (0, 4, octave + (int) std::trunc (((double) m + 1.0) * octaveChoices - octaveChoices)); break;
                         case 2: pitchOffset = juce::jlimit (-1.0f, 1.0f, pitchOffset + m); break;
                         case 3: velocity = juce::jlimit (0.0f, 1.0f, velocity + m); break;
                         case 4: gate = juce::jlimit (0.0f, 1.0f, gate + m); break;

@@ -63,9 +63,6 @@ public:
 
     const NoteRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
     int getTranspose() const noexcept              { return transpose.get(); }
-    int getOctaveShift() const noexcept            { return octaveShift.get(); }
-    float getKnobRange() const noexcept            { return knobRange.get(); }
-    int getTransposeAfterScale() const noexcept    { return transposeAfterScale.get(); }
     int getNumPendingNotes() const noexcept        { return numPendingNotes; }
     const PendingNote& getPendingNote (int i) const noexcept { return pendingNotes[(size_t) i]; }
 

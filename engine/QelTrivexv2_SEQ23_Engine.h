@@ -35,11 +35,7 @@ public:
     // The router: the state restore calls it with any bank and snapshot.
     void setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value);
 
-    int getRowNumber() const noexcept       { return rowNumber; }
-    float getLastValue() const noexcept     { return lastValue; }
-    float getOutputMin() const noexcept     { return outputMin.get(); }
     float getOutputRange() const noexcept   { return outputRange.get(); }
-    int getTarget() const noexcept          { return target.get(); }
     const ValueRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
 
 private:

@@ -93,24 +93,28 @@ public:
     };
     const RowSettings& getRowSettings() const noexcept { return settings; }
 
-    // Read-only views of the clock (tests and editor).
-    int getClockStep() const noexcept               { return clockStep; }
-    int getPassCount() const noexcept               { return passCount; }
-    double getPhase() const noexcept                { return phase; }
+    // The clock's settings (any thread).
     double getPhaseIncrement() const noexcept       { return phaseIncrement.get(); }
     double getSamplesPerBeat() const noexcept       { return samplesPerBeat.get(); }
     double getStepLength() const noexcept           { return stepLength.get(); }
     double getBpm() const noexcept                  { return bpm.get(); }
     double getSampleRate() const noexcept           { return sampleRate.get(); }
-    bool isLoopHeld() const noexcept                { return loopHold; }
     double getSwingAmount() const noexcept          { return swingAmount.get(); }
-    int getClockCurveIndex() const noexcept         { return clockCurveIndex.get(); }
-    int getWalkPosition() const noexcept            { return walkPosition; }
-    const SwingWarp& getSwingWarp() const noexcept  { return swingWarp; }
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
-    const std::array<int, 64>& getStepWrap() const noexcept   { return stepWrap; }
     const std::vector<int>& getPingPongTable (int window) const noexcept;      // window 1..16
     const std::vector<int>& getPingPongHoldTable (int window) const noexcept;  // window 1..16
+
+private:
+    // The clock as the audio thread leaves it after a block. The editor shows
+    // the step through getStepPositionValue(); tests read these between blocks.
+    friend struct EngineTestAccess;
+    int getClockStep() const noexcept               { return clockStep; }
+    int getPassCount() const noexcept               { return passCount; }
+    double getPhase() const noexcept                { return phase; }
+    bool isLoopHeld() const noexcept                { return loopHold; }
+    int getWalkPosition() const noexcept            { return walkPosition; }
+    const SwingWarp& getSwingWarp() const noexcept  { return swingWarp; }
+    const std::array<int, 64>& getStepWrap() const noexcept   { return stepWrap; }
 
 protected:
     struct ClockResult

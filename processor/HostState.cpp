@@ -35,7 +35,7 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
 // Which row engine records a step parameter: 0 SEQ1, 1 SEQ2, 2 SEQ3.
 int rowOfStepIndex (int index) noexcept
 {
-    return index <= 141 ? 0 : (index <= 198 ? 1 : 2);
+    return index <= ParamIndex::seq1StepsLast ? 0 : (index <= ParamIndex::seq2StepsLast ? 1 : 2);
 }
 } // namespace
 
@@ -346,7 +346,6 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
 
         p.snapshotTree = restored;
         p.restoreSnapshots();
-        engine.stateTree = p.snapshotTree;
 
         for (int b = 0; b < 4; ++b)
         {
@@ -390,6 +389,6 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
 
     // An edit made just before the load must not mark the loaded name as
     // modified when its timer fires.
-    p.stopDeadlineTimer (3);
+    p.stopDeadlineTimer (Qeltrivexv2AudioProcessor::DeadlineTimer::presetMark);
 }
 } // namespace

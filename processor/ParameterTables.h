@@ -36,6 +36,12 @@ namespace ParamIndex
     constexpr int seq1Start = 4, seq1Size = 5;
     constexpr int seq1StepsFirst = 14, seq1StepsLast = 141;
     constexpr int seq2First = 142, seq3First = 199;
+    constexpr int stepsPerRow = 16;
+    // A value row's step values, on/off switches and locks: 48 entries from
+    // the tenth of the row's parameters.
+    constexpr int valueRowStepsOffset = 9, valueRowStepCount = 3 * stepsPerRow;
+    constexpr int seq2StepsFirst = seq2First + valueRowStepsOffset, seq2StepsLast = seq2StepsFirst + valueRowStepCount - 1;
+    constexpr int seq3StepsFirst = seq3First + valueRowStepsOffset, seq3StepsLast = seq3StepsFirst + valueRowStepCount - 1;
     constexpr int curvesFirst = 256;
     constexpr int mod1First = 296, mod2First = 465;
     constexpr int matrixFirst = 634;

@@ -7,8 +7,11 @@
 
 namespace
 {
-constexpr int undoStepTimer = 0, keyNoteTimer = 1, presetMarkTimer = 3, controllerTimer = 4;
 constexpr int pumpIntervalMs = 2;
+
+// A learnt controller's value 0..127 as a proportion: 1/127 to eleven digits
+// (127 lands a hair below 1 and is held to the range).
+constexpr double controllerValueToProportion = 0.00787401574;
 
 bool isMessageThread()
 {
@@ -55,8 +58,6 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
     valueTreeState->state.setProperty ("midich", 1, nullptr);
 
     buildSnapshotTree();
-
-    engine->setParameterTableCopies (parameterIds, rangeEnds);
 
     constructionFinished = true;
 
@@ -191,8 +192,8 @@ void Qeltrivexv2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         // A running deadline is left to fire: restarted by every block, a
         // steady MIDI stream in blocks shorter than 3 ms would hold the queue
         // back until it filled and dropped the newest controller values.
-        if (! isDeadlineTimerRunning (controllerTimer))
-            startDeadlineTimer (controllerTimer, 3);
+        if (! isDeadlineTimerRunning (DeadlineTimer::controllers))
+            startDeadlineTimer (DeadlineTimer::controllers, 3);
     }
 
     const int numSamples = buffer.getNumSamples();
@@ -232,23 +233,21 @@ const juce::String Qeltrivexv2AudioProcessor::getProgramName (int) { return {}; 
 void Qeltrivexv2AudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-void Qeltrivexv2AudioProcessor::startDeadlineTimer (int timerId, int milliseconds) noexcept
+void Qeltrivexv2AudioProcessor::startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept
 {
-    if (timerId < 0 || timerId >= numDeadlineTimers)
-        return;
-    timerDeadlines[(size_t) timerId].store (juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds);
-    timerRunning[(size_t) timerId].store (true);
+    const auto id = (size_t) timer;
+    timerDeadlines[id].store (juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds);
+    timerRunning[id].store (true);
 }
 
-void Qeltrivexv2AudioProcessor::stopDeadlineTimer (int timerId) noexcept
+void Qeltrivexv2AudioProcessor::stopDeadlineTimer (DeadlineTimer timer) noexcept
 {
-    if (timerId >= 0 && timerId < numDeadlineTimers)
-        timerRunning[(size_t) timerId].store (false);
+    timerRunning[(size_t) timer].store (false);
 }
 
-bool Qeltrivexv2AudioProcessor::isDeadlineTimerRunning (int timerId) const noexcept
+bool Qeltrivexv2AudioProcessor::isDeadlineTimerRunning (DeadlineTimer timer) const noexcept
 {
-    return timerId >= 0 && timerId < numDeadlineTimers && timerRunning[(size_t) timerId].load();
+    return timerRunning[(size_t) timer].load();
 }
 
 bool Qeltrivexv2AudioProcessor::hasPendingTimers() const noexcept
@@ -268,7 +267,7 @@ void Qeltrivexv2AudioProcessor::runDueTimers (juce::uint32 nowMs)
 
         const auto deadline = timerDeadlines[(size_t) id].load();
         if ((juce::int32) (nowMs - deadline) >= 0)
-            timerCallback (id);
+            timerCallback ((DeadlineTimer) id);
     }
 }
 
@@ -286,17 +285,17 @@ void Qeltrivexv2AudioProcessor::MessagePump::timerCallback()
     owner.publishDisplayValues();
 }
 
-void Qeltrivexv2AudioProcessor::timerCallback (int timerId)
+void Qeltrivexv2AudioProcessor::timerCallback (DeadlineTimer timer)
 {
-    stopDeadlineTimer (timerId);
+    stopDeadlineTimer (timer);
 
-    switch (timerId)
+    switch (timer)
     {
-        case undoStepTimer:
+        case DeadlineTimer::undoStep:
             undoManager.beginNewTransaction();
             break;
 
-        case keyNoteTimer:
+        case DeadlineTimer::keyNotes:
         {
             int note = 0;
             while (transposeNoteQueue.pop (note))
@@ -306,7 +305,7 @@ void Qeltrivexv2AudioProcessor::timerCallback (int timerId)
             break;
         }
 
-        case presetMarkTimer:
+        case DeadlineTimer::presetMark:
         {
             // A host may be saving the state (which reads the name) on a
             // thread of its own; the save holds the table lock.
@@ -317,7 +316,7 @@ void Qeltrivexv2AudioProcessor::timerCallback (int timerId)
             break;
         }
 
-        case controllerTimer:
+        case DeadlineTimer::controllers:
         {
             ControllerEvent event;
             while (controllerQueue.pop (event))
@@ -325,7 +324,7 @@ void Qeltrivexv2AudioProcessor::timerCallback (int timerId)
                 const int index = parameterIndexForController (event.controller);
                 if (index < 0 || index >= ParameterTables::numParameters)
                     continue;
-                const auto proportion = (float) ((double) event.value * 0.00787401574);
+                const auto proportion = (float) ((double) event.value * controllerValueToProportion);
                 setParamByIndex (index, juce::jlimit (0.0f, 1.0f, proportion));
             }
             break;
@@ -360,8 +359,8 @@ void Qeltrivexv2AudioProcessor::parameterChanged (const juce::String& parameterI
 
     if (constructionFinished && ! restoringState.load())
     {
-        startDeadlineTimer (presetMarkTimer, 300);
-        startDeadlineTimer (undoStepTimer, 60);
+        startDeadlineTimer (DeadlineTimer::presetMark, 300);
+        startDeadlineTimer (DeadlineTimer::undoStep, 60);
     }
 }
 
@@ -372,7 +371,7 @@ void Qeltrivexv2AudioProcessor::handleNoteOn (juce::MidiKeyboardState*, int, int
     else if (snapshotKeyNotes.contains (midiNoteNumber))
         snapshotNoteQueue.push (midiNoteNumber);
 
-    startDeadlineTimer (keyNoteTimer, 50);
+    startDeadlineTimer (DeadlineTimer::keyNotes, 50);
 }
 
 void Qeltrivexv2AudioProcessor::handleNoteOff (juce::MidiKeyboardState*, int, int, float) {}

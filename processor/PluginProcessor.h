@@ -54,15 +54,16 @@ public:
     void restoreStateFromXml (const juce::XmlElement& element);
 
     //==========================================================================
-    // The processor's one-shot timers (0 undo step, 1 key notes, 3 preset mark,
-    // 4 controllers). They may be started from the audio thread, so they are
-    // deadlines that a message-thread pump checks rather than juce::Timers.
-    void startDeadlineTimer (int timerId, int milliseconds) noexcept;
-    void stopDeadlineTimer (int timerId) noexcept;
-    bool isDeadlineTimerRunning (int timerId) const noexcept;
+    // The processor's one-shot timers. They may be started from the audio
+    // thread, so they are deadlines that a message-thread pump checks rather
+    // than juce::Timers.
+    enum class DeadlineTimer { undoStep = 0, keyNotes = 1, presetMark = 3, controllers = 4 };
+    void startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
+    void stopDeadlineTimer (DeadlineTimer timer) noexcept;
+    bool isDeadlineTimerRunning (DeadlineTimer timer) const noexcept;
     // True while a deadline or a snapshot change waits for the message thread.
     bool hasPendingTimers() const noexcept;
-    void timerCallback (int timerId);
+    void timerCallback (DeadlineTimer timer);
     // Fires every timer whose deadline has passed at `nowMs` (the pump calls it
     // with the current time; tests call it with a chosen one).
     void runDueTimers (juce::uint32 nowMs);
@@ -76,6 +77,11 @@ public:
     void discardPendingSnapshotChanges() noexcept;
 
     // Message thread: copies what the audio thread published into the juce::Values.
+    // What an editor shows of the audio thread comes only from here: the
+    // units' modDisplayValues (phase, level, step-LFO step, hold output), each
+    // row's getStepPositionValue() (the engine's timer publishes it) and the
+    // snapshot parameters. Engine fields the audio thread writes are not for
+    // the editor.
     void publishDisplayValues();
 
     //==========================================================================
@@ -85,7 +91,7 @@ public:
     std::unique_ptr<QelTrivexv2_Engine_Main> engine;
     std::array<ModUnitDisplay, 2> modDisplayAtomics;
     std::array<std::array<juce::Value, 4>, 2> modDisplayValues;
-    juce::Value spareStepPositionValue;
+    juce::Value spareStepPositionValue;   // the editor's step value for a row that is not there
     juce::Array<int> transposeKeyNotes;
     juce::Array<int> snapshotKeyNotes;
 

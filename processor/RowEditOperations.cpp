@@ -8,16 +8,19 @@
 
 namespace
 {
-constexpr int stepsPerRow = 16;
+constexpr int stepsPerRow = ParamIndex::stepsPerRow;
 
 // SEQ1 step blocks in target order: pitch, octave, velocity, gate,
 // probability, tie, mute; then the lock block.
-constexpr int noteRowBlocks[] = { 14, 30, 46, 62, 78, 94, 110, 126 };
-constexpr int noteRowLockBase = 126;
+constexpr int noteRowBlock (int k) { return ParamIndex::seq1StepsFirst + k * stepsPerRow; }
+constexpr int noteRowBlocks[] = { noteRowBlock (0), noteRowBlock (1), noteRowBlock (2), noteRowBlock (3),
+                                  noteRowBlock (4), noteRowBlock (5), noteRowBlock (6), noteRowBlock (7) };
+constexpr int noteRowLockBase = noteRowBlock (7);
+static_assert (noteRowLockBase + stepsPerRow - 1 == ParamIndex::seq1StepsLast);
 constexpr int noteRowTie = 5, noteRowMute = 6;
-constexpr int noteRowStart = 4, noteRowSize = 5, noteRowRange = 6;
+constexpr int noteRowStart = ParamIndex::seq1Start, noteRowSize = ParamIndex::seq1Size, noteRowRange = 6;
 
-// A value row's entries, as offsets from its first index (142 SEQ2, 199 SEQ3).
+// A value row's entries, as offsets from its first index.
 struct ValueRowLayout
 {
     int start, size, range, knobTarget, buttonTarget, valueBase, onOffBase, lockBase;
@@ -25,8 +28,9 @@ struct ValueRowLayout
 
 ValueRowLayout valueRowLayout (int selector)
 {
-    const int first = selector == 0 ? 142 : 199;
-    return { first + 4, first + 5, first + 6, first + 7, first + 8, first + 9, first + 25, first + 41 };
+    const int first = selector == 0 ? ParamIndex::seq2First : ParamIndex::seq3First;
+    const int steps = first + ParamIndex::valueRowStepsOffset;
+    return { first + 4, first + 5, first + 6, first + 7, first + 8, steps, steps + stepsPerRow, steps + 2 * stepsPerRow };
 }
 
 bool isValueRowSelector (int selector) { return selector == 0 || selector == 1; }

@@ -13,9 +13,9 @@ const std::array<int, QelParamBase::numSnapshotSteps>& QelParamBase::snapshotSte
     static const auto indexes = [] {
         std::array<int, numSnapshotSteps> list {};
         size_t n = 0;
-        for (int i = 14; i <= 141; ++i) list[n++] = i;   // SEQ1 steps
-        for (int i = 151; i <= 198; ++i) list[n++] = i;  // SEQ2 steps
-        for (int i = 208; i <= 255; ++i) list[n++] = i;  // SEQ3 steps
+        for (int i = ParamIndex::seq1StepsFirst; i <= ParamIndex::seq1StepsLast; ++i) list[n++] = i;
+        for (int i = ParamIndex::seq2StepsFirst; i <= ParamIndex::seq2StepsLast; ++i) list[n++] = i;
+        for (int i = ParamIndex::seq3StepsFirst; i <= ParamIndex::seq3StepsLast; ++i) list[n++] = i;
         jassert (n == list.size());
         return list;
     }();
@@ -39,10 +39,11 @@ float QelParamBase::normalisedParameterValue (int index) const
     if (valueTreeState == nullptr || index < 0 || index >= ParameterTables::numParameters)
         return 0.0f;
 
-    if (auto* param = valueTreeState->getParameter (parameterTables.ids[index]))
-        return param->getValue();
-
-    return 0.0f;
+    // The processor holds the parameters in table order: the index reads its
+    // parameter directly rather than searching the tree's map by ID (a state
+    // save reads all 732).
+    const auto& parameters = valueTreeState->processor.getParameters();
+    return index < parameters.size() ? parameters.getUnchecked (index)->getValue() : 0.0f;
 }
 
 float QelParamBase::defaultProportion (int index) const

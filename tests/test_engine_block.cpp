@@ -7,34 +7,18 @@
 #include "engine/SharedScaleState.h"
 #include "engine/modulation/ModUnitSet.h"
 #include "host/TransportPlayHead.h"
+#include "support/EngineRig.h"
 
 #include <cmath>
 #include <limits>
 #include <set>
 #include <vector>
+#include "support/EngineTestAccess.h"
 
 namespace
 {
-using PositionInfo = juce::AudioPlayHead::PositionInfo;
-
-struct Event
-{
-    int sample, status, data1, data2;
-};
-
-std::vector<Event> eventsOf (const juce::MidiBuffer& buffer)
-{
-    std::vector<Event> events;
-
-    for (const auto meta : buffer)
-        events.push_back ({ meta.samplePosition, meta.data[0], meta.numBytes > 1 ? meta.data[1] : -1,
-                            meta.numBytes > 2 ? meta.data[2] : -1 });
-
-    return events;
-}
-
 // Notes of the "all notes off" burst: note-off of every note at sample 0.
-bool hasAllNotesOff (const std::vector<Event>& events, int channel)
+bool hasAllNotesOff (const std::vector<MidiEvent>& events, int channel)
 {
     std::set<int> notes;
 
@@ -45,22 +29,7 @@ bool hasAllNotesOff (const std::vector<Event>& events, int channel)
     return notes.size() == 128;
 }
 
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> next;
-    juce::Optional<PositionInfo> getPosition() const override { return next; }
-};
-
-PositionInfo playingAt (double ppq, double bpm)
-{
-    PositionInfo info;
-    info.setIsPlaying (true);
-    info.setPpqPosition (ppq);
-    info.setBpm (bpm);
-    return info;
-}
-
-juce::MidiBuffer notes (std::initializer_list<std::tuple<int, int, int, int>> list)   // channel, note, velocity (0 = off), sample
+juce::MidiBuffer noteMessages (std::initializer_list<std::tuple<int, int, int, int>> list)   // channel, note, velocity (0 = off), sample
 {
     juce::MidiBuffer buffer;
 
@@ -75,36 +44,8 @@ juce::MidiBuffer notes (std::initializer_list<std::tuple<int, int, int, int>> li
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-struct EngineBlock : ::testing::Test
+struct EngineBlock : ::testing::Test, EngineRig
 {
-    EngineBlock()
-    {
-        engine.prepareToPlay (sampleRate, blockSize);
-        engine.setPlayHead (&transport);
-        transport.setTempo (120.0);
-    }
-
-    // Silences the rows so that only the engine's own output remains.
-    void rowsOff()
-    {
-        for (auto* id : { "seqrow1_onoff", "seqrow2_onoff", "seqrow3_onoff" })
-            engine.engineParameterChanged (id, 0.0f);
-    }
-
-    std::vector<Event> run (int numSamples = blockSize, const juce::MidiBuffer& in = {})
-    {
-        out.clear();
-        engine.processEngineBlock (in, out, keyboard, display1, display2, numSamples);
-        transport.advance (numSamples);
-        return eventsOf (out);
-    }
-
-    std::shared_ptr<SharedScaleState> scale = std::make_shared<SharedScaleState>();
-    QelTrivexv2_Engine_Main engine { scale };
-    TransportPlayHead transport { sampleRate };
-    juce::MidiKeyboardState keyboard;
-    ModUnitDisplay display1, display2;
-    juce::MidiBuffer out;
 };
 } // namespace
 
@@ -121,7 +62,7 @@ TEST (EngineBlockPreparation, ABlockBeforePrepareOutputsNothing)
     juce::MidiBuffer out;
 
     for (int i = 0; i < 4; ++i)
-        engine.processEngineBlock (notes ({ { 1, 40, 100, 0 } }), out, keyboard, d1, d2, 512);
+        engine.processEngineBlock (noteMessages ({ { 1, 40, 100, 0 } }), out, keyboard, d1, d2, 512);
 
     EXPECT_TRUE (out.isEmpty());
     EXPECT_FALSE (engine.isPrepared());
@@ -130,7 +71,7 @@ TEST (EngineBlockPreparation, ABlockBeforePrepareOutputsNothing)
     engine.prepareToPlay (1000.0, 4);
     EXPECT_TRUE (engine.isPrepared());
     EXPECT_EQ (engine.getMaximumBlockSize(), 10);
-    EXPECT_EQ (engine.getModulationBuffer().getNumSamples(), 10);
+    EXPECT_EQ (EngineTestAccess::modulationBuffer (engine).getNumSamples(), 10);
 }
 
 TEST (EngineBlockPreparation, RepreparesOnlyForANewRateOrALargerBlock)
@@ -142,7 +83,7 @@ TEST (EngineBlockPreparation, RepreparesOnlyForANewRateOrALargerBlock)
     EXPECT_EQ (engine.getMaximumBlockSize(), 256);
 
     // The control buffer starts zero-filled.
-    const auto& buffer = engine.getModulationBuffer();
+    const auto& buffer = EngineTestAccess::modulationBuffer (engine);
     ASSERT_EQ (buffer.getNumChannels(), 2);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -158,7 +99,7 @@ TEST (EngineBlockPreparation, RepreparesOnlyForANewRateOrALargerBlock)
     EXPECT_DOUBLE_EQ (engine.seq1->getSampleRate(), 96000.0);
 
     engine.prepareToPlay (96000.0, 1024);
-    EXPECT_EQ (engine.getModulationBuffer().getNumSamples(), 1024);
+    EXPECT_EQ (EngineTestAccess::modulationBuffer (engine).getNumSamples(), 1024);
 
     // Nonsense is refused.
     engine.prepareToPlay (0.0, 512);
@@ -171,11 +112,11 @@ TEST_F (EngineBlock, TempoChangesOnlyWhilePlaying)
 {
     transport.setTempo (133.0);
     run();
-    EXPECT_EQ (engine.getTempo(), 10.0f);       // stopped: untouched
+    EXPECT_EQ (EngineTestAccess::tempo (engine), 10.0f);       // stopped: untouched
 
     transport.setPlaying (true);
     run();
-    EXPECT_EQ (engine.getTempo(), 133.0f);
+    EXPECT_EQ (EngineTestAccess::tempo (engine), 133.0f);
     EXPECT_DOUBLE_EQ (engine.seq1->getBpm(), 133.0);
     EXPECT_DOUBLE_EQ (engine.seq3->getBpm(), 133.0);
 
@@ -191,7 +132,7 @@ TEST_F (EngineBlock, TempoChangesOnlyWhilePlaying)
     {
         scripted.next = playingAt (4.0, bad);
         run();
-        EXPECT_EQ (engine.getTempo(), 133.0f) << bad;
+        EXPECT_EQ (EngineTestAccess::tempo (engine), 133.0f) << bad;
     }
 }
 
@@ -207,7 +148,7 @@ TEST_F (EngineBlock, SecondStoppedBlockSendsAllNotesOff)
     transport.setPlaying (true);
     run();
     run();
-    EXPECT_TRUE (engine.wasLastBlockPlaying());
+    EXPECT_TRUE (EngineTestAccess::wasLastBlockPlaying (engine));
 
     transport.setPlaying (false);
     EXPECT_FALSE (hasAllNotesOff (run(), 5));
@@ -221,14 +162,14 @@ TEST_F (EngineBlock, SecondStoppedBlockSendsAllNotesOff)
     ScriptedPlayHead nothing;
     engine.setPlayHead (&nothing);
     run();
-    EXPECT_TRUE (engine.wasLastBlockPlaying());
+    EXPECT_TRUE (EngineTestAccess::wasLastBlockPlaying (engine));
 
     QelTrivexv2_Engine_Main fresh (scale);
     fresh.prepareToPlay (sampleRate, blockSize);
     fresh.setPlayHead (&nothing);
     juce::MidiBuffer o;
     fresh.processEngineBlock ({}, o, keyboard, display1, display2, blockSize);
-    EXPECT_FALSE (fresh.wasLastBlockPlaying());
+    EXPECT_FALSE (EngineTestAccess::wasLastBlockPlaying (fresh));
 }
 
 TEST_F (EngineBlock, KeepsPlayingWhenTheHostReportsOnlyOnChange)
@@ -255,16 +196,16 @@ TEST_F (EngineBlock, KeepsPlayingWhenTheHostReportsOnlyOnChange)
             }
         }
 
-        EXPECT_TRUE (engine.wasLastBlockPlaying()) << block;
+        EXPECT_TRUE (EngineTestAccess::wasLastBlockPlaying (engine)) << block;
     }
 
     EXPECT_EQ (ticks, (50 * blockSize - 1) / 132 + 1);
 
     transport.setPlaying (false);
     run();
-    EXPECT_FALSE (engine.wasLastBlockPlaying());
+    EXPECT_FALSE (EngineTestAccess::wasLastBlockPlaying (engine));
     run();
-    EXPECT_FALSE (engine.wasLastBlockPlaying());
+    EXPECT_FALSE (EngineTestAccess::wasLastBlockPlaying (engine));
 }
 
 TEST_F (EngineBlock, NegativePositionsDoNotPlay)
@@ -273,11 +214,11 @@ TEST_F (EngineBlock, NegativePositionsDoNotPlay)
     transport.setPositionPpq (-1.0);
     transport.setPlaying (true);
     run();
-    EXPECT_FALSE (engine.wasLastBlockPlaying());
+    EXPECT_FALSE (EngineTestAccess::wasLastBlockPlaying (engine));
 
     transport.setPositionPpq (0.0);
     run();
-    EXPECT_TRUE (engine.wasLastBlockPlaying());
+    EXPECT_TRUE (EngineTestAccess::wasLastBlockPlaying (engine));
 }
 
 TEST_F (EngineBlock, StartClearsTheKeyGate)
@@ -313,12 +254,12 @@ TEST_F (EngineBlock, LogicAndCubaseWaitForTheStartWindow)
     {
         run();
 
-        if (engine.wasLastBlockPlaying() && firstPlaying < 0)
+        if (EngineTestAccess::wasLastBlockPlaying (engine) && firstPlaying < 0)
             firstPlaying = block;
 
         if (firstPlaying >= 0)
         {
-            EXPECT_TRUE (engine.wasLastBlockPlaying()) << block;
+            EXPECT_TRUE (EngineTestAccess::wasLastBlockPlaying (engine)) << block;
         }
     }
 
@@ -331,7 +272,7 @@ TEST_F (EngineBlock, LogicAndCubaseWaitForTheStartWindow)
     transport.setPositionPpq (0.5);
     transport.setPlaying (true);
     run();
-    EXPECT_TRUE (engine.wasLastBlockPlaying());
+    EXPECT_TRUE (EngineTestAccess::wasLastBlockPlaying (engine));
 }
 
 TEST_F (EngineBlock, LoopRestartAfterTheJumpBack)
@@ -350,8 +291,8 @@ TEST_F (EngineBlock, LoopRestartAfterTheJumpBack)
         positions.push_back (transport.getPpqPosition());
         const int length = (int) std::min<int64_t> (480, transport.samplesUntilLoopEnd());
         run (length);
-        restarts.push_back (engine.getLastLoopRestart());
-        flags.push_back (engine.getLoopEndFlag());
+        restarts.push_back (EngineTestAccess::lastLoopRestart (engine));
+        flags.push_back (EngineTestAccess::loopEndFlag (engine));
     }
 
     // Exactly one restart, in the first block after the wrap, which also clears the flag.
@@ -393,8 +334,8 @@ TEST_F (EngineBlock, LoopPointsThatMakeNoSenseLeaveTheFlagClear)
         {
             scripted.next = info;
             run();
-            EXPECT_FALSE (engine.getLoopEndFlag());
-            EXPECT_EQ (engine.getLastLoopRestart(), -1);
+            EXPECT_FALSE (EngineTestAccess::loopEndFlag (engine));
+            EXPECT_EQ (EngineTestAccess::lastLoopRestart (engine), -1);
             info.setPpqPosition (c.p - 2.0);   // a jump back
         }
     }
@@ -408,7 +349,7 @@ TEST_F (EngineBlock, LoopPointsThatMakeNoSenseLeaveTheFlagClear)
     info.setPpqPosition (4.0);
     scripted.next = info;
     run();
-    EXPECT_EQ (engine.getLastLoopRestart(), -1);
+    EXPECT_EQ (EngineTestAccess::lastLoopRestart (engine), -1);
 }
 
 TEST_F (EngineBlock, SnapshotAndTransposeKeys)
@@ -416,10 +357,10 @@ TEST_F (EngineBlock, SnapshotAndTransposeKeys)
     engine.engineParameterChanged ("key_snapchange", 1.0f);
     engine.engineParameterChanged ("key_transp", 1.0f);
 
-    run (blockSize, notes ({ { 1, 38, 100, 10 }, { 3, 41, 90, 100 }, { 16, 67, 1, 200 }, { 2, 84, 64, 300 },
+    run (blockSize, noteMessages ({ { 1, 38, 100, 10 }, { 3, 41, 90, 100 }, { 16, 67, 1, 200 }, { 2, 84, 64, 300 },
                              { 1, 59, 100, 5 }, { 1, 85, 100, 6 } }));
 
-    const auto& snaps = engine.getSnapshotKeyEvents();
+    const auto& snaps = EngineTestAccess::snapshotKeyEvents (engine);
     ASSERT_EQ (snaps.size(), 2);
     EXPECT_EQ (snaps[0].value, 2);
     EXPECT_EQ (snaps[0].samplePosition, 10);
@@ -427,7 +368,7 @@ TEST_F (EngineBlock, SnapshotAndTransposeKeys)
     EXPECT_EQ (snaps[1].samplePosition, 100);
     EXPECT_EQ (engine.keySnapshotIndex.load(), 5);
 
-    const auto& transposes = engine.getTransposeKeyEvents();
+    const auto& transposes = EngineTestAccess::transposeKeyEvents (engine);
     ASSERT_EQ (transposes.size(), 2);
     EXPECT_EQ (transposes[0].value, -5);
     EXPECT_EQ (transposes[1].value, 12);
@@ -441,18 +382,18 @@ TEST_F (EngineBlock, SnapshotAndTransposeKeys)
     EXPECT_FALSE (keyboard.isNoteOnForChannels (0xffff, 67));
 
     // Note-offs reach the keyboard state (velocity 0 counts as one), last first.
-    run (blockSize, notes ({ { 1, 41, 0, 20 } }));
-    ASSERT_EQ (engine.getNoteOffEvents().size(), 1);
-    EXPECT_EQ (engine.getNoteOffEvents()[0].value, 41);
+    run (blockSize, noteMessages ({ { 1, 41, 0, 20 } }));
+    ASSERT_EQ (EngineTestAccess::noteOffEvents (engine).size(), 1);
+    EXPECT_EQ (EngineTestAccess::noteOffEvents (engine)[0].value, 41);
     engine.publishToMessageThread();
     EXPECT_FALSE (keyboard.isNoteOn (1, 41));
 
     // Switched off: the keys do nothing.
     engine.engineParameterChanged ("key_snapchange", 0.0f);
     engine.engineParameterChanged ("key_transp", 0.0f);
-    run (blockSize, notes ({ { 1, 36, 100, 0 }, { 1, 60, 100, 0 } }));
-    EXPECT_TRUE (engine.getSnapshotKeyEvents().isEmpty());
-    EXPECT_TRUE (engine.getTransposeKeyEvents().isEmpty());
+    run (blockSize, noteMessages ({ { 1, 36, 100, 0 }, { 1, 60, 100, 0 } }));
+    EXPECT_TRUE (EngineTestAccess::snapshotKeyEvents (engine).isEmpty());
+    EXPECT_TRUE (EngineTestAccess::transposeKeyEvents (engine).isEmpty());
     EXPECT_EQ (engine.keySnapshotIndex.load(), 5);
 }
 
@@ -463,37 +404,37 @@ TEST_F (EngineBlock, TriggerKeyModes)
 
     // Mode 0: each note 48 toggles.
     engine.engineParameterChanged ("key_seqtrigmode", 0.0f);
-    run (blockSize, notes ({ { 7, 48, 100, 33 } }));
-    EXPECT_EQ (engine.getTriggerState().mode, 1);
-    EXPECT_TRUE (engine.getTriggerState().gate);
-    EXPECT_EQ (engine.getTriggerState().sample, 33);
+    run (blockSize, noteMessages ({ { 7, 48, 100, 33 } }));
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 1);
+    EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).sample, 33);
     run();
-    EXPECT_TRUE (engine.getTriggerState().gate);       // latched
-    EXPECT_EQ (engine.getTriggerState().sample, -1);
-    run (blockSize, notes ({ { 1, 48, 100, 7 } }));
-    EXPECT_FALSE (engine.getTriggerState().gate);
+    EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);       // latched
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).sample, -1);
+    run (blockSize, noteMessages ({ { 1, 48, 100, 7 } }));
+    EXPECT_FALSE (EngineTestAccess::triggerState (engine).gate);
     EXPECT_FALSE (keys.gate.load());
 
     // Mode 1: runs while held; a note-off of another note changes nothing.
     engine.engineParameterChanged ("key_seqtrigmode", 1.0f);
-    run (blockSize, notes ({ { 1, 48, 100, 12 } }));
-    EXPECT_EQ (engine.getTriggerState().mode, 2);
-    EXPECT_TRUE (engine.getTriggerState().gate);
-    run (blockSize, notes ({ { 1, 50, 0, 40 } }));
-    EXPECT_TRUE (engine.getTriggerState().gate);
-    run (blockSize, notes ({ { 1, 48, 0, 99 } }));
-    EXPECT_FALSE (engine.getTriggerState().gate);
-    EXPECT_EQ (engine.getTriggerState().sample, 99);
+    run (blockSize, noteMessages ({ { 1, 48, 100, 12 } }));
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 2);
+    EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);
+    run (blockSize, noteMessages ({ { 1, 50, 0, 40 } }));
+    EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);
+    run (blockSize, noteMessages ({ { 1, 48, 0, 99 } }));
+    EXPECT_FALSE (EngineTestAccess::triggerState (engine).gate);
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).sample, 99);
 
     // Mode 2: one step per note, the gate lasts one block.
     engine.engineParameterChanged ("key_seqtrigmode", 2.0f);
-    run (blockSize, notes ({ { 1, 48, 100, 300 } }));
-    EXPECT_EQ (engine.getTriggerState().mode, 3);
-    EXPECT_TRUE (engine.getTriggerState().gate);
-    EXPECT_EQ (engine.getTriggerState().sample, 300);
+    run (blockSize, noteMessages ({ { 1, 48, 100, 300 } }));
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 3);
+    EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).sample, 300);
     EXPECT_FALSE (keys.gate.load());
     run();
-    EXPECT_FALSE (engine.getTriggerState().gate);
+    EXPECT_FALSE (EngineTestAccess::triggerState (engine).gate);
 
     // The trigger key reaches the keyboard state when the gate is on.
     engine.publishToMessageThread();
@@ -501,9 +442,9 @@ TEST_F (EngineBlock, TriggerKeyModes)
 
     // Trigger off: mode 0 handed over, note 48 ignored.
     engine.engineParameterChanged ("key_seqtrig", 0.0f);
-    run (blockSize, notes ({ { 1, 48, 100, 0 } }));
-    EXPECT_EQ (engine.getTriggerState().mode, 0);
-    EXPECT_FALSE (engine.getTriggerState().gate);
+    run (blockSize, noteMessages ({ { 1, 48, 100, 0 } }));
+    EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 0);
+    EXPECT_FALSE (EngineTestAccess::triggerState (engine).gate);
 }
 
 TEST_F (EngineBlock, OverLongBlocksRunInPiecesWithEventsInPlace)
@@ -517,11 +458,11 @@ TEST_F (EngineBlock, OverLongBlocksRunInPiecesWithEventsInPlace)
 
     transport.setPlaying (true);
     const int longBlock = 5 * blockSize + 100;
-    const auto events = run (longBlock, notes ({ { 1, 44, 100, 5 * blockSize + 50 } }));
+    const auto blockEvents = run (longBlock, noteMessages ({ { 1, 44, 100, 5 * blockSize + 50 } }));
 
     // Matrix ticks on the 132-sample grid across the whole block, and nothing outside it.
     int tick = 0;
-    for (const auto& e : events)
+    for (const auto& e : blockEvents)
     {
         ASSERT_GE (e.sample, 0);
         ASSERT_LT (e.sample, longBlock);
@@ -535,8 +476,8 @@ TEST_F (EngineBlock, OverLongBlocksRunInPiecesWithEventsInPlace)
     EXPECT_EQ (tick, (longBlock - 1) / 132 + 1);
 
     // The key note landed in the last piece, at its place within that piece.
-    ASSERT_EQ (engine.getSnapshotKeyEvents().size(), 1);
-    EXPECT_EQ (engine.getSnapshotKeyEvents()[0].samplePosition, 50);
+    ASSERT_EQ (EngineTestAccess::snapshotKeyEvents (engine).size(), 1);
+    EXPECT_EQ (EngineTestAccess::snapshotKeyEvents (engine)[0].samplePosition, 50);
     EXPECT_EQ (engine.keySnapshotIndex.load(), 8);
 
     const auto one = run (1);
@@ -561,10 +502,10 @@ TEST_F (EngineBlock, ModulationUnitDrivesAControllerThroughASlot)
 
     for (int block = 0; block < 20; ++block)
     {
-        const auto events = run();
-        const auto& buffer = engine.getModulationBuffer();
+        const auto blockEvents = run();
+        const auto& buffer = EngineTestAccess::modulationBuffer (engine);
 
-        for (const auto& e : events)
+        for (const auto& e : blockEvents)
         {
             ASSERT_EQ (e.status, 0xb8);
             ASSERT_EQ (e.data1, 74);
@@ -581,45 +522,7 @@ TEST_F (EngineBlock, ModulationUnitDrivesAControllerThroughASlot)
     engine.engineParameterChanged ("mod1_engine", 7.0f);
     run();
     for (int i = 0; i < blockSize; ++i)
-        ASSERT_EQ (engine.getModulationBuffer().getSample (0, i), 0.0f);
-}
-
-TEST_F (EngineBlock, SmoothingFiltersTheUnitsChannel)
-{
-    // Two engines with the same LFO, one smoothed: the smoothed channel is the
-    // one-pole filter of the other's.
-    auto otherScale = std::make_shared<SharedScaleState>();
-    QelTrivexv2_Engine_Main smoothed (otherScale);
-    smoothed.prepareToPlay (sampleRate, blockSize);
-    smoothed.setPlayHead (&transport);
-    smoothed.engineParameterChanged ("mod2_engine", 0.0f);
-    engine.engineParameterChanged ("mod2_engine", 0.0f);
-    smoothed.engineParameterChanged ("mod2_smth", 0.6f);
-    smoothed.engineParameterChanged ("mod2_lfo_rate", 0.9f);
-    engine.engineParameterChanged ("mod2_lfo_rate", 0.9f);
-
-    const float g = smoothed.getModUnits().smoothing[1].coefficient.load();
-    float state = 0.0f;
-    transport.setPlaying (true);
-
-    for (int block = 0; block < 5; ++block)
-    {
-        juce::MidiBuffer o;
-        smoothed.processEngineBlock ({}, o, keyboard, display1, display2, blockSize);
-        run();
-
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float x = engine.getModulationBuffer().getSample (1, i);
-            const float v = (x - state) * g;
-            const float y = state + v;
-            state = y + v;
-            ASSERT_NEAR (smoothed.getModulationBuffer().getSample (1, i), y, 1.0e-6f) << block << " " << i;
-        }
-
-        if (state >= -1.0e-8f && state <= 1.0e-8f)
-            state = 0.0f;
-    }
+        ASSERT_EQ (EngineTestAccess::modulationBuffer (engine).getSample (0, i), 0.0f);
 }
 
 TEST_F (EngineBlock, TheTimerPublishesTheRowsCurrentSteps)
@@ -675,6 +578,165 @@ TEST_F (EngineBlock, SoakWithJumpsAndParameterChangesStaysInsideTheBlock)
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < std::min (length, blockSize); ++i)
-                ASSERT_TRUE (std::isfinite (engine.getModulationBuffer().getSample (c, i)));
+                ASSERT_TRUE (std::isfinite (EngineTestAccess::modulationBuffer (engine).getSample (c, i)));
     }
+}
+
+namespace
+{
+// The engine's messages of three bytes (controllers, pitch bend) from a list.
+std::vector<MidiEvent> threeByteEvents (const std::vector<MidiEvent>& events)
+{
+    std::vector<MidiEvent> result;
+    for (const auto& e : events)
+        if (e.data2 >= 0)
+            result.push_back (e);
+    return result;
+}
+} // namespace
+
+// The modulation units inside the engine main: smoothing of a unit's control
+// signal, the matrix's mod-wheel, pitch-bend and controller messages driven by
+// a unit across block boundaries, and the step LFO's restart at a transport start.
+
+// One-pole trapezoidal low-pass on the unit's channel: v = (x - s) G, y = s + v,
+// s = y + v, with G = tan (pi fc / fs) / (1 + tan (pi fc / fs)) and
+// fc = (1 - v^0.2) x 29.7 + 0.3 Hz.
+TEST (EngineModulationUnits, SmoothingFiltersTheUnitsChannel)
+{
+    struct Case { float smoothing; double coefficient; };
+
+    for (const auto c : { Case { 1.0f, 1.96345686e-5 }, Case { 0.5f, 2.71193036e-4 }, Case { 0.0001f, 1.65267993e-3 } })
+    {
+        EngineRig e;
+        e.rowsOff();
+        e.set ("mod2_engine", 0.0f);
+        e.set ("mod2_lfo_wave", 6.0f);    // RectDown: 1 for the first half cycle
+        e.set ("mod2_lfo_rate", 0.0f);
+        e.set ("mod2_smth", c.smoothing);
+        e.run (512);
+
+        const double g = c.coefficient;
+        EXPECT_NEAR (e.unit (1)[0], g, g * 1e-3) << c.smoothing;
+        EXPECT_NEAR (e.unit (1)[1], 3.0 * g - 2.0 * g * g, g * 1e-3) << c.smoothing;
+        EXPECT_LT (e.unit (1)[511], 1.0f);
+    }
+
+    // Off: the channel passes unchanged.
+    EngineRig e;
+    e.rowsOff();
+    e.set ("mod1_engine", 0.0f);
+    e.set ("mod1_lfo_wave", 6.0f);
+    e.set ("mod1_lfo_rate", 0.0f);
+    e.set ("mod1_smth", 0.0f);
+    e.run (512);
+    EXPECT_EQ (e.unit (0)[0], 1.0f);
+    EXPECT_EQ (e.unit (0)[511], 1.0f);
+}
+
+// Unit 1 (LFO, Up, one cycle per bar at 120 bpm) drives the mod wheel at half
+// depth, the pitch bend at depth -1 and controller 20 at full depth, with
+// blocks of 500 samples: ticks every 132 samples on the running timeline.
+TEST (EngineModulationUnits, MatrixMessagesFromAUnitAcrossBlocks)
+{
+    EngineRig e ({ .blockSize = 500 });
+    e.rowsOff();
+    e.set ("mod1_engine", 0.0f);
+    e.set ("mod1_lfo_wave", 2.0f);
+    e.set ("mod1_lfo_sync", 1.0f);
+    e.set ("mod1_lfo_rate", 8.5f / 27.0f);   // "1/1"
+
+    auto route = [&e] (int slot, int main, int midi, int cc, float depthParameter)
+    {
+        const juce::String p = "modmtrx_u" + juce::String (slot);
+        e.engine.engineParameterChanged (p + "_src", 3.0f);
+        e.engine.engineParameterChanged (p + "_dstmain", (float) main);
+        e.engine.engineParameterChanged (p + "_dstmidi", (float) midi);
+        e.engine.engineParameterChanged (p + "_dstcc", (float) cc);
+        e.engine.engineParameterChanged (p + "_dstdep", depthParameter);
+    };
+
+    route (1, 3, 0, 21, 1.0f);    // controller 20, depth 1
+    route (2, 2, 1, 0, 0.75f);    // mod wheel, depth 0.5
+    route (3, 2, 2, 0, 0.0f);     // pitch bend, depth -1
+
+    e.transport.setPlaying (true);
+    for (int b = 0; b < 40; ++b)
+        e.run (500);
+
+    const auto events = threeByteEvents (e.events);
+
+    ASSERT_EQ ((int) events.size(), 3 * ((40 * 500 - 1) / 132 + 1));
+
+    for (size_t i = 0; i < events.size(); i += 3)
+    {
+        const int tick = (int) (i / 3) * 132;
+        const double x = tick / 96000.0;   // the LFO's phase, Up
+
+        ASSERT_EQ (events[i].sample, tick);
+        EXPECT_EQ (events[i].status, 0xb0);
+        EXPECT_EQ (events[i].data1, 1);
+        EXPECT_NEAR (events[i].data2, std::floor (0.5 * x * 127.99), 1.0) << tick;
+
+        EXPECT_EQ (events[i + 1].sample, tick);
+        EXPECT_EQ (events[i + 1].status, 0xe0);
+        const int bend = events[i + 1].data1 | (events[i + 1].data2 << 7);
+        EXPECT_NEAR (bend, std::floor (-x * 8191.99) + 8192, 2.0) << tick;
+
+        EXPECT_EQ (events[i + 2].sample, tick);
+        EXPECT_EQ (events[i + 2].status, 0xb0);
+        EXPECT_EQ (events[i + 2].data1, 20);
+        EXPECT_NEAR (events[i + 2].data2, std::floor (x * 127.99), 1.0) << tick;
+    }
+
+    // Stopping: one reset of the wheel and the bend at the block's last sample,
+    // nothing for the controller, and no ticks.
+    e.transport.setPlaying (false);
+    const auto before = e.events.size();
+    e.run (500);
+    const auto stopped = threeByteEvents ({ e.events.begin() + (long) before, e.events.end() });
+    const int last = (int) e.position - 1;
+    std::vector<MidiEvent> resets;
+
+    for (const auto& ev : stopped)
+        if (ev.status == 0xb0 || ev.status == 0xe0)
+            resets.push_back (ev);
+
+    ASSERT_EQ (resets.size(), 2u);
+    EXPECT_EQ (resets[0].sample, last);
+    EXPECT_EQ (resets[0].data1, 1);
+    EXPECT_EQ (resets[0].data2, 0);
+    EXPECT_EQ (resets[1].sample, last);
+    EXPECT_EQ (resets[1].status, 0xe0);
+    EXPECT_EQ (resets[1].data1, 0);
+    EXPECT_EQ (resets[1].data2, 64);
+}
+
+// The first playing block after a stop restarts the step LFO's cycle count,
+// so the window is entered at start + (step mod window length) again.
+TEST (EngineModulationUnits, TransportStartRestartsTheStepLfo)
+{
+    EngineRig e ({ .blockSize = 480 });
+    e.rowsOff();
+    e.set ("mod1_engine", 3.0f);
+    e.set ("mod1_slfo_spd", 9.0f);      // a quarter note per step
+    e.set ("mod1_slfo_start", 2.0f);
+    e.set ("mod1_slfo_size", 2.0f);     // window of 3: steps 2, 3, 4
+
+    // A host start at ppq 5: step 5 of the cycle, 5 mod 3 = 2, so step 4.
+    e.transport.setPositionPpq (5.0);
+    e.transport.setPlaying (true);
+    e.run (480);
+    EXPECT_EQ (e.display1.step.load(), 4);
+
+    // Play past a whole cycle of 16 steps, stop, start again at 0: step 2.
+    while (e.transport.getPpqPosition() < 22.0)
+        e.run (480);
+
+    e.transport.setPlaying (false);
+    e.run (480);
+    e.transport.setPositionPpq (0.0);
+    e.transport.setPlaying (true);
+    e.run (480);
+    EXPECT_EQ (e.display1.step.load(), 2);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/ModAssignState.h"
 #include "engine/ModMatrixOutput.h"
+#include "support/EngineRig.h"
 
 #include <algorithm>
 #include <array>
@@ -11,36 +12,9 @@
 
 namespace
 {
-struct Event
-{
-    int sample, status, data1, data2;
-};
-
-std::vector<Event> eventsOf (const juce::MidiBuffer& buffer, int offset = 0)
-{
-    std::vector<Event> events;
-
-    for (const auto meta : buffer)
-        events.push_back ({ meta.samplePosition + offset, meta.data[0], meta.data[1], meta.data[2] });
-
-    return events;
-}
-
 // Eight slots, two rows' outputs and a control buffer, as the engine hands them over.
-struct MatrixFixture
+struct MatrixFixture : EngineParts
 {
-    MatrixFixture()
-    {
-        for (int n = 0; n < 8; ++n)
-        {
-            slots[(size_t) n] = std::make_unique<ModAssignState> (n);
-            pointers[(size_t) n] = slots[(size_t) n].get();
-        }
-
-        modBuffer.setSize (2, 4096);
-        modBuffer.clear();
-    }
-
     // depth is the slot's own -1..1 depth.
     void route (int slot, int source, int targetType, int target, float depth, float srcMin = 0.0f, float srcRange = 1.0f)
     {
@@ -58,19 +32,13 @@ struct MatrixFixture
         s.setSlotParameter (ModAssignState::positionDepth, depth * 0.5f + 0.5f);
     }
 
-    void fillUnit (int unit, float value) { juce::FloatVectorOperations::fill (modBuffer.getWritePointer (unit), value, modBuffer.getNumSamples()); }
-
-    std::vector<Event> run (int numSamples, bool playing = true, int channel = 1)
+    std::vector<MidiEvent> run (int numSamples, bool playing = true, int channel = 1)
     {
         out.clear();
-        output.process (out, pointers.data(), seq2, seq3, modBuffer, playing, channel, numSamples);
+        output.process (out, slotPointers.data(), out2, out3, modBuffer, playing, channel, numSamples);
         return eventsOf (out);
     }
 
-    std::array<std::unique_ptr<ModAssignState>, 8> slots;
-    std::array<ModAssignState*, 8> pointers {};
-    RowOutputRecord seq2, seq3;
-    juce::AudioBuffer<float> modBuffer;
     juce::MidiBuffer out;
     ModMatrixOutput output;
 };
@@ -90,7 +58,7 @@ TEST (EngineMatrixOutput, TicksFallEvery132SamplesAcrossBlocks)
     for (int size : { 100, 50, 300, 7, 1, 131, 132, 133, 512, 64 })
     {
         f.out.clear();
-        f.output.process (f.out, f.pointers.data(), f.seq2, f.seq3, f.modBuffer, true, 1, size);
+        f.output.process (f.out, f.slotPointers.data(), f.out2, f.out3, f.modBuffer, true, 1, size);
 
         for (const auto& e : eventsOf (f.out, blockStart))
             ticks.push_back (e.sample);
@@ -197,8 +165,8 @@ TEST (EngineMatrixOutput, PitchBendBytes)
 TEST (EngineMatrixOutput, ValueRowSourcesUseThePreviousValueUpToTheChange)
 {
     MatrixFixture f;
-    f.seq2 = { 0, 0.75f, 200, 0.25f };
-    f.seq3 = { 0, 0.5f, -1, 0.0f };
+    f.out2 = { 0, 0.75f, 200, 0.25f };
+    f.out3 = { 0, 0.5f, -1, 0.0f };
     f.route (0, ModAssignState::sourceSeq2, ModAssignState::targetCc, 1, 1.0f);
     f.route (1, ModAssignState::sourceSeq3, ModAssignState::targetCc, 2, 1.0f);
 
@@ -279,8 +247,8 @@ TEST (EngineMatrixOutput, ResetsOnceAtTheLastSampleWhenAnOutputStops)
     EXPECT_EQ (events.back().sample, 99);
     EXPECT_EQ (events.back().status, 0xb1);
     EXPECT_EQ (events.back().data2, 0);
-    EXPECT_EQ (std::count_if (events.begin(), events.end(), [] (const Event& e) { return e.status == 0xb1; }), 1);
-    EXPECT_EQ (std::count_if (events.begin(), events.end(), [] (const Event& e) { return e.status == 0xe1; }), 1);
+    EXPECT_EQ (std::count_if (events.begin(), events.end(), [] (const MidiEvent& e) { return e.status == 0xb1; }), 1);
+    EXPECT_EQ (std::count_if (events.begin(), events.end(), [] (const MidiEvent& e) { return e.status == 0xe1; }), 1);
 }
 
 TEST (EngineMatrixOutput, ChannelBitsAreLimited)

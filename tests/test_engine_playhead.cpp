@@ -2,6 +2,7 @@
 
 #include "engine/PlayHeadAdapter.h"
 #include "host/TransportPlayHead.h"
+#include "support/EngineRig.h"
 
 #include <cmath>
 #include <limits>
@@ -9,22 +10,6 @@
 namespace
 {
 using PositionInfo = juce::AudioPlayHead::PositionInfo;
-
-// A play head that reports exactly what the test gives it for the next block.
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> next;
-    juce::Optional<PositionInfo> getPosition() const override { return next; }
-};
-
-PositionInfo playingAt (double ppq, double bpm)
-{
-    PositionInfo info;
-    info.setIsPlaying (true);
-    info.setPpqPosition (ppq);
-    info.setBpm (bpm);
-    return info;
-}
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include "host/HostStateFile.h"
 #include "host/ParameterListing.h"
+#include "host/RenderInputs.h"
+#include "host/RenderOptions.h"
+#include "processor/PluginProcessor.h"
 #include <cmath>
 
-// The command-line host, run as the user runs it: a separate process.
+// The command-line host, run as the user runs it (a separate process), and
+// its checks of bad input, run in this process.
 
 namespace
 {
@@ -44,15 +48,28 @@ namespace
         double start = 0.0, end = 0.0;
     };
 
-    std::optional<ListedParameter> firstListedParameter()
+    ListedParameter firstListedParameter (const juce::AudioProcessor& processor)
     {
-        const auto listing = lines (runTool ({ "--list-parameters" }, juce::ChildProcess::wantStdOut).output);
-
-        if (listing.isEmpty())
-            return std::nullopt;
-
-        const auto fields = juce::StringArray::fromTokens (listing[0], "\t", {});
+        const auto fields = juce::StringArray::fromTokens (parameterlisting::describe (0, *processor.getParameters()[0]), "\t", {});
         return ListedParameter { fields[1], fields[3].getDoubleValue(), fields[4].getDoubleValue() };
+    }
+
+    /** The tool's checks of its input in the tool's order, run in this
+        process: the message it refuses the command line with, or nothing. */
+    juce::String refusalOf (const juce::StringArray& args, const juce::AudioProcessor& processor)
+    {
+        const auto parsed = parseRenderOptions (args);
+
+        if (parsed.error.isNotEmpty())
+            return parsed.error;
+
+        renderinputs::Files files;
+
+        if (auto error = renderinputs::readFiles (parsed.options, "QELTRIVEXV2", files); error.isNotEmpty())
+            return error;
+
+        std::vector<renderinputs::Setting> settings;
+        return renderinputs::resolveSettings (parsed.options, processor, settings);
     }
 
     class RenderTool : public ::testing::Test
@@ -94,8 +111,8 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineExitTwoAndNoOutput)
     const auto otherProgram = writeText ("other.xml", "<?xml version=\"1.0\"?>\n<PROJECT version=\"3\"><TRACK/></PROJECT>\n");
     const auto binary = writeFile ("binary.xml", "\x01\x02\x00\xff\xfe", 5);
 
-    juce::String deep;
-    for (int i = 0; i < 200000; ++i) deep << "<a>";
+    // Built in one go: appending 200000 times copies the text each time.
+    const auto deep = juce::String::repeatedString ("<a>", 200000);
     const auto deeplyNested = writeText ("deep.xml", "<QELTRIVEXV2>" + deep);
 
     auto framed = hoststate::frameText ("<QELTRIVEXV2 presetName=\"x\"/>");
@@ -171,26 +188,48 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineExitTwoAndNoOutput)
         { { "--save-state", path ("no-such-folder/state.xml") }, "no-such-folder" },
     };
 
-    if (const auto p = firstListedParameter())
-    {
-        cases.push_back ({ { "--set", p->id + "=loud" },                          p->id });
-        cases.push_back ({ { "--set", p->id + "=" + juce::String (p->end + 1.0) },   p->id });
-        cases.push_back ({ { "--set", p->id + "=" + juce::String (p->start - 1.0) }, p->id });
-        cases.push_back ({ { "--set", p->id + "=" + juce::String (p->end) + "x" },  p->id });
-    }
+    Qeltrivexv2AudioProcessor processor;
+    const auto p = firstListedParameter (processor);
+    cases.push_back ({ { "--set", p.id + "=loud" },                          p.id });
+    cases.push_back ({ { "--set", p.id + "=" + juce::String (p.end + 1.0) },   p.id });
+    cases.push_back ({ { "--set", p.id + "=" + juce::String (p.start - 1.0) }, p.id });
+    cases.push_back ({ { "--set", p.id + "=" + juce::String (p.end) + "x" },  p.id });
 
     const auto outFile = dir.getChildFile ("out.mid");
     const auto stateFile = dir.getChildFile ("saved.xml");
 
-    for (const auto& c : cases)
+    // The case's own options come last, so they override these outputs.
+    auto withOutputs = [&] (const juce::StringArray& caseArgs)
     {
-        // The case's own options come last, so they override these outputs.
         juce::StringArray args { "--print", "--bars", "1", "--out", outFile.getFullPathName(),
                                  "--save-state", stateFile.getFullPathName() };
-        args.addArray (c.args);
-        const auto what = c.args.joinIntoString (" ");
+        args.addArray (caseArgs);
+        return args;
+    };
 
-        const auto run = runTool (args, juce::ChildProcess::wantStdErr);
+    // Every case through the tool's own checks, in this process.
+    for (const auto& c : cases)
+    {
+        const auto what = c.args.joinIntoString (" ");
+        const auto refusal = refusalOf (withOutputs (c.args), processor);
+        EXPECT_TRUE (refusal.contains (c.mentions)) << what << " -> " << refusal;
+    }
+
+    // A case of each kind of check through the tool itself: one line on
+    // stderr, exit status 2, no output files (the command line, an output
+    // folder, a state file, a MIDI file, and a parameter the processor lacks).
+    const std::vector<Case> wholeRuns {
+        { { "--bpm", "0" },                    "--bpm" },
+        { { "--out", noFolder },               "no-such-folder" },
+        { { "--state", malformed },            "malformed.xml" },
+        { { "--midi-in", notMidi },            "not.mid" },
+        { { "--set", "no_such_parameter=1" },  "no_such_parameter" },
+    };
+
+    for (const auto& c : wholeRuns)
+    {
+        const auto what = c.args.joinIntoString (" ");
+        const auto run = runTool (withOutputs (c.args), juce::ChildProcess::wantStdErr);
         const auto errorLines = lines (run.output);
 
         EXPECT_EQ (run.exitCode, 2) << what;

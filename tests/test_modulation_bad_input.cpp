@@ -1,4 +1,4 @@
-#include "modulation_test_support.h"
+#include "support/ModulationEngineDriver.h"
 
 #include "engine/modulation/ModUnitSet.h"
 

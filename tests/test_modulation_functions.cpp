@@ -166,14 +166,6 @@ TEST (ModulationSyncRate, TempoDivisionsIncludingDottedAndTriplet)
     EXPECT_STREQ (tempoDivisions[26].name, "1/64");
 }
 
-TEST (ModulationSyncRate, FreeRunningCurve)
-{
-    EXPECT_NEAR (freeRunningRateHz (0.0f), 0.01f, 1e-7f);
-    EXPECT_NEAR (freeRunningRateHz (0.5f), 0.4472136f, 1e-6f);
-    EXPECT_NEAR (freeRunningRateHz (1.0f), 20.0f, 1e-4f);
-    EXPECT_FLOAT_EQ (freeRunningRateHz (0.3f), qelutils::logInterpolate (0.3f, 0.01f, 20.0f));
-}
-
 TEST (ModulationPhaseRamp, RendersWrapsAndAppliesTheOffset)
 {
     PhaseRamp ramp;
@@ -266,3 +258,174 @@ TEST (ModulationCurveTable, CopyAppendsTheFirstValueAndReadsInterpolated)
     EXPECT_EQ (table.count, FloatCurveTable::capacity);
 }
 } // namespace
+
+//==============================================================================
+// Expected values worked out by hand from the shapes' and curves' definitions,
+// not from the code under test.
+
+TEST (ModulationWaveforms, CatalogueLevelsAtGivenPhases)
+{
+    using namespace qelmod;
+    struct Case { int shape; float x; double expected; double tolerance; };
+
+    const std::vector<Case> cases {
+        { Sin, 0.0f, 0.0, 1e-7 },       { Sin, 0.125f, 0.1064466, 1e-6 }, { Sin, 0.25f, 0.42, 1e-6 },
+        { Sin, 0.5f, 1.0, 1e-6 },       { Sin, 0.75f, 0.42, 1e-6 },       { Sin, 1.0f, 0.0, 1e-7 },
+        { SinRev, 0.0f, 1.0, 1e-6 },    { SinRev, 0.125f, 0.8135534, 1e-6 }, { SinRev, 0.25f, 0.42, 1e-6 },
+        { SinRev, 0.5f, 0.0, 1e-6 },
+        { Tri, 0.0f, 0.0, 0.0 },        { Tri, 0.25f, 0.5, 0.0 },         { Tri, 0.5f, 1.0, 0.0 },
+        { Tri, 0.75f, 0.5, 0.0 },       { Tri, 1.0f, 0.0, 0.0 },
+        { TriRev, 0.0f, 1.0, 0.0 },     { TriRev, 0.25f, 0.5, 0.0 },      { TriRev, 0.5f, 0.0, 0.0 },
+        { TriRev, 0.75f, 0.5, 0.0 },
+        { Up, 0.3f, 0.3, 1e-7 },        { UpC1, 0.5f, 0.0625, 1e-7 },     { UpC2, 0.0625f, 0.5, 1e-7 },
+        { UpC2, 0.5f, 0.8408964, 1e-6 },
+        { Down, 0.3f, 0.7, 1e-7 },      { DownC1, 0.0625f, 0.5, 1e-7 },   { DownC1, -0.2f, -0.2, 1e-7 },
+        { DownC2, 0.5f, 0.9375, 1e-7 },
+        { RectUp, 0.0f, 0.0, 0.0 },     { RectUp, 0.5f, 0.0, 0.0 },       { RectUp, 0.5001f, 1.0, 0.0 },
+        { RectDown, 0.5f, 1.0, 0.0 },   { RectDown, 0.5001f, 0.0, 0.0 },  { RectDown, 1.0f, 0.0, 0.0 },
+        { Bias, 0.3f, 1.0, 0.0 },       { Bias, 0.0f, 1.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (getWavetableFunc (c.shape) (c.x), c.expected, c.tolerance) << "shape " << c.shape << " at " << c.x;
+
+    EXPECT_TRUE (std::isnan (getWavetableFunc (UpC2) (-0.5f)));
+}
+
+// The engines' wave values pick the catalogue shapes in their own order.
+TEST (ModulationWaveforms, EngineWaveValuesSelectTheRightShapes)
+{
+    using namespace qelmod;
+    const std::array<int, 7> lfo { 0, 2, 4, 7, 5, 8, 11 };
+    const std::array<int, 13> step { 0, 1, 2, 3, 4, 7, 5, 8, 6, 9, 10, 11, 12 };
+
+    for (size_t i = 0; i < lfo.size(); ++i)
+        EXPECT_EQ (lfoWaveShapes[i], lfo[i]) << i;
+
+    for (size_t i = 0; i < step.size(); ++i)
+        EXPECT_EQ (stepLfoWaveShapes[i], step[i]) << i;
+
+    // And the catalogue numbering matches the names.
+    EXPECT_NEAR (getWavetableFunc (7) (0.25f), 0.75f, 1e-7);    // Down
+    EXPECT_NEAR (getWavetableFunc (5) (0.5f), 0.0625f, 1e-7);   // UpC1
+    EXPECT_NEAR (getWavetableFunc (6) (0.0625f), 0.5f, 1e-7);   // UpC2
+    EXPECT_NEAR (getWavetableFunc (9) (0.5f), 0.9375f, 1e-7);   // DownC2
+}
+
+// 128 points at i / 127, read at 127 x phase with linear interpolation: a
+// rectangle comes out with a one-point ramp between 63/127 and 64/127.
+TEST (ModulationWaveforms, TablesReadWithAOnePointRamp)
+{
+    qelmod::WaveTable rectDown, down, tri;
+    rectDown.initialise (qelmod::getWavetableFunc (qelmod::RectDown));
+    down.initialise (qelmod::getWavetableFunc (qelmod::Down));
+    tri.initialise (qelmod::getWavetableFunc (qelmod::Tri));
+
+    struct Case { const qelmod::WaveTable* table; float phase; double expected; };
+
+    for (const auto& c : { Case { &rectDown, 0.0f, 1.0 }, Case { &rectDown, 62.0f / 127.0f, 1.0 },
+                           Case { &rectDown, 63.5f / 127.0f, 0.5 }, Case { &rectDown, 64.0f / 127.0f, 0.0 },
+                           Case { &rectDown, 0.9f, 0.0 },
+                           Case { &down, 0.0f, 1.0 }, Case { &down, 0.4f, 0.6 }, Case { &down, 0.999f, 0.001 },
+                           Case { &tri, 0.25f, 0.5 }, Case { &tri, 0.5f, 1.0 - 1.0 / 127.0 } })
+        EXPECT_NEAR (c.table->read (c.phase), c.expected, 2e-6) << c.phase;
+}
+
+TEST (ModulationValueCurves, ValueConversionCurvesAtGivenInputs)
+{
+    using namespace qelutils;
+    struct Case { const char* name; double actual, expected, tolerance; };
+
+    auto fold = [] (float x) { foldSquare (x); return x; };
+    auto centreFold = [] (float x) { centreFoldSquare (x); return x; };
+
+    const std::vector<Case> cases {
+        { "expCurve20 0", expCurve20 (0.0f), 0.0, 1e-7 },
+        { "expCurve20 0.5", expCurve20 (0.5f), 0.1827440, 1e-6 },
+        { "expCurve20 1", expCurve20 (1.0f), 1.0, 1e-6 },
+        { "expCurve20Mirrored 0", expCurve20Mirrored (0.0f), 0.0, 1e-6 },
+        { "expCurve20Mirrored 0.5", expCurve20Mirrored (0.5f), 1.0 - 0.1827440, 1e-6 },
+        { "expCurve20Mirrored 1", expCurve20Mirrored (1.0f), 1.0, 1e-7 },
+        { "logInterpolate 0", logInterpolate (0.0f, 0.01f, 20.0f), 0.01, 1e-8 },
+        { "logInterpolate 0.5", logInterpolate (0.5f, 0.01f, 20.0f), 0.4472136, 1e-6 },
+        { "logInterpolate 1", logInterpolate (1.0f, 0.01f, 20.0f), 20.0, 2e-5 },
+        { "expRange0p1To20 0", expRange0p1To20 (0.0f), 0.1, 1e-7 },
+        { "expRange0p1To20 0.5", expRange0p1To20 (0.5f), 1.4142136, 1e-6 },
+        { "expRange0p1To20 1", expRange0p1To20 (1.0f), 20.0, 2e-5 },
+        { "bipolarCube 0", bipolarCube (0.0f), -1.0, 0.0 },
+        { "bipolarCube 0.25", bipolarCube (0.25f), -0.125, 0.0 },
+        { "bipolarCube 0.75", bipolarCube (0.75f), 0.125, 0.0 },
+        { "expCurve20Decibels -1", expCurve20Decibels (-1.0f), -60.0, 0.0 },
+        { "expCurve20Decibels 0", expCurve20Decibels (0.0f), -60.0, 0.0 },
+        { "expCurve20Decibels 0.5", expCurve20Decibels (0.5f), -14.763138, 1e-4 },
+        { "expCurve20Decibels 1", expCurve20Decibels (1.0f), 0.0, 1e-5 },
+        { "expRange0p03To1 0", expRange0p03To1 (0.0f), 0.03, 1e-7 },
+        { "expRange0p03To1 0.5", expRange0p03To1 (0.5f), 0.1732051, 1e-6 },
+        { "expRange0p03To1 1", expRange0p03To1 (1.0f), 1.0, 0.0 },
+        { "fastSqrt 1", fastSqrt (1.0f), 1.0, 0.0 },
+        { "fastSqrt 4", fastSqrt (4.0f), 2.0, 0.0 },
+        { "fastSqrt 16", fastSqrt (16.0f), 4.0, 0.0 },
+        { "fastSqrt 2", fastSqrt (2.0f), 1.5, 0.0 },
+        { "tanSeries 0.5", tanSeries (0.5f), 0.5458333, 1e-6 },
+        { "foldSquare 0", fold (0.0f), 0.0, 0.0 },
+        { "foldSquare 0.25", fold (0.25f), 0.25, 0.0 },
+        { "foldSquare 0.5", fold (0.5f), 1.0, 0.0 },
+        { "foldSquare 0.75", fold (0.75f), 0.25, 0.0 },
+        { "foldSquare 1", fold (1.0f), 0.0, 0.0 },
+        { "centreFoldSquare 0.25", centreFold (0.25f), 0.25, 0.0 },
+        { "centreFoldSquare 0.5", centreFold (0.5f), 1.0, 0.0 },
+        { "centreFoldSquare 0.75", centreFold (0.75f), 0.25, 0.0 },
+        { "centreFoldSquare 1", centreFold (1.0f), 0.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.actual, c.expected, c.tolerance) << c.name;
+}
+
+// Rate = factor / (length in bars x 240 / bpm); dotted factor 0.666667.
+TEST (ModulationSyncRate, EveryTempoDivisionAtTwoTempos)
+{
+    const double lengths[27] { 16, 8, 4, 2, 4, 2, 1, 2, 1, 0.5, 1, 0.5, 0.25, 0.5, 0.25, 0.125, 0.25, 0.125,
+                               0.0625, 0.125, 0.0625, 0.03125, 0.0625, 0.03125, 0.015625, 0.03125, 0.015625 };
+    const double factors[27] { 1, 1, 1, 0.666667, 1.5, 1, 0.666667, 1.5, 1, 0.666667, 1.5, 1, 0.666667, 1.5, 1,
+                               0.666667, 1.5, 1, 0.666667, 1.5, 1, 0.666667, 1.5, 1, 0.666667, 1.5, 1 };
+
+    for (double bpm : { 120.0, 97.0, 10.0 })
+    {
+        for (int index = 0; index < 27; ++index)
+        {
+            const double expected = factors[index] / (lengths[index] * 240.0 / bpm);
+            const float value = ((float) index + 0.5f) / 27.0f;
+            EXPECT_NEAR (syncRateToHz (value, (float) bpm), expected, expected * 1e-6) << "index " << index << " at " << bpm;
+        }
+    }
+
+    // The Part's own points.
+    EXPECT_NEAR (syncRateToHz (0.0f, 120.0f), 0.03125, 1e-9);
+    EXPECT_NEAR (syncRateToHz (1.0f, 120.0f), 32.0, 1e-5);
+    EXPECT_NEAR (syncRateToHz (0.5f, 120.0f), 1.5, 1e-6);           // "1/2T"
+    EXPECT_NEAR (syncRateToHz (3.0f / 26.9999f, 120.0f), 0.666667 / 4.0, 1e-7);    // "2/1D"
+    EXPECT_NEAR (syncRateToHz (2.99f / 26.9999f, 120.0f), 0.125, 1e-7);           // "4/1"
+    EXPECT_EQ (syncRateToHz (1.0001f, 120.0f), 0.0f);
+    EXPECT_EQ (syncRateToHz (-0.05f, 120.0f), 0.0f);
+    EXPECT_NEAR (syncRateToHz (-0.01f, 120.0f), 0.03125, 1e-9);
+
+    // At or below -1 / 26.9999 there is no division, however the quotient was rounded.
+    EXPECT_EQ (syncRateToHz (-1.0f / 26.9999f, 120.0f), 0.0f);
+    EXPECT_EQ (syncRateToHz ((float) (-1.0 / 26.9999), 120.0f), 0.0f);
+    EXPECT_NEAR (syncRateToHz (std::nextafter (-1.0f / 26.9999f, 0.0f), 120.0f), 0.03125, 1e-9);
+
+    // The dotted factor is 0.666667 exactly as a float, not 2/3.
+    const float quarterDotted = syncRateToHz (12.5f / 27.0f, 120.0f);
+    EXPECT_NEAR (quarterDotted, 0.666667 / 0.5, 1.5e-7);
+    EXPECT_GT (std::abs ((double) quarterDotted - (2.0 / 3.0) / 0.5), 5e-7);
+}
+
+TEST (ModulationSyncRate, FreeRunningCurve)
+{
+    struct Case { float v; double hz; };
+
+    for (const auto c : { Case { 0.0f, 0.01 }, Case { 0.25f, 0.06687403 }, Case { 0.5f, 0.4472136 },
+                          Case { 0.75f, 2.9906976 }, Case { 1.0f, 20.0 } })
+        EXPECT_NEAR (freeRunningRateHz (c.v), c.hz, c.hz * 2e-6) << c.v;
+}

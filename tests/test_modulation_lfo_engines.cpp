@@ -1,4 +1,4 @@
-#include "modulation_test_support.h"
+#include "support/ModulationEngineDriver.h"
 
 #include "engine/modulation/QelModEng_DrawLFO.h"
 #include "engine/modulation/QelModEng_LFO.h"
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 using modtest::prepare;
 using modtest::render;
@@ -456,3 +458,297 @@ TEST_F (ModulationProbLFO, DisplayChangesAtEveryPublication)
     }
 }
 } // namespace
+
+//==============================================================================
+// Engine behaviour checked against values worked out by hand from the
+// engines' definitions: rates, phase sync, drawn tables, weighted choice,
+// step order and swing, held values.
+
+TEST (ModulationLFO, FreeRateAdvancesThePhase)
+{
+    struct Case { float rateValue; double hz; };
+
+    for (const auto c : { Case { 1.0f, 20.0 }, Case { 0.5f, 0.4472136 }, Case { 0.75f, 2.9906976 } })
+    {
+        QelModEng_LFO lfo (0);
+        ModUnitDisplay display;
+        modtest::prepare (lfo, 48000.0, 4000);
+        lfo.setEngineParameter ("mod1_lfo_wave", 2.0f);   // Up
+        lfo.setEngineParameter ("mod1_lfo_rate", c.rateValue);
+        const auto out = modtest::render (lfo, display, 4000);
+
+        const double cycles = c.hz * 4000.0 / 48000.0;
+        EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), c.hz, c.hz * 2e-6);
+        EXPECT_NEAR (lfo.getRamp().phase, cycles - std::floor (cycles), 1e-5) << c.rateValue;
+        EXPECT_NEAR (out[0], 0.0f, 1e-7);
+        const double atSample100 = c.hz * 100.0 / 48000.0;
+        EXPECT_NEAR (out[100], atSample100 - std::floor (atSample100), 1e-5);
+    }
+}
+
+// With sync on, the phase at the block start follows the host position:
+// cycles = Hz x 60 / bpm x ppq.
+TEST (ModulationLFO, SyncedPhaseFollowsTheHostPosition)
+{
+    struct Case { double bpm; int division; double hz; double ppq; };
+
+    for (const auto c : { Case { 120.0, 14, 2.0, 1.25 },          // "1/4"
+                          Case { 120.0, 12, 1.333334, 1.0 },      // "1/4D"
+                          Case { 120.0, 16, 3.0, 0.5 },           // "1/4T"
+                          Case { 90.0, 14, 1.5, 0.5 },
+                          Case { 90.0, 8, 0.375, 7.0 },           // "1/1"
+                          Case { 137.0, 26, 36.533333, 3.3 } })   // "1/64"
+    {
+        QelModEng_LFO lfo (0);
+        ModUnitDisplay display;
+        modtest::prepare (lfo, 48000.0, 512);
+        lfo.setBpm ((float) c.bpm);
+        lfo.setEngineParameter ("mod1_lfo_wave", 2.0f);
+        lfo.setEngineParameter ("mod1_lfo_sync", 1.0f);
+        lfo.setEngineParameter ("mod1_lfo_rate", modtest::divisionValue (c.division));
+
+        modtest::render (lfo, display, 512, true, 0.0f);   // somewhere else first
+        const auto out = modtest::render (lfo, display, 512, true, (float) c.ppq);
+
+        const double cycles = c.hz * 60.0 / c.bpm * c.ppq;
+        const double expected = cycles - std::floor (cycles);
+        EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), c.hz, c.hz * 2e-6) << c.bpm << " " << c.division;
+        EXPECT_NEAR (out[0], expected, 2e-4) << c.bpm << " " << c.division;
+    }
+}
+
+// A synced LFO takes the new tempo's rate at once (the rate is not left at
+// the tempo of its last rate change).
+TEST (ModulationLFO, SyncedRateFollowsATempoChange)
+{
+    QelModEng_LFO lfo (0);
+    ModUnitDisplay display;
+    modtest::prepare (lfo, 48000.0, 4800);
+    lfo.setEngineParameter ("mod1_lfo_sync", 1.0f);
+    lfo.setEngineParameter ("mod1_lfo_rate", modtest::divisionValue (14));   // "1/4": 2 Hz at 120
+    modtest::render (lfo, display, 4800);
+    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 2.0, 1e-6);
+
+    lfo.setBpm (90.0f);
+    modtest::render (lfo, display, 4800);
+    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 1.5, 1e-6);
+
+    lfo.setBpm (5.0f);   // taken as 10
+    modtest::render (lfo, display, 4800);
+    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 1.0 / 6.0, 1e-7);
+}
+
+// The phase offset shifts the shape; the shapes come out through the tables.
+TEST (ModulationLFO, WaveValuesAtAnOffsetPhase)
+{
+    struct Case { int wave; float offset; double expected; double tolerance; };
+
+    for (const auto c : { Case { 0, 0.5f, 1.0, 5e-4 },      // Sin
+                          Case { 0, 0.25f, 0.42, 5e-4 },
+                          Case { 1, 0.25f, 0.5, 1e-5 },     // Tri
+                          Case { 2, 0.25f, 0.25, 1e-5 },    // Up
+                          Case { 3, 0.25f, 0.75, 1e-5 },    // Down
+                          Case { 4, 0.5f, 0.0625, 5e-4 },   // UpC1
+                          Case { 5, 0.0625f, 0.5, 5e-3 },   // DownC1
+                          Case { 6, 0.3f, 1.0, 0.0 },       // RectDown
+                          Case { 6, 0.7f, 0.0, 0.0 } })
+    {
+        QelModEng_LFO lfo (1);
+        ModUnitDisplay display;
+        modtest::prepare (lfo, 48000.0, 64);
+        lfo.setEngineParameter ("mod2_lfo_wave", (float) c.wave);
+        lfo.setEngineParameter ("mod2_lfo_rate", 0.0f);
+        lfo.setEngineParameter ("mod2_lfo_phase", c.offset);
+        const auto out = modtest::render (lfo, display, 64);
+        EXPECT_NEAR (out[0], c.expected, c.tolerance) << "wave " << c.wave << " offset " << c.offset;
+    }
+}
+
+TEST (ModulationLFO, HeldRandomLevelChangesOncePerCycle)
+{
+    QelModEng_LFO lfo (0);
+    ModUnitDisplay display;
+    lfo.setRandomSeed (42);
+    modtest::prepare (lfo, 48000.0, 512);
+    lfo.setEngineParameter ("mod1_lfo_wave", 7.0f);
+    lfo.setEngineParameter ("mod1_lfo_rate", 1.0f);   // 20 Hz: 2400 samples per cycle
+
+    // First block after prepare: a new cycle, the first n - 1 samples keep the old level 0.
+    auto out = modtest::render (lfo, display, 512);
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[510], 0.0f);
+    const float first = out[511];
+    EXPECT_GT (first, 0.0f);
+
+    // Blocks within the cycle hold it; the block in which the phase wraps
+    // places the new level k = phase after the block / increment samples in.
+    int changes = 0;
+
+    for (int b = 1; b < 5; ++b)
+    {
+        out = modtest::render (lfo, display, 512);
+        const double phaseAfter = std::fmod ((b + 1) * 512.0 * 20.0 / 48000.0, 1.0);
+
+        if (phaseAfter < std::fmod (b * 512.0 * 20.0 / 48000.0, 1.0))
+        {
+            ++changes;
+            const int k = (int) (phaseAfter / (20.0 / 48000.0));
+            EXPECT_EQ (out[(size_t) k - 1], first);
+            EXPECT_NE (out[(size_t) k + 1], first);
+        }
+        else
+        {
+            EXPECT_EQ (out[0], first);
+            EXPECT_EQ (out[511], first);
+        }
+    }
+
+    EXPECT_EQ (changes, 1);
+}
+
+namespace
+{
+struct DrawFixture
+{
+    DrawFixture (int mode, std::initializer_list<float> parameterLevels, int sizeValue)
+    {
+        modtest::prepare (lfo, 48000.0, 64);
+        lfo.setEngineParameter ("mod1_dlfo_rate", 0.0f);
+        lfo.setEngineParameter ("mod1_dlfo_interp", (float) mode);
+        lfo.setEngineParameter ("mod1_dlfo_size", (float) sizeValue);
+        int n = 1;
+
+        for (float level : parameterLevels)
+            lfo.setEngineParameter ("mod1_dlfo_stp" + juce::String (n++), level);
+    }
+
+    // Output at the first sample of a block whose ramp starts at phase 0.
+    float at (float phase)
+    {
+        lfo.resetPhase();
+        lfo.setEngineParameter ("mod1_dlfo_phase", phase);
+        return modtest::render (lfo, display, 8)[0];
+    }
+
+    QelModEng_DrawLFO lfo { 0 };
+    ModUnitDisplay display;
+};
+} // namespace
+
+TEST (ModulationDrawLFOShapes, LinearPassesThroughItsLevels)
+{
+    // Parameters 0.8, 0.2, 0.5, 1.0 play as the levels 0.2, 0.8, 0.5, 0.0 at the phases 0, 1/3, 2/3, 1.
+    DrawFixture f (0, { 0.8f, 0.2f, 0.5f, 1.0f }, 0);
+
+    struct Case { float phase; double expected; double tolerance; };
+
+    for (const auto c : { Case { 0.0f, 0.2, 1e-6 }, Case { 1.0f / 6.0f, 0.5, 1e-5 }, Case { 1.0f / 3.0f, 0.8, 0.01 },
+                          Case { 0.5f, 0.65, 1e-5 }, Case { 5.0f / 6.0f, 0.25, 1e-5 }, Case { 0.9999f, 0.0, 1e-3 } })
+        EXPECT_NEAR (f.at (c.phase), c.expected, c.tolerance) << c.phase;
+}
+
+TEST (ModulationDrawLFOShapes, StepsHoldEachLevelForItsShareOfTheCycle)
+{
+    DrawFixture f (2, { 0.9f, 0.7f, 0.3f, 0.1f }, 0);   // levels 0.1, 0.3, 0.7, 0.9
+
+    struct Case { float phase; double expected; };
+
+    for (const auto c : { Case { 0.0f, 0.1 }, Case { 0.1f, 0.1 }, Case { 0.3f, 0.3 }, Case { 0.6f, 0.7 },
+                          Case { 0.9f, 0.9 }, Case { 0.9999f, 0.9 } })
+        EXPECT_NEAR (f.at (c.phase), c.expected, 1e-6) << c.phase;
+
+    // 32 levels: level 17 (0-based 16) holds around phase 16.5 / 32.
+    DrawFixture g (2, { 0.0f }, 3);
+    g.lfo.setEngineParameter ("mod1_dlfo_stp17", 0.25f);
+    EXPECT_NEAR (g.at (16.5f / 32.0f), 0.75, 1e-6);
+    EXPECT_NEAR (g.at (0.6f), 0.5, 1e-6);
+}
+
+// Monotone cubic Hermite (Fritsch-Carlson) worked by hand at mid-segments.
+TEST (ModulationDrawLFOShapes, SplineThroughItsKnots)
+{
+    // Levels 0, 1, 1, 0: tangents 3, 0, 0, -3; the flat middle stays at 1.
+    DrawFixture f (1, { 1.0f, 0.0f, 0.0f, 1.0f }, 0);
+
+    struct Case { float phase; double expected; double tolerance; };
+
+    for (const auto c : { Case { 0.0f, 0.0, 1e-6 }, Case { 1.0f / 6.0f, 0.625, 2e-4 }, Case { 0.4f, 1.0, 1e-5 },
+                          Case { 0.5f, 1.0, 1e-5 }, Case { 0.6f, 1.0, 1e-5 }, Case { 5.0f / 6.0f, 0.625, 2e-4 } })
+        EXPECT_NEAR (f.at (c.phase), c.expected, c.tolerance) << c.phase;
+
+    for (int i = 0; i < 256; ++i)
+    {
+        const float v = f.lfo.getCycleTable (1).values[(size_t) i];
+        EXPECT_GE (v, 0.0f) << i;
+        EXPECT_LE (v, 1.0f) << i;
+    }
+
+    // Levels 0, 0.05, 1, 1: the first segment's tangents are limited
+    // (a = 1, b = 10, s = 101 > 9, tau = 3 / sqrt (101)).
+    DrawFixture g (1, { 1.0f, 0.95f, 0.0f, 0.0f }, 0);
+    EXPECT_NEAR (g.at (1.0f / 6.0f), 0.0082087, 2e-4);
+    EXPECT_NEAR (g.at (0.5f), 0.5436569, 2e-4);
+    EXPECT_NEAR (g.at (1.0f / 3.0f), 0.05, 2e-3);
+}
+
+TEST (ModulationProbLFOChoice, WeightedChoiceOverManyCycles)
+{
+    struct Case { std::array<float, 8> weights; std::array<double, 8> shares; };
+
+    const std::vector<Case> cases {
+        { { 0.3f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, { 0.75, 0, 0.25, 0, 0, 0, 0, 0 } },
+        { { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f }, { 0, 0, 0, 0, 0, 0, 0, 1 } },
+        { { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, { 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125 } },
+        { { 0.009f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f }, { 0, 0, 0, 0, 1, 0, 0, 0 } },   // 0.009 weighs 0
+    };
+
+    for (size_t n = 0; n < cases.size(); ++n)
+    {
+        QelModEng_ProbLFO lfo (0);
+        ModUnitDisplay display;
+        lfo.setRandomSeed (1234 + (int) n);
+        modtest::prepare (lfo, 1000.0, 64);
+        lfo.setEngineParameter ("mod1_plfo_rate", 0.95f);   // 13.7 Hz at 1000 Hz: a new cycle in most blocks of 64
+
+        for (int k = 0; k < 8; ++k)
+            lfo.setEngineParameter ("mod1_plfo_wp" + juce::String (k + 1), cases[n].weights[(size_t) k]);
+
+        for (int b = 0; b < 6000; ++b)
+            modtest::render (lfo, display, 64);
+
+        const auto& counts = lfo.getWaveChoiceCounts();
+        const double total = std::accumulate (counts.begin(), counts.end(), 0.0);
+        ASSERT_GT (total, 4000.0);
+
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR (counts[(size_t) k] / total, cases[n].shares[(size_t) k], 0.03) << "case " << n << " wave " << k;
+    }
+}
+
+TEST (ModulationProbLFOChoice, RandomRateRunsOnAStraightLine)
+{
+    struct Case { float lo, hi; bool sync; double hz; };
+
+    for (const auto c : { Case { 0.5f, 0.5f, false, 10.005 }, Case { 0.0f, 0.0f, false, 0.01 },
+                          Case { 1.0f, 1.0f, false, 20.0 }, Case { 0.5f, 0.5f, true, 1.5 } })
+    {
+        QelModEng_ProbLFO lfo (0);
+        ModUnitDisplay display;
+        lfo.setRandomSeed (7);
+        modtest::prepare (lfo, 48000.0, 256);
+        lfo.setEngineParameter ("mod1_plfo_sync", c.sync ? 1.0f : 0.0f);
+        lfo.setEngineParameter ("mod1_plfo_raterngmin", c.lo);
+        lfo.setEngineParameter ("mod1_plfo_raterngmax", c.hi);
+        lfo.setEngineParameter ("mod1_plfo_raterngonoff", 1.0f);
+        modtest::render (lfo, display, 256);
+        EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), c.hz, c.hz * 1e-5) << c.lo << " sync " << c.sync;
+    }
+
+    // Off again: the fixed rate's curve (0.447 Hz at 0.5).
+    QelModEng_ProbLFO lfo (0);
+    ModUnitDisplay display;
+    modtest::prepare (lfo, 48000.0, 256);
+    lfo.setEngineParameter ("mod1_plfo_rate", 0.5f);
+    modtest::render (lfo, display, 256);
+    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 0.4472136, 1e-6);
+}

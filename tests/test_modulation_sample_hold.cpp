@@ -1,10 +1,12 @@
-#include "modulation_test_support.h"
+#include "support/ModulationEngineDriver.h"
 
 #include "engine/modulation/QelModEng_SAH.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 using modtest::prepare;
 using modtest::render;
@@ -150,3 +152,105 @@ TEST_F (ModulationSampleHold, DisplayCarriesATinyRandomAddition)
     }
 }
 } // namespace
+
+//==============================================================================
+// Engine behaviour checked against values worked out by hand from the
+// engines' definitions: rates, phase sync, drawn tables, weighted choice,
+// step order and swing, held values.
+
+// Destination clock at 1/1024 per sample (32 Hz at 32768 Hz), block of 512
+// from phase 0.625: it wraps at sample 384 and ends at 0.125, so the new
+// value holds from k = 128, counted from the block start.
+TEST (ModulationSampleHoldTiming, NewValueTakesHoldKSamplesIntoTheBlock)
+{
+    QelModEng_SAH sah (0);
+    ModUnitDisplay display;
+    modtest::prepare (sah, 32768.0, 1024);
+    sah.setEngineParameter ("mod1_sah_srcwave", 2.0f);            // Up
+    sah.setEngineParameter ("mod1_sah_srcsync", 1.0f);
+    sah.setEngineParameter ("mod1_sah_srcrate", modtest::divisionValue (8));   // "1/1": 0.5 Hz
+    sah.setEngineParameter ("mod1_sah_dstsync", 1.0f);
+    sah.setEngineParameter ("mod1_sah_dstrate", modtest::divisionValue (26));  // "1/64": 32 Hz
+
+    auto out = modtest::render (sah, display, 640);
+    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 32.0, 1e-5);
+    EXPECT_NEAR (sah.getDestinationClock().phase, 0.625, 1e-6);
+
+    // The first block wrapped too (the previous phase starts at 1): k = 640 -> 639.
+    EXPECT_EQ (out[638], 0.0f);
+    EXPECT_NEAR (out[639], 639.0 * 0.5 / 32768.0, 1e-6);
+
+    out = modtest::render (sah, display, 512);
+    const float old = out[0];
+    EXPECT_NEAR (old, 639.0 * 0.5 / 32768.0, 1e-6);
+    EXPECT_EQ (out[127], old);
+    EXPECT_NEAR (out[128], (640.0 + 128.0) * 0.5 / 32768.0, 1e-6);
+    EXPECT_EQ (out[511], out[128]);
+    EXPECT_NEAR (sah.getDestinationClock().phase, 0.125, 1e-6);
+
+    // Exactly one cycle per block afterwards: never below the previous phase, no new value.
+    QelModEng_SAH whole (0);
+    modtest::prepare (whole, 32768.0, 1024);
+    whole.setEngineParameter ("mod1_sah_srcwave", 2.0f);
+    whole.setEngineParameter ("mod1_sah_srcph", 0.3f);
+    whole.setEngineParameter ("mod1_sah_dstsync", 1.0f);
+    whole.setEngineParameter ("mod1_sah_dstrate", modtest::divisionValue (26));
+    modtest::render (whole, display, 1024);
+    EXPECT_NEAR (whole.getHeldValue(), 0.3, 1e-6);
+    modtest::render (whole, display, 1024);
+    EXPECT_NEAR (whole.getHeldValue(), 0.3, 1e-6);
+}
+
+TEST (ModulationSampleHoldTiming, RatesAndSmoothing)
+{
+    struct RateCase { float value; double source, destination; };
+
+    for (const auto c : { RateCase { 0.0f, 0.01, 0.1 }, RateCase { 0.5f, 0.4472136, 1.5811388 },
+                          RateCase { 1.0f, 20.0, 25.0 } })
+    {
+        QelModEng_SAH sah (1);
+        ModUnitDisplay display;
+        modtest::prepare (sah, 48000.0, 64);
+        sah.setEngineParameter ("mod2_sah_srcrate", c.value);
+        sah.setEngineParameter ("mod2_sah_dstrate", c.value);
+        modtest::render (sah, display, 64);
+        EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), c.source, c.source * 2e-6) << c.value;
+        EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), c.destination, c.destination * 2e-6) << c.value;
+    }
+
+    // Cutoff (1 - v^0.2) x 29.7 + 0.3 Hz; G = tan (pi fc / fs) / (1 + tan (pi fc / fs)).
+    struct SmoothCase { float value; double cutoff, coefficient; };
+
+    for (const auto c : { SmoothCase { 1.0f, 0.3, 1.96345686e-5 }, SmoothCase { 0.5f, 4.1446483, 2.71193036e-4 },
+                          SmoothCase { 0.0f, 30.0, 1.95965016e-3 } })
+    {
+        EXPECT_NEAR (QelModEng_SAH::smoothingCutoffHz (c.value), c.cutoff, c.cutoff * 1e-5);
+
+        QelModEng_SAH sah (0);
+        ModUnitDisplay display;
+        modtest::prepare (sah, 48000.0, 64);
+        sah.setEngineParameter ("mod1_sah_dstsmth", c.value);
+        modtest::render (sah, display, 64);
+        EXPECT_NEAR (sah.getFilterCoefficient(), c.coefficient, c.coefficient * 1e-4) << c.value;
+    }
+}
+
+// A synced sample-and-hold takes the new tempo's rates at once.
+TEST (ModulationSampleHoldTiming, SyncedRatesFollowATempoChange)
+{
+    QelModEng_SAH sah (0);
+    ModUnitDisplay display;
+    modtest::prepare (sah, 48000.0, 64);
+    sah.setEngineParameter ("mod1_sah_srcsync", 1.0f);
+    sah.setEngineParameter ("mod1_sah_srcrate", modtest::divisionValue (14));   // "1/4"
+    sah.setEngineParameter ("mod1_sah_dstsync", 1.0f);
+    sah.setEngineParameter ("mod1_sah_dstrate", modtest::divisionValue (17));   // "1/8"
+    modtest::render (sah, display, 64);
+    EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), 2.0, 1e-6);
+    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 4.0, 1e-6);
+
+    sah.setBpm (150.0f);
+    modtest::render (sah, display, 64);
+    EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), 2.5, 1e-6);
+    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 5.0, 1e-6);
+}

@@ -1,4 +1,4 @@
-#include "modulation_test_support.h"
+#include "support/ModulationEngineDriver.h"
 
 #include "engine/modulation/QelModEng_StepLFO.h"
 
@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
+#include "support/EngineTestAccess.h"
 
 using modtest::prepare;
 using modtest::render;
@@ -168,7 +171,7 @@ TEST_F (ModulationStepLFO, SizeZeroPlaysTheStartStepAndRestartsItsShape)
     setStep (5, 4, 1.0f);
 
     const auto samples = playSamples (0.0, 150, blockSize);
-    EXPECT_EQ (lfo.getCurrentStep(), 5);
+    EXPECT_EQ (EngineTestAccess::currentStep (lfo), 5);
 
     for (int beat = 1; beat < 3; ++beat)
     {
@@ -183,7 +186,7 @@ TEST_F (ModulationStepLFO, BothRateModes)
 {
     set ("_slfo_m1_r1", 13.0f);   // "1/4": 2 Hz at 120 bpm
     render (lfo, display, blockSize, true, 0.0f);
-    EXPECT_EQ (lfo.getCurrentStep(), 0);
+    EXPECT_EQ (EngineTestAccess::currentStep (lfo), 0);
     EXPECT_FLOAT_EQ (lfo.getShapeClock().rateHz.getTargetValue(), 2.0f);
 
     set ("_slfo_m1_r1", 15.0f);   // "1/4 dotted"
@@ -269,3 +272,223 @@ TEST_F (ModulationStepLFO, ParameterIdsAndIgnoredOnes)
     EXPECT_NEAR (out[10], 0.4f, 1e-6f);
 }
 } // namespace
+
+//==============================================================================
+// Engine behaviour checked against values worked out by hand from the
+// engines' definitions: rates, phase sync, drawn tables, weighted choice,
+// step order and swing, held values.
+
+namespace
+{
+struct StepFixture
+{
+    StepFixture (int blockSize = 480) : size (blockSize)
+    {
+        modtest::prepare (lfo, 48000.0, blockSize);
+        lfo.resetPhase();
+
+        // Bias shapes with values that name their step.
+        for (int n = 0; n < 16; ++n)
+        {
+            set ("_slfo_w" + juce::String (n + 1), 12.0f);
+            set ("_slfo_vl" + juce::String (n + 1), valueOf (n));
+        }
+    }
+
+    static float valueOf (int step) { return ((float) step + 1.0f) / 32.0f; }
+
+    void set (const juce::String& suffix, float value) { lfo.setEngineParameter ("mod1" + suffix, value); }
+
+    // Renders the block that starts at a host position.
+    std::vector<float> blockAt (double ppq)
+    {
+        return modtest::render (lfo, display, size, true, (float) ppq);
+    }
+
+    // Steps in play order over consecutive blocks.
+    std::vector<int> stepsFrom (double ppq, int numBlocks)
+    {
+        std::vector<int> steps;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            blockAt (ppq + (double) b * size / 24000.0);
+
+            if (steps.empty() || steps.back() != EngineTestAccess::currentStep (lfo))
+                steps.push_back (EngineTestAccess::currentStep (lfo));
+        }
+
+        return steps;
+    }
+
+    QelModEng_StepLFO lfo { 0 };
+    ModUnitDisplay display;
+    int size;
+};
+} // namespace
+
+// Steps per second = steps per bar / (240 / bpm) x factor; dotted 0.67 exactly.
+TEST (ModulationStepLFOTiming, SpeedRowsAtTwoTempos)
+{
+    const double stepsPerBar[25] { 32, 16, 32, 16, 8, 16, 8, 4, 8, 4, 2, 4, 2, 1, 2, 1, 0.5, 1, 0.5, 0.25, 0.5, 0.25,
+                                   0.125, 0.0625, 0.03125 };
+    const double factors[25] { 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1,
+                               1.5, 0.67, 1, 1, 1, 1 };
+
+    for (double bpm : { 120.0, 75.0 })
+    {
+        StepFixture f;
+        f.lfo.setBpm ((float) bpm);
+
+        for (int row = 0; row < 25; ++row)
+        {
+            f.set ("_slfo_spd", (float) row);
+            f.blockAt (0.0);
+            const double steps = stepsPerBar[row] / (240.0 / bpm) * factors[row];
+            EXPECT_NEAR (f.lfo.getStepRate(), steps * 1.0000100135803223, steps * 1e-6) << "row " << row << " at " << bpm;
+            EXPECT_NEAR (f.lfo.getStepClock().rateHz.getTargetValue(), steps / 16.0, steps * 1e-7) << "row " << row;
+        }
+    }
+
+    StepFixture f;
+    f.set ("_slfo_spd", 9.0f);
+    f.blockAt (0.0);
+    EXPECT_NEAR (f.lfo.getStepClock().rateHz.getTargetValue(), 0.125, 1e-7);
+    EXPECT_NEAR (f.lfo.getStepRate(), 2.00002, 1e-5);
+}
+
+TEST (ModulationStepLFOTiming, ShapeRatesOfBothModes)
+{
+    // Mode 1: rate row i of (cycles per bar, factor), at 120 bpm (2 s per bar).
+    const double cyclesPerBar[26] { 0, 64, 32, 64, 32, 16, 32, 16, 8, 16, 8, 4, 8, 4, 2, 4, 2, 1, 2, 1, 0.5, 1, 0.5,
+                                    0.25, 0.5, 0.25 };
+    const double factors[26] { 0, 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1, 1.5,
+                               0.67, 1, 1.5, 0.67, 1, 1.5, 0.67, 1 };
+
+    StepFixture f;
+    f.set ("_slfo_spd", 9.0f);
+    f.set ("_slfo_stepratemode", 0.0f);
+
+    for (int row = 0; row < 26; ++row)
+    {
+        f.set ("_slfo_m1_r1", (float) row);
+        f.blockAt (0.1);   // step 0 plays
+        const double expected = row == 0 ? 2.0 * 1.0000100135803223 : cyclesPerBar[row] / 2.0 * factors[row];
+        EXPECT_NEAR (f.lfo.getShapeClock().rateHz.getTargetValue(), expected, expected * 1e-6) << "row " << row;
+    }
+
+    // Mode 2: a multiple of the step rate.
+    struct Case { float value; double factor; };
+    f.set ("_slfo_stepratemode", 1.0f);
+
+    for (const auto c : { Case { 0.0f, 0.1 }, Case { 0.25f, 0.55 }, Case { 0.5f, 1.0 }, Case { 0.75f, 10.5 },
+                          Case { 1.0f, 20.0 } })
+    {
+        EXPECT_NEAR (QelModEng_StepLFO::modeTwoFactor (c.value), c.factor, 1e-5);
+        f.set ("_slfo_m2_r1", c.value);
+        f.blockAt (0.1);
+        EXPECT_NEAR (f.lfo.getShapeClock().rateHz.getTargetValue(), c.factor * 2.00002, c.factor * 2e-5) << c.value;
+    }
+}
+
+TEST (ModulationStepLFOTiming, WindowOrderAndMidBarEntry)
+{
+    struct Case { int start, size; double fromPpq; std::vector<int> expected; };
+
+    const std::vector<Case> cases {
+        { 12, 7, 0.0, { 12, 13, 14, 15, 0, 1, 2, 3, 12, 13 } },
+        { 0, 15, 0.0, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { 2, 3, 5.0, { 3, 4, 5, 2, 3, 4 } },    // 5 mod 4 = 1: enters at start + 1
+        { 7, 0, 0.0, { 7 } },                   // one step plays continuously
+    };
+
+    for (const auto& c : cases)
+    {
+        StepFixture f;
+        f.set ("_slfo_spd", 9.0f);   // a quarter note per step at 120
+        f.set ("_slfo_start", (float) c.start);
+        f.set ("_slfo_size", (float) c.size);
+        const int blocksPerStep = 24000 / f.size;
+        const auto steps = f.stepsFrom (c.fromPpq, blocksPerStep * (int) c.expected.size() - 1);
+        EXPECT_EQ (steps, c.expected) << "start " << c.start << " size " << c.size;
+    }
+}
+
+// Bias shapes show the step's value; a switched-off step gives 0; a step that
+// begins inside a block takes over at its first sample.
+TEST (ModulationStepLFOTiming, OutputAndTheSampleWhereAStepBegins)
+{
+    StepFixture f (4800);
+    f.set ("_slfo_spd", 9.0f);
+    f.set ("_slfo_on2", 0.0f);
+
+    auto out = f.blockAt (0.0);
+    EXPECT_NEAR (out[0], StepFixture::valueOf (0), 1e-6);
+    EXPECT_NEAR (out[4799], StepFixture::valueOf (0), 1e-6);
+
+    // From ppq 0.9 (sample 21600), step 1 begins 2400 samples into the block: it is off.
+    f.lfo.resetPhase();
+    out = f.blockAt (0.9);
+    EXPECT_NEAR (out[2390], StepFixture::valueOf (0), 1e-6);
+    EXPECT_EQ (out[2410], 0.0f);
+    EXPECT_EQ (out[4799], 0.0f);
+
+    // Step 2 begins at ppq 2 (sample 48000): from ppq 1.95 it starts at sample 1200.
+    out = f.blockAt (1.95);
+    EXPECT_EQ (out[1190], 0.0f);
+    EXPECT_NEAR (out[1210], StepFixture::valueOf (2), 1e-6);
+}
+
+// "_slfo_swg" 1: factor 1.8, so an even step lasts about 90 % of its pair and
+// the odd step after it about 10 %.
+TEST (ModulationStepLFOTiming, SwingLengthensEvenSteps)
+{
+    StepFixture f (240);
+    f.set ("_slfo_spd", 9.0f);
+    f.set ("_slfo_swg", 1.0f);
+
+    struct Case { double ppq; int step; };
+
+    for (const auto c : { Case { 0.5, 0 }, Case { 1.5, 0 }, Case { 1.7, 0 }, Case { 1.85, 1 }, Case { 1.95, 1 },
+                          Case { 2.1, 2 }, Case { 3.6, 2 }, Case { 3.9, 3 }, Case { 4.3, 4 } })
+    {
+        f.lfo.resetPhase();
+        f.blockAt (c.ppq - 240.0 / 24000.0);
+        f.blockAt (c.ppq);
+        EXPECT_EQ (EngineTestAccess::currentStep (f.lfo), c.step) << c.ppq;
+    }
+
+    // No swing at 0: the steps change on the quarter notes.
+    StepFixture g (240);
+    g.set ("_slfo_spd", 9.0f);
+    g.set ("_slfo_swg", 0.0f);
+
+    for (const auto c : { Case { 0.95, 0 }, Case { 1.05, 1 }, Case { 1.95, 1 }, Case { 2.05, 2 } })
+    {
+        g.lfo.resetPhase();
+        g.blockAt (c.ppq);
+        EXPECT_EQ (EngineTestAccess::currentStep (g.lfo), c.step) << c.ppq;
+    }
+}
+
+TEST (ModulationStepLFOTiming, IdleWhileStoppedAndPublishesOnStart)
+{
+    StepFixture f;
+    const auto serial = f.display.serial.load();
+    const auto out = modtest::render (f.lfo, f.display, f.size, false, 3.0f, 0.123f);
+
+    for (float v : out)
+        ASSERT_EQ (v, 0.123f);
+
+    EXPECT_EQ (f.display.serial.load(), serial);
+
+    // The first block after a reset publishes its step even if it did not change.
+    f.set ("_slfo_spd", 9.0f);
+    f.blockAt (0.1);
+    EXPECT_EQ (f.display.step.load(), 0);
+    f.lfo.resetPhase();
+    const auto before = f.display.serial.load();
+    f.blockAt (0.2);
+    EXPECT_NE (f.display.serial.load(), before);
+    EXPECT_EQ (f.display.step.load(), 0);
+}

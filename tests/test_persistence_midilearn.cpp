@@ -1,4 +1,6 @@
-#include "test_persistence_support.h"
+#include "support/PersistenceSupport.h"
+
+#include <thread>
 
 namespace
 {
@@ -33,6 +35,15 @@ std::vector<std::pair<juce::String, bool>> menuItems (const juce::PopupMenu& men
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         items.push_back ({ it.getItem().isSeparator ? juce::String ("--") : it.getItem().text, it.getItem().isEnabled });
     return items;
+}
+
+// One block of 64 samples that brings a single message in.
+void runBlockWith (Qeltrivexv2AudioProcessor& p, const juce::MidiMessage& message)
+{
+    juce::AudioBuffer<float> audio (0, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 0);
+    p.processBlock (audio, midi);
 }
 } // namespace
 
@@ -182,4 +193,22 @@ TEST_F (MidiLearnTest, BadRequestsAndControllerNumbersBindNothing)
     EXPECT_EQ (p.parameterIndexForController (128), -1);
     EXPECT_EQ (p.parameterIndexForController (-3), -1);
     EXPECT_FALSE (p.bindControllerIfLearning (5)) << "not armed";
+}
+
+// Blocks shorter than 3 ms that all bring MIDI in used to push the controller
+// deadline away block after block, so a learnt controller moved nothing while
+// notes streamed in (and a long stream filled the queue and lost the newest values).
+TEST_F (MidiLearnTest, ASteadyMidiStreamDoesNotHoldLearntControllersBack)
+{
+    p.prepareToPlay (48000.0, 64);
+    const int pitch1 = ParameterTables::shared().indexOf ("seqrow1_stp_ptch1");
+    p.midiCcMap[20].store (pitch1);
+
+    runBlockWith (p, juce::MidiMessage::controllerEvent (1, 20, 127));
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    runBlockWith (p, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+
+    // The first block's deadline has passed: the pump drains the queue now.
+    p.runDueTimers (juce::Time::getMillisecondCounter());
+    EXPECT_FLOAT_EQ (p.normalisedParameterValue (pitch1), 1.0f);
 }

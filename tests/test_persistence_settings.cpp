@@ -1,4 +1,4 @@
-#include "test_persistence_support.h"
+#include "support/PersistenceSupport.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "test_persistence_support.h"
+#include "support/PersistenceSupport.h"
 #include "processor/StateXmlFormat.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
@@ -23,13 +23,18 @@ struct SnapshotStoreTest : ::testing::Test
 };
 } // namespace
 
-TEST_F (SnapshotStoreTest, TheStepSetCoversExactlyTheThreeStepRanges)
+// A snapshot holds every step parameter of the three rows ("seqrowN_stp_..."),
+// in the table's order, and nothing else.
+TEST_F (SnapshotStoreTest, TheStepSetIsEveryStepParameterOfTheRows)
 {
-    const auto& steps = QelParamBase::snapshotStepIndexes();
+    const auto& table = ParameterTables::shared();
     std::vector<int> expected;
-    for (int i = 14; i <= 141; ++i) expected.push_back (i);
-    for (int i = 151; i <= 198; ++i) expected.push_back (i);
-    for (int i = 208; i <= 255; ++i) expected.push_back (i);
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        if (table.ids[i].startsWith ("seqrow") && table.ids[i].contains ("_stp_"))
+            expected.push_back (i);
+
+    EXPECT_EQ (expected.size(), 16u * (8 + 3 + 3));
+    const auto& steps = QelParamBase::snapshotStepIndexes();
     EXPECT_EQ (std::vector<int> (steps.begin(), steps.end()), expected);
 }
 

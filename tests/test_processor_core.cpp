@@ -124,7 +124,7 @@ TEST (ProcessorCore, ControllersAreQueuedOrBoundByLearn)
     // A block without MIDI starts no controller timer.
     juce::MidiBuffer empty;
     runBlock (p, empty);
-    EXPECT_FALSE (p.isDeadlineTimerRunning (4));
+    EXPECT_FALSE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::controllers));
 
     const int pitch1 = ParameterTables::shared().indexOf ("seqrow1_stp_ptch1");
     p.midiLearnWaitingIndex = pitch1;
@@ -135,7 +135,7 @@ TEST (ProcessorCore, ControllersAreQueuedOrBoundByLearn)
     runBlock (p, midi);
     EXPECT_FALSE (p.midiLearnArmed.load());
     EXPECT_EQ (p.midiCcMap[20].load(), pitch1);
-    EXPECT_TRUE (p.isDeadlineTimerRunning (4));
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::controllers));
     EXPECT_EQ (p.controllerQueue.size(), 1);
 
     advanceTimers (p, 10);
@@ -185,7 +185,7 @@ TEST (ProcessorCore, KeyNotesBecomeTransposeAndSnapshotChanges)
     p.keyboardState.noteOn (1, 72, 1.0f);
     p.keyboardState.noteOn (1, 47, 1.0f);
     p.keyboardState.noteOn (1, 50, 1.0f);
-    EXPECT_TRUE (p.isDeadlineTimerRunning (1));
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::keyNotes));
     // Nothing is applied before the 50 ms debounce.
     EXPECT_EQ (plainValue (p, "seq1set_transp"), 12.0f);
 
@@ -207,10 +207,10 @@ TEST (ProcessorCore, PresetNameIsMarkedOnceAfterAChange)
         Qeltrivexv2AudioProcessor p;
         p.presetNameValue = juce::String (c.before);
         p.setParamByIndex (14, 0.5f);
-        EXPECT_TRUE (p.isDeadlineTimerRunning (3));
+        EXPECT_TRUE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::presetMark));
         advanceTimers (p, 400);
         EXPECT_EQ (p.presetNameValue.toString(), juce::String (c.after));
-        EXPECT_FALSE (p.isDeadlineTimerRunning (3));
+        EXPECT_FALSE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::presetMark));
     }
 }
 
@@ -220,8 +220,8 @@ TEST (ProcessorCore, ChangesDuringRestoreReachOnlyTheEngine)
     p.restoringState = true;
     p.setParamByIndex (14, 0.5f);
     p.restoringState = false;
-    EXPECT_FALSE (p.isDeadlineTimerRunning (3));
-    EXPECT_FALSE (p.isDeadlineTimerRunning (0));
+    EXPECT_FALSE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::presetMark));
+    EXPECT_FALSE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::undoStep));
 }
 
 TEST (ProcessorCore, BurstOfChangesIsOneUndoStep)

@@ -1,6 +1,8 @@
-#include "test_rows_rig.h"
+#include "support/EngineRig.h"
 
 #include <cmath>
+#include <set>
+#include "support/EngineTestAccess.h"
 
 namespace
 {
@@ -100,10 +102,10 @@ TEST (RowsClock, TempoAndPreparationChangeTheRate)
 
     // The phase a host position gives does not depend on the tempo.
     rig.seq2.syncToPpq (2.0);
-    const double phase = rig.seq2.getPhase();
+    const double phase = EngineTestAccess::phase (rig.seq2);
     rig.seq2.setBpm (173.0f);
     rig.seq2.syncToPpq (2.0);
-    EXPECT_NEAR (rig.seq2.getPhase(), phase, 1e-12);
+    EXPECT_NEAR (EngineTestAccess::phase (rig.seq2), phase, 1e-12);
     EXPECT_NEAR (phase, 0.5 * 0.999999, 1e-12);
 }
 
@@ -112,7 +114,7 @@ TEST (RowsClock, DirectionRule)
 {
     QelTrivexv2_SEQ23_Engine row (0);
     row.setRandomSeed (1);
-    const int* wrap = row.getStepWrap().data();
+    const int* wrap = EngineTestAccess::stepWrap (row).data();
     EXPECT_EQ (wrap[20], 4);
     EXPECT_EQ (wrap[15], 15);
     EXPECT_EQ (wrap[16], 0);
@@ -165,7 +167,7 @@ TEST (RowsClock, RandomWalk)
 {
     QelTrivexv2_SEQ23_Engine row (0);
     row.setRandomSeed (99);
-    const int* wrap = row.getStepWrap().data();
+    const int* wrap = EngineTestAccess::stepWrap (row).data();
 
     // Window 1: always the start.
     for (int i = 0; i < 20; ++i)
@@ -198,7 +200,7 @@ TEST (RowsClock, RandomWalk)
         row.nextStepIndex (i, 5, 0, 16, 0, wrap);
     for (int i = 0; i < 20; ++i)
         row.nextStepIndex (i, 5, 0, 3, 0, wrap);
-    EXPECT_LT (row.getWalkPosition(), 3);
+    EXPECT_LT (EngineTestAccess::walkPosition (row), 3);
 
     int position = -1;
     EXPECT_EQ (row.randomWalkStep (0, 4, 8, &position), 4);
@@ -242,34 +244,34 @@ TEST (RowsClock, ValueRowHoldsTheSyncFromItsLastStep)
     RowRig rig;
     rig.set ("seqrow1_onoff", 0.0f);
     rig.play (84000);   // into step 15 of the first cycle
-    ASSERT_EQ (rig.seq2.getClockStep(), 15);
-    EXPECT_TRUE (rig.seq2.isLoopHeld());
-    EXPECT_FALSE (rig.seq1.isLoopHeld());   // the note row never holds
+    ASSERT_EQ (EngineTestAccess::clockStep (rig.seq2), 15);
+    EXPECT_TRUE (EngineTestAccess::isLoopHeld (rig.seq2));
+    EXPECT_FALSE (EngineTestAccess::isLoopHeld (rig.seq1));   // the note row never holds
 
-    const double phase = rig.seq2.getPhase();
+    const double phase = EngineTestAccess::phase (rig.seq2);
     rig.seq2.syncToPpq (7.5);
-    EXPECT_TRUE (rig.seq2.isLoopHeld());
-    EXPECT_EQ (rig.seq2.getPhase(), phase);
+    EXPECT_TRUE (EngineTestAccess::isLoopHeld (rig.seq2));
+    EXPECT_EQ (EngineTestAccess::phase (rig.seq2), phase);
 
     rig.seq2.syncToPpq (8.05);
-    EXPECT_FALSE (rig.seq2.isLoopHeld());
-    EXPECT_EQ (rig.seq2.getPhase(), phase);
+    EXPECT_FALSE (EngineTestAccess::isLoopHeld (rig.seq2));
+    EXPECT_EQ (EngineTestAccess::phase (rig.seq2), phase);
 
     rig.seq2.syncToPpq (8.05);
-    EXPECT_NEAR (rig.seq2.getPhase(), std::fmod (0.25 * 0.999999 * 8.05, 1.0), 1e-12);
+    EXPECT_NEAR (EngineTestAccess::phase (rig.seq2), std::fmod (0.25 * 0.999999 * 8.05, 1.0), 1e-12);
 
     // Any other speed never holds.
     RowRig other;
     other.set ("seqrow2_seqspd", 2.0f);
     other.play (60000);
-    EXPECT_FALSE (other.seq2.isLoopHeld());
+    EXPECT_FALSE (EngineTestAccess::isLoopHeld (other.seq2));
 
     // resetRow clears the hold, the pass count and the clock step.
     rig.play (84000);
     rig.seq2.resetRow();
-    EXPECT_FALSE (rig.seq2.isLoopHeld());
-    EXPECT_EQ (rig.seq2.getClockStep(), -1);
-    EXPECT_EQ (rig.seq2.getPassCount(), 0);
+    EXPECT_FALSE (EngineTestAccess::isLoopHeld (rig.seq2));
+    EXPECT_EQ (EngineTestAccess::clockStep (rig.seq2), -1);
+    EXPECT_EQ (EngineTestAccess::passCount (rig.seq2), 0);
 }
 
 TEST (RowsClock, LoopRestartAndHoldFlag)
@@ -290,8 +292,8 @@ TEST (RowsClock, LoopRestartAndHoldFlag)
         rig.seq2.syncToPpq (ppqForPhase (c.stepsIntoCycle / 16.0 - 41.0 * inc));
         rig.block (100, true, false, -1.0, 40);
 
-        EXPECT_EQ (rig.seq2.getClockStep(), c.clockStep) << c.stepsIntoCycle;
-        EXPECT_EQ (rig.seq2.getPassCount(), 0);
+        EXPECT_EQ (EngineTestAccess::clockStep (rig.seq2), c.clockStep) << c.stepsIntoCycle;
+        EXPECT_EQ (EngineTestAccess::passCount (rig.seq2), 0);
         EXPECT_EQ (rig.out2.changeSample, c.stepBegins ? 40 : -1) << c.stepsIntoCycle;
     }
 
@@ -305,17 +307,17 @@ TEST (RowsClock, LoopRestartAndHoldFlag)
     {
         rig.block (512, true, false);
         if (rig.out2.changeSample >= 0)
-            firstStep = rig.seq2.getClockStep();
+            firstStep = EngineTestAccess::clockStep (rig.seq2);
     }
     EXPECT_EQ (firstStep, 8);
 
     // With the hold flag no step begins, even across a step border.
     RowRig held;
     held.play (5000);
-    const int stepBefore = held.seq2.getClockStep();
+    const int stepBefore = EngineTestAccess::clockStep (held.seq2);
     const size_t notesBefore = held.noteOns().size();
     held.block (1024, true, true, -1.0, -1, true);
-    EXPECT_EQ (held.seq2.getClockStep(), stepBefore);
+    EXPECT_EQ (EngineTestAccess::clockStep (held.seq2), stepBefore);
     EXPECT_EQ (held.out2.changeSample, -1);
     EXPECT_EQ (held.noteOns().size(), notesBefore);
 }
@@ -330,7 +332,7 @@ TEST (RowsClock, KeyTriggerModes)
         rig.trigger.gate = false;
         rig.play (30000);
         EXPECT_TRUE (rig.events.empty());
-        EXPECT_GE (rig.seq1.getClockStep(), 4);
+        EXPECT_GE (EngineTestAccess::clockStep (rig.seq1), 4);
         EXPECT_EQ (rig.seq1.currentStep.load(), 0);
 
         rig.trigger.gate = true;
@@ -482,7 +484,7 @@ TEST (RowsClock, StepChangeSearchFindsTheSampleAScanFinds)
 
         // The same ramp, every sample bent and its step compared.
         const ClockCurve* curve = c.curveMode >= 0 ? rig.curves[1].get() : nullptr;
-        const SwingWarp* swing = c.swing != 1.0f ? &rig.seq1.getSwingWarp() : nullptr;
+        const SwingWarp* swing = c.swing != 1.0f ? &EngineTestAccess::swingWarp (rig.seq1) : nullptr;
         const double inc = rig.seq1.getPhaseIncrement();
         std::vector<juce::int64> expected;
         double phase = 0.0;
@@ -515,5 +517,274 @@ TEST (RowsClock, StepChangeSearchFindsTheSampleAScanFinds)
 
         EXPECT_GT (expected.size(), 15u);
         EXPECT_EQ (noteOnTimes (rig), expected) << "curve mode " << c.curveMode << " speed " << c.speed;
+    }
+}
+
+//==============================================================================
+// The rows as the engine main plays them: note times to the sample, lengths,
+// pitches and velocities for a host that reports its position every block.
+// Every expected number below was worked out by hand or with a separate model
+// from the rules of the step clock (phase advanced before each sample, a step
+// begins at the first sample whose phase x 15.999999 reaches it, the cycle
+// lasts a millionth longer than 16 steps), not read back from this code.
+namespace
+{
+using Notes = std::vector<std::tuple<juce::int64, bool, int>>;
+} // namespace
+
+TEST (RowsClock, NoteTimesForSpeedsTemposAndSampleRates)
+{
+    struct Case { double bpm, rate; int speed; juce::int64 samples; std::vector<juce::int64> ons; juce::int64 firstOff; };
+
+    const Case cases[] = {
+        // The default step: a sixteenth of 5512.5 samples, note-off after trunc (5512.5 x 0.5).
+        { 120.0, 44100.0, 3, 30000, { 0, 5512, 11025, 16537 }, 2756 },
+        { 120.0, 44100.0, 0, 12000, { 0, 2756, 5512, 8268 }, 1378 },              // "1/32"
+        { 97.3, 48000.0, 1, 30000, { 0, 4933, 9866, 14799 }, 2466 },              // "1/16T"
+        { 174.0, 96000.0, 5, 60000, { 0, 12413, 24827, 37241 }, 6206 },           // "1/16D" (factor 0.666667)
+        { 61.7, 22050.0, 9, 120000, { 0, 21442, 42884, 64327 }, 10721 },          // "1/4"
+        { 120.0, 48000.0, 15, 300000, { 0, 96000, 192000, 288000 }, 48000 },      // "1/1": a step per bar
+        { 120.0, 48000.0, 17, 440000, { 0, 144000, 288000, 432000 }, 71999 },     // "1/1D": 24 sixteenths
+        { 120.0, 48000.0, 20, 600000, { 0, 288000, 576000 }, 143999 },            // "2/1D": 48 sixteenths
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bpm) + " bpm, " + juce::String (c.rate) + " Hz, speed " + juce::String (c.speed));
+        EngineRig rig ({ .sampleRate = c.rate, .bpm = c.bpm, .playing = true });
+        rig.set ("seqrow1_seqspd", (float) c.speed);
+        rig.render (c.samples);
+
+        EXPECT_EQ (rig.noteOnTimes (c.ons.size()), c.ons);
+
+        const auto ons = rig.noteOns();
+        ASSERT_FALSE (ons.empty());
+        EXPECT_EQ (ons[0].status, 0x90);
+        EXPECT_EQ (ons[0].data1, 48);
+        EXPECT_EQ (ons[0].data2, 100);   // round (0.7890625 x 127)
+
+        const auto notes = rig.notes();
+        ASSERT_GE (notes.size(), 2u);
+        EXPECT_EQ (notes[1], std::make_tuple (c.firstOff, false, 48));
+    }
+}
+
+TEST (RowsClock, GateLengthsAndTheTenSampleFloor)
+{
+    // 120 bpm at 44.1 kHz, blocks of 512. Gate 0 and 0.01 end 10 samples
+    // into the block after the note-on; gate 1.0 ends one sample before the
+    // next step (trunc (5512.5) = 5512).
+    EngineRig rig ({ .sampleRate = 44100.0, .bpm = 120.0, .playing = true });
+    rig.setSteps ("seqrow1_stp_gate", { 0.0f, 0.25f, 0.5f, 1.0f, 0.01f, 0.999f });
+    rig.render (6 * 5513);
+
+    const Notes expected {
+        { 0, true, 48 }, { 522, false, 48 },
+        { 5512, true, 48 }, { 6890, false, 48 },
+        { 11025, true, 48 }, { 13781, false, 48 },
+        { 16537, true, 48 }, { 22049, false, 48 },
+        { 22050, true, 48 }, { 22538, false, 48 },
+        { 27562, true, 48 }, { 33068, false, 48 },
+        { 33075, true, 48 },
+    };
+
+    EXPECT_EQ (rig.notes(), expected);
+}
+
+TEST (RowsClock, SwingAndClockCurvesBendTheStepTimes)
+{
+    // 120 bpm at 48 kHz: a straight step is 6000 samples. Swing 2.0 makes the
+    // first step of each pair 1.5 steps long (the 128-point map rounds the
+    // corner); swing 0.0 makes it 0.6 steps. A curve pulls the steps together
+    // at one end of the cycle.
+    struct Case { const char* name; std::vector<std::pair<const char*, float>> settings; std::vector<juce::int64> ons; };
+
+    const Case cases[] = {
+        { "straight", {}, { 0, 6000, 12000, 18000, 24000, 30000, 36000, 42000 } },
+        { "swing 2.0", { { "seq1set_swing", 2.0f } }, { 0, 8891, 12060, 20820, 24113, 32797, 36157, 44805 } },
+        { "swing 1.5", { { "seq1set_swing", 1.5f } }, { 0, 7613, 12037, 19647, 24068, 31591, 36091, 43558 } },
+        { "swing 0.0", { { "seq1set_swing", 0.0f } }, { 0, 3690, 11905, 15725, 23858, 27749, 35842, 39757 } },
+        { "curve 1, one point low left",
+          { { "seqrow1_clkcurv", 1 }, { "curve1_x1", 0.1f }, { "curve1_y1", 0.1f } },
+          { 0, 2586, 5498, 8752, 12370, 16375, 20791, 25647 } },
+        { "curve 4, one point high right",
+          { { "seqrow1_clkcurv", 4 }, { "curve4_x1", 0.9f }, { "curve4_y1", 0.9f } },
+          { 0, 10894, 20836, 29922, 38236, 45848, 52816, 59194 } },
+        { "curve 8 at the parameter ends",
+          { { "seqrow1_clkcurv", 8 }, { "curve8_x1", 0.0f }, { "curve8_y1", 0.0f } },
+          { 0, 636, 1673, 3150, 5104, 7578, 10624, 14301 } },
+        { "curve 2, two points",
+          { { "seqrow1_clkcurv", 2 }, { "curve2_mode", 1 }, { "curve2_x1", 0.2f }, { "curve2_y1", 0.2f },
+            { "curve2_x2", 0.8f }, { "curve2_y2", 0.8f } },
+          { 0, 5249, 10572, 15988, 21524, 27229, 33196, 39653 } },
+        { "curve then swing",
+          { { "seqrow1_clkcurv", 1 }, { "curve1_x1", 0.1f }, { "curve1_y1", 0.1f }, { "seq1set_swing", 2.0f } },
+          { 0, 3948, 5529, 10406, 12442, 18382, 20913, 28077 } },
+        { "selection 9 is no curve",
+          { { "seqrow1_clkcurv", 9 }, { "curve1_x1", 0.0f }, { "curve8_x1", 0.0f } },
+          { 0, 6000, 12000, 18000, 24000, 30000, 36000, 42000 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+
+        for (auto& [id, value] : c.settings)
+            rig.set (id, value);
+
+        rig.render (100000);
+        EXPECT_EQ (rig.noteOnTimes (8), c.ons);
+    }
+}
+
+TEST (RowsClock, DirectionsOverStartAndSizeWindows)
+{
+    // The step for clock steps 0, 1, 2 .. of the first two passes.
+    struct Case { int direction, start, size; std::vector<int> steps; };
+
+    const Case cases[] = {
+        { 0, 12, 7, { 12, 13, 14, 15, 0, 1, 2, 3, 12, 13, 14, 15, 0, 1, 2, 3, 12, 13, 14, 15 } },
+        { 0, 0, 2, { 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1 } },   // the tick runs on over passes
+        { 1, 0, 15, { 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12 } },
+        { 1, 14, 3, { 1, 0, 15, 14, 1, 0, 15, 14, 1, 0, 15, 14, 1, 0, 15, 14, 1, 0, 15, 14 } },
+        { 2, 0, 3, { 0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 1 } },
+        { 3, 0, 3, { 0, 1, 2, 3, 3, 2, 1, 0, 0, 1, 2, 3, 3, 2, 1, 0, 0, 1, 2, 3 } },
+        { 2, 10, 0, { 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10 } },
+        { 3, 7, 0, { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 } },
+        { 2, 13, 4, { 13, 14, 15, 0, 1, 0, 15, 14, 13, 14, 15, 0, 1, 0, 15, 14, 13, 14, 15, 0 } },
+    };
+
+    EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+    auto& row = *rig.engine.seq1;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("direction " + juce::String (c.direction) + ", start " + juce::String (c.start)
+                      + ", size " + juce::String (c.size));
+        std::vector<int> steps;
+
+        for (int i = 0; i < (int) c.steps.size(); ++i)
+            steps.push_back (row.nextStepIndex (i % 16, c.direction, c.start, c.size + 1, i / 16, EngineTestAccess::stepWrap (row).data()));
+
+        EXPECT_EQ (steps, c.steps);
+    }
+
+    // Random (4) and random walk (5) stay inside the window; the walk moves by one.
+    row.setRandomSeed (5);
+
+    for (int direction : { 4, 5 })
+    {
+        for (auto [start, size] : { std::pair { 12, 7 }, std::pair { 3, 0 }, std::pair { 0, 1 } })
+        {
+            std::set<int> window;
+            for (int j = 0; j <= size; ++j)
+                window.insert ((start + j) % 16);
+
+            int last = -1;
+
+            for (int i = 0; i < 200; ++i)
+            {
+                const int step = row.nextStepIndex (i % 16, direction, start, size + 1, i / 16, EngineTestAccess::stepWrap (row).data());
+                EXPECT_EQ (window.count (step), 1u) << "direction " << direction << " step " << step;
+
+                if (direction == 5 && last >= 0 && size > 0)
+                {
+                    EXPECT_TRUE ((step - last + 16) % 16 == 1 || (last - step + 16) % 16 == 1);
+                }
+
+                last = step;
+            }
+        }
+    }
+}
+
+TEST (RowsClock, HostLoopRestartsTheRowsAtTheLoopStart)
+{
+    // Loop from quarter note 1 to 3 at 120 bpm, 48 kHz: after the jump back
+    // the row restarts on step 5 (index 4) at the first sample of the loop.
+    // Pitch i / 15 on step i + 1 with knob range 12.
+    EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+
+    for (int s = 1; s <= 16; ++s)
+        rig.set ("seqrow1_stp_ptch" + juce::String (s), (float) (s - 1) / 15.0f);
+
+    rig.transport.setLoop (true, 1.0, 3.0);
+    rig.render (4 * 24000 + 30000);
+
+    const std::vector<std::pair<juce::int64, int>> expected {
+        { 0, 48 }, { 6000, 48 }, { 12000, 49 }, { 18000, 50 }, { 24000, 51 }, { 30000, 52 }, { 36000, 52 },
+        { 42000, 53 }, { 48000, 54 }, { 54000, 55 }, { 60000, 56 }, { 66000, 56 },
+        { 72000, 51 }, { 78000, 52 }, { 84000, 52 }, { 90000, 53 }, { 96000, 54 }, { 102000, 55 },
+        { 108000, 56 }, { 114000, 56 }, { 120000, 51 },
+    };
+
+    std::vector<std::pair<juce::int64, int>> ons;
+    for (auto& e : rig.noteOns())
+        ons.emplace_back (e.sample, e.data1);
+
+    EXPECT_EQ (ons, expected);
+}
+
+TEST (RowsClock, StopStartTempoChangeAndRelocation)
+{
+    {
+        // Stop after 12 blocks: the sounding note ends on the last sample of
+        // the first stopped block, all 128 notes on sample 0 of the second.
+        // Playing again resets the rows: the step under the (unmoved) host
+        // position begins on the first sample.
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+
+        for (int s = 1; s <= 16; ++s)
+            rig.set ("seqrow1_stp_ptch" + juce::String (s), (float) (s - 1) / 15.0f);
+
+        rig.render (12 * 512);
+        rig.transport.setPlaying (false);
+        rig.render (3 * 512);
+        rig.transport.setPlaying (true);
+        rig.render (14 * 512);
+
+        Notes notes = rig.notes();
+        Notes allOff;
+        Notes others;
+
+        for (auto& n : notes)
+            (std::get<0> (n) == 6656 && ! std::get<1> (n) ? allOff : others).push_back (n);
+
+        EXPECT_EQ (allOff.size(), 128u);
+        const Notes expected {
+            { 0, true, 48 }, { 3000, false, 48 }, { 6000, true, 48 }, { 6655, false, 48 },
+            { 7680, true, 48 }, { 10680, false, 48 }, { 13536, true, 49 },
+        };
+        EXPECT_EQ (others, expected);
+    }
+
+    {
+        // 120 bpm, then 90 bpm from sample 10240 (quarter note 0.42667): step 3
+        // begins at quarter note 0.5, 2346 samples of 90 bpm later.
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+        rig.render (20 * 512);
+        rig.transport.setTempo (90.0);
+        rig.render (30 * 512);
+        EXPECT_EQ (rig.noteOnTimes (4), (std::vector<juce::int64> { 0, 6000, 12586, 20586 }));
+    }
+
+    {
+        // A jump back to quarter note 1 starts step 5 on the block's first sample.
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+
+        for (int s = 1; s <= 16; ++s)
+            rig.set ("seqrow1_stp_ptch" + juce::String (s), (float) (s - 1) / 15.0f);
+
+        rig.render (30 * 512);
+        rig.transport.setPositionPpq (1.0);
+        rig.render (21 * 512);
+
+        std::vector<std::pair<juce::int64, int>> ons;
+        for (auto& e : rig.noteOns())
+            ons.emplace_back (e.sample, e.data1);
+
+        EXPECT_EQ (ons, (std::vector<std::pair<juce::int64, int>> { { 0, 48 }, { 6000, 48 }, { 12000, 49 },
+                                                                     { 15360, 51 }, { 21360, 52 } }));
     }
 }

@@ -1,6 +1,7 @@
-#include "test_rows_rig.h"
+#include "support/EngineRig.h"
 
 #include <cmath>
+#include <set>
 #include <map>
 
 namespace
@@ -366,60 +367,17 @@ TEST (RowsNotes, ValueRowOutputs)
     EXPECT_FLOAT_EQ (full.out3.value, 1.0f);
 }
 
-TEST (RowsNotes, ValueRowTargetsDriveSeq1)
+// What the engine-level table of value-row targets (below) leaves out: a
+// size value of 0 and the clock-curve target's "no curve" value.
+TEST (RowsNotes, ValueRowTargetsOfAOneStepWindowAndNoCurve)
 {
-    auto stepPitches = [] (RowRig& rig) { setRisingPitches (rig); };
-
-    // SEQ2 mute target with 0.5 mutes every step.
-    RowRig muteAll;
-    muteAll.set ("seq2set_tar_main", 6.0f);
-    muteAll.setAllSteps ("seqrow2_stp_val", 0.5f);
-    muteAll.play (88200);
-    EXPECT_TRUE (muteAll.events.empty());
-
-    // SEQ3's mute acts when SEQ2 drives something else; SEQ2's velocity still applies.
-    RowRig both;
-    both.set ("seq2set_tar_main", 2.0f);
-    both.setAllSteps ("seqrow2_stp_val", 0.3f);
-    both.set ("seq3set_tar_main", 6.0f);
-    both.set ("seqrow3_stp_val2", 1.0f);
-    both.play (88200);
-    EXPECT_EQ (both.noteOns().size(), 15u);
-    EXPECT_EQ (both.noteOns()[0].velocity, 38);
-
-    // SEQ3 size 0.5 while SEQ2 has no target: a window of 8 steps.
-    RowRig size;
-    stepPitches (size);
-    size.set ("seq3set_tar_main", 10.0f);
-    size.setAllSteps ("seqrow3_stp_val", 0.5f);
-    size.play (88200);
-    EXPECT_EQ (notesOf (size), (std::vector<int> { 48, 49, 50, 51, 52, 53, 54, 55, 48, 49, 50, 51, 52, 53, 54, 55 }));
-
     // Size value 0: a window of one step.
     RowRig one;
-    stepPitches (one);
+    setRisingPitches (one);
     one.set ("seq2set_tar_main", 10.0f);
     one.play (30000);
     for (int note : notesOf (one))
         EXPECT_EQ (note, 48);
-
-    // SEQ3 direction 0.2: backward.
-    RowRig backward;
-    stepPitches (backward);
-    backward.set ("seq3set_tar_main", 8.0f);
-    backward.setAllSteps ("seqrow3_stp_val", 0.2f);
-    backward.play (20000);
-    EXPECT_EQ (notesOf (backward), (std::vector<int> { 63, 62, 61, 60 }));
-
-    // Octave, gate and knob range targets.
-    RowRig octave;
-    octave.set ("seq2set_tar_main", 1.0f);
-    octave.setAllSteps ("seqrow2_stp_val", 1.0f);
-    octave.set ("seq3set_tar_main", 3.0f);
-    octave.setAllSteps ("seqrow3_stp_val", 0.0f);
-    octave.play (2000);
-    EXPECT_EQ (octave.noteOns()[0].note, 72);
-    EXPECT_EQ (octave.noteOffAfter (72, 0), 512 + 10);
 
     // Clock-curve target 0.1 means no curve, even with the row's own curve set.
     RowRig curve;
@@ -553,4 +511,298 @@ TEST (RowsNotes, SoakEveryNoteOnEndsOnItsChannel)
         EXPECT_EQ (count, 0) << "channel " << key.first << " note " << key.second;
 
     EXPECT_GT (rig.noteOns().size(), 200u);
+}
+
+//==============================================================================
+// The rows as the engine main plays them: note times to the sample, lengths,
+// pitches and velocities for a host that reports its position every block.
+// Every expected number below was worked out by hand or with a separate model
+// from the rules of the step clock (phase advanced before each sample, a step
+// begins at the first sample whose phase x 15.999999 reaches it, the cycle
+// lasts a millionth longer than 16 steps), not read back from this code.
+namespace
+{
+using Notes = std::vector<std::tuple<juce::int64, bool, int>>;
+} // namespace
+
+TEST (RowsNotes, TiesMutesAndFailedProbability)
+{
+    // Knob range 12 (the row's value at construction): pitch 0.25, 0.5, 0.75
+    // give 3, 6, 9 semitones above 48.
+    EngineRig rig ({ .sampleRate = 44100.0, .bpm = 120.0, .playing = true });
+    rig.setSteps ("seqrow1_stp_ptch", { 0.0f, 0.0f, 0.5f, 0.25f, 0.75f, 0.75f, 0.5f, 0.5f, 0.25f, 0.0f });
+    rig.setSteps ("seqrow1_stp_tie", { 1, 0, 1, 0, 1, 0, 1, 0, 0, 0 });
+    rig.set ("seqrow1_stp_mute6", 1.0f);
+    rig.set ("seqrow1_stp_prob8", 0.0f);
+    rig.render (10 * 5513);
+
+    const Notes expected {
+        { 0, true, 48 },        // tied into step 2, same note: no second note-on,
+        { 8268, false, 48 },    // it ends by step 2's own length
+        { 11025, true, 54 },    // tied (two steps), overlapped by step 4's note:
+        { 16537, true, 51 },    // cut to half the new note's length counted from the next block
+        { 18094, false, 54 },
+        { 19293, false, 51 },
+        { 22050, true, 57 },    // tied, step 6 muted: stretched to two steps from step 6
+        { 33075, true, 54 },    // tied; step 8 fails its probability: stretched to two steps from step 8,
+        { 38587, false, 57 },
+        { 44100, true, 51 },    // then step 9's note cuts it to half its length
+        { 45700, false, 54 },
+        { 46856, false, 51 },
+        { 49612, true, 48 },
+        { 52368, false, 48 },
+        { 55125, true, 48 },
+    };
+
+    EXPECT_EQ (rig.notes(), expected);
+}
+
+TEST (RowsNotes, ScaleFittingAndTransposition)
+{
+    // The first step's note before fitting is 12 x octave + 24 + global octave
+    // shift + the knob semitones; the table gives the note that sounds.
+    struct Case
+    {
+        const char* name;
+        int noteBefore;
+        std::vector<std::pair<const char*, float>> settings;
+        int expected;
+    };
+
+    const Case cases[] = {
+        { "chromatic", 61, {}, 61 },
+        { "major on C", 61, { { "nscale_scale", 1 } }, 60 },
+        { "major on C, F sharp", 66, { { "nscale_scale", 1 } }, 65 },
+        { "major on D, C sharp is its seventh", 61, { { "nscale_scale", 1 }, { "nscale_root", 2 } }, 61 },
+        { "major on D, C", 60, { { "nscale_scale", 1 }, { "nscale_root", 2 } }, 59 },
+        { "major on D, root shift", 60, { { "nscale_scale", 1 }, { "nscale_root", 2 }, { "nscale_rootshft", 1 } }, 62 },
+        { "major on D, root shift, 61", 61, { { "nscale_scale", 1 }, { "nscale_root", 2 }, { "nscale_rootshft", 1 } }, 62 },
+        { "major on D, root shift, 70", 70, { { "nscale_scale", 1 }, { "nscale_root", 2 }, { "nscale_rootshft", 1 } }, 83 },
+        { "chromatic, root shift on E flat", 60, { { "nscale_root", 3 }, { "nscale_rootshft", 1 } }, 63 },
+        { "Ryukyu moves 62 up", 62, { { "nscale_scale", 20 } }, 64 },
+        { "Ryukyu moves 63 up", 63, { { "nscale_scale", 20 } }, 64 },
+        { "below the root becomes the root", 3, { { "nscale_root", 5 } }, 5 },
+        { "custom, only C", 71, { { "scale_mode", 1 }, { "cscale_b2", 0 }, { "cscale_b3", 0 }, { "cscale_b4", 0 },
+                                  { "cscale_b5", 0 }, { "cscale_b6", 0 }, { "cscale_b7", 0 }, { "cscale_b8", 0 },
+                                  { "cscale_b9", 0 }, { "cscale_b10", 0 }, { "cscale_b11", 0 }, { "cscale_b12", 0 } }, 60 },
+        { "custom C sharp and D sharp, D goes up", 62,
+          { { "scale_mode", 1 }, { "cscale_b1", 0 }, { "cscale_b3", 0 }, { "cscale_b5", 0 }, { "cscale_b6", 0 },
+            { "cscale_b7", 0 }, { "cscale_b8", 0 }, { "cscale_b9", 0 }, { "cscale_b10", 0 }, { "cscale_b11", 0 },
+            { "cscale_b12", 0 } }, 63 },
+        { "custom C sharp and D sharp, G sharp wraps to C sharp", 68,
+          { { "scale_mode", 1 }, { "cscale_b1", 0 }, { "cscale_b3", 0 }, { "cscale_b5", 0 }, { "cscale_b6", 0 },
+            { "cscale_b7", 0 }, { "cscale_b8", 0 }, { "cscale_b9", 0 }, { "cscale_b10", 0 }, { "cscale_b11", 0 },
+            { "cscale_b12", 0 } }, 61 },
+        { "transpose +1 before a major scale", 61, { { "nscale_scale", 1 }, { "seq1set_transp", 13 } }, 62 },
+        { "transpose +1 after a major scale", 61,
+          { { "nscale_scale", 1 }, { "seq1set_transp", 13 }, { "seq1set_transp_prepost", 1 } }, 61 },
+        { "transpose -12", 61, { { "seq1set_transp", 0 } }, 49 },
+        { "global octave up two", 61, { { "seq1set_goct", 4 } }, 85 },
+        { "a note above 127 is held at 127", 83,   // 24 + 59 + 48 + 24 = 155
+          { { "seq1set_goct", 4 }, { "seq1set_kbrange", 4 }, { "seqrow1_stp_ptch1", 1.0f } }, 127 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+
+        // Global octave 0 (-24) and octave 0 reach the lowest notes, else
+        // octave 3 with the global octave at its default (no shift).
+        const bool low = c.noteBefore < 24;
+        int octave = low ? 0 : juce::jmin (4, (c.noteBefore - 24) / 12);
+        const int base = 12 * octave + 24 - (low ? 24 : 0);
+        const int knob = c.noteBefore - base;
+        ASSERT_TRUE (knob >= 0 && knob < 12) << knob;
+
+        rig.set ("seq1set_kbrange", 0.0f);    // 11.9999 semitones
+        rig.set ("seq1set_goct", low ? 0.0f : 2.0f);
+        rig.set ("seqrow1_stp_oct1", (float) octave);
+        rig.set ("seqrow1_stp_ptch1", ((float) knob + 0.5f) / 11.9999f);
+
+        for (auto& [id, value] : c.settings)
+            rig.set (id, value);
+
+        rig.render (512);
+        const auto ons = rig.noteOns();
+        ASSERT_EQ (ons.size(), 1u);
+        EXPECT_EQ (ons[0].data1, c.expected);
+    }
+}
+
+TEST (RowsNotes, ValueRowTargetsDriveSeq1)
+{
+    // SEQ2 (or SEQ3) step 1 holds the value; SEQ1 step 1 is the default step
+    // (note 48, velocity byte 100, 3000 samples at 120 bpm and 48 kHz).
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        int note, velocity;      // note -1: no note-on
+        juce::int64 length;
+    };
+
+    const Case cases[] = {
+        { "no target", { { "seq2set_tar_main", 0 }, { "seqrow2_stp_val1", 1.0f } }, 48, 100, 3000 },
+        { "octave", { { "seq2set_tar_main", 1 }, { "seqrow2_stp_val1", 0.8f } }, 60, 100, 3000 },   // trunc (0.8 x 4.99) = 3
+        { "velocity", { { "seq2set_tar_main", 2 }, { "seqrow2_stp_val1", 0.25f } }, 48, 32, 3000 },
+        { "velocity through minimum and range", { { "seq2set_tar_main", 2 }, { "seqrow2_stp_val1", 1.0f },
+                                                  { "seq2set_min", 0.25f }, { "seq2set_rng", 0.5f } }, 48, 79, 3000 },   // 0.625
+        { "gate", { { "seq2set_tar_main", 3 }, { "seqrow2_stp_val1", 0.25f } }, 48, 100, 1500 },
+        // Tied into step 2, which plays the same note: one note, ended by step 2's own length.
+        { "slur", { { "seq2set_tar_main", 5 }, { "seqrow2_stp_val1", 0.5f } }, 48, 100, 9000 },
+        { "mute", { { "seq2set_tar_main", 6 }, { "seqrow2_stp_val1", 0.5f } }, -1, 0, 0 },
+        { "not muted below 0.5", { { "seq2set_tar_main", 6 }, { "seqrow2_stp_val1", 0.49f } }, 48, 100, 3000 },
+        { "knob range", { { "seq2set_tar_main", 9 }, { "seqrow2_stp_val1", 0.5f }, { "seqrow1_stp_ptch1", 0.5f } }, 65, 100, 3000 },
+        { "SEQ3 alone", { { "seq3set_tar_main", 2 }, { "seqrow3_stp_val1", 0.25f } }, 48, 32, 3000 },
+        { "SEQ2 wins over SEQ3", { { "seq2set_tar_main", 2 }, { "seqrow2_stp_val1", 0.25f },
+                                   { "seq3set_tar_main", 2 }, { "seqrow3_stp_val1", 1.0f } }, 48, 32, 3000 },
+        { "SEQ3 acts where SEQ2 has another target", { { "seq2set_tar_main", 1 }, { "seqrow2_stp_val1", 0.0f },
+                                                      { "seq3set_tar_main", 6 }, { "seqrow3_stp_val1", 1.0f } }, -1, 0, 0 },
+        { "a row that is off has no target", { { "seq2set_tar_main", 6 }, { "seqrow2_stp_val1", 1.0f },
+                                               { "seqrow2_onoff", 0 } }, 48, 100, 3000 },
+        { "a step that is off gives no value", { { "seq2set_tar_main", 6 }, { "seqrow2_stp_val1", 1.0f },
+                                                 { "seqrow2_stp_onoff1", 0.5f } }, 48, 100, 3000 },
+        { "targets 11 and 12 do nothing", { { "seq2set_tar_main", 11 }, { "seqrow2_stp_val1", 1.0f },
+                                            { "seq3set_tar_main", 12 }, { "seqrow3_stp_val1", 1.0f } }, 48, 100, 3000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+
+        for (auto& [id, value] : c.settings)
+            rig.set (id, value);
+
+        rig.render (5000);
+        const auto notes = rig.notes();
+
+        if (c.note < 0)
+        {
+            EXPECT_TRUE (notes.empty());
+            continue;
+        }
+
+        const auto ons = rig.noteOns();
+        ASSERT_FALSE (ons.empty());
+        EXPECT_EQ (ons[0].sample, 0);
+        EXPECT_EQ (ons[0].data1, c.note);
+        EXPECT_EQ (ons[0].data2, c.velocity);
+
+        if (c.length < 5000)
+        {
+            ASSERT_GE (notes.size(), 2u);
+            EXPECT_EQ (notes[1], std::make_tuple (c.length, false, c.note));
+        }
+        else
+        {
+            EXPECT_EQ (notes.size(), 1u);   // still sounding
+            rig.render (12000);
+            EXPECT_EQ (rig.notes()[1], std::make_tuple (c.length, false, c.note));
+        }
+    }
+
+    // Size and direction from SEQ3 over a whole cycle (SEQ2 has no target):
+    // value 0.5 on every SEQ3 step makes a window of trunc (15.99 x 0.5) + 1 = 8
+    // steps; direction value 0.2 gives trunc (1.198) = 1, backward.
+    for (auto [target, value, first] : { std::tuple { 10, 0.5f, std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3 } },
+                                         std::tuple { 8, 0.2f, std::vector<int> { 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4 } } })
+    {
+        SCOPED_TRACE ("SEQ3 target " + juce::String (target));
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+        rig.set ("seq1set_kbrange", 1.0f);   // 23.9999: step s + 1 plays 48 + s
+        for (int s = 1; s <= 16; ++s)
+        {
+            rig.set ("seqrow1_stp_ptch" + juce::String (s), ((float) s - 0.5f) / 23.9999f);
+            rig.set ("seqrow3_stp_val" + juce::String (s), value);
+        }
+        rig.set ("seq3set_tar_main", (float) target);
+        rig.render (12 * 6000 - 100);
+
+        std::vector<int> steps;
+        for (auto& e : rig.noteOns())
+            steps.push_back (e.data1 - 48);
+        EXPECT_EQ (steps, first);
+    }
+}
+
+TEST (RowsNotes, KeyNotesTransposeAndStepTheRow)
+{
+    // Step 2 begins at sample 6000, 112 samples into the block at 5888.
+    auto keyAt = [] (int note, int sample)
+    {
+        juce::MidiBuffer in;
+        in.addEvent (juce::MidiMessage::noteOn (3, note, (juce::uint8) 100), sample);
+        return in;
+    };
+
+    struct Case { const char* name; int keySample; bool transposeOn; std::vector<int> notes; };
+
+    const Case cases[] = {
+        { "key before the step", 100, true, { 48, 55, 55 } },
+        { "key on the step", 112, true, { 48, 55, 55 } },
+        { "key after the step is not taken in that block", 150, true, { 48, 48, 48 } },
+        { "transpose keys switched off", 100, false, { 48, 48, 48 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+        rig.set ("key_transp", c.transposeOn ? 1.0f : 0.0f);
+        rig.render (5888);
+        rig.run (512, keyAt (79, c.keySample));   // 79 - 72 = +7
+        rig.render (12000 - 6400 + 100);
+
+        std::vector<int> notes;
+        for (auto& e : rig.noteOns())
+            notes.push_back (e.data1);
+        EXPECT_EQ (notes, c.notes);
+    }
+
+    {
+        // A snapshot key takes effect for the whole block it arrives in: step 2
+        // at sample 112 already plays snapshot 2 (octave 4 there), though the
+        // key comes at sample 300; the engine keeps the index afterwards.
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+        rig.set ("key_snapchange", 1.0f);
+        for (int s = 1; s <= 16; ++s)
+            rig.engine.seq1->setNoteRowParameter (0, 1, "seqrow1_stp_oct" + juce::String (s), 4.0f);
+
+        rig.render (5888);
+        rig.run (512, keyAt (37, 300));
+        rig.render (6000);
+
+        std::vector<int> notes;
+        for (auto& e : rig.noteOns())
+            notes.push_back (e.data1);
+        EXPECT_EQ (notes, (std::vector<int> { 48, 72, 72 }));
+        EXPECT_EQ (rig.engine.keySnapshotIndex.load(), 1);
+    }
+
+    {
+        // One step per trigger key: each key press plays the next step at the
+        // key's sample, whatever the clock does; a key in the block right after
+        // a key is not taken (the row re-arms only in a block without the gate).
+        EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
+        rig.set ("seq1set_kbrange", 1.0f);
+        for (int s = 1; s <= 16; ++s)
+            rig.set ("seqrow1_stp_ptch" + juce::String (s), ((float) s - 0.5f) / 23.9999f);
+        rig.set ("key_seqtrig", 1.0f);
+        rig.set ("key_seqtrigmode", 2.0f);
+
+        rig.run (512);
+        rig.run (512, keyAt (48, 300));
+        rig.run (512);
+        rig.run (512, keyAt (48, 7));
+        rig.run (512, keyAt (48, 511));
+        rig.run (512);
+        rig.run (512, keyAt (48, 100));
+
+        std::vector<std::pair<juce::int64, int>> ons;
+        for (auto& e : rig.noteOns())
+            ons.emplace_back (e.sample, e.data1);
+        EXPECT_EQ (ons, (std::vector<std::pair<juce::int64, int>> { { 812, 48 }, { 1543, 49 }, { 3172, 50 } }));
+    }
 }

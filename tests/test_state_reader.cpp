@@ -1,4 +1,4 @@
-#include "test_persistence_support.h"
+#include "support/PersistenceSupport.h"
 #include "fuzz/SameStateContent.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/StateXmlReader.h"
@@ -68,7 +68,9 @@ struct Outcome
 // Two processors that see the same texts: one as host blocks, the other
 // through the framework's parser and the element restore (a host restore
 // clears the undo history). They must end up alike after every text, and a
-// text the framework refuses must change nothing.
+// text the framework refuses must change nothing. Nothing else touches the
+// two between restores, so what each held after its last restore is kept
+// rather than saved again (a save is most of the cost).
 struct TwoWays
 {
     void restore (std::string_view text)
@@ -76,7 +78,6 @@ struct TwoWays
         SCOPED_TRACE (std::string (text.substr (0, 80)));
         const auto element = StateXmlFormat::parseHostBlockText (text);
         const bool taken = element != nullptr && element->getTagName().equalsIgnoreCase ("QELTRIVEXV2");
-        const std::optional<Outcome> before = taken ? std::nullopt : std::optional<Outcome> (direct);
 
         const auto block = frame (text);
         direct.setStateInformation (block.getData(), (int) block.getSize());
@@ -85,19 +86,25 @@ struct TwoWays
         {
             viaFramework.restoreStateFromXml (*element);
             viaFramework.undoManager.clearUndoHistory();
-        }
-        else
-        {
-            EXPECT_TRUE (Outcome (direct) == *before) << "a refused text changed the state";
+            frameworkOutcome = Outcome (viaFramework);
         }
 
-        EXPECT_TRUE (Outcome (direct) == Outcome (viaFramework));
+        const Outcome after (direct);
+
+        if (! taken)
+        {
+            EXPECT_TRUE (after == directOutcome) << "a refused text changed the state";
+        }
+
+        EXPECT_TRUE (after == frameworkOutcome);
         EXPECT_EQ (direct.presetNameValue.toString(), viaFramework.presetNameValue.toString());
         EXPECT_EQ (direct.midiChannel, viaFramework.midiChannel);
         EXPECT_FALSE (direct.undoManager.canUndo());
+        directOutcome = after;
     }
 
     Qeltrivexv2AudioProcessor direct, viaFramework;
+    Outcome directOutcome { direct }, frameworkOutcome { viaFramework };
 };
 
 struct StateReaderTest : ::testing::Test

@@ -1,4 +1,5 @@
 #include "engine/modulation/QelModEng_Base.h"
+#include "engine/modulation/SyncRate.h"
 
 #include <cmath>
 
@@ -141,6 +142,28 @@ void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, boo
         renderChunk (output + done, display, playing, count, position);
         done += count;
     }
+}
+
+void QelModEng_Base::RampRate::applyTo (PhaseRamp& ramp) noexcept
+{
+    ramp.syncOn = sync.load();
+
+    if (configured.load())
+    {
+        const float v = value.load();
+        ramp.setRate (memo.get (v, ramp.syncOn, ramp.bpm, [&]
+        {
+            return ramp.syncOn ? syncRateToHz (v, ramp.bpm) : freeRunningRateHz (v);
+        }));
+    }
+
+    ramp.setPhaseOffset (limitPhaseOffset (phaseOffset.load()));
+}
+
+void QelModEng_Base::RampRate::syncToPosition (PhaseRamp& ramp, float ppq) noexcept
+{
+    if (ramp.syncOn && std::isfinite (ppq))
+        ramp.syncToPosition (ppq);
 }
 
 float QelModEng_Base::limitPhaseOffset (float value) noexcept

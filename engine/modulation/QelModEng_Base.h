@@ -79,7 +79,6 @@ public:
 
     void timerCallback() final;
 
-    int getUnitIndex() const noexcept { return unitIndex; }
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
@@ -116,6 +115,23 @@ protected:
     // locked exchange in the usual case of a flag that is not set.
     static bool takeFlag (std::atomic<bool>& flag) noexcept { return flag.load() && flag.exchange (false); }
     static void finishPublication (ModUnitDisplay& display) noexcept { display.serial.fetch_add (1); }
+
+    // The rate (free or a tempo division) and start-phase offset of a phase
+    // ramp, as the LFO and the draw-LFO take them: any thread stores them, the
+    // audio thread applies them at the start of each block, so a synced rate
+    // follows a tempo change at once.
+    struct RampRate
+    {
+        std::atomic<float> value { 0.5f };
+        std::atomic<bool> sync { false };
+        std::atomic<bool> configured { false };   // until then the ramp keeps its 0.1 Hz
+        std::atomic<float> phaseOffset { 0.0f };
+        RateMemo memo;                             // audio thread
+
+        void applyTo (PhaseRamp& ramp) noexcept;
+        // A synced ramp takes its phase from the host position.
+        static void syncToPosition (PhaseRamp& ramp, float ppq) noexcept;
+    };
 
     // Common parameter rules shared by the wave engines.
     static float limitPhaseOffset (float value) noexcept;

@@ -1,7 +1,5 @@
 #include "engine/modulation/QelModEng_DrawLFO.h"
 
-#include "engine/modulation/SyncRate.h"
-
 #include <cmath>
 
 
@@ -99,33 +97,16 @@ void QelModEng_DrawLFO::setEngineParameter (const juce::String& parameterId, flo
             tablesDirty.store (true);
             break;
 
-        case maxSteps + 2: rateValue.store (finiteOr (value, 0.5f)); rateConfigured.store (true); break;
-        case maxSteps + 3: syncParameter.store (value > 0.0f); rateConfigured.store (true); break;
-        case maxSteps + 4: phaseParameter.store (finiteOr (value, 0.0f)); break;
+        case maxSteps + 2: rate.value.store (finiteOr (value, 0.5f)); rate.configured.store (true); break;
+        case maxSteps + 3: rate.sync.store (value > 0.0f); rate.configured.store (true); break;
+        case maxSteps + 4: rate.phaseOffset.store (finiteOr (value, 0.0f)); break;
         default: break;
     }
 }
 
-void QelModEng_DrawLFO::applyParameters() noexcept
-{
-    ramp.syncOn = syncParameter.load();
-
-    if (rateConfigured.load())
-    {
-        const float v = rateValue.load();
-        ramp.setRate (rateMemo.get (v, ramp.syncOn, ramp.bpm, [&]
-        {
-            return ramp.syncOn ? syncRateToHz (v, ramp.bpm) : freeRunningRateHz (v);
-        }));
-    }
-
-    ramp.setPhaseOffset (limitPhaseOffset (phaseParameter.load()));
-}
-
 void QelModEng_DrawLFO::syncPhaseToPpq (float ppq)
 {
-    if (ramp.syncOn && std::isfinite (ppq))
-        ramp.syncToPosition (ppq);
+    RampRate::syncToPosition (ramp, ppq);
 }
 
 namespace
@@ -372,7 +353,7 @@ const FloatCurveTable& QelModEng_DrawLFO::getCycleTable (int mode) noexcept
 
 void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
-    applyParameters();
+    rate.applyTo (ramp);
 
     if (resync)
         syncPhaseToPpq (ppq);

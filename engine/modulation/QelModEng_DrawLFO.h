@@ -71,7 +71,6 @@ private:
     static void splineTangents (const float* levels, int count, float* tangents) noexcept;
     static float splineEntry (const SplinePoint& point, const float* levels, const float* tangents) noexcept;
 
-    void applyParameters() noexcept;
     void rebuildTable (int mode) noexcept;
     void workOutEntries (int mode, int first, int last) noexcept;
     const SplinePoint& splinePointFor (int j) noexcept;   // of the count splinePointCount
@@ -80,10 +79,6 @@ private:
     std::atomic<int> stepCount { 16 };
     std::atomic<int> interpModeParameter { 2 };
     std::atomic<bool> tablesDirty { false };
-    std::atomic<float> rateValue { 0.5f };
-    std::atomic<bool> syncParameter { false };
-    std::atomic<bool> rateConfigured { false };
-    std::atomic<float> phaseParameter { 0.0f };
 
     int interpMode = 2;
     std::array<FloatCurveTable, 3> cycleTables;
@@ -92,5 +87,5 @@ private:
     std::array<uint64_t, 4> splinePointKnown {};
     int splinePointCount = 0;
     PhaseRamp ramp;
-    RateMemo rateMemo;
+    RampRate rate;
 };

@@ -1,7 +1,5 @@
 #include "engine/modulation/QelModEng_LFO.h"
 
-#include "engine/modulation/SyncRate.h"
-
 #include <cmath>
 
 QelModEng_LFO::QelModEng_LFO (int unit)
@@ -13,19 +11,12 @@ QelModEng_LFO::QelModEng_LFO (int unit)
         parameterIds.add (prefix + suffix);
 
     indexParameterIds();
-    buildWaveTables();
     startTimer (displayIntervalMs);
 }
 
 QelModEng_LFO::~QelModEng_LFO()
 {
     stopTimer();
-}
-
-void QelModEng_LFO::buildWaveTables()
-{
-    for (size_t i = 0; i < waveTables.size(); ++i)
-        waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::lfoWaveShapes[i]));
 }
 
 void QelModEng_LFO::prepareEngine (const EngineSpec& newSpec)
@@ -52,37 +43,23 @@ void QelModEng_LFO::setEngineParameter (const juce::String& parameterId, float v
     switch (findParameterPosition (parameterId))
     {
         case 0: waveParameter.store (std::isfinite (value) ? juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, value)) : 0); break;
-        case 1: rateValue.store (finiteOr (value, 0.5f)); rateConfigured.store (true); break;
-        case 2: syncParameter.store (value > 0.0f); rateConfigured.store (true); break;
-        case 3: phaseParameter.store (finiteOr (value, 0.0f)); break;
+        case 1: rate.value.store (finiteOr (value, 0.5f)); rate.configured.store (true); break;
+        case 2: rate.sync.store (value > 0.0f); rate.configured.store (true); break;
+        case 3: rate.phaseOffset.store (finiteOr (value, 0.0f)); break;
         default: break;
     }
 }
 
-// The rate in Hz is worked out at every block from the stored rate value, the
-// sync switch and the current tempo, so a synced rate follows a tempo change
-// at once.
+// At the start of every block: the wave, then the rate and phase offset.
 void QelModEng_LFO::applyParameters() noexcept
 {
     wave = waveParameter.load();
-    ramp.syncOn = syncParameter.load();
-
-    if (rateConfigured.load())
-    {
-        const float v = rateValue.load();
-        ramp.setRate (rateMemo.get (v, ramp.syncOn, ramp.bpm, [&]
-        {
-            return ramp.syncOn ? syncRateToHz (v, ramp.bpm) : freeRunningRateHz (v);
-        }));
-    }
-
-    ramp.setPhaseOffset (limitPhaseOffset (phaseParameter.load()));
+    rate.applyTo (ramp);
 }
 
 void QelModEng_LFO::syncPhaseToPpq (float ppq)
 {
-    if (ramp.syncOn && std::isfinite (ppq))
-        ramp.syncToPosition (ppq);
+    RampRate::syncToPosition (ramp, ppq);
 }
 
 void QelModEng_LFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)

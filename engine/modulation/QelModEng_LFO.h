@@ -24,7 +24,6 @@ public:
     static constexpr int randomWave = 7;
 
 protected:
-    void buildWaveTables() override;
     void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
@@ -32,16 +31,12 @@ private:
 
     // Parameters as stored by any thread.
     std::atomic<int> waveParameter { 0 };
-    std::atomic<float> rateValue { 0.5f };
-    std::atomic<bool> syncParameter { false };
-    std::atomic<bool> rateConfigured { false };   // until then the ramp keeps its 0.1 Hz
-    std::atomic<float> phaseParameter { 0.0f };
 
     // Audio-thread state.
     int wave = 0;
-    std::array<qelmod::WaveTable, 7> waveTables;
+    const std::array<qelmod::WaveTable, 7>& waveTables = qelmod::lfoWaveTables();
     float heldLevel = 0.0f;
     float lastPhase = 1.0f;
     PhaseRamp ramp;
-    RateMemo rateMemo;
+    RampRate rate;
 };

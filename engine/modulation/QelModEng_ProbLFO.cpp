@@ -22,19 +22,12 @@ QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
     weights.fill (50);
 
     indexParameterIds();
-    buildWaveTables();
     startTimer (displayIntervalMs);
 }
 
 QelModEng_ProbLFO::~QelModEng_ProbLFO()
 {
     stopTimer();
-}
-
-void QelModEng_ProbLFO::buildWaveTables()
-{
-    for (size_t i = 0; i < waveTables.size(); ++i)
-        waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::lfoWaveShapes[i]));
 }
 
 void QelModEng_ProbLFO::prepareEngine (const EngineSpec& newSpec)

@@ -31,7 +31,6 @@ public:
     const std::array<int, numWaves>& getWaveChoiceCounts() const noexcept { return waveChoiceCounts; }
 
 protected:
-    void buildWaveTables() override;
     void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
@@ -59,7 +58,7 @@ private:
 
     // Audio-thread state.
     int wave = -1;
-    std::array<qelmod::WaveTable, 7> waveTables;
+    const std::array<qelmod::WaveTable, 7>& waveTables = qelmod::lfoWaveTables();
     float heldLevel = 0.0f;
     float lastPhase = 1.0f;
     std::array<int, numWaves> weights {};

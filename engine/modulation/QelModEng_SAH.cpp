@@ -13,19 +13,12 @@ QelModEng_SAH::QelModEng_SAH (int unit)
         parameterIds.add (prefix + suffix);
 
     indexParameterIds();
-    buildWaveTables();
     startTimer (displayIntervalMs);
 }
 
 QelModEng_SAH::~QelModEng_SAH()
 {
     stopTimer();
-}
-
-void QelModEng_SAH::buildWaveTables()
-{
-    for (size_t i = 0; i < waveTables.size(); ++i)
-        waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::lfoWaveShapes[i]));
 }
 
 // The one-pole low-pass over n samples of the constant input x from the state s;

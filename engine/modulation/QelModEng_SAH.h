@@ -32,7 +32,6 @@ public:
     static float smoothingCoefficient (float cutoffHz, float sampleRate) noexcept;
 
 protected:
-    void buildWaveTables() override;
     void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
@@ -56,7 +55,7 @@ private:
 
     // Audio-thread state.
     int wave = 0;
-    std::array<qelmod::WaveTable, 7> waveTables;
+    const std::array<qelmod::WaveTable, 7>& waveTables = qelmod::lfoWaveTables();
     float heldRandomValue = 0.0f;
     float previousSourcePhase = 1.0f;
     PhaseRamp sourceClock;

@@ -85,9 +85,6 @@ void QelModEng_StepLFO::buildWaveTables()
 {
     for (size_t i = 0; i < windowStepTable.size(); ++i)
         windowStepTable[i] = (int) (i % 16);
-
-    for (size_t i = 0; i < waveTables.size(); ++i)
-        waveTables[i].initialise (qelmod::getWavetableFunc (qelmod::stepLfoWaveShapes[i]));
 }
 
 void QelModEng_StepLFO::prepareEngine (const EngineSpec& newSpec)

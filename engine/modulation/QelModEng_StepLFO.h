@@ -41,7 +41,6 @@ public:
     void setEngineParameter (const juce::String& parameterId, float value) override;
     void syncPhaseToPpq (float ppq) override;
 
-    int getCurrentStep() const noexcept { return currentStep; }
     float getStepRate() const noexcept { return stepRate; }
     const PhaseRamp& getStepClock() const noexcept { return stepClock; }
     const PhaseRamp& getShapeClock() const noexcept { return shapeClock; }
@@ -57,6 +56,11 @@ protected:
     void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
+    // The step the audio thread is on: tests read it between blocks; the
+    // editor reads the unit's published step (ModUnitDisplay).
+    friend struct EngineTestAccess;
+    int getCurrentStep() const noexcept { return currentStep; }
+
     struct StepParameters
     {
         std::atomic<int> wave { 0 };
@@ -87,7 +91,7 @@ private:
     ParameterIdIndex allParameterIndex;   // parameterIds, then stepParameterIds
 
     // Audio-thread state.
-    std::array<qelmod::WaveTable, 13> waveTables;
+    const std::array<qelmod::WaveTable, 13>& waveTables = qelmod::stepLfoWaveTables();
     std::array<int, 64> windowStepTable {};
     juce::int64 cycleCount = 0;
     PhaseRamp stepClock;

@@ -262,4 +262,27 @@ void WaveTable::readUnitPhasesLimited (const float* phases, float* out, int n, f
         out[i] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
     }
 }
+namespace
+{
+template <size_t n>
+std::array<WaveTable, n> tablesOf (const std::array<int, n>& shapes)
+{
+    std::array<WaveTable, n> tables;
+    for (size_t i = 0; i < n; ++i)
+        tables[i].initialise (getWavetableFunc (shapes[i]));
+    return tables;
+}
+} // namespace
+
+const std::array<WaveTable, lfoWaveShapes.size()>& lfoWaveTables()
+{
+    static const auto tables = tablesOf (lfoWaveShapes);
+    return tables;
+}
+
+const std::array<WaveTable, stepLfoWaveShapes.size()>& stepLfoWaveTables()
+{
+    static const auto tables = tablesOf (stepLfoWaveShapes);
+    return tables;
+}
 } // namespace qelmod

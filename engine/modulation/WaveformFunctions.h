@@ -92,4 +92,9 @@ private:
     alignas (16) std::array<float, 2 * numPoints> pairs {};   // point i and point i + 1 side by side, one load for both
     bool interpolatesAtZero = false;
 };
+
+// The tables of lfoWaveShapes and of stepLfoWaveShapes, in their order:
+// constant, built once per process on first use and shared by every engine.
+const std::array<WaveTable, lfoWaveShapes.size()>& lfoWaveTables();
+const std::array<WaveTable, stepLfoWaveShapes.size()>& stepLfoWaveTables();
 } // namespace qelmod

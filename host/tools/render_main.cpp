@@ -6,6 +6,7 @@
 #include "host/HostStateFile.h"
 #include "host/MidiFileIO.h"
 #include "host/ParameterListing.h"
+#include "host/RenderInputs.h"
 #include "host/RenderOptions.h"
 #include "processor/PluginProcessor.h"
 #include "engine/QelTrivexv2_Engine_Main.h"
@@ -22,37 +23,13 @@ namespace
     // The root element of the plug-in's state XML.
     const char* const stateTag = "QELTRIVEXV2";
 
-    struct BadInput
-    {
-        juce::String message;
-    };
-
     int refuse (const juce::String& message)
     {
         std::fprintf (stderr, "qel-trivexv2-render: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
         return exitBadInput;
     }
 
-    juce::File fileFromArgument (const juce::String& path)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    }
-
-    // An output path must name a file in an existing folder; checked before rendering
-    // so that bad input never leaves a half-made result behind.
-    void checkOutputPath (const juce::String& option, const juce::String& path)
-    {
-        if (path.isEmpty())
-            throw BadInput { option + ": empty file name" };
-
-        const auto file = fileFromArgument (path);
-
-        if (file.isDirectory())
-            throw BadInput { option + " '" + path + "': is a directory" };
-
-        if (! file.getParentDirectory().isDirectory())
-            throw BadInput { option + " '" + path + "': the folder does not exist" };
-    }
+    using renderinputs::fileFromArgument;
 
     void writeAll (std::FILE* stream, const juce::String& text)
     {
@@ -90,54 +67,20 @@ namespace
         const auto& options = parsed.options;
 
         // Everything that can be checked without the processor comes first.
-        if (options.outFile.isNotEmpty())        checkOutputPath ("--out", options.outFile);
-        if (options.saveStateFile.isNotEmpty())  checkOutputPath ("--save-state", options.saveStateFile);
+        renderinputs::Files files;
 
-        juce::MemoryBlock stateBlock;
+        if (const auto error = renderinputs::readFiles (options, stateTag, files); error.isNotEmpty())
+            return refuse (error);
 
-        if (options.stateFile.isNotEmpty())
-        {
-            juce::String error;
-            const auto block = hoststate::loadStateFile (fileFromArgument (options.stateFile), stateTag, error);
-
-            if (! block)
-                return refuse (error);
-
-            stateBlock = *block;
-        }
-
-        std::vector<TimedMidiMessage> midiInput;
-
-        if (options.midiInFile.isNotEmpty())
-        {
-            juce::String error;
-            const auto events = midifileio::readMidiInput (fileFromArgument (options.midiInFile),
-                                                           options.getSamplesPerQuarterNote(), options.sampleRate, error);
-            if (! events)
-                return refuse (error);
-
-            midiInput = *events;
-        }
+        const auto& stateBlock = files.stateBlock;
+        const auto& midiInput = files.midiInput;
 
         auto processor = std::make_unique<Qeltrivexv2AudioProcessor>();
 
-        std::vector<std::pair<juce::AudioProcessorParameter*, float>> settings;
+        std::vector<renderinputs::Setting> settings;
 
-        for (const auto& s : options.settings)
-        {
-            auto* parameter = parameterlisting::findParameter (*processor, s.id);
-
-            if (parameter == nullptr)
-                return refuse ("--set '" + s.text + "': unknown parameter ID '" + s.id + "'");
-
-            const auto normalised = parameterlisting::normaliseIfInRange (*parameter, s.value);
-
-            if (! normalised)
-                return refuse ("--set '" + s.text + "': value outside the range "
-                               + parameterlisting::describeRange (*parameter) + " of '" + s.id + "'");
-
-            settings.emplace_back (parameter, *normalised);
-        }
+        if (const auto error = renderinputs::resolveSettings (options, *processor, settings); error.isNotEmpty())
+            return refuse (error);
 
         if (options.listParameters)
         {
@@ -251,10 +194,6 @@ int main (int argc, char* argv[])
             return editorpng::run (args);
 
         return run (args);
-    }
-    catch (const BadInput& bad)
-    {
-        return refuse (bad.message);
     }
     catch (const std::exception& e)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../test_persistence_support.h"
+#include "../support/PersistenceSupport.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 // A processor with its settings in a private folder, and its editor opened off

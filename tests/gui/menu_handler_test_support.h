@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../test_persistence_support.h"
+#include "../support/PersistenceSupport.h"
 #include "gui/shell/QelMainMenuHandler.h"
 #include "gui/shell/QelUserInteraction.h"
 

@@ -21,6 +21,9 @@ inline std::vector<float> render (QelModEng_Base& engine, ModUnitDisplay& displa
     return out;
 }
 
+// Value of a normalised rate parameter that selects tempo division index i.
+inline float divisionValue (int index) { return ((float) index + 0.5f) / 27.0f; }
+
 // Number of runs of equal consecutive values.
 inline int runsOfEqualValues (const std::vector<float>& values)
 {
