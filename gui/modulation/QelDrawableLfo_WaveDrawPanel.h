@@ -45,6 +45,16 @@ public:
     void forwardMouseToSliderAt (const juce::MouseEvent&) override;
     void forwardMouseWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
+protected:
+    // A press on this row, or a button the system reports held (as during a
+    // synthetic drag, which marks no component as pressed).
+    bool isPointerHeld() const override
+    {
+        return MultiSlider_MouseCover::isPointerHeld() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    }
+
+public:
+
     void setStepCount (int n);
     void captureStepValues();
 

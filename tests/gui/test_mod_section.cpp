@@ -158,6 +158,8 @@ TEST_F (SectionTest, EngineButtonsSwitchPanelsAndFollowTheHost)
     {
         SCOPED_TRACE (u);
         const auto id = "mod" + juce::String (u + 1) + "_engine";
+        section->unitSelector.currentUnit = u;
+        section->showModUnit();
         auto& sel = unit (u).engineSelector;
         spy.clear();
         click (sel.engineButtons[2]);
@@ -356,7 +358,11 @@ TEST_F (SectionInEditorTest, SectionColourReachesChildrenAndSettings)
         for (auto* p : u->enginePanels)
             EXPECT_EQ (p->panelColours[6], c);
     EXPECT_EQ (processor->sectionColours[4], "ffd2b7ee");
-    EXPECT_TRUE (folders.settingsFile().loadFileAsString().contains ("ffd2b7ee"));
+
+    // A colour other than the stored one reaches the settings file.
+    s.setBaseColour (juce::Colour (0xff3366cc));
+    EXPECT_EQ (processor->sectionColours[4], "ff3366cc");
+    EXPECT_TRUE (folders.settingsFile().loadFileAsString().contains ("ff3366cc"));
 }
 
 TEST (ModSectionStandalone, ColourWithoutEditorStoresNothing)
@@ -365,7 +371,7 @@ TEST (ModSectionStandalone, ColourWithoutEditorStoresNothing)
     Qeltrivexv2AudioProcessor p;
     QelTrivex_Mod_MainPanel s (*p.valueTreeState, p.modDisplayValues[0], p.modDisplayValues[1]);
     const auto before = p.sectionColours[4];
-    s.setBaseColour (juce::Colour (0xffd2b7ee));
+    s.setBaseColour (juce::Colour (0xff3366cc));
     EXPECT_EQ (p.sectionColours[4], before);
 }
 } // namespace

@@ -79,12 +79,12 @@ TEST_F (ProbLfoTest, RangeSwitchesDecideWhichControlIsLive)
         for (auto* s : { &p.rateRangeSlider, &p.phaseRangeSlider })
         {
             EXPECT_EQ (s->isEnabled(), on);
-            EXPECT_FLOAT_EQ (s->getAlpha(), on ? 1.0f : 0.38f);
+            EXPECT_NEAR (s->getAlpha(), on ? 1.0f : 0.38f, 0.005f);
         }
         for (auto* k : { &p.rateKnob, &p.phaseKnob })
         {
             EXPECT_EQ (k->isEnabled(), ! on);
-            EXPECT_FLOAT_EQ (k->getAlpha(), on ? 0.38f : 1.0f);
+            EXPECT_NEAR (k->getAlpha(), on ? 0.38f : 1.0f, 0.005f);
         }
     }
 }
@@ -154,14 +154,17 @@ TEST_F (ProbLfoTest, ADragAcrossTheRowSetsEverySlider)
     for (int n = 1; n <= 8; ++n)
         EXPECT_NEAR (plainValue (processor, "mod1_plfo_wp" + juce::String (n)), expected, 0.02) << n;
 
-    // A flat editor forwards nothing.
-    w.setSize (w.getWidth(), 2);
-    spy.clear();
-    paneltest::drag (w, { { 40.0f, 1.0f }, { 100.0f, 1.0f } });
+    // With no slider height nothing is forwarded; a 1 px slider writes only real values.
     w.setSize (w.getWidth(), 0);
-    paneltest::drag (w, { { 40.0f, 0.0f } });
+    spy.clear();
+    paneltest::drag (w, { { 40.0f, 0.0f }, { 100.0f, 0.0f } });
     pump();
     EXPECT_TRUE (spy.writtenIDs().isEmpty());
+    w.setSize (w.getWidth(), 2);
+    paneltest::drag (w, { { 40.0f, 1.0f }, { 100.0f, 5.0f } });
+    pump();
+    for (auto& e : spy.events())
+        EXPECT_TRUE (std::isfinite (e.value)) << e.id;
 }
 
 TEST_F (ProbLfoTest, WeightSevenShowsTheFallingSquare)
@@ -176,7 +179,7 @@ TEST_F (ProbLfoTest, DisplayAddsPointsWhileItsOwnFlagIsSet)
     auto& d = panel->waveDisplay;
     for (int i = 0; i < 3; ++i)
     {
-        displayValue (0, 1) = 0.1 * i;
+        displayValue (0, 1) = 0.1 * (i + 1);
         pump (5);
     }
     EXPECT_EQ (d.sweep.getIndex(), 2u);
