@@ -10,6 +10,8 @@
 #include "editor_test_support.h"
 #include "panel_test_support.h"
 
+#include <functional>
+
 using paneltest::click;
 using paneltest::plainValue;
 using paneltest::pump;
@@ -204,6 +206,47 @@ TEST_F (SectionTest, EnginePanelsGetTheirUnitsDisplayValues)
         EXPECT_FALSE (dlfo->positionValue.refersToSameSourceAs (displayValue (1 - u, 0)));
         EXPECT_TRUE (plfo->waveDisplay.displayValue.refersToSameSourceAs (displayValue (u, 1)));
     }
+}
+
+TEST_F (SectionTest, DrawAndProbabilityControlsBindTheirOwnUnit)
+{
+    build();
+    struct Case { const char* suffix; float value; std::function<double (QelDrawableLfo_MainPanel&, QelProbLFO_MainPanel&)> shown; };
+    const Case cases[] = {
+        { "_dlfo_rate", 0.25f, [] (auto& d, auto&) { return d.rateKnob.getValue(); } },
+        { "_dlfo_phase", 0.75f, [] (auto& d, auto&) { return d.phaseKnob.getValue(); } },
+        { "_dlfo_sync", 1.0f, [] (auto& d, auto&) { return (double) d.syncButton.getToggleState(); } },
+        { "_dlfo_interp", 2.0f, [] (auto& d, auto&) { return (double) d.interpSelector.selectedIndex; } },
+        { "_dlfo_size", 3.0f, [] (auto& d, auto&) { return (double) d.sizeBox.getSelectedItemIndex(); } },
+        { "_dlfo_stp32", 0.125f, [] (auto& d, auto&) { return d.stepEditor.sliders[31]->getValue(); } },
+        { "_plfo_rate", 0.25f, [] (auto&, auto& p) { return p.rateKnob.getValue(); } },
+        { "_plfo_phase", 0.75f, [] (auto&, auto& p) { return p.phaseKnob.getValue(); } },
+        { "_plfo_sync", 1.0f, [] (auto&, auto& p) { return (double) p.syncButton.getToggleState(); } },
+        { "_plfo_raterngonoff", 1.0f, [] (auto&, auto& p) { return (double) p.rateRangeSwitch.getToggleState(); } },
+        { "_plfo_phrngonoff", 1.0f, [] (auto&, auto& p) { return (double) p.phaseRangeSwitch.getToggleState(); } },
+        { "_plfo_raterngmin", 0.25f, [] (auto&, auto& p) { return p.rateRangeSlider.getMinValue(); } },
+        { "_plfo_raterngmax", 0.75f, [] (auto&, auto& p) { return p.rateRangeSlider.getMaxValue(); } },
+        { "_plfo_phrngmin", 0.125f, [] (auto&, auto& p) { return p.phaseRangeSlider.getMinValue(); } },
+        { "_plfo_phrngmax", 0.625f, [] (auto&, auto& p) { return p.phaseRangeSlider.getMaxValue(); } },
+        { "_plfo_wp8", 0.875f, [] (auto&, auto& p) { return p.waveEditor->probSliders[7]->getValue(); } },
+    };
+    auto panels = [this] (int u)
+    {
+        return std::pair<QelDrawableLfo_MainPanel&, QelProbLFO_MainPanel&> (
+            *dynamic_cast<QelDrawableLfo_MainPanel*> (unit (u).enginePanels[1]),
+            *dynamic_cast<QelProbLFO_MainPanel*> (unit (u).enginePanels[2]));
+    };
+    for (int u = 0; u < 2; ++u)
+        for (auto& c : cases)
+        {
+            auto [d, p] = panels (u);
+            auto [otherD, otherP] = panels (1 - u);
+            const double before = c.shown (otherD, otherP);
+            setFromHost (processor, "mod" + juce::String (u + 1) + c.suffix, c.value);
+            pump (10);
+            EXPECT_NEAR (c.shown (d, p), c.value, 1e-3) << u << c.suffix;
+            EXPECT_EQ (c.shown (otherD, otherP), before) << u << c.suffix;
+        }
 }
 
 TEST_F (SectionTest, SmoothBoxesBindTheirOwnUnit)
