@@ -2,6 +2,7 @@
 #include "editor_test_support.h"
 
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+#include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SeqSettingPanel.h"
@@ -332,4 +333,20 @@ TEST_F (NoteRowInEditor, LearnClickOnTheSpeedBoxOpensTheLearnMenuOnly)
         EXPECT_FALSE (speed.isPopupActive());
     }
     EXPECT_EQ (plain (*processor, "seqrow1_seqspd"), before);
+}
+
+TEST_F (NoteRowInEditor, LightsFollowTheEngineAndColumnsSitInTheWindow)
+{
+    auto editor = openEditor();
+    auto& panel = *editor->getMainComponent()->seq1Panel;
+    EXPECT_GT (panel.getStepColumn (15)->getWidth(), 0);
+    EXPECT_TRUE (panel.getStepColumn (15)->isShowing() || panel.getStepColumn (15)->isVisible());
+
+    for (int played : { 5, 6, -1, 0 })
+    {
+        processor->engine->seq1->currentStep = played;   // as the audio thread writes it
+        pump (120);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ (panel.getStepLed (k).isOn(), k == played) << played << " " << k;
+    }
 }
