@@ -91,9 +91,12 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
     sizeBox.addListener (this);
 
+    toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (true);
+    rndPanel = std::make_unique<QelTrivexv2_SEQ_Row1RndPanel>();
+    setAllPanel = std::make_unique<QelTrivexv2_SEQ_Row1SetAllPanel>();
+    rotatePanel = std::make_unique<QelTrivexv2_SEQ_Row1RotatePanel>();
     for (auto* tool : { toolSelector.get(), rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
-        if (tool != nullptr)
-            addAndMakeVisible (tool);
+        addAndMakeVisible (tool);
 
     addAndMakeVisible (colourButton);
     colourButton.setLookAndFeel (&colourPickStyle);
@@ -124,6 +127,11 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     };
     bindNumber (startBox, "seqrow1_seqstrt");
     bindNumber (sizeBox, "seqrow1_seqsize");
+
+    if (auto* rnd = dynamic_cast<QelTrivexv2_SEQ_Row1RndPanel*> (rndPanel.get()))
+        rnd->attachParameters (parameters);
+    if (auto* selector = dynamic_cast<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton*> (toolSelector.get()))
+        selector->setStateKey (parameters, "ui_seq1_bottompanel");
 
     showSelectedTool();
 
@@ -196,8 +204,8 @@ void QelTrivexv2_SEQ_Row1PanelMain::setupNumberBox (juce::Slider& box)
 void QelTrivexv2_SEQ_Row1PanelMain::showSelectedTool()
 {
     // The selector holds the index; without it there is nothing to switch.
-    if (toolSelector == nullptr)
-        return;
+    if (auto* selector = dynamic_cast<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton*> (toolSelector.get()))
+        showTool (selector->selectedTool);
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::showTool (int toolIndex)

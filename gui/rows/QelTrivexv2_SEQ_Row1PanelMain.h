@@ -8,6 +8,10 @@
 #include "gui/rows/StepLedComp.h"
 #include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1StepPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
+#include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -69,9 +73,9 @@ private:
     QelLearnSafeTextButton powerButton;
 
 public:
-    // The row tools: the selector and its three panels. They come with their
-    // own classes; until then they stay empty and every step that uses them
-    // skips them.
+    // The row tools: the selector (a QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton)
+    // and its three panels, built with the row; every step that uses them
+    // skips one that is missing.
     std::unique_ptr<QelTrivexv2_GuiCommon> toolSelector;
     std::unique_ptr<QelTrivexv2_GuiCommon> rndPanel, setAllPanel, rotatePanel;
 
