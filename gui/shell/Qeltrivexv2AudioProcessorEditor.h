@@ -113,6 +113,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // One undo step around a row command on row 0..2.
+    void runRowCommand (int row, const std::function<void()>& command);
     Qeltrivexv2AudioProcessor& pluginProcessor;
 
     juce::SharedResourcePointer<QelSharedMainStyle> mainLookAndFeel;
