@@ -304,11 +304,11 @@ void Qeltrivexv2AudioProcessorEditor::applyResizeLimits()
 
     // Only the limits and the ratio: whether the window can be resized stays
     // as the corner-resizer setting left it.
-    if (auto* constrainer = getConstrainer())
+    if (auto* limits = getConstrainer())
     {
-        constrainer->setSizeLimits ((int) ((float) baseWidth * minScale), (int) (minScale * (float) hm),
-                                    (int) ((float) baseWidth * maxScale), (int) ((float) hm * maxScale));
-        constrainer->setFixedAspectRatio (juce::jmax (0.0, (double) (compact ? compactAspectRatio : fullAspectRatio)));
+        limits->setSizeLimits ((int) ((float) baseWidth * minScale), (int) (minScale * (float) hm),
+                               (int) ((float) baseWidth * maxScale), (int) ((float) hm * maxScale));
+        limits->setFixedAspectRatio (juce::jmax (0.0, (double) (compact ? compactAspectRatio : fullAspectRatio)));
     }
 }
 
@@ -329,6 +329,14 @@ void Qeltrivexv2AudioProcessorEditor::applySkin()
 
     if (topBar != nullptr)
         topBar->updateColours();
+}
+
+void Qeltrivexv2AudioProcessorEditor::selectSkin (int skin)
+{
+    pluginProcessor.skinTheme = skin != 0 ? 1 : 0;
+    sharedResources->setSkin (pluginProcessor.skinTheme);
+    applySkin();
+    pluginProcessor.saveGlobalSettings();
 }
 
 void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -378,6 +386,39 @@ void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
 {
     if (openGLContext.isAttached())
         openGLContext.detach();
+}
+
+//==============================================================================
+namespace
+{
+// Runs a row edit as one undo step of its own.
+template <typename Edit>
+void asOneUndoStep (juce::UndoManager& undo, Edit&& edit)
+{
+    undo.beginNewTransaction();
+    edit();
+    undo.beginNewTransaction();
+}
+} // namespace
+
+void Qeltrivexv2AudioProcessorEditor::randomizeRow (int row, int mode)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.randomizeRow (row, mode); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::setAllSteps (int row, int target, float value)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.setAllSteps (row, target, value); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::rotateRow (int row, int direction)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.rotateRow (row, direction); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::duplicateRow (int row, int count)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.duplicateRow (row, count); });
 }
 
 //==============================================================================
