@@ -389,36 +389,24 @@ void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
 }
 
 //==============================================================================
-namespace
-{
-// Runs a row edit as one undo step of its own.
-template <typename Edit>
-void asOneUndoStep (juce::UndoManager& undo, Edit&& edit)
-{
-    undo.beginNewTransaction();
-    edit();
-    undo.beginNewTransaction();
-}
-} // namespace
-
 void Qeltrivexv2AudioProcessorEditor::randomizeRow (int row, int mode)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.randomizeRow (row, mode); });
+    runRowCommand (row, [&] { pluginProcessor.randomizeRow (row, mode); });
 }
 
 void Qeltrivexv2AudioProcessorEditor::setAllSteps (int row, int target, float value)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.setAllSteps (row, target, value); });
+    runRowCommand (row, [&] { pluginProcessor.setAllSteps (row, target, value); });
 }
 
 void Qeltrivexv2AudioProcessorEditor::rotateRow (int row, int direction)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.rotateRow (row, direction); });
+    runRowCommand (row, [&] { pluginProcessor.rotateRow (row, direction); });
 }
 
 void Qeltrivexv2AudioProcessorEditor::duplicateRow (int row, int count)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.duplicateRow (row, count); });
+    runRowCommand (row, [&] { pluginProcessor.duplicateRow (row, count); });
 }
 
 //==============================================================================
@@ -459,26 +447,6 @@ void Qeltrivexv2AudioProcessorEditor::runRowCommand (int row, const std::functio
     }
 
     undo.beginNewTransaction();
-}
-
-void Qeltrivexv2AudioProcessorEditor::randomizeRow (int row, int mode)
-{
-    runRowCommand (row, [&] { pluginProcessor.randomizeRow (row, mode); });
-}
-
-void Qeltrivexv2AudioProcessorEditor::setAllSteps (int row, int target, float value)
-{
-    runRowCommand (row, [&] { pluginProcessor.setAllSteps (row, target, value); });
-}
-
-void Qeltrivexv2AudioProcessorEditor::rotateRow (int row, int direction)
-{
-    runRowCommand (row, [&] { pluginProcessor.rotateRow (row, direction); });
-}
-
-void Qeltrivexv2AudioProcessorEditor::duplicateRow (int row, int count)
-{
-    runRowCommand (row, [&] { pluginProcessor.duplicateRow (row, count); });
 }
 
 void Qeltrivexv2AudioProcessorEditor::setThemeColour (int index, const juce::String& colourText)
