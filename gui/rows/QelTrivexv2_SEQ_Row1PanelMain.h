@@ -1,22 +1,116 @@
 #pragma once
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
-#include "gui/shell/PanelPlaceholderPainting.h"
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "gui/lookandfeel/WidgetStyles.h"
+#include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/QelColorChangeButton.h"
+#include "gui/shell/QelComboBoxAttachment.h"
+#include "gui/rows/StepLedComp.h"
+#include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1StepPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
+#include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
 
-// Stand-in for the SEQ1 note-row panel until it is built.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <memory>
+
+struct SharedScaleState;
+
+// The panel of the note row SEQ1: a header column with title, power,
+// direction, speed and curve boxes, start and size boxes, the row tools and
+// the colour button, and to its right the sixteen step columns with a light
+// over each. Every control is bound to a parameter; the panel adds the step
+// window (only columns inside it take input), the light of the playing step,
+// the refresh of the pitch names after a scale change and the row colour.
 class QelTrivexv2_SEQ_Row1PanelMain : public QelTrivexv2_GuiCommon
 {
 public:
-    QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcessorValueTreeState&, juce::Value stepValue)
-        : stepPosition (stepValue) {}
+    // stepPositionSource: the row engine's playing step (0..15, -1 while it
+    // does not play). scaleState: this instance's scale state, handed to
+    // every column and polled for its changed flag.
+    QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcessorValueTreeState& parameters,
+                                   juce::Value stepPositionSource,
+                                   std::shared_ptr<SharedScaleState> scaleState);
+    ~QelTrivexv2_SEQ_Row1PanelMain() override;
 
-    void paint (juce::Graphics& g) override
-    {
-        paintPanelPlaceholder (g, getLocalBounds(), "SEQ1", panelColours[6]);
-    }
+    // Shows and enables the tool panel the tool selector names (0 randomize,
+    // 1 set all, 2 rotate) and hides and disables the other two. Nothing
+    // while the row tools are not there.
+    void showSelectedTool();
 
-    void updateColours() override { repaint(); }
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void sliderValueChanged (juce::Slider*) override;
+    void valueChanged (juce::Value&) override;
+    void updateColours() override;
+    void computeLayout() override;
+    void handleAsyncUpdate() override;
 
+    static constexpr int scalePollMs = 300;
+    static constexpr int columnRefreshMs = 50;
+
+    int getLitStep() const noexcept                                 { return litStep; }
+    StepLedComp& getStepLed (int index)                             { return stepLeds[(size_t) index]; }
+    QelTrivexv2_SEQ_Row1StepPanel* getStepColumn (int index) const  { return stepColumns[index]; }
+    QelTrivexv2_SEQ_SeqDirPanel* getDirectionPanel() const noexcept { return seqDirPanel.get(); }
+    juce::TextButton& getPowerButton() noexcept                     { return powerButton; }
+    QelColorChangeButton& getColourButton() noexcept                { return colourButton; }
+    juce::ComboBox& getSpeedBox() noexcept                          { return speedBox; }
+    juce::ComboBox& getCurveBox() noexcept                          { return curveBox; }
+    juce::Slider& getStartBox() noexcept                            { return startBox; }
+    juce::Slider& getSizeBox() noexcept                             { return sizeBox; }
+    juce::LookAndFeel& getMenuStyle() noexcept                      { return menuStyle; }
+
+private:
+    QelCLAF_ColorPickButton colourPickStyle;
+    QelCLAF_PowerButton2 powerStyle;
+    QelCLAF_Trivexv2_FlatMenu menuStyle;
+    QelTrivexv2_CLAF_NumbBoxSlider numberBoxStyle;
+    QelLearnSafeTextButton powerButton;
+
+public:
+    // The row tools: the selector (a QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton)
+    // and its three panels, built with the row; every step that uses them
+    // skips one that is missing.
+    std::unique_ptr<QelTrivexv2_GuiCommon> toolSelector;
+    std::unique_ptr<QelTrivexv2_GuiCommon> rndPanel, setAllPanel, rotatePanel;
+
+private:
+    std::array<StepLedComp, 16> stepLeds;
+    std::unique_ptr<QelTrivexv2_SEQ_SeqDirPanel> seqDirPanel;
+    juce::OwnedArray<QelTrivexv2_SEQ_Row1StepPanel> stepColumns;
+    QelColorChangeButton colourButton;
+    juce::Value colourValue;
+    QelLearnSafeComboBox speedBox, curveBox;
+    QelLearnSafeSlider startBox, sizeBox;
     juce::Value stepPosition;
+    int litStep = -1;
+
+public:
+    // Layout, written by computeLayout.
+    juce::Rectangle<int> headerArea, stepArea, colourButtonArea, titleArea, dirArea, powerArea, speedLabelArea,
+                         speedArea, startArea, sizeArea, selectorArea, toolArea, curveArea;
+    std::array<juce::Rectangle<int>, 16> columnAreas, ledAreas;
+    juce::Path separatorPath, dividerPath;
+
+private:
+    std::shared_ptr<SharedScaleState> scaleState;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+    juce::OwnedArray<QelComboBoxAttachment> comboAttachments;
+
+    bool isLight() const noexcept { return sharedResources->isLightSkin(); }
+    void setupComboBox (juce::ComboBox& box);
+    void setupNumberBox (juce::Slider& box);
+    void applyStepWindow();
+    void showStep (const juce::var& stepValue);
+    void setLed (int index, bool on);
+    // The switch itself: panel k shown and enabled exactly when toolIndex is k.
+    void showTool (int toolIndex);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ_Row1PanelMain)
 };

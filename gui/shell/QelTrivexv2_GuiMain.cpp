@@ -6,6 +6,8 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
 #include "gui/rows/QelTrivexv2_ClockCurvePanelMain.h"
 #include "gui/modulation/QelTrivex_Mod_MainPanel.h"
+#include "engine/QelRootScaleHandler.h"
+#include "engine/SharedScaleState.h"
 
 QelTrivexv2_GuiMain::QelTrivexv2_GuiMain (juce::AudioProcessorValueTreeState& parameters,
                                           QelRootScaleHandler* rootScale,
@@ -18,7 +20,11 @@ QelTrivexv2_GuiMain::QelTrivexv2_GuiMain (juce::AudioProcessorValueTreeState& pa
     settingsPanel = std::make_unique<QelTrivexv2_Setting_SettingPanelMain> (parameters, rootScale, keyboardState);
     addAndMakeVisible (settingsPanel.get());
 
-    seq1Panel = std::make_unique<QelTrivexv2_SEQ_Row1PanelMain> (parameters, seq1Step);
+    // Each instance has its own scale state: a second instance must never
+    // clear this one's changed flag.
+    seq1Panel = std::make_unique<QelTrivexv2_SEQ_Row1PanelMain> (
+        parameters, seq1Step,
+        rootScale != nullptr ? rootScale->getSharedStatePointer() : std::make_shared<SharedScaleState>());
     addAndMakeVisible (seq1Panel.get());
     seq1Panel->setBaseColour (qelutils::colourFromText (colourTexts[0]));
 

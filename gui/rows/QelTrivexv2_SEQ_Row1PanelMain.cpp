@@ -1,0 +1,517 @@
+#include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+#include "engine/SharedScaleState.h"
+#include "gui/shell/ColourText.h"
+#include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+
+#include <cstdlib>
+
+namespace
+{
+const char* const speedNames[] = { "1/32", "1/16T", "1/32D", "1/16", "1/8T", "1/16D",
+                                   "1/8",  "1/4T",  "1/8D",  "1/4",  "1/2T", "1/4D",
+                                   "1/2",  "1/1T",  "1/2D",  "1/1",  "2/1T", "1/1D",
+                                   "2/1",  "4/1T",  "2/1D",  "4/1",  "8/1",  "16/1" };
+
+// Integer part, towards zero, of the single-precision product.
+int t_ (int v, float k) noexcept
+{
+    return (int) ((float) v * k);
+}
+
+// A side from a to b: placed at the smaller end, never negative.
+juce::Rectangle<int> spanX (int a, int b, int y, int h)
+{
+    return { juce::jmin (a, b), y, juce::jmax (b - a, 0), h };
+}
+} // namespace
+
+QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcessorValueTreeState& parameters,
+                                                              juce::Value stepPositionSource,
+                                                              std::shared_ptr<SharedScaleState> scale)
+    : scaleState (scale != nullptr ? std::move (scale) : std::make_shared<SharedScaleState>())
+{
+    const bool light = isLight();
+    const auto c = panelColours[6];
+
+    stepPosition.referTo (stepPositionSource);
+    stepPosition.addListener (this);
+
+    for (int i = 0; i < 16; ++i)
+    {
+        auto* column = stepColumns.add (new QelTrivexv2_SEQ_Row1StepPanel (parameters, i, this, scaleState));
+        addAndMakeVisible (column);
+
+        auto& led = stepLeds[(size_t) i];
+        addAndMakeVisible (led);
+        led.setOn (false);
+        led.setOnColour (c.brighter (0.2f).withAlpha ((juce::uint8) 0xff));
+    }
+
+    addAndMakeVisible (powerButton);
+    powerButton.setButtonText ("Power");
+    powerButton.setLookAndFeel (&powerStyle);
+    powerButton.setClickingTogglesState (true);
+    powerButton.setTooltip ("Power Button  :  toggles the sequencer unit on/off");
+    powerButton.setColour (juce::TextButton::buttonOnColourId, light ? c : c.brighter (0.2f));
+    powerButton.setColour (juce::TextButton::textColourOnId, light ? c : c.brighter (0.35f));
+    powerButton.setColour (juce::TextButton::buttonColourId, juce::Colour (light ? 0xff606060 : 0x25ffffff));
+    powerButton.setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xff606060 : 0x35ffffff));
+
+    seqDirPanel = std::make_unique<QelTrivexv2_SEQ_SeqDirPanel> (true);
+    addAndMakeVisible (*seqDirPanel);
+
+    setupComboBox (speedBox);
+    speedBox.setTooltip ("Speed  :  sets the running speed of the sequencer");
+    for (int i = 0; i < (int) std::size (speedNames); ++i)
+        speedBox.addItem (speedNames[i], i + 1);
+
+    menuStyle.setColour (juce::PopupMenu::backgroundColourId, panelColours[11]);
+    menuStyle.setColour (juce::PopupMenu::textColourId, panelColours[12]);
+    menuStyle.setColour (juce::PopupMenu::highlightedTextColourId, panelColours[11]);
+    menuStyle.setColour (juce::PopupMenu::highlightedBackgroundColourId, panelColours[12]);
+
+    setupComboBox (curveBox);
+    curveBox.setTooltip ("Curve  :  sets the clock curve for the sequencer unit");
+    curveBox.addItem ("-----", 1);
+    for (int i = 1; i <= 8; ++i)
+        curveBox.addItem ("Curve" + juce::String (i), i + 1);
+    // Curve 9 plays no curve and has no item: it reads as the "no curve" text.
+    curveBox.setTextWhenNothingSelected ("-----");
+
+    setupNumberBox (startBox);
+    startBox.setName ("Start ");
+    startBox.setComponentID ("stepstart");
+    startBox.setTooltip ("Start  :  sets the start positon of the sequencer");
+    startBox.addListener (this);
+
+    setupNumberBox (sizeBox);
+    sizeBox.setName ("Size ");
+    sizeBox.setComponentID ("stepsize");
+    sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
+    sizeBox.addListener (this);
+
+    toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (true);
+    rndPanel = std::make_unique<QelTrivexv2_SEQ_Row1RndPanel>();
+    setAllPanel = std::make_unique<QelTrivexv2_SEQ_Row1SetAllPanel>();
+    rotatePanel = std::make_unique<QelTrivexv2_SEQ_Row1RotatePanel>();
+    for (auto* tool : { toolSelector.get(), rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+        addAndMakeVisible (tool);
+
+    addAndMakeVisible (colourButton);
+    colourButton.setLookAndFeel (&colourPickStyle);
+    colourButton.setTooltip ("Color Picker  :  pick a color for this section");
+    colourValue.referTo (colourButton.pickedValue);
+    colourValue.addListener (this);
+    colourButton.setColour (juce::TextButton::buttonOnColourId,
+                            light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
+
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, "seqrow1_onoff",
+                                                                                     powerButton));
+    powerButton.setComponentID ("seqrow1_onoff");
+
+    seqDirPanel->attachParameter (parameters, "seqrow1_seqdir");
+
+    auto bindBox = [&] (juce::ComboBox& box, const juce::String& id)
+    {
+        comboAttachments.add (new QelComboBoxAttachment (parameters, id, box));
+        box.setComponentID (id);
+    };
+    bindBox (speedBox, "seqrow1_seqspd");
+    bindBox (curveBox, "seqrow1_clkcurv");
+
+    auto bindNumber = [&] (juce::Slider& box, const juce::String& id)
+    {
+        sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, box));
+        box.setComponentID (id);
+    };
+    bindNumber (startBox, "seqrow1_seqstrt");
+    bindNumber (sizeBox, "seqrow1_seqsize");
+
+    if (auto* rnd = dynamic_cast<QelTrivexv2_SEQ_Row1RndPanel*> (rndPanel.get()))
+        rnd->attachParameters (parameters);
+    if (auto* selector = dynamic_cast<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton*> (toolSelector.get()))
+        selector->setStateKey (parameters, "ui_seq1_bottompanel");
+
+    showSelectedTool();
+
+    // A stored window equal to the boxes' initial values made no change
+    // notification: apply it once here, so the columns always match it.
+    applyStepWindow();
+
+    startTimer (scalePollMs);
+}
+
+QelTrivexv2_SEQ_Row1PanelMain::~QelTrivexv2_SEQ_Row1PanelMain()
+{
+    stopTimer();
+    cancelPendingUpdate();
+
+    // Attachments go before the controls they hold.
+    while (! comboAttachments.isEmpty())
+        comboAttachments.removeLast();
+    while (! buttonAttachments.isEmpty())
+        buttonAttachments.removeLast();
+    while (! sliderAttachments.isEmpty())
+        sliderAttachments.removeLast();
+
+    stepPosition.removeListener (this);
+    colourValue.removeListener (this);
+
+    for (juce::Component* c : { (juce::Component*) &speedBox, (juce::Component*) &curveBox,
+                                (juce::Component*) &startBox, (juce::Component*) &sizeBox,
+                                (juce::Component*) &colourButton, (juce::Component*) &powerButton })
+        c->setLookAndFeel (nullptr);
+
+    while (! stepColumns.isEmpty())
+        stepColumns.removeLast();
+    seqDirPanel.reset();
+    rotatePanel.reset();
+    setAllPanel.reset();
+    rndPanel.reset();
+    toolSelector.reset();
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::setupComboBox (juce::ComboBox& box)
+{
+    addAndMakeVisible (box);
+    box.setName ("Seq Speed");
+    box.setLookAndFeel (&menuStyle);
+    box.setEditableText (false);
+    box.setJustificationType (juce::Justification::centredLeft);
+    box.setScrollWheelEnabled (true);
+    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00202020));
+    box.setColour (juce::ComboBox::textColourId, juce::Colour (isLight() ? 0xff202020 : 0xffdddddd));
+    box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::setupNumberBox (juce::Slider& box)
+{
+    const bool light = isLight();
+    addAndMakeVisible (box);
+    box.setLookAndFeel (&numberBoxStyle);
+    box.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    box.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
+    box.setRotaryParameters (1.3f * juce::MathConstants<float>::pi, 2.7f * juce::MathConstants<float>::pi, false);
+    box.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    box.setRange (0.0, 1.0, 0.01);
+    box.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00161616));
+    box.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (light ? 0xff202020 : 0xffaaaaaa));
+    box.setColour (juce::Slider::textBoxTextColourId, juce::Colour (light ? 0xff121212 : 0xffd0d0d0));
+}
+
+//==============================================================================
+void QelTrivexv2_SEQ_Row1PanelMain::showSelectedTool()
+{
+    // The selector holds the index; without it there is nothing to switch.
+    if (auto* selector = dynamic_cast<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton*> (toolSelector.get()))
+        showTool (selector->selectedTool);
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::showTool (int toolIndex)
+{
+    int k = 0;
+    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    {
+        if (tool != nullptr)
+        {
+            tool->setVisible (k == toolIndex);
+            tool->setEnabled (k == toolIndex);
+        }
+        ++k;
+    }
+}
+
+//==============================================================================
+void QelTrivexv2_SEQ_Row1PanelMain::timerCallback()
+{
+    bool changed = false;
+    {
+        const juce::ScopedLock sl (scaleState->stateLock);
+        changed = scaleState->changed.load();
+        if (changed)
+            scaleState->changed = false;
+    }
+
+    if (changed)
+        for (auto* column : stepColumns)
+            column->startTimer (columnRefreshMs);
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::sliderValueChanged (juce::Slider*)
+{
+    applyStepWindow();
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::applyStepWindow()
+{
+    const int start = (int) startBox.getValue();
+    const int size = (int) sizeBox.getValue();
+
+    for (auto* column : stepColumns)
+        column->setEnabled (false);
+
+    if (size < 0)
+        return;
+
+    // The window wraps from step 16 to step 1; a size beyond the sixteen
+    // steps still enables each column once.
+    for (int k = 0; k <= juce::jmin (size, 15); ++k)
+        stepColumns[(((start + k) % 16) + 16) % 16]->setEnabled (true);
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::valueChanged (juce::Value& v)
+{
+    // Told apart by source: comparing contents would take a picked colour
+    // whose int equals a step (opaque white is -1) for a step change.
+    if (v.refersToSameSourceAs (stepPosition))
+    {
+        showStep (stepPosition.getValue());
+    }
+    else if (v.refersToSameSourceAs (colourValue))
+    {
+        panelColours[6] = colourButton.currentColour;
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::setLed (int index, bool on)
+{
+    // StepLedComp stores the state and schedules its own repaint.
+    stepLeds[(size_t) index].setOn (on);
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::showStep (const juce::var& stepValue)
+{
+    // Read as atoi reads text: leading digits, none at all reads 0.
+    const int step = std::atoi (stepValue.toString().toRawUTF8());
+
+    if (step < 0 || step > 15)
+    {
+        for (int i = 0; i < 16; ++i)
+            if (stepLeds[(size_t) i].isOn())
+                setLed (i, false);
+        // A restart on the step lit before the stop must light it again.
+        litStep = -1;
+        return;
+    }
+
+    if (step == litStep)
+        return;
+
+    if (litStep >= 0 && stepLeds[(size_t) litStep].isOn())
+        setLed (litStep, false);
+    if (! stepLeds[(size_t) step].isOn())
+        setLed (step, true);
+    litStep = step;
+}
+
+//==============================================================================
+void QelTrivexv2_SEQ_Row1PanelMain::handleAsyncUpdate()
+{
+    updateColours();
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
+{
+    const auto c = panelColours[6];
+    const bool light = isLight();
+
+    for (auto* column : stepColumns)
+        column->setBaseColour (c);
+
+    for (auto& led : stepLeds)
+        led.setOnColour (c.brighter (0.2f).withAlpha ((juce::uint8) 0xff));
+
+    colourButton.setColour (juce::TextButton::buttonOnColourId,
+                            light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
+
+    powerButton.setColour (juce::TextButton::buttonOnColourId, light ? c : c.brighter (0.2f));
+    powerButton.setColour (juce::TextButton::textColourOnId, light ? c : c.brighter (0.35f));
+    // The off colours follow a skin switch made while the editor is open.
+    powerButton.setColour (juce::TextButton::buttonColourId, juce::Colour (light ? 0xff606060 : 0x25ffffff));
+    powerButton.setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xff606060 : 0x35ffffff));
+
+    if (seqDirPanel != nullptr)
+        seqDirPanel->setBaseColour (c);
+    if (toolSelector != nullptr)
+        toolSelector->setBaseColour (c);
+
+    const auto& lightSet = *sharedResources->lightColours;
+    for (auto* box : { &curveBox, &speedBox })
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, light ? lightSet[16] : juce::Colour (0x00dddddd));
+        box->setColour (juce::ComboBox::textColourId, light ? lightSet[17] : juce::Colour (0xffdddddd));
+        box->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
+    }
+
+    for (auto* box : { &startBox, &sizeBox })
+    {
+        box->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00161616));
+        box->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (light ? 0xff202020 : 0xffaaaaaa));
+        box->setColour (juce::Slider::textBoxTextColourId, juce::Colour (light ? 0xff121212 : 0xffd0d0d0));
+    }
+
+    // Each tool panel takes the row colour as its palette entry 6 and
+    // re-applies its own colours.
+    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+        if (tool != nullptr)
+            tool->setBaseColour (c);
+
+    const auto text = qelutils::colourToText (c);
+
+    if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
+        main->setRowBaseColour (0, text);
+
+    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
+        editor->setThemeColour (0, text);
+
+    repaint();
+}
+
+//==============================================================================
+void QelTrivexv2_SEQ_Row1PanelMain::computeLayout()
+{
+    if (! updateCachedBounds())
+        return;
+
+    const int W = getWidth(), H = getHeight();
+
+    const int hw = t_ (W, 0.18f);
+    headerArea = { 0, 0, hw, H };
+
+    const int pw = t_ (hw, 0.245f), ph = t_ (H, 0.111f);
+    const int titleCentreY = t_ (H, 0.1f);
+    titleArea = { hw / 2 - pw / 2, titleCentreY - ph / 2, pw, ph };
+
+    separatorPath.clear();
+    separatorPath.startNewSubPath ((float) hw, 0.0f);
+    separatorPath.lineTo ((float) hw, (float) H);
+
+    const int mx = t_ (hw, 0.06f);
+    const int g1 = juce::jmax (t_ (H, 0.055f), 1);
+    dirArea = { mx, titleArea.getY() + ph + g1, juce::jmax (hw - 2 * mx, 0), t_ (H, 0.1f) };
+
+    const int pb = t_ (ph, 0.8f);
+    powerArea = { 0, titleArea.getY() + ph / 2 - pb / 2, pb, pb };
+
+    const int rh = t_ (H, 0.085f), bw = t_ (hw, 0.38f), g3 = t_ (hw, 0.07f);
+    const int lm = t_ (hw - g3 - 2 * bw, 0.5f);
+    const int yA = dirArea.getY() + dirArea.getHeight() + g1;
+    const int g4 = juce::jmax (t_ (H, 0.06f), 1);
+    const int yB = yA + rh + g4;
+    speedLabelArea = { lm, yA, bw, rh };
+    speedArea = { lm + bw + g3, yA, bw, rh };
+    startArea = { lm, yB, bw, rh };
+    sizeArea = { lm + bw + g3, yB, bw, rh };
+
+    const int m3 = t_ (hw, 0.1f);
+    const int selY = (int) ((float) (yB + rh) + juce::jmax ((float) H * 0.05f, 1.0f) + 1.0f);
+    selectorArea = { m3, selY, juce::jmax (hw - 2 * m3, 0), t_ (H, 0.07f) };
+
+    const float yD = (float) (selectorArea.getY() + selectorArea.getHeight() / 2);
+    dividerPath.clear();
+    dividerPath.startNewSubPath (0.0f, yD);
+    dividerPath.lineTo ((float) (selectorArea.getX() - 1), yD);
+    dividerPath.startNewSubPath ((float) (selectorArea.getRight() + 1), yD);
+    dividerPath.lineTo ((float) hw, yD);
+
+    const int toolL = t_ (hw, 0.025f) + 1, toolR = t_ (hw, 0.975f) - 1;
+    const int toolTop = selectorArea.getBottom() + juce::jmax (t_ (H, 0.04f), 1);
+    const int toolBottom = t_ (H, 0.993f);
+    toolArea = { juce::jmin (toolL, toolR), juce::jmin (toolTop, toolBottom),
+                 juce::jmax (toolR - toolL, 0), juce::jmax (toolBottom - toolTop, 0) };
+
+    const int cs = t_ (W, 0.017f);
+    colourButtonArea = { hw - cs - juce::jmax (t_ (W, 0.006f), 1), t_ (H, 0.03f), cs, cs };
+
+    const int g5 = juce::jmax (t_ (pb, 0.51f), 1);
+    powerArea.setX (dirArea.getX() + t_ (dirArea.getWidth(), 0.08f));
+    titleArea.setX (powerArea.getX() + pb + g5);
+
+    const int m = juce::jmax (t_ (pb, 0.13f), 1);
+    curveArea = spanX (titleArea.getRight() + g5, colourButtonArea.getX() - g5 - 1,
+                       titleArea.getY() + m, juce::jmax (ph - 2 * m, 0));
+
+    int m2 = t_ (W, 0.0037f);
+    if (m2 <= 1)
+        m2 = 2;
+    stepArea = spanX (hw + 2 + m2, W - 2 * m2, 2, juce::jmax (H - 4, 0));
+
+    // Sixteen columns one pixel apart, centred on the step area: when they
+    // are wider than it together they overhang it equally on both sides.
+    const int cw = (int) ((double) stepArea.getWidth() * 0.0619);
+    const int t = t_ (H, 0.055f);
+    const int x0 = stepArea.getX() + t_ (stepArea.getWidth() - (16 * cw + 15), 0.5f);
+    for (int k = 0; k < 16; ++k)
+        columnAreas[(size_t) k] = { x0 + k * (cw + 1), t, cw, juce::jmax (H - t, 0) };
+
+    const int lh = t_ (H, 0.025f);
+    const int m4 = juce::jmax (t_ (H, 0.05f), 1);
+    const int lw = juce::jmax (columnAreas[0].getWidth() - 2 * m4, 0);
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto& col = columnAreas[(size_t) k];
+        ledAreas[(size_t) k] = { col.getX() + col.getWidth() / 2 - lw / 2, lh, lw, lh };
+    }
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::resized()
+{
+    computeLayout();
+
+    for (int k = 0; k < stepColumns.size(); ++k)
+        stepColumns[k]->setBounds (columnAreas[(size_t) k]);
+
+    seqDirPanel->setBounds (dirArea);
+    powerButton.setBounds (powerArea);
+    curveBox.setBounds (curveArea);
+    speedBox.setBounds (speedArea);
+    startBox.setBounds (startArea);
+    sizeBox.setBounds (sizeArea);
+    if (toolSelector != nullptr)
+        toolSelector->setBounds (selectorArea);
+    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+        if (tool != nullptr)
+            tool->setBounds (toolArea);
+
+    for (int k = 0; k < 16; ++k)
+        stepLeds[(size_t) k].setBounds (ledAreas[(size_t) k]);
+
+    colourButton.setBounds (colourButtonArea);
+}
+
+void QelTrivexv2_SEQ_Row1PanelMain::paint (juce::Graphics& g)
+{
+    const bool light = isLight();
+    const auto c = panelColours[6];
+    const float Wf = cachedBoundsF.getWidth(), Hf = cachedBoundsF.getHeight();
+
+    g.setColour (juce::Colour (light ? 0xff202020 : 0xff606060));
+    g.strokePath (dividerPath,
+                  juce::PathStrokeType (light ? juce::jmax (Wf * 0.001f, 1.0f) : juce::jmax (Wf * 0.002f, 1.0f),
+                                        juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setColour (panelColours[2]);
+    g.strokePath (separatorPath, juce::PathStrokeType (juce::jmax (Hf * 0.005f, 1.0f),
+                                                       juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setColour ((light ? c : c.brighter (0.2f)).withAlpha ((juce::uint8) 0xcc));
+    g.fillRect (titleArea);
+
+    if (light)
+    {
+        g.setColour (c.darker (0.5f));
+        g.drawRect (titleArea.toFloat(), 1.0f);
+    }
+
+    g.setColour (juce::Colour (0xff121212));
+    g.setFont (juce::Font ("Bold", 10.0f, juce::Font::bold).withPointHeight ((float) titleArea.getHeight() * 0.6f));
+    g.drawFittedText ("SEQ1", titleArea, juce::Justification::centred, 1, 0.3f);
+
+    g.setColour (light ? panelColours[8].darker (0.5f) : panelColours[8]);
+    g.setFont (juce::Font ("Bold", 10.0f, juce::Font::bold)
+                   .withPointHeight ((float) speedLabelArea.getHeight() * 0.7f));
+    g.drawFittedText ("Speed", speedLabelArea, juce::Justification::centred, 1, 0.3f);
+}
