@@ -83,7 +83,9 @@ TEST_F (ClockCurves, AreaGivesEveryFrameItsOwnRectangle)
         EXPECT_EQ (area.getFrame (i)->getBounds(), area.frameRects[(size_t) i]) << i;
         EXPECT_FALSE (area.frameRects[(size_t) i].isEmpty()) << i;
         if (i % 4 != 0)
+        {
             EXPECT_LT (area.frameRects[(size_t) (i - 1)].getRight(), area.frameRects[(size_t) i].getX()) << i;
+        }
     }
     EXPECT_LT (area.frameRects[0].getBottom(), area.frameRects[4].getY());
 
