@@ -89,9 +89,11 @@ TEST_F (ClockCurves, AreaGivesEveryFrameItsOwnRectangle)
     }
     EXPECT_LT (area.frameRects[0].getBottom(), area.frameRects[4].getY());
 
-    for (auto size : { juce::Point<int> (0, 0), { 6, 4 }, { 30, 2 } })
+    GestureSpy spy (processor);
+    for (auto size : { juce::Point<int> (0, 0), { 6, 4 }, { 30, 2 }, { 90, 40 } })
     {
         area.setSize (size.x, size.y);
+        pump (250);   // the surfaces re-place their points at this size
         for (int i = 0; i < 8; ++i)
         {
             EXPECT_EQ (area.getFrame (i)->getBounds(), area.frameRects[(size_t) i]) << size.toString();
@@ -100,6 +102,7 @@ TEST_F (ClockCurves, AreaGivesEveryFrameItsOwnRectangle)
         }
         paintToImage (area);
     }
+    EXPECT_EQ (spy.changes, 0) << "a size alone writes nothing";
 }
 
 TEST_F (ClockCurves, SnapTable)
