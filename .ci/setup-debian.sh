@@ -52,6 +52,7 @@ qel_fetch_fonts()
 {
     local fonts_dir="$PWD/resources/fonts" weight source
     mkdir -p "$fonts_dir"
+    qel_install_packages fonts-roboto-unhinted || return 1
 
     for weight in Thin Light Regular Medium Bold BoldItalic Black; do
         [ -f "$fonts_dir/Roboto-$weight.ttf" ] && continue

@@ -19,7 +19,7 @@ foreach(font ${QEL_FONT_FILES})
     if(NOT EXISTS ${QEL_FONT_DIR}/${font})
         message(FATAL_ERROR
             "Missing font file resources/fonts/${font}. The set-up fetches the fonts: run "
-            "'bash -c \"source .ci/setup-debian.sh && qel_install_packages \\\"\\\${QEL_PACKAGES[@]}\\\" && qel_fetch_fonts\"' "
+            "'source .ci/setup-debian.sh && qel_fetch_fonts' in the source folder "
             "(./test.sh and ./run.sh do it).")
     endif()
     list(APPEND QEL_FONT_PATHS ${QEL_FONT_DIR}/${font})
