@@ -91,7 +91,10 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
     sizeBox.addListener (this);
 
-    for (auto* tool : { toolSelector.get(), rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (true);
+    addAndMakeVisible (*toolSelector);
+
+    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
         if (tool != nullptr)
             addAndMakeVisible (tool);
 
@@ -125,6 +128,7 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     bindNumber (startBox, "seqrow1_seqstrt");
     bindNumber (sizeBox, "seqrow1_seqsize");
 
+    toolSelector->setStateKey (parameters, "ui_seq1_bottompanel");
     showSelectedTool();
 
     // A stored window equal to the boxes' initial values made no change
@@ -195,9 +199,8 @@ void QelTrivexv2_SEQ_Row1PanelMain::setupNumberBox (juce::Slider& box)
 //==============================================================================
 void QelTrivexv2_SEQ_Row1PanelMain::showSelectedTool()
 {
-    // The selector holds the index; without it there is nothing to switch.
-    if (toolSelector == nullptr)
-        return;
+    if (toolSelector != nullptr)
+        showTool (toolSelector->selectedTool);
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::showTool (int toolIndex)

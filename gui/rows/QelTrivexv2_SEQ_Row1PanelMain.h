@@ -8,6 +8,7 @@
 #include "gui/rows/StepLedComp.h"
 #include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1StepPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -69,10 +70,10 @@ private:
     QelLearnSafeTextButton powerButton;
 
 public:
-    // The row tools: the selector and its three panels. They come with their
-    // own classes; until then they stay empty and every step that uses them
-    // skips them.
-    std::unique_ptr<QelTrivexv2_GuiCommon> toolSelector;
+    // The row tools: the selector and its three panels. The panels come with
+    // their own classes; until then they stay empty and every step that uses
+    // them skips them.
+    std::unique_ptr<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> toolSelector;
     std::unique_ptr<QelTrivexv2_GuiCommon> rndPanel, setAllPanel, rotatePanel;
 
 private:

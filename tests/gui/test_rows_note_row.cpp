@@ -287,6 +287,24 @@ TEST_F (NoteRow, TitleAndLinesPainted)
     EXPECT_TRUE (darkText);
 }
 
+TEST_F (NoteRow, ToolSelectorTakesTheStoredChoice)
+{
+    struct Case { juce::var stored; int tool; };
+    for (const auto& c : { Case { 2, 2 }, Case { "1", 1 }, Case { "abc", 0 }, Case { 7, 0 }, Case { -1, 0 } })
+    {
+        tree().state.setProperty ("ui_seq1_bottompanel", c.stored, nullptr);
+        auto panel = build();
+        ASSERT_NE (panel->toolSelector, nullptr);
+        EXPECT_EQ (panel->toolSelector->selectedTool, c.tool) << c.stored.toString();
+        EXPECT_TRUE (panel->toolSelector->getToolButton (c.tool).getToggleState()) << c.stored.toString();
+        EXPECT_EQ (panel->toolSelector->getBounds(), panel->selectorArea);
+    }
+
+    auto panel = build();
+    panel->setBaseColour (juce::Colour (0xffdb8063));
+    EXPECT_EQ (panel->toolSelector->getBaseColour(), juce::Colour (0xffdb8063));
+}
+
 //==============================================================================
 using NoteRowInEditor = EditorTestBase;
 
