@@ -85,6 +85,10 @@ void CurvePointComp::mouseExit (const juce::MouseEvent&)  { repaint(); }
 
 void CurvePointComp::mouseDown (const juce::MouseEvent& e)
 {
+    // Only the main button drags: a right-click moves nothing.
+    if (e.mods.isPopupMenu())
+        return;
+
     dragger.startDraggingComponent (this, e);
     dragging = true;
     if (auto* surface = getSurface())

@@ -47,9 +47,9 @@ struct ClockCurves : RowsTest
 // Drags a point by (dx, dy) pixels with synthetic events, in small steps.
 // Each event is given relative to where the point is at that moment, as the
 // mouse source would report it while the point moves under the mouse.
-void dragPoint (CurvePointComp& point, float dx, float dy)
+void dragPoint (CurvePointComp& point, float dx, float dy,
+                juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
-    const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     const juce::Point<float> start (point.getWidth() * 0.5f, point.getHeight() * 0.5f);
     const auto origin = point.getPosition().toFloat();
     point.mouseDown (mouseEvent (point, start, mods, start));
@@ -148,6 +148,12 @@ TEST_F (ClockCurves, DragWritesGridNodesAsOneGestureAndOneUndoStep)
     auto& point = *surface.getPoint (0);
     processor.undoManager.clearUndoHistory();
     GestureSpy spy (processor);
+
+    // A right-button drag moves nothing.
+    dragPoint (point, 20.0f, -13.0f, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    pump();
+    EXPECT_EQ (spy.begins, 0);
+    EXPECT_EQ (centreOf (point), juce::Point<int> (48, 48));
 
     dragPoint (point, 20.0f, -13.0f);
     pump (600);
