@@ -128,7 +128,8 @@ void QelModule_CLAF_WaveSlider::drawLinearSlider (juce::Graphics& g, int, int, i
     g.fillRect (localBounds);
 
     const auto value = s.getValue();
-    const auto v = std::isfinite (value) ? (float) juce::jlimit (-1.0e6, 1.0e6, value) : 0.0f;
+    // the shape functions turn the amount into whole pixels: keep it where that is safe
+    const auto v = std::isfinite (value) ? (float) juce::jlimit (-1.0e3, 1.0e3, value) : 0.0f;
     const auto key = s.getTextValueSuffix();
     juce::Path path;
 
@@ -179,10 +180,13 @@ void QelCLAF_ProbLFO_ProbSlider::drawLinearSlider (juce::Graphics& g, int x, int
 
     const auto outline = s.findColour (juce::Slider::textBoxOutlineColourId);
     g.setColour (outline);
-    g.drawLine (trackArea.getX(), finiteOr (minSliderPos, 0.0f), trackArea.getRight(), finiteOr (minSliderPos, 0.0f), 1.0f);
+    // positions of a value far out of range are held near the slider
+    const auto heldNear = [&] (float p) { return juce::jlimit ((float) y - 1.0e4f, (float) (y + height) + 1.0e4f, finiteOr (p, (float) (y + height))); };
+    const auto minPos = heldNear (minSliderPos);
+    g.drawLine (trackArea.getX(), minPos, trackArea.getRight(), minPos, 1.0f);
     g.drawLine (trackArea.getX(), (float) y, trackArea.getRight(), (float) y, 1.0f);
 
-    const auto pos = finiteOr (sliderPos, (float) (y + height));
+    const auto pos = heldNear (sliderPos);
     g.setColour (s.findColour (juce::Slider::trackColourId));
     g.fillRect (juce::Rectangle<float> ((float) x + 0.5f + 0.105f * (float) (width - 1), pos,
                                         juce::jmax (0.79f * (float) (width - 1), 0.0f),

@@ -14,6 +14,6 @@ inline void paintPanelPlaceholder (juce::Graphics& g, juce::Rectangle<int> area,
     g.setColour (sectionColour.withAlpha (0.6f));
     g.drawRoundedRectangle (frame, 4.0f, 1.0f);
     g.setColour (sectionColour);
-    g.setFont (juce::Font (juce::jmax (6.0f, juce::jmin (14.0f, frame.getHeight() * 0.3f))));
+    g.setFont (juce::Font (juce::jmax (6.0f, juce::jmin (frame.getWidth() * 0.016f, frame.getHeight() * 0.3f))));
     g.drawFittedText (title, area.reduced (6), juce::Justification::topLeft, 1, 0.5f);
 }

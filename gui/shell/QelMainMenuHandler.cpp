@@ -1,5 +1,6 @@
 #include "gui/shell/QelMainMenuHandler.h"
 #include "gui/shell/QelFolderOpener.h"
+#include "gui/shell/QelGuiSharedResources.h"
 #include "gui/shell/QelPresetFiles.h"
 #include "gui/shell/QelUserInteraction.h"
 #include "processor/PluginProcessor.h"
@@ -523,6 +524,7 @@ void QelMainMenuHandler::selectSkin (int skin)
 {
     menuProcessor.skinTheme = skin;
     menuProcessor.saveGlobalSettings();
+    juce::SharedResourcePointer<QelGuiSharedResources>()->setSkin (skin);
     applySkin();
 }
 

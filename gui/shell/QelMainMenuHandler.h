@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "gui/shell/EditorWidgetStyles.h"
+
 class Qeltrivexv2AudioProcessor;
 
 // The editor's second base: builds the plug-in menu, carries out its commands
@@ -10,7 +12,9 @@ class Qeltrivexv2AudioProcessor;
 //
 // Everything runs on the message thread. Menus, questions and choosers are
 // asynchronous (through QelUserInteraction); their continuations hold a
-// SafePointer to the editor and do nothing once it has closed.
+// SafePointer to the editor and do nothing once it has closed. They also use
+// the handler itself, so the handler must be part of the editor it is given
+// (its base, as in the plug-in's editor).
 //
 // The window-side effects go through the virtual operations below, which the
 // editor overrides; the defaults act on a plain juce::AudioProcessorEditor so
@@ -93,8 +97,8 @@ protected:
     // the new skin in the processor and the shared resources).
     virtual void applySkin();
     // The Dark and Light commands: store the skin (0 dark, 1 light), save the
-    // settings and re-colour. The default does so for this editor alone; an
-    // editor that shares one skin per process overrides it.
+    // settings, make it the process's skin (the shared resources tell every
+    // other open editor) and re-colour this one.
     virtual void selectSkin (int skin);
     // Gives the size constrainer the limits and fixed aspect ratio of the
     // current window mode.
@@ -106,7 +110,7 @@ protected:
 
     Qeltrivexv2AudioProcessor& menuProcessor;
     juce::AudioProcessorEditor& menuEditor;
-    juce::LookAndFeel_V4 menuStyle;
+    QelCLAF_Trivexv2_Main menuStyle;
     juce::HyperlinkButton homePageLink, manualLink, contactLink;
     std::unique_ptr<juce::FileChooser> fileChooser;
 

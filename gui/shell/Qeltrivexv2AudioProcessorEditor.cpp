@@ -331,6 +331,14 @@ void Qeltrivexv2AudioProcessorEditor::applySkin()
         topBar->updateColours();
 }
 
+void Qeltrivexv2AudioProcessorEditor::selectSkin (int skin)
+{
+    pluginProcessor.skinTheme = skin != 0 ? 1 : 0;
+    sharedResources->setSkin (pluginProcessor.skinTheme);
+    applySkin();
+    pluginProcessor.saveGlobalSettings();
+}
+
 void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // The skin is one per process: every instance keeps it, so an editor
@@ -378,6 +386,39 @@ void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
 {
     if (openGLContext.isAttached())
         openGLContext.detach();
+}
+
+//==============================================================================
+namespace
+{
+// Runs a row edit as one undo step of its own.
+template <typename Edit>
+void asOneUndoStep (juce::UndoManager& undo, Edit&& edit)
+{
+    undo.beginNewTransaction();
+    edit();
+    undo.beginNewTransaction();
+}
+} // namespace
+
+void Qeltrivexv2AudioProcessorEditor::randomizeRow (int row, int mode)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.randomizeRow (row, mode); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::setAllSteps (int row, int target, float value)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.setAllSteps (row, target, value); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::rotateRow (int row, int direction)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.rotateRow (row, direction); });
+}
+
+void Qeltrivexv2AudioProcessorEditor::duplicateRow (int row, int count)
+{
+    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.duplicateRow (row, count); });
 }
 
 //==============================================================================

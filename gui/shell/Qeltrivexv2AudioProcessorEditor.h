@@ -50,6 +50,9 @@ public:
     void applyResizeLimits() override;
     // Recolours after the skin index changed (the caller has set it).
     void applySkin() override;
+    // The Dark and Light commands: one skin for the process, so every open
+    // editor recolours and every instance keeps the new skin.
+    void selectSkin (int skin) override;
 
     bool isMidiLearnClickOn() const override { return midiLearnClickSwitch.getToggleState(); }
 
@@ -61,6 +64,13 @@ public:
     bool buildTopBarPresetMenu (juce::PopupMenu& menu) override;
     void setOutputMidiChannel (int channel) override;
     int getTopBarWindowWidth() override { return getWidth(); }
+
+    // Row edit commands of the row tools (rows 0 = SEQ1, 1 = SEQ2, 2 = SEQ3),
+    // each one undo step.
+    void randomizeRow (int row, int mode);
+    void setAllSteps (int row, int target, float value);
+    void rotateRow (int row, int direction);
+    void duplicateRow (int row, int count);
 
     void setUiStateProperty (const juce::String& key, int value);
 

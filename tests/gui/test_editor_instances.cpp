@@ -84,8 +84,9 @@ TEST_F (EditorInstances, ASkinChangeRecoloursEveryEditorAndOutlivesTheClosingOrd
     auto b = openEditor (second);
 
     juce::SharedResourcePointer<QelGuiSharedResources> shared;
-    shared->setSkin (1);
+    a->handleMainMenuResult (QelMainMenuHandler::cmdSkinLight);
     settle();
+    EXPECT_EQ (shared->skin, 1);
 
     for (auto* p : { processor.get(), &second })
         EXPECT_EQ (p->skinTheme, 1);

@@ -235,3 +235,23 @@ TEST_F (EditorWindow, ClosingSavesTheSettingsBeforeAnyChildGoes)
     for (auto& skin : watcher.skinsSeen)
         EXPECT_EQ (skin, "1");
 }
+
+TEST_F (EditorWindow, EachRowEditIsOneUndoStep)
+{
+    auto editor = openEditor();
+    auto stored = [&] {
+        return (double) processor->valueTreeState->state.getChildWithProperty ("id", "seqrow1_stp_vel1").getProperty ("value");
+    };
+    const double before = stored();
+
+    editor->setAllSteps (0, 3, 0.2f);
+    const double first = stored();
+    editor->setAllSteps (0, 3, 0.9f);
+    ASSERT_NE (stored(), first);
+    ASSERT_NE (first, before);
+
+    processor->undoManager.undo();
+    EXPECT_DOUBLE_EQ (stored(), first);
+    processor->undoManager.undo();
+    EXPECT_DOUBLE_EQ (stored(), before);
+}

@@ -69,7 +69,7 @@ TEST_F (WidgetStyleTest, EveryStyleExistsAndSurvivesAnySizeStateTextAndValue)
 {
     ASSERT_EQ (allStyles().size(), 41u);
 
-    const double values[] = { 0.5, -3.0, 1.0e300, std::numeric_limits<double>::quiet_NaN(),
+    const double values[] = { 0.5, -3.0, 1.0e300, 1.0e7, -1.0e12, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
     const char* texts[] = { "", "Rnd", "On/Off", "<", "c>", "Lock", "Rnd ", "Start ", "Goct", "Smth", "light", "dark",
                             "bipolar", "bal", "Swing", "stepratemode2", "13", "0", "x" };
@@ -140,7 +140,7 @@ TEST_F (WidgetStyleTest, EveryStyleExistsAndSurvivesAnySizeStateTextAndValue)
                                                         "ModKnob", "NumbBox" }.contains (name);
                 auto& slider = *static_cast<juce::Slider*> (widgets[rotary ? 1 : 2].get());
 
-                for (float pos : { -10.0f, 0.5f, 10.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+                for (float pos : { -10.0f, 0.5f, 10.0f, 1.0e30f, -1.0e30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
                     draw (w, h, [&] (juce::Graphics& g)
                     {
                         if (rotary)
