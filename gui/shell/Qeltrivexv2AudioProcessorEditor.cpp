@@ -431,34 +431,6 @@ void Qeltrivexv2AudioProcessorEditor::setUiStateProperty (const juce::String& ke
         parameters->state.setProperty (juce::Identifier (key), value, nullptr);
 }
 
-void Qeltrivexv2AudioProcessorEditor::randomizeRow (int row, int mode)
-{
-    pluginProcessor.undoManager.beginNewTransaction();
-    pluginProcessor.randomizeRow (row, mode);
-    pluginProcessor.undoManager.beginNewTransaction();
-}
-
-void Qeltrivexv2AudioProcessorEditor::setAllSteps (int row, int target, float value)
-{
-    pluginProcessor.undoManager.beginNewTransaction();
-    pluginProcessor.setAllSteps (row, target, value);
-    pluginProcessor.undoManager.beginNewTransaction();
-}
-
-void Qeltrivexv2AudioProcessorEditor::rotateRow (int row, int direction)
-{
-    pluginProcessor.undoManager.beginNewTransaction();
-    pluginProcessor.rotateRow (row, direction);
-    pluginProcessor.undoManager.beginNewTransaction();
-}
-
-void Qeltrivexv2AudioProcessorEditor::duplicateRow (int row, int count)
-{
-    pluginProcessor.undoManager.beginNewTransaction();
-    pluginProcessor.duplicateRow (row, count);
-    pluginProcessor.undoManager.beginNewTransaction();
-}
-
 void Qeltrivexv2AudioProcessorEditor::setThemeColour (int index, const juce::String& colourText)
 {
     if (! juce::isPositiveAndBelow (index, (int) pluginProcessor.sectionColours.size()))

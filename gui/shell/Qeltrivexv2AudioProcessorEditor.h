@@ -73,14 +73,6 @@ public:
     void duplicateRow (int row, int count);
 
     void setUiStateProperty (const juce::String& key, int value);
-
-    // The row tools' commands (rows 0 SEQ1, 1 SEQ2, 2 SEQ3), carried out by
-    // the processor under its parameter lock. Each click is one undo step of
-    // its own: it never joins the edit made just before it.
-    void randomizeRow (int row, int mode);
-    void setAllSteps (int row, int target, float value);
-    void rotateRow (int row, int direction);
-    void duplicateRow (int row, int count);
     void setThemeColour (int index, const juce::String& colourText);
 
     Qeltrivexv2AudioProcessor& getProcessor() noexcept { return pluginProcessor; }
