@@ -304,11 +304,11 @@ void Qeltrivexv2AudioProcessorEditor::applyResizeLimits()
 
     // Only the limits and the ratio: whether the window can be resized stays
     // as the corner-resizer setting left it.
-    if (auto* constrainer = getConstrainer())
+    if (auto* limits = getConstrainer())
     {
-        constrainer->setSizeLimits ((int) ((float) baseWidth * minScale), (int) (minScale * (float) hm),
-                                    (int) ((float) baseWidth * maxScale), (int) ((float) hm * maxScale));
-        constrainer->setFixedAspectRatio (juce::jmax (0.0, (double) (compact ? compactAspectRatio : fullAspectRatio)));
+        limits->setSizeLimits ((int) ((float) baseWidth * minScale), (int) (minScale * (float) hm),
+                               (int) ((float) baseWidth * maxScale), (int) ((float) hm * maxScale));
+        limits->setFixedAspectRatio (juce::jmax (0.0, (double) (compact ? compactAspectRatio : fullAspectRatio)));
     }
 }
 

@@ -83,6 +83,20 @@ TEST_F (EditorPng, TheSameInputsGiveTheSameFile)
     EXPECT_TRUE (a == b);
 }
 
+TEST_F (EditorPng, ViewStateOutOfRangeInAStateShowsTheFirstViews)
+{
+    const auto state = file ("bad-views.xml");
+    ASSERT_TRUE (state.replaceWithText ("<QELTRIVEXV2 ui_centerpanel=\"9\" ui_bottompanel=\"-4\" ui_modunit=\"x\"/>"));
+
+    ASSERT_EQ (runTool ({ "--editor-png", file ("plain.png").getFullPathName() }).exitCode, 0);
+    ASSERT_EQ (runTool ({ "--editor-png", file ("odd.png").getFullPathName(), "--state", state.getFullPathName() }).exitCode, 0);
+
+    juce::MemoryBlock plain, odd;
+    ASSERT_TRUE (file ("plain.png").loadFileAsData (plain));
+    ASSERT_TRUE (file ("odd.png").loadFileAsData (odd));
+    EXPECT_TRUE (plain == odd);
+}
+
 TEST_F (EditorPng, BadOptionsAreRefusedWithoutAFile)
 {
     const auto png = file ("x.png").getFullPathName();

@@ -1,0 +1,127 @@
+#include "tests/gui/widget_style_test_support.h"
+
+#include <dlfcn.h>
+
+// Alert windows are top-level windows, so these tests need a display. A bare
+// virtual X server runs no window manager: the window-manager atoms that the
+// framework looks up "if they exist" are missing, and it would set a property
+// named by atom 0, an X error that ends the program. They are made first, on
+// a connection kept open for the whole run (libX11 is loaded the way the
+// framework loads it).
+namespace
+{
+bool makeWindowManagerAtoms()
+{
+    static const bool made = []
+    {
+        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (x11 == nullptr || std::getenv ("DISPLAY") == nullptr)
+            return false;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        using Sync = int (*) (void*, int);
+        const auto openDisplay = (OpenDisplay) dlsym (x11, "XOpenDisplay");
+        const auto internAtom = (InternAtom) dlsym (x11, "XInternAtom");
+        const auto sync = (Sync) dlsym (x11, "XSync");
+        void* keeper = openDisplay != nullptr ? openDisplay (nullptr) : nullptr;
+
+        if (keeper == nullptr || internAtom == nullptr || sync == nullptr)
+            return false;
+
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                  "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+                                  "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_MOTIF_WM_HINTS",
+                                  "_XEMBED_INFO", "_XEMBED" })
+            internAtom (keeper, name, 0);
+
+        sync (keeper, 0);
+        return true;
+    }();
+
+    return made;
+}
+
+class AlertStyleWindow : public WidgetStyleTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! makeWindowManagerAtoms())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+        WidgetStyleTest::SetUp();
+    }
+
+    static juce::Array<juce::TextButton*> buttonsOf (juce::AlertWindow& w)
+    {
+        juce::Array<juce::TextButton*> buttons;
+        for (auto* c : w.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (c))
+                buttons.add (b);
+        return buttons;
+    }
+};
+}
+
+TEST_F (AlertStyleWindow, ButtonsAndShortcutsAsTheClassicLook)
+{
+    for (int count : { 0, 4 })
+    {
+        std::unique_ptr<juce::AlertWindow> w (mainStyle.createAlertWindow ("t", "m", "a", "b", "c",
+                                                                            juce::MessageBoxIconType::NoIcon, count, nullptr));
+        EXPECT_EQ (w->getNumButtons(), 0) << count;
+    }
+
+    // the second button's letter is dropped when it equals the first one's
+    std::unique_ptr<juce::AlertWindow> two (mainStyle.createAlertWindow ("Overwrite existing file?", "m", "Yes", "yes", {},
+                                                                          juce::MessageBoxIconType::WarningIcon, 2, nullptr));
+    auto buttons = buttonsOf (*two);
+    ASSERT_EQ (buttons.size(), 2);
+    EXPECT_TRUE (buttons[0]->isRegisteredForShortcut (juce::KeyPress ('y')));
+    EXPECT_TRUE (buttons[0]->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (buttons[1]->isRegisteredForShortcut (juce::KeyPress ('y')));
+    EXPECT_TRUE (buttons[1]->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (two->findColour (juce::TextButton::buttonColourId), juce::Colour (0x00000000));
+    EXPECT_EQ (two->findColour (juce::TextButton::buttonOnColourId), juce::Colour (0x00000000));
+
+    std::unique_ptr<juce::AlertWindow> three (mainStyle.createAlertWindow ("t", "m", "Save", "Discard", "Cancel",
+                                                                            juce::MessageBoxIconType::QuestionIcon, 3, nullptr));
+    buttons = buttonsOf (*three);
+    ASSERT_EQ (buttons.size(), 3);
+    EXPECT_TRUE (buttons[0]->isRegisteredForShortcut (juce::KeyPress ('s')));
+    EXPECT_TRUE (buttons[1]->isRegisteredForShortcut (juce::KeyPress ('d')));
+    EXPECT_TRUE (buttons[2]->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
+}
+
+TEST_F (AlertStyleWindow, TextMovesRightOnlyBesideAnIcon)
+{
+    for (auto [type, offset] : { std::pair { juce::MessageBoxIconType::NoIcon, 0 }, { juce::MessageBoxIconType::InfoIcon, 80 } })
+    {
+        std::unique_ptr<juce::AlertWindow> w (mainStyle.createAlertWindow ("t", "m", "OK", {}, {}, type, 1, nullptr));
+        w->setColour (juce::AlertWindow::textColourId, juce::Colours::white);
+        w->setSize (300, 60);
+
+        juce::AttributedString text;
+        text.append ("IIIIIIIIII", juce::Font (20.0f), juce::Colours::white);
+        juce::TextLayout layout;
+        layout.createLayout (text, 200.0f);
+
+        const auto image = draw (300, 60, [&] (juce::Graphics& g)
+        {
+            mainStyle.drawAlertBox (g, *w, { 0, 20, 200, 30 }, layout);
+        });
+
+        // leftmost white text pixel of the row through the text
+        int left = -1;
+        for (int x = 0; x < 300 && left < 0; ++x)
+            if (image.getPixelAt (x, 32).getBrightness() > 0.95f)
+                left = x;
+
+        EXPECT_GE (left, offset) << (int) type;
+        EXPECT_LT (left, offset + 10) << (int) type;
+    }
+}
