@@ -92,11 +92,14 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     sizeBox.addListener (this);
 
     toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (true);
-    addAndMakeVisible (*toolSelector);
-
-    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
-        if (tool != nullptr)
-            addAndMakeVisible (tool);
+    rndPanel = std::make_unique<QelTrivexv2_SEQ_Row1RndPanel>();
+    setAllPanel = std::make_unique<QelTrivexv2_SEQ_Row1SetAllPanel>();
+    rotatePanel = std::make_unique<QelTrivexv2_SEQ_Row1RotatePanel>();
+    for (juce::Component* tool : { static_cast<juce::Component*> (toolSelector.get()),
+                                   static_cast<juce::Component*> (rndPanel.get()),
+                                   static_cast<juce::Component*> (setAllPanel.get()),
+                                   static_cast<juce::Component*> (rotatePanel.get()) })
+        addAndMakeVisible (tool);
 
     addAndMakeVisible (colourButton);
     colourButton.setLookAndFeel (&colourPickStyle);
@@ -129,6 +132,8 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     bindNumber (sizeBox, "seqrow1_seqsize");
 
     toolSelector->setStateKey (parameters, "ui_seq1_bottompanel");
+    rndPanel->attachParameters (parameters);
+
     showSelectedTool();
 
     // A stored window equal to the boxes' initial values made no change
@@ -203,10 +208,15 @@ void QelTrivexv2_SEQ_Row1PanelMain::showSelectedTool()
         showTool (toolSelector->selectedTool);
 }
 
+std::array<QelTrivexv2_GuiCommon*, 3> QelTrivexv2_SEQ_Row1PanelMain::toolPanels() const
+{
+    return { rndPanel.get(), setAllPanel.get(), rotatePanel.get() };
+}
+
 void QelTrivexv2_SEQ_Row1PanelMain::showTool (int toolIndex)
 {
     int k = 0;
-    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    for (auto* tool : toolPanels())
     {
         if (tool != nullptr)
         {
@@ -350,7 +360,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
 
     // Each tool panel takes the row colour as its palette entry 6 and
     // re-applies its own colours.
-    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    for (auto* tool : toolPanels())
         if (tool != nullptr)
             tool->setBaseColour (c);
 
@@ -467,7 +477,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::resized()
     sizeBox.setBounds (sizeArea);
     if (toolSelector != nullptr)
         toolSelector->setBounds (selectorArea);
-    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    for (auto* tool : toolPanels())
         if (tool != nullptr)
             tool->setBounds (toolArea);
 

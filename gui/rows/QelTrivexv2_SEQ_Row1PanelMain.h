@@ -9,6 +9,9 @@
 #include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1StepPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
+#include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -70,11 +73,11 @@ private:
     QelLearnSafeTextButton powerButton;
 
 public:
-    // The row tools: the selector and its three panels. The panels come with
-    // their own classes; until then they stay empty and every step that uses
-    // them skips them.
+    // The row tools: the selector and its three panels, built with the row.
     std::unique_ptr<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> toolSelector;
-    std::unique_ptr<QelTrivexv2_GuiCommon> rndPanel, setAllPanel, rotatePanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row1RndPanel> rndPanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row1SetAllPanel> setAllPanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row1RotatePanel> rotatePanel;
 
 private:
     std::array<StepLedComp, 16> stepLeds;
@@ -108,6 +111,8 @@ private:
     void setLed (int index, bool on);
     // The switch itself: panel k shown and enabled exactly when toolIndex is k.
     void showTool (int toolIndex);
+    // The three tool panels in tool-index order (0 randomize, 1 set all, 2 rotate).
+    std::array<QelTrivexv2_GuiCommon*, 3> toolPanels() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ_Row1PanelMain)
 };

@@ -78,6 +78,17 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
     sizeBox.addListener (this);
 
+    toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (false);
+    addAndMakeVisible (*toolSelector);
+
+    randomizePanel = std::make_unique<QelTrivexv2_SEQ_Row23RndPanel> (rowIndex);
+    addAndMakeVisible (*randomizePanel);
+    randomizePanel->attachParameters (parameters);
+    setAllPanel = std::make_unique<QelTrivexv2_SEQ_Row23SetAllPanel> (rowIndex);
+    addAndMakeVisible (*setAllPanel);
+    rotateDuplicatePanel = std::make_unique<QelTrivexv2_SEQ_Row23RotDupPanel> (rowIndex);
+    addAndMakeVisible (*rotateDuplicatePanel);
+
     addAndMakeVisible (colourButton);
     colourButton.setLookAndFeel (&colourPickLaf);
     colourButton.setTooltip ("Color Picker  :  pick a color for this section");
@@ -109,6 +120,7 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     // A stored window that equals the boxes' initial values made no change
     // notification: apply it once here.
     applyStepWindow();
+    toolSelector->setStateKey (parameters, "ui_seq" + juce::String (rowNumber) + "_bottompanel");
     showSelectedTool();
 }
 
@@ -150,9 +162,21 @@ void QelTrivexv2_SEQ_Row23PanelMain::setupRowNumberBox (juce::Slider& box)
 //==============================================================================
 void QelTrivexv2_SEQ_Row23PanelMain::showSelectedTool()
 {
-    // The row tools (selector and panels) are not built yet: nothing to show.
     if (toolSelector == nullptr)
         return;
+
+    const int s = toolSelector->selectedTool;
+    int k = 0;
+    for (auto* tool : { static_cast<juce::Component*> (randomizePanel.get()), static_cast<juce::Component*> (setAllPanel.get()),
+                        static_cast<juce::Component*> (rotateDuplicatePanel.get()) })
+    {
+        if (tool != nullptr)
+        {
+            tool->setVisible (s == k);
+            tool->setEnabled (s == k);
+        }
+        ++k;
+    }
 }
 
 //==============================================================================
@@ -245,8 +269,11 @@ void QelTrivexv2_SEQ_Row23PanelMain::updateColours()
     powerButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f));
     powerButton.setColour (juce::TextButton::textColourOnId, c.brighter (0.35f));
 
-    for (auto* child : { static_cast<QelTrivexv2_GuiCommon*> (directionPanel.get()), toolSelector.get(),
-                         randomizePanel.get(), setAllPanel.get(), rotateDuplicatePanel.get() })
+    for (auto* child : { static_cast<QelTrivexv2_GuiCommon*> (directionPanel.get()),
+                         static_cast<QelTrivexv2_GuiCommon*> (toolSelector.get()),
+                         static_cast<QelTrivexv2_GuiCommon*> (randomizePanel.get()),
+                         static_cast<QelTrivexv2_GuiCommon*> (setAllPanel.get()),
+                         static_cast<QelTrivexv2_GuiCommon*> (rotateDuplicatePanel.get()) })
         if (child != nullptr)
             child->setBaseColour (c);
 
@@ -402,7 +429,8 @@ void QelTrivexv2_SEQ_Row23PanelMain::resized()
     sizeBox.setBounds (sizeBoxBounds);
     if (toolSelector != nullptr)
         toolSelector->setBounds (toolSelectorBounds);
-    for (auto* tool : { randomizePanel.get(), setAllPanel.get(), rotateDuplicatePanel.get() })
+    for (auto* tool : { static_cast<juce::Component*> (randomizePanel.get()), static_cast<juce::Component*> (setAllPanel.get()),
+                        static_cast<juce::Component*> (rotateDuplicatePanel.get()) })
         if (tool != nullptr)
             tool->setBounds (toolPanelBounds);
 

@@ -8,6 +8,10 @@
 #include "gui/rows/StepLedComp.h"
 #include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row23StepPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
+#include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -51,6 +55,10 @@ public:
     juce::ComboBox& getCurveMenu() noexcept                         { return curveMenu; }
     juce::Slider& getStartBox() noexcept                            { return startBox; }
     juce::Slider& getSizeBox() noexcept                             { return sizeBox; }
+    QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton* getToolSelector() const noexcept { return toolSelector.get(); }
+    QelTrivexv2_SEQ_Row23RndPanel* getRandomizePanel() const noexcept         { return randomizePanel.get(); }
+    QelTrivexv2_SEQ_Row23SetAllPanel* getSetAllPanel() const noexcept         { return setAllPanel.get(); }
+    QelTrivexv2_SEQ_Row23RotDupPanel* getRotateDuplicatePanel() const noexcept { return rotateDuplicatePanel.get(); }
 
 private:
     QelCLAF_ColorPickButton colourPickLaf;
@@ -73,9 +81,7 @@ public:
 
 private:
     QelLearnSafeTextButton powerButton;
-    // The row tools (selector and its three panels) come with the tool panels;
-    // until then these stay empty and every step that uses them skips them.
-    std::unique_ptr<QelTrivexv2_GuiCommon> toolSelector;
+    std::unique_ptr<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> toolSelector;
     std::array<StepLedComp, 16> stepLeds;
     std::unique_ptr<QelTrivexv2_SEQ_SeqDirPanel> directionPanel;
     juce::OwnedArray<QelTrivexv2_SEQ_Row23StepPanel> stepPanels;
@@ -83,7 +89,9 @@ private:
     juce::Value colourValue;
     QelLearnSafeComboBox speedMenu, curveMenu;
     QelLearnSafeSlider startBox, sizeBox;
-    std::unique_ptr<QelTrivexv2_GuiCommon> randomizePanel, setAllPanel, rotateDuplicatePanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row23RndPanel> randomizePanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row23SetAllPanel> setAllPanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row23RotDupPanel> rotateDuplicatePanel;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
     juce::OwnedArray<QelComboBoxAttachment> comboBoxAttachments;

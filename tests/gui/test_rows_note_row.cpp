@@ -263,6 +263,10 @@ TEST_F (NoteRow, PickedColourReachesEveryPart)
     EXPECT_EQ (panel->getDirectionPanel()->getBaseColour(), picked);
     EXPECT_EQ (panel->getSpeedBox().findColour (juce::ComboBox::textColourId), juce::Colour (0xffdddddd));
     EXPECT_EQ (panel->getSizeBox().findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0xffaaaaaa));
+    EXPECT_EQ (panel->toolSelector->getBaseColour(), picked);
+    EXPECT_EQ (panel->rndPanel->getBaseColour(), picked);
+    EXPECT_EQ (panel->setAllPanel->getBaseColour(), picked);
+    EXPECT_EQ (panel->rotatePanel->getBaseColour(), picked);
 }
 
 TEST_F (NoteRow, TitleAndLinesPainted)
@@ -300,9 +304,31 @@ TEST_F (NoteRow, ToolSelectorTakesTheStoredChoice)
         EXPECT_EQ (panel->toolSelector->getBounds(), panel->selectorArea);
     }
 
+    // One tool panel at a time, switched by the selector.
+    tree().state.setProperty ("ui_seq1_bottompanel", 0, nullptr);
     auto panel = build();
-    panel->setBaseColour (juce::Colour (0xffdb8063));
-    EXPECT_EQ (panel->toolSelector->getBaseColour(), juce::Colour (0xffdb8063));
+    auto shown = [&panel]
+    {
+        std::vector<int> v;
+        int k = 0;
+        for (juce::Component* tool : { static_cast<juce::Component*> (panel->rndPanel.get()),
+                                       static_cast<juce::Component*> (panel->setAllPanel.get()),
+                                       static_cast<juce::Component*> (panel->rotatePanel.get()) })
+        {
+            EXPECT_EQ (tool->isVisible(), tool->isEnabled()) << k;
+            if (tool->isVisible())
+                v.push_back (k);
+            EXPECT_EQ (tool->getBounds(), panel->toolArea);
+            ++k;
+        }
+        return v;
+    };
+    EXPECT_EQ (shown(), std::vector<int> { 0 });
+    for (int k : { 2, 1, 0 })
+    {
+        click (panel->toolSelector->getToolButton (k));
+        EXPECT_EQ (shown(), std::vector<int> { k });
+    }
 }
 
 //==============================================================================

@@ -1,0 +1,475 @@
+#include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+
+namespace
+{
+// Integer part, towards zero, of the single-precision product.
+int t_ (int v, float k) noexcept
+{
+    return (int) ((float) v * k);
+}
+
+const char* const row1TargetTips[] = {
+    "randomize/clear target button for step note pitch values",
+    "randomize/clear target button for step octave values",
+    "randomize/clear target button for step velocity values",
+    "randomize/clear target button for step gate values",
+    "randomize/clear target button for step probability values",
+    "randomize/clear target button for step slur states",
+    "randomize/clear target button for step mute states"
+};
+
+const char* const row23TargetTips[] = {
+    "randomize/clear target button for step knob values",
+    "randomize/clear target button for step button states"
+};
+
+int connectedEdgesInStrip (int k, int count) noexcept
+{
+    if (k == 0)
+        return juce::Button::ConnectedOnRight;
+    if (k == count - 1)
+        return juce::Button::ConnectedOnLeft;
+    return juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
+}
+
+void setupRangeBox (juce::Slider& box, juce::LookAndFeel& look)
+{
+    box.setLookAndFeel (&look);
+    box.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    box.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
+    box.setRotaryParameters (4.0840702f, 8.4823008f, false);
+    box.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    box.setName ("Rnd Range");
+    box.setTooltip ("Randomize Range  :  sets the randomize range (0 to 100%)");
+    box.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00161616));
+}
+
+// Mode 0 for "rnd", 1 for "rst", -1 for any other button.
+int actionMode (const juce::Button* b)
+{
+    if (b == nullptr)
+        return -1;
+    if (b->getComponentID() == "rnd")
+        return 0;
+    if (b->getComponentID() == "rst")
+        return 1;
+    return -1;
+}
+
+void sendRandomize (juce::Component& tool, int row, int mode)
+{
+    if (auto* editor = tool.findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
+        editor->randomizeRow (row, mode);
+}
+
+void layoutPair (juce::Component& pair, juce::Rectangle<int>& r, juce::Rectangle<int>& c)
+{
+    const int W = pair.getWidth(), H = pair.getHeight();
+    const int gap = juce::jmax (t_ (W, 0.05f), 1);
+    const int bw = t_ (W, 0.47f);
+    const int x1 = (int) ((float) (W - 2 * bw - gap) * 0.5f);
+    r = { x1, 0, bw, H };
+    c = { x1 + bw + gap, 0, bw, H };
+}
+} // namespace
+
+//==============================================================================
+QelRndRstTargetButton::QelRndRstTargetButton()
+{
+    for (int k = 0; k < numTargets; ++k)
+    {
+        auto& b = targetButtons[(size_t) k];
+        addAndMakeVisible (b);
+        b.setLookAndFeel (&buttonLaf);
+        b.setClickingTogglesState (true);
+        applyColours (b);
+        b.setButtonText (targetNames[k]);
+        b.addListener (this);
+        b.setTooltip (row1TargetTips[k]);
+        b.setConnectedEdges (connectedEdgesInStrip (k, numTargets));
+    }
+}
+
+QelRndRstTargetButton::~QelRndRstTargetButton()
+{
+    cancelPendingUpdate();
+}
+
+void QelRndRstTargetButton::applyColours (juce::TextButton& b)
+{
+    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
+    b.setColour (juce::TextButton::textColourOnId, panelColours[9]);
+    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
+}
+
+void QelRndRstTargetButton::computeLayout()
+{
+    if (! updateCachedBounds())
+        return;
+
+    const int W = getWidth(), H = getHeight();
+    const int c = (int) ((float) W * 0.14285715f);
+    const int x0 = (int) ((float) (W - 7 * c) * 0.5f);
+    for (int k = 0; k < numTargets; ++k)
+        targetButtonBounds[(size_t) k] = { x0 + k * c, 0, c, H };
+}
+
+void QelRndRstTargetButton::resized()
+{
+    computeLayout();
+    for (int k = 0; k < numTargets; ++k)
+        targetButtons[(size_t) k].setBounds (targetButtonBounds[(size_t) k]);
+}
+
+void QelRndRstTargetButton::updateColours()
+{
+    for (auto& b : targetButtons)
+        applyColours (b);
+}
+
+//==============================================================================
+QelRndRstTargetButton2::QelRndRstTargetButton2()
+{
+    for (int k = 0; k < numTargets; ++k)
+    {
+        auto& b = targetButtons[(size_t) k];
+        addAndMakeVisible (b);
+        b.setLookAndFeel (&buttonLaf);
+        b.setClickingTogglesState (true);
+        b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+        b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
+        b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
+        b.setColour (juce::TextButton::textColourOnId, panelColours[6].brighter (0.1f));
+        b.setButtonText (targetNames[k]);
+        b.addListener (this);
+        b.setTooltip (row23TargetTips[k]);
+        b.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    }
+    setOpaque (true);
+}
+
+QelRndRstTargetButton2::~QelRndRstTargetButton2()
+{
+    cancelPendingUpdate();
+}
+
+void QelRndRstTargetButton2::paint (juce::Graphics& g)
+{
+    g.fillAll (panelColours[3]);
+}
+
+void QelRndRstTargetButton2::computeLayout()
+{
+    if (! updateCachedBounds())
+        return;
+
+    const int W = getWidth(), H = getHeight();
+    const int c = (int) ((float) W * 0.5f);
+    const int x0 = (int) ((float) (W - 2 * c) * 0.5f);
+    targetButtonBounds[0] = { x0, 0, c, H };
+    targetButtonBounds[1] = { x0 + c, 0, c, H };
+}
+
+void QelRndRstTargetButton2::resized()
+{
+    computeLayout();
+    for (int k = 0; k < numTargets; ++k)
+        targetButtons[(size_t) k].setBounds (targetButtonBounds[(size_t) k]);
+}
+
+void QelRndRstTargetButton2::updateColours()
+{
+    for (auto& b : targetButtons)
+    {
+        b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+        b.setColour (juce::TextButton::textColourOnId, panelColours[6].brighter (0.1f));
+    }
+}
+
+//==============================================================================
+QelRndRstButton::QelRndRstButton()
+{
+    setupButton (randomizeButton);
+    randomizeButton.setButtonText ("R");
+    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
+    randomizeButton.setComponentID ("rnd");
+
+    setupButton (clearButton);
+    clearButton.setButtonText ("C");
+    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    clearButton.setTooltip ("Clear  :  triggers step value clear action");
+    clearButton.setComponentID ("rst");
+}
+
+QelRndRstButton::~QelRndRstButton()
+{
+    randomizeButton.setLookAndFeel (nullptr);
+    clearButton.setLookAndFeel (nullptr);
+}
+
+void QelRndRstButton::setupButton (juce::TextButton& b)
+{
+    addAndMakeVisible (b);
+    b.setLookAndFeel (&buttonLaf);
+    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
+    b.setColour (juce::TextButton::textColourOnId, panelColours[9]);
+    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
+}
+
+void QelRndRstButton::computeLayout()
+{
+    updateCachedBounds();
+    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
+}
+
+void QelRndRstButton::resized()
+{
+    computeLayout();
+    randomizeButton.setBounds (randomizeButtonBounds);
+    clearButton.setBounds (clearButtonBounds);
+}
+
+void QelRndRstButton::updateColours()
+{
+    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+}
+
+//==============================================================================
+QelRndRstButton2::QelRndRstButton2()
+{
+    setupButton (randomizeButton);
+    randomizeButton.setButtonText ("R");
+    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
+    randomizeButton.setComponentID ("rnd");
+
+    setupButton (clearButton);
+    clearButton.setButtonText ("C");
+    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    clearButton.setTooltip ("Clear  :  triggers step value clear action");
+    clearButton.setComponentID ("rst");
+
+    setOpaque (true);
+}
+
+QelRndRstButton2::~QelRndRstButton2()
+{
+    randomizeButton.setLookAndFeel (nullptr);
+    clearButton.setLookAndFeel (nullptr);
+}
+
+void QelRndRstButton2::setupButton (juce::TextButton& b)
+{
+    addAndMakeVisible (b);
+    b.setLookAndFeel (&buttonLaf);
+    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
+    b.setColour (juce::TextButton::textColourOnId, panelColours[6].brighter (0.1f));
+    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
+}
+
+void QelRndRstButton2::computeLayout()
+{
+    updateCachedBounds();
+    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
+}
+
+void QelRndRstButton2::resized()
+{
+    computeLayout();
+    randomizeButton.setBounds (randomizeButtonBounds);
+    clearButton.setBounds (clearButtonBounds);
+}
+
+void QelRndRstButton2::updateColours()
+{
+    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+}
+
+//==============================================================================
+QelTrivexv2_SEQ_Row1RndPanel::QelTrivexv2_SEQ_Row1RndPanel()
+{
+    addAndMakeVisible (targetStrip);
+    addAndMakeVisible (rndRstButtons);
+    rndRstButtons.randomizeButton.addListener (this);
+    rndRstButtons.clearButton.addListener (this);
+
+    addAndMakeVisible (rangeBox);
+    setupRangeBox (rangeBox, numbBoxLaf);
+    applyRangeBoxColours();
+}
+
+QelTrivexv2_SEQ_Row1RndPanel::~QelTrivexv2_SEQ_Row1RndPanel()
+{
+    rangeAttachment.reset();
+}
+
+void QelTrivexv2_SEQ_Row1RndPanel::attachParameters (juce::AudioProcessorValueTreeState& parameters)
+{
+    static const char* const suffixes[] = { "n", "o", "v", "g", "p", "t", "m" };
+    for (int k = 0; k < QelRndRstTargetButton::numTargets; ++k)
+    {
+        const juce::String id = juce::String ("seqrow1_rndtarget_") + suffixes[k];
+        auto& b = targetStrip.targetButtons[(size_t) k];
+        targetStrip.targetAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, id, b));
+        b.setComponentID (id);
+    }
+    rangeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "seqrow1_rndrng", rangeBox);
+    rangeBox.setComponentID ("seqrow1_rndrng");
+}
+
+void QelTrivexv2_SEQ_Row1RndPanel::applyRangeBoxColours()
+{
+    const bool light = sharedResources->isLightSkin();
+    rangeBox.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (light ? 0xff202020 : 0xffaaaaaa));
+    rangeBox.setColour (juce::Slider::textBoxTextColourId, juce::Colour (light ? 0xff121212 : 0xffd0d0d0));
+}
+
+void QelTrivexv2_SEQ_Row1RndPanel::buttonClicked (juce::Button* b)
+{
+    const int mode = actionMode (b);
+    if (mode >= 0)
+        sendRandomize (*this, 0, mode);
+}
+
+void QelTrivexv2_SEQ_Row1RndPanel::computeLayout()
+{
+    updateCachedBounds();
+
+    const int W = getWidth(), H = getHeight();
+    const int a = t_ (W, 0.03f);
+    const int top = juce::jmax (t_ (H, 0.08f), 1);
+    const int b = t_ (W, 0.77f);
+    const int lh = t_ (H, 0.26f);
+
+    targetStripBounds = { juce::jmin (a, b), top + lh + juce::jmax (t_ (H, 0.18f), 1),
+                          juce::jmax (b - a, 0), t_ (H, 0.37f) };
+    const int rightA = targetStripBounds.getRight();
+
+    const int R = t_ (targetStripBounds.getWidth(), 0.324f);
+    const int lx = juce::jmin (targetStripBounds.getX(), R);
+    labelBounds = { lx, top, R - lx, lh };
+
+    const int rx0 = R + juce::jmax (t_ (W, 0.035f), 1);
+    const int rright = rightA - 1;
+    rangeBoxBounds = { juce::jmin (rx0, rright), top + 1, juce::jmax (rright - rx0, 0), juce::jmax (lh - 2, 0) };
+
+    const int m = t_ (W, 0.079f);
+    const int px0 = rightA + juce::jmax (t_ (W, 0.04f), 1);
+    const int pright = t_ (W, 0.97f);
+    rndRstBounds = { juce::jmin (px0, pright), m, juce::jmax (pright - px0, 0), juce::jmax (H - 2 * m, 0) };
+}
+
+void QelTrivexv2_SEQ_Row1RndPanel::resized()
+{
+    computeLayout();
+    targetStrip.setBounds (targetStripBounds);
+    rangeBox.setBounds (rangeBoxBounds);
+    rndRstButtons.setBounds (rndRstBounds);
+}
+
+void QelTrivexv2_SEQ_Row1RndPanel::updateColours()
+{
+    targetStrip.panelColours[6] = panelColours[6];
+    targetStrip.updateColours();
+    rndRstButtons.panelColours[6] = panelColours[6];
+    rndRstButtons.updateColours();
+    applyRangeBoxColours();
+    repaint();
+}
+
+void QelTrivexv2_SEQ_Row1RndPanel::paint (juce::Graphics& g)
+{
+    g.setFont (juce::Font ("Bold", 1.0f, juce::Font::bold).withPointHeight ((float) labelBounds.getHeight() * 0.73f));
+    const float k = sharedResources->isLightSkin() ? 0.625f : 1.0f;
+    const auto c = panelColours[8];
+    g.setColour (juce::Colour ((juce::uint8) (int) ((float) c.getRed() * k), (juce::uint8) (int) ((float) c.getGreen() * k),
+                               (juce::uint8) (int) ((float) c.getBlue() * k), c.getAlpha()));
+    g.drawFittedText ("Target", labelBounds, juce::Justification::centred, 1, 0.3f);
+}
+
+//==============================================================================
+QelTrivexv2_SEQ_Row23RndPanel::QelTrivexv2_SEQ_Row23RndPanel (int index)
+    : rowIndex (index)
+{
+    addAndMakeVisible (targetStrip);
+    addAndMakeVisible (rndRstButtons);
+    rndRstButtons.randomizeButton.addListener (this);
+    rndRstButtons.clearButton.addListener (this);
+
+    addAndMakeVisible (rangeBox);
+    setupRangeBox (rangeBox, numbBoxLaf);
+    // The value rows keep the dark colours in both skins.
+    rangeBox.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xffaaaaaa));
+    rangeBox.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffd0d0d0));
+}
+
+QelTrivexv2_SEQ_Row23RndPanel::~QelTrivexv2_SEQ_Row23RndPanel()
+{
+    rangeAttachment.reset();
+}
+
+void QelTrivexv2_SEQ_Row23RndPanel::attachParameters (juce::AudioProcessorValueTreeState& parameters)
+{
+    const auto prefix = "seqrow" + juce::String (rowIndex + 2);
+    static const char* const suffixes[] = { "_rndtarget_k", "_rndtarget_b" };
+    for (int k = 0; k < QelRndRstTargetButton2::numTargets; ++k)
+    {
+        const auto id = prefix + suffixes[k];
+        auto& b = targetStrip.targetButtons[(size_t) k];
+        targetStrip.targetAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, id, b));
+        b.setComponentID (id);
+    }
+    rangeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, prefix + "_rndrng", rangeBox);
+    rangeBox.setComponentID (prefix + "_rndrng");
+}
+
+void QelTrivexv2_SEQ_Row23RndPanel::buttonClicked (juce::Button* b)
+{
+    const int mode = actionMode (b);
+    if (mode >= 0)
+        sendRandomize (*this, rowIndex + 1, mode);
+}
+
+void QelTrivexv2_SEQ_Row23RndPanel::computeLayout()
+{
+    updateCachedBounds();
+
+    const int W = getWidth(), H = getHeight();
+    const int a = t_ (W, 0.03f);
+    const int top = juce::jmax (t_ (H, 0.2f), 1);
+    const int b = t_ (W, 0.3f);
+    const int h = t_ (H, 0.62f);
+
+    targetStripBounds = { juce::jmin (a, b), top, juce::jmax (b - a, 0), h };
+    rangeBoxBounds = { targetStripBounds.getRight() + juce::jmax (t_ (W, 0.035f), 1), top + 1,
+                       t_ (W, 0.38f), juce::jmax (h - 2, 0) };
+    const int x0 = rangeBoxBounds.getRight() + juce::jmax (t_ (W, 0.04f), 1);
+    const int right = t_ (W, 0.97f);
+    rndRstBounds = { juce::jmin (x0, right), juce::jmin (top, top + h), juce::jmax (right - x0, 0), juce::jmax (h, 0) };
+}
+
+void QelTrivexv2_SEQ_Row23RndPanel::resized()
+{
+    computeLayout();
+    targetStrip.setBounds (targetStripBounds);
+    rangeBox.setBounds (rangeBoxBounds);
+    rndRstButtons.setBounds (rndRstBounds);
+}
+
+void QelTrivexv2_SEQ_Row23RndPanel::updateColours()
+{
+    targetStrip.panelColours[6] = panelColours[6];
+    targetStrip.updateColours();
+    rndRstButtons.panelColours[6] = panelColours[6];
+    rndRstButtons.updateColours();
+    repaint();
+}
