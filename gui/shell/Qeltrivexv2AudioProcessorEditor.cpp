@@ -389,36 +389,24 @@ void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
 }
 
 //==============================================================================
-namespace
-{
-// Runs a row edit as one undo step of its own.
-template <typename Edit>
-void asOneUndoStep (juce::UndoManager& undo, Edit&& edit)
-{
-    undo.beginNewTransaction();
-    edit();
-    undo.beginNewTransaction();
-}
-} // namespace
-
 void Qeltrivexv2AudioProcessorEditor::randomizeRow (int row, int mode)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.randomizeRow (row, mode); });
+    runRowCommand (row, [&] { pluginProcessor.randomizeRow (row, mode); });
 }
 
 void Qeltrivexv2AudioProcessorEditor::setAllSteps (int row, int target, float value)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.setAllSteps (row, target, value); });
+    runRowCommand (row, [&] { pluginProcessor.setAllSteps (row, target, value); });
 }
 
 void Qeltrivexv2AudioProcessorEditor::rotateRow (int row, int direction)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.rotateRow (row, direction); });
+    runRowCommand (row, [&] { pluginProcessor.rotateRow (row, direction); });
 }
 
 void Qeltrivexv2AudioProcessorEditor::duplicateRow (int row, int count)
 {
-    asOneUndoStep (pluginProcessor.undoManager, [&] { pluginProcessor.duplicateRow (row, count); });
+    runRowCommand (row, [&] { pluginProcessor.duplicateRow (row, count); });
 }
 
 //==============================================================================
@@ -429,6 +417,36 @@ void Qeltrivexv2AudioProcessorEditor::setUiStateProperty (const juce::String& ke
 
     if (auto* parameters = pluginProcessor.valueTreeState.get())
         parameters->state.setProperty (juce::Identifier (key), value, nullptr);
+}
+
+void Qeltrivexv2AudioProcessorEditor::runRowCommand (int row, const std::function<void()>& command)
+{
+    auto& undo = pluginProcessor.undoManager;
+    undo.beginNewTransaction();
+    command();
+
+    // A stepped parameter (octave, slur, on/off ...) snaps the value written
+    // into its tree; the framework later copies the snapped value back through
+    // the undo manager, which would make a second undo step of the click. Copy
+    // it now, inside the click's own step.
+    if (auto* parameters = pluginProcessor.valueTreeState.get(); parameters != nullptr && juce::isPositiveAndBelow (row, 3))
+    {
+        const auto prefix = "seqrow" + juce::String (row + 1) + "_stp_";
+        for (auto& id : pluginProcessor.parameterIds)
+        {
+            if (! id.startsWith (prefix))
+                continue;
+            if (auto* raw = parameters->getRawParameterValue (id))
+            {
+                auto treeValue = parameters->getParameterAsValue (id);
+                const float current = raw->load();
+                if ((float) treeValue.getValue() != current)
+                    treeValue = (double) current;
+            }
+        }
+    }
+
+    undo.beginNewTransaction();
 }
 
 void Qeltrivexv2AudioProcessorEditor::setThemeColour (int index, const juce::String& colourText)

@@ -73,6 +73,7 @@ public:
     void duplicateRow (int row, int count);
 
     void setUiStateProperty (const juce::String& key, int value);
+
     void setThemeColour (int index, const juce::String& colourText);
 
     Qeltrivexv2AudioProcessor& getProcessor() noexcept { return pluginProcessor; }
@@ -115,6 +116,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // One undo step around a row command on row 0..2.
+    void runRowCommand (int row, const std::function<void()>& command);
     Qeltrivexv2AudioProcessor& pluginProcessor;
 
     juce::SharedResourcePointer<QelSharedMainStyle> mainLookAndFeel;
