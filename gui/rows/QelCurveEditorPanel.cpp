@@ -85,6 +85,10 @@ void CurvePointComp::mouseExit (const juce::MouseEvent&)  { repaint(); }
 
 void CurvePointComp::mouseDown (const juce::MouseEvent& e)
 {
+    // Only the main button drags: a right-click moves nothing.
+    if (e.mods.isPopupMenu())
+        return;
+
     dragger.startDraggingComponent (this, e);
     dragging = true;
     if (auto* surface = getSurface())
@@ -146,7 +150,7 @@ void CurvePointComp::resized()
 
 //==============================================================================
 QelCurveEditorPanel::QelCurveEditorPanel (juce::AudioProcessorValueTreeState& parameters, int index)
-    : curveIndex (index)
+    : curveIndex (index), undoManager (parameters.undoManager)
 {
     const juce::String prefix = "curve" + juce::String (curveIndex + 1);
 
@@ -163,7 +167,10 @@ QelCurveEditorPanel::QelCurveEditorPanel (juce::AudioProcessorValueTreeState& pa
                     if (listening)
                         startTimer (rereadMs);
                 },
-                parameters.undoManager);
+                // No undo manager here: it would open a transaction for each
+                // written value, splitting a drag into many undo steps. Each
+                // user action opens one itself (beginUndoStep).
+                nullptr);
             attachments[(size_t) k]->sendInitialUpdate();
         }
     }
@@ -299,6 +306,12 @@ void QelCurveEditorPanel::writeValue (int k, float value)
     parameterValues[(size_t) k] = value;
 }
 
+void QelCurveEditorPanel::beginUndoStep()
+{
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+}
+
 void QelCurveEditorPanel::resetPoints()
 {
     const std::array<float, 4> targets = mode == 0 ? std::array<float, 4> { 0.5f, 0.5f, positions[2], positions[3] }
@@ -306,6 +319,7 @@ void QelCurveEditorPanel::resetPoints()
     const int count = mode == 0 ? 2 : 4;
 
     // One gesture and one undo step for the whole reset.
+    beginUndoStep();
     for (int k = 0; k < count; ++k)
         if (attachments[(size_t) k] != nullptr)
             attachments[(size_t) k]->beginGesture();
@@ -339,6 +353,7 @@ void QelCurveEditorPanel::writeLimitedPositions()
     if (! any)
         return;
 
+    beginUndoStep();
     for (int k = 0; k < 4; ++k)
         if (outside[(size_t) k] && attachments[(size_t) k] != nullptr)
             attachments[(size_t) k]->beginGesture();
@@ -356,6 +371,7 @@ void QelCurveEditorPanel::pointDragStarted (int pointIndex)
         return;
 
     dragOpen[(size_t) pointIndex] = true;
+    beginUndoStep();
     for (int k = 2 * pointIndex; k < 2 * pointIndex + 2; ++k)
         if (attachments[(size_t) k] != nullptr)
             attachments[(size_t) k]->beginGesture();

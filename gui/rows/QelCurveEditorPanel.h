@@ -113,6 +113,7 @@ private:
     void rebuildPoints (int count);
     void placePointsAtPositions();
     void writeValue (int k, float value);
+    void beginUndoStep();
 
     juce::OwnedArray<CurvePointComp> points;
     std::array<juce::Rectangle<float>, 2> pointBoxes;
@@ -124,6 +125,7 @@ private:
     // What the four parameters hold, as the attachments report it.
     std::array<float, 4> parameterValues { 0.5f, 0.5f, 0.5f, 0.5f };
     std::array<std::unique_ptr<juce::ParameterAttachment>, 4> attachments;
+    juce::UndoManager* undoManager = nullptr;
     bool listening = false;
     std::array<bool, 2> dragOpen { false, false };
 

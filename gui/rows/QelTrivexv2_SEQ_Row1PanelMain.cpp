@@ -95,7 +95,10 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     rndPanel = std::make_unique<QelTrivexv2_SEQ_Row1RndPanel>();
     setAllPanel = std::make_unique<QelTrivexv2_SEQ_Row1SetAllPanel>();
     rotatePanel = std::make_unique<QelTrivexv2_SEQ_Row1RotatePanel>();
-    for (auto* tool : { toolSelector.get(), rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    for (juce::Component* tool : { static_cast<juce::Component*> (toolSelector.get()),
+                                   static_cast<juce::Component*> (rndPanel.get()),
+                                   static_cast<juce::Component*> (setAllPanel.get()),
+                                   static_cast<juce::Component*> (rotatePanel.get()) })
         addAndMakeVisible (tool);
 
     addAndMakeVisible (colourButton);
@@ -128,10 +131,8 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     bindNumber (startBox, "seqrow1_seqstrt");
     bindNumber (sizeBox, "seqrow1_seqsize");
 
-    if (auto* rnd = dynamic_cast<QelTrivexv2_SEQ_Row1RndPanel*> (rndPanel.get()))
-        rnd->attachParameters (parameters);
-    if (auto* selector = dynamic_cast<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton*> (toolSelector.get()))
-        selector->setStateKey (parameters, "ui_seq1_bottompanel");
+    toolSelector->setStateKey (parameters, "ui_seq1_bottompanel");
+    rndPanel->attachParameters (parameters);
 
     showSelectedTool();
 
@@ -203,15 +204,19 @@ void QelTrivexv2_SEQ_Row1PanelMain::setupNumberBox (juce::Slider& box)
 //==============================================================================
 void QelTrivexv2_SEQ_Row1PanelMain::showSelectedTool()
 {
-    // The selector holds the index; without it there is nothing to switch.
-    if (auto* selector = dynamic_cast<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton*> (toolSelector.get()))
-        showTool (selector->selectedTool);
+    if (toolSelector != nullptr)
+        showTool (toolSelector->selectedTool);
+}
+
+std::array<QelTrivexv2_GuiCommon*, 3> QelTrivexv2_SEQ_Row1PanelMain::toolPanels() const
+{
+    return { rndPanel.get(), setAllPanel.get(), rotatePanel.get() };
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::showTool (int toolIndex)
 {
     int k = 0;
-    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    for (auto* tool : toolPanels())
     {
         if (tool != nullptr)
         {
@@ -355,7 +360,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
 
     // Each tool panel takes the row colour as its palette entry 6 and
     // re-applies its own colours.
-    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    for (auto* tool : toolPanels())
         if (tool != nullptr)
             tool->setBaseColour (c);
 
@@ -472,7 +477,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::resized()
     sizeBox.setBounds (sizeArea);
     if (toolSelector != nullptr)
         toolSelector->setBounds (selectorArea);
-    for (auto* tool : { rndPanel.get(), setAllPanel.get(), rotatePanel.get() })
+    for (auto* tool : toolPanels())
         if (tool != nullptr)
             tool->setBounds (toolArea);
 

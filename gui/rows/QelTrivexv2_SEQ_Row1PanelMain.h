@@ -73,11 +73,11 @@ private:
     QelLearnSafeTextButton powerButton;
 
 public:
-    // The row tools: the selector (a QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton)
-    // and its three panels, built with the row; every step that uses them
-    // skips one that is missing.
-    std::unique_ptr<QelTrivexv2_GuiCommon> toolSelector;
-    std::unique_ptr<QelTrivexv2_GuiCommon> rndPanel, setAllPanel, rotatePanel;
+    // The row tools: the selector and its three panels, built with the row.
+    std::unique_ptr<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> toolSelector;
+    std::unique_ptr<QelTrivexv2_SEQ_Row1RndPanel> rndPanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row1SetAllPanel> setAllPanel;
+    std::unique_ptr<QelTrivexv2_SEQ_Row1RotatePanel> rotatePanel;
 
 private:
     std::array<StepLedComp, 16> stepLeds;
@@ -111,6 +111,8 @@ private:
     void setLed (int index, bool on);
     // The switch itself: panel k shown and enabled exactly when toolIndex is k.
     void showTool (int toolIndex);
+    // The three tool panels in tool-index order (0 randomize, 1 set all, 2 rotate).
+    std::array<QelTrivexv2_GuiCommon*, 3> toolPanels() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ_Row1PanelMain)
 };

@@ -47,9 +47,9 @@ struct ClockCurves : RowsTest
 // Drags a point by (dx, dy) pixels with synthetic events, in small steps.
 // Each event is given relative to where the point is at that moment, as the
 // mouse source would report it while the point moves under the mouse.
-void dragPoint (CurvePointComp& point, float dx, float dy)
+void dragPoint (CurvePointComp& point, float dx, float dy,
+                juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
-    const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     const juce::Point<float> start (point.getWidth() * 0.5f, point.getHeight() * 0.5f);
     const auto origin = point.getPosition().toFloat();
     point.mouseDown (mouseEvent (point, start, mods, start));
@@ -83,13 +83,17 @@ TEST_F (ClockCurves, AreaGivesEveryFrameItsOwnRectangle)
         EXPECT_EQ (area.getFrame (i)->getBounds(), area.frameRects[(size_t) i]) << i;
         EXPECT_FALSE (area.frameRects[(size_t) i].isEmpty()) << i;
         if (i % 4 != 0)
+        {
             EXPECT_LT (area.frameRects[(size_t) (i - 1)].getRight(), area.frameRects[(size_t) i].getX()) << i;
+        }
     }
     EXPECT_LT (area.frameRects[0].getBottom(), area.frameRects[4].getY());
 
-    for (auto size : { juce::Point<int> (0, 0), { 6, 4 }, { 30, 2 } })
+    GestureSpy spy (processor);
+    for (auto size : { juce::Point<int> (0, 0), { 6, 4 }, { 30, 2 }, { 90, 40 } })
     {
         area.setSize (size.x, size.y);
+        pump (250);   // the surfaces re-place their points at this size
         for (int i = 0; i < 8; ++i)
         {
             EXPECT_EQ (area.getFrame (i)->getBounds(), area.frameRects[(size_t) i]) << size.toString();
@@ -98,6 +102,7 @@ TEST_F (ClockCurves, AreaGivesEveryFrameItsOwnRectangle)
         }
         paintToImage (area);
     }
+    EXPECT_EQ (spy.changes, 0) << "a size alone writes nothing";
 }
 
 TEST_F (ClockCurves, SnapTable)
@@ -143,6 +148,12 @@ TEST_F (ClockCurves, DragWritesGridNodesAsOneGestureAndOneUndoStep)
     auto& point = *surface.getPoint (0);
     processor.undoManager.clearUndoHistory();
     GestureSpy spy (processor);
+
+    // A right-button drag moves nothing.
+    dragPoint (point, 20.0f, -13.0f, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    pump();
+    EXPECT_EQ (spy.begins, 0);
+    EXPECT_EQ (centreOf (point), juce::Point<int> (48, 48));
 
     dragPoint (point, 20.0f, -13.0f);
     pump (600);

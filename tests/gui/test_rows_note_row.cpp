@@ -263,6 +263,10 @@ TEST_F (NoteRow, PickedColourReachesEveryPart)
     EXPECT_EQ (panel->getDirectionPanel()->getBaseColour(), picked);
     EXPECT_EQ (panel->getSpeedBox().findColour (juce::ComboBox::textColourId), juce::Colour (0xffdddddd));
     EXPECT_EQ (panel->getSizeBox().findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0xffaaaaaa));
+    EXPECT_EQ (panel->toolSelector->getBaseColour(), picked);
+    EXPECT_EQ (panel->rndPanel->getBaseColour(), picked);
+    EXPECT_EQ (panel->setAllPanel->getBaseColour(), picked);
+    EXPECT_EQ (panel->rotatePanel->getBaseColour(), picked);
 }
 
 TEST_F (NoteRow, TitleAndLinesPainted)
@@ -285,6 +289,46 @@ TEST_F (NoteRow, TitleAndLinesPainted)
         for (int y = t.getY(); y < t.getBottom(); ++y)
             darkText = darkText || image.getPixelAt (x, y).getBrightness() < 0.3f;
     EXPECT_TRUE (darkText);
+}
+
+TEST_F (NoteRow, ToolSelectorTakesTheStoredChoice)
+{
+    struct Case { juce::var stored; int tool; };
+    for (const auto& c : { Case { 2, 2 }, Case { "1", 1 }, Case { "abc", 0 }, Case { 7, 0 }, Case { -1, 0 } })
+    {
+        tree().state.setProperty ("ui_seq1_bottompanel", c.stored, nullptr);
+        auto panel = build();
+        ASSERT_NE (panel->toolSelector, nullptr);
+        EXPECT_EQ (panel->toolSelector->selectedTool, c.tool) << c.stored.toString();
+        EXPECT_TRUE (panel->toolSelector->getToolButton (c.tool).getToggleState()) << c.stored.toString();
+        EXPECT_EQ (panel->toolSelector->getBounds(), panel->selectorArea);
+    }
+
+    // One tool panel at a time, switched by the selector.
+    tree().state.setProperty ("ui_seq1_bottompanel", 0, nullptr);
+    auto panel = build();
+    auto shown = [&panel]
+    {
+        std::vector<int> v;
+        int k = 0;
+        for (juce::Component* tool : { static_cast<juce::Component*> (panel->rndPanel.get()),
+                                       static_cast<juce::Component*> (panel->setAllPanel.get()),
+                                       static_cast<juce::Component*> (panel->rotatePanel.get()) })
+        {
+            EXPECT_EQ (tool->isVisible(), tool->isEnabled()) << k;
+            if (tool->isVisible())
+                v.push_back (k);
+            EXPECT_EQ (tool->getBounds(), panel->toolArea);
+            ++k;
+        }
+        return v;
+    };
+    EXPECT_EQ (shown(), std::vector<int> { 0 });
+    for (int k : { 2, 1, 0 })
+    {
+        click (panel->toolSelector->getToolButton (k));
+        EXPECT_EQ (shown(), std::vector<int> { k });
+    }
 }
 
 //==============================================================================
