@@ -21,7 +21,8 @@ const char* const speedItems[] = { "1/32", "1/16T", "1/32D", "1/16", "1/8T", "1/
 
 void setAlphaIfChanged (juce::Component& c, float alpha)
 {
-    if (c.getAlpha() != alpha)
+    // Alpha is kept in 8 bits: compare at that precision.
+    if (juce::roundToInt (c.getAlpha() * 255.0f) != juce::roundToInt (alpha * 255.0f))
         c.setAlpha (alpha);
 }
 
@@ -278,7 +279,7 @@ void QelStepLfo_ToggleRow::mouseDown (const juce::MouseEvent& e)
     const int cell = cellAt (e.getPosition());
     if (cell < 0)
         return;
-    dragStartCell = cell;
+    dragStartCell = lastDragCell = cell;
     dragState = ! cells[cell]->getToggleState();
     cells[cell]->setToggleState (dragState, juce::sendNotificationSync);
 }
@@ -288,8 +289,13 @@ void QelStepLfo_ToggleRow::mouseDrag (const juce::MouseEvent& e)
     if (dragStartCell < 0)
         return;
     const int cell = cellAt (e.getPosition());
-    if (cell >= 0 && cells[cell]->getToggleState() != dragState)
-        cells[cell]->setToggleState (dragState, juce::sendNotificationSync);
+    if (cell < 0)
+        return;
+    // A fast drag skips cells between two mouse positions: switch the whole run.
+    for (int i = juce::jmin (cell, lastDragCell); i <= juce::jmax (cell, lastDragCell); ++i)
+        if (cells[i]->getToggleState() != dragState)
+            cells[i]->setToggleState (dragState, juce::sendNotificationSync);
+    lastDragCell = cell;
 }
 
 void QelStepLfo_ToggleRow::mouseUp (const juce::MouseEvent&) { dragStartCell = -1; }

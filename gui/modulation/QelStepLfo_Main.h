@@ -97,7 +97,7 @@ protected:
     std::unique_ptr<juce::LookAndFeel> cellStyle;
 
 private:
-    int dragStartCell = -1;
+    int dragStartCell = -1, lastDragCell = -1;
     bool dragState = false;
 };
 

@@ -1,0 +1,318 @@
+// The step-LFO panel of a modulation unit on the real processor.
+#include "gui/modulation/QelStepLfo_Main.h"
+#include "panel_test_support.h"
+
+using paneltest::plainValue;
+using paneltest::pump;
+using paneltest::setFromHost;
+
+namespace
+{
+struct StepLfoPanelTest : paneltest::PanelTest
+{
+    void build (int unit)
+    {
+        unitIndex = unit;
+        panel = std::make_unique<QelStepLfo_Main>();
+        panel->setSize (900, 420);
+        panel->attachParameters (state, unit);
+        panel->setDisplayValueSource2 (displayValue (unit, 2));
+        pump();
+    }
+
+    juce::String id (const char* suffix, int n = 0) const
+    {
+        auto s = "mod" + juce::String (unitIndex + 1) + suffix;
+        return n > 0 ? s + juce::String (n) : s;
+    }
+
+    // Every control's shown value, keyed by the ID it should follow.
+    std::map<juce::String, double> shown() const
+    {
+        std::map<juce::String, double> m;
+        auto& p = *panel;
+        m[id ("_slfo_wave")] = p.wavePanel.waveSlider.getValue();
+        for (int i = 0; i < 16; ++i)
+        {
+            m[id ("_slfo_w", i + 1)] = p.stepPanel.waveSliders[i]->getValue();
+            m[id ("_slfo_vl", i + 1)] = p.stepPanel.stepSliders[i]->getValue();
+            m[id ("_slfo_lk", i + 1)] = p.lockPanel.cells[i]->getToggleState();
+            m[id ("_slfo_m1_r", i + 1)] = p.ratePanel.menus[i]->getSelectedItemIndex();
+            m[id ("_slfo_m2_r", i + 1)] = p.ratePanel.boxes[i]->getValue();
+            m[id ("_slfo_on", i + 1)] = p.onOffPanel.cells[i]->getToggleState();
+        }
+        m[id ("_slfo_start")] = p.controlPanel.startBox.getValue();
+        m[id ("_slfo_size")] = p.controlPanel.sizeBox.getValue();
+        m[id ("_slfo_spd")] = p.controlPanel.speedMenu.getSelectedItemIndex();
+        m[id ("_slfo_stepratemode")] = p.controlPanel.rateModeSwitch.getToggleState();
+        m[id ("_slfo_swg")] = p.controlPanel.swingBox.getValue();
+        return m;
+    }
+
+    void setWindow (int start, int size)
+    {
+        setFromHost (processor, id ("_slfo_start"), (float) start);
+        setFromHost (processor, id ("_slfo_size"), (float) size);
+        pump (5);
+    }
+
+    int unitIndex = 0;
+    std::unique_ptr<QelStepLfo_Main> panel;
+};
+
+TEST_F (StepLfoPanelTest, EachOfTheParametersMovesExactlyItsOwnControlForBothUnits)
+{
+    for (int unit : { 0, 1 })
+    {
+        build (unit);
+        const auto before = shown();
+        ASSERT_EQ (before.size(), 102u);
+
+        for (auto& [paramID, oldValue] : before)
+        {
+            auto* parameter = state.getParameter (paramID);
+            ASSERT_NE (parameter, nullptr) << paramID;
+            const float oldPlain = plainValue (processor, paramID);
+            const auto range = parameter->getNormalisableRange();
+            // A value away from the current one, inside the range.
+            const float target = oldPlain > range.start + (range.end - range.start) * 0.5f ? range.start : range.end;
+            setFromHost (processor, paramID, target);
+            pump (2);
+
+            const auto after = shown();
+            for (auto& [otherID, value] : after)
+            {
+                if (otherID == paramID)
+                    EXPECT_NEAR (value, target, 1.0e-4) << paramID;
+                else
+                    EXPECT_EQ (value, before.at (otherID)) << paramID << " moved " << otherID;
+            }
+            setFromHost (processor, paramID, oldPlain);
+            pump (2);
+        }
+        panel.reset();
+    }
+}
+
+TEST_F (StepLfoPanelTest, WaveStripShowsTheStoredShapeAndFollowsTheHostWithoutWritingBack)
+{
+    setFromHost (processor, "mod1_slfo_wave", 0.0f);
+    build (0);
+    EXPECT_TRUE (panel->wavePanel.waveButtons[0]->getToggleState()) << "Sin after binding";
+
+    spy.clear();
+    setFromHost (processor, "mod1_slfo_wave", 5.0f);
+    pump();
+    EXPECT_TRUE (panel->wavePanel.waveButtons[5]->getToggleState());
+    EXPECT_EQ (panel->wavePanel.waveButtons[5]->getButtonText(), "Down");
+    EXPECT_FALSE (panel->wavePanel.waveButtons[0]->getToggleState());
+    EXPECT_EQ (spy.writtenIDs(), juce::StringArray ("mod1_slfo_wave")) << "no second write";
+
+    setFromHost (processor, "mod1_slfo_wave", 13.0f);
+    pump();
+    EXPECT_TRUE (panel->wavePanel.waveButtons[13]->getToggleState());
+}
+
+TEST_F (StepLfoPanelTest, StepShapesShowAsSuffixes)
+{
+    build (1);
+    for (int w = 0; w <= 12; ++w)
+    {
+        setFromHost (processor, "mod2_slfo_w4", (float) w);
+        pump (2);
+        EXPECT_EQ (panel->stepPanel.stepSliders[3]->getTextValueSuffix(), juce::String (w));
+    }
+}
+
+TEST_F (StepLfoPanelTest, StoredWindowDimsTheStepsOutsideItFromTheStart)
+{
+    setFromHost (processor, "mod1_slfo_start", 0.0f);
+    setFromHost (processor, "mod1_slfo_size", 0.0f);
+    build (0);
+
+    int dimmed = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        auto* s = panel->stepPanel.stepSliders[i];
+        if (std::abs (s->getAlpha() - 0.2f) < 0.01f && ! s->isEnabled())
+            ++dimmed;
+        const float rowAlpha = i == 0 ? 1.0f : 0.25f;
+        EXPECT_NEAR (panel->lockPanel.cells[i]->getAlpha(), rowAlpha, 0.01f);
+        EXPECT_NEAR (panel->onOffPanel.cells[i]->getAlpha(), rowAlpha, 0.01f);
+        EXPECT_NEAR (panel->ratePanel.menus[i]->getAlpha(), rowAlpha, 0.01f);
+    }
+    EXPECT_EQ (dimmed, 15);
+
+    setWindow (9, 15);
+    for (auto* s : panel->stepPanel.stepSliders)
+        EXPECT_TRUE (s->isEnabled() && s->getAlpha() == 1.0f);
+}
+
+TEST_F (StepLfoPanelTest, ResetOfTheOnOffRowReachesOnlyUnlockedWindowSteps)
+{
+    build (0);
+    for (int n = 1; n <= 16; ++n)
+        setFromHost (processor, id ("_slfo_on", n), 0.0f);
+    setFromHost (processor, "mod1_slfo_lk16", 1.0f);
+    setWindow (14, 3);
+
+    panel->controlPanel.pairs[1].getClearButton().triggerClick();
+    pump();
+
+    for (int step = 0; step < 16; ++step)
+    {
+        const bool expected = step == 14 || step == 0 || step == 1;
+        EXPECT_EQ (plainValue (processor, id ("_slfo_on", step + 1)), expected ? 1.0f : 0.0f) << step;
+    }
+}
+
+TEST_F (StepLfoPanelTest, CommandsChangeNothingWhenEveryWindowStepIsLocked)
+{
+    build (0);
+    setFromHost (processor, "mod1_slfo_wave", 2.0f);
+    setWindow (3, 1);
+    setFromHost (processor, "mod1_slfo_lk4", 1.0f);
+    setFromHost (processor, "mod1_slfo_lk5", 1.0f);
+    pump();
+    spy.clear();
+
+    for (auto& pair : panel->controlPanel.pairs)
+    {
+        pair.getRandomizeButton().triggerClick();
+        pair.getClearButton().triggerClick();
+    }
+    pump();
+    EXPECT_TRUE (spy.writtenIDs().isEmpty()) << spy.writtenIDs().joinIntoString (",");
+    EXPECT_TRUE (panel->wavePanel.waveButtons[2]->getToggleState()) << "strip untouched";
+}
+
+TEST_F (StepLfoPanelTest, RandomizeDrawsFromTheGeneratorInWindowOrder)
+{
+    build (0);
+    setWindow (2, 2);
+    setFromHost (processor, "mod1_slfo_wave", 4.0f);
+    pump();
+
+    panel->random.setSeed (1234);
+    juce::Random twin (1234);
+    panel->controlPanel.pairs[0].getRandomizeButton().triggerClick();
+    pump();
+    for (int step : { 2, 3, 4 })
+    {
+        const float value = twin.nextFloat();
+        const int wave = twin.nextInt (13);
+        EXPECT_NEAR (plainValue (processor, id ("_slfo_vl", step + 1)), value, 1.0e-6);
+        EXPECT_EQ (plainValue (processor, id ("_slfo_w", step + 1)), (float) wave);
+    }
+    EXPECT_EQ (plainValue (processor, "mod1_slfo_wave"), 13.0f) << "strip back to Lock";
+
+    panel->random.setSeed (99);
+    twin.setSeed (99);
+    panel->controlPanel.pairs[2].getRandomizeButton().triggerClick();
+    pump();
+    for (int step : { 2, 3, 4 })
+    {
+        const float r = twin.nextFloat();
+        EXPECT_NEAR (plainValue (processor, id ("_slfo_m2_r", step + 1)), r, 1.0e-6);
+        EXPECT_EQ (plainValue (processor, id ("_slfo_m1_r", step + 1)), (float) ((int) (r * 25.0f + 1.0f) - 1));
+    }
+    EXPECT_EQ (plainValue (processor, "mod1_slfo_m1_r6"), 0.0f) << "outside the window";
+}
+
+TEST_F (StepLfoPanelTest, ShiftRightRotatesEveryRowInsideTheWindow)
+{
+    build (0);
+    setWindow (14, 3);   // steps 14, 15, 0, 1
+    const int window[] = { 14, 15, 0, 1 };
+    for (int k = 0; k < 4; ++k)
+    {
+        const int n = window[k] + 1;
+        setFromHost (processor, id ("_slfo_vl", n), 0.1f * (float) (k + 1));
+        setFromHost (processor, id ("_slfo_w", n), (float) (k + 1));
+        setFromHost (processor, id ("_slfo_m1_r", n), (float) (k + 3));
+        setFromHost (processor, id ("_slfo_m2_r", n), 0.2f * (float) k);
+    }
+    setFromHost (processor, id ("_slfo_lk", 15), 1.0f);
+    setFromHost (processor, id ("_slfo_on", 16), 0.0f);
+    setFromHost (processor, id ("_slfo_vl", 3), 0.77f);   // outside
+    pump();
+
+    panel->controlPanel.rightArrow.triggerClick();
+    pump();
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const int n = window[k] + 1;
+        const int from = (k + 3) % 4;
+        EXPECT_NEAR (plainValue (processor, id ("_slfo_vl", n)), 0.1f * (float) (from + 1), 1.0e-6) << n;
+        EXPECT_EQ (plainValue (processor, id ("_slfo_w", n)), (float) (from + 1)) << n;
+        EXPECT_EQ (plainValue (processor, id ("_slfo_m1_r", n)), (float) (from + 3)) << n;
+        EXPECT_NEAR (plainValue (processor, id ("_slfo_m2_r", n)), 0.2f * (float) from, 1.0e-6) << n;
+    }
+    EXPECT_EQ (plainValue (processor, id ("_slfo_lk", 16)), 1.0f);
+    EXPECT_EQ (plainValue (processor, id ("_slfo_lk", 15)), 0.0f);
+    EXPECT_EQ (plainValue (processor, id ("_slfo_on", 1)), 0.0f);
+    EXPECT_EQ (plainValue (processor, id ("_slfo_on", 16)), 1.0f);
+    EXPECT_NEAR (plainValue (processor, id ("_slfo_vl", 3)), 0.77f, 1.0e-6);
+    EXPECT_TRUE (panel->stepPanel.isLocked (15)) << "lock map follows the moved lock";
+    EXPECT_FALSE (panel->stepPanel.isLocked (14));
+}
+
+TEST_F (StepLfoPanelTest, DraggingAcrossTheToggleRowsSwitchesARunToThePressedState)
+{
+    build (0);
+    auto& row = panel->onOffPanel;
+    auto centre = [&row] (int i) { return row.cells[i]->getBounds().getCentre().toFloat(); };
+
+    paneltest::drag (row, { centre (2), centre (3), centre (5) });
+    for (int step = 0; step < 16; ++step)
+        EXPECT_EQ (plainValue (processor, id ("_slfo_on", step + 1)), step >= 2 && step <= 5 ? 0.0f : 1.0f) << step;
+
+    spy.clear();
+    paneltest::drag (row, { centre (8), centre (9) }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    paneltest::drag (panel->lockPanel, { centre (8) }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (spy.writtenIDs().isEmpty()) << "a right-press switches nothing";
+
+    paneltest::click (panel->lockPanel, centre (6));
+    EXPECT_EQ (plainValue (processor, "mod1_slfo_lk7"), 1.0f);
+    EXPECT_TRUE (panel->stepPanel.isLocked (6));
+}
+
+TEST_F (StepLfoPanelTest, RateModeSwitchShowsTheControlsOfTheParameterMode)
+{
+    build (0);
+    EXPECT_TRUE (panel->ratePanel.menus[0]->isVisible());
+    EXPECT_FALSE (panel->ratePanel.boxes[0]->isVisible());
+
+    setFromHost (processor, "mod1_slfo_stepratemode", 1.0f);
+    pump();
+    EXPECT_FALSE (panel->ratePanel.menus[0]->isVisible());
+    EXPECT_TRUE (panel->ratePanel.boxes[15]->isVisible());
+
+    panel->controlPanel.rateModeSwitch.triggerClick();
+    pump();
+    EXPECT_EQ (plainValue (processor, "mod1_slfo_stepratemode"), 0.0f);
+    EXPECT_TRUE (panel->ratePanel.menus[15]->isVisible());
+}
+
+TEST_F (StepLfoPanelTest, PaintsIntoAnImage)
+{
+    build (0);
+    setFromHost (processor, "mod1_slfo_wave", 2.0f);
+    for (int n = 1; n <= 16; ++n)
+    {
+        setFromHost (processor, id ("_slfo_vl", n), 0.5f + 0.45f * std::sin ((float) n * 0.7f));
+        setFromHost (processor, id ("_slfo_w", n), (float) ((n - 1) % 13));
+    }
+    setFromHost (processor, "mod1_slfo_lk3", 1.0f);
+    setFromHost (processor, "mod1_slfo_on5", 0.0f);
+    setWindow (0, 11);
+    displayValue (0, 2) = 4;
+    pump();
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qel_step_lfo_panel.png");
+    const auto image = paneltest::paintToImage (*panel, file);
+    EXPECT_EQ (image.getWidth(), 900);
+    EXPECT_TRUE (file.existsAsFile());
+}
+} // namespace
