@@ -87,6 +87,18 @@ QelStepLfo_WaveSelectPanel::~QelStepLfo_WaveSelectPanel()
         b->setLookAndFeel (nullptr);
 }
 
+void QelStepLfo_WaveSelectPanel::updateColours()
+{
+    const auto base = baseColour();
+    for (auto* b : waveButtons)
+    {
+        b->setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
+        b->setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x17));
+        b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xff121212));
+        b->setColour (juce::TextButton::textColourOffId, base.brighter (0.3f).withAlpha ((juce::uint8) 0xbf));
+    }
+}
+
 void QelStepLfo_WaveSelectPanel::paint (juce::Graphics& g) { g.fillAll (backgroundColour()); }
 
 void QelStepLfo_WaveSelectPanel::resized()
@@ -167,6 +179,18 @@ QelStepLfo_StepPanel::~QelStepLfo_StepPanel()
         s->setLookAndFeel (nullptr);
 }
 
+void QelStepLfo_StepPanel::updateColours()
+{
+    const auto base = baseColour();
+    for (auto* st : stepSliders)
+    {
+        st->setColour (juce::Slider::thumbColourId, base.brighter (0.3f));
+        st->setColour (juce::Slider::trackColourId, base.brighter (0.3f).withAlpha ((juce::uint8) 0x28));
+        st->setColour (juce::Slider::rotarySliderOutlineColourId, base.withAlpha ((juce::uint8) 0x00));
+    }
+    repaint();
+}
+
 void QelStepLfo_StepPanel::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour());
@@ -236,7 +260,9 @@ void QelStepLfo_StepPanel::rotateInWindow (int direction, int start, int size)
 }
 
 //==============================================================================
-QelStepLfo_ToggleRow::QelStepLfo_ToggleRow (const juce::String& cellName, const juce::String& cellText, const juce::String& tooltip)
+QelStepLfo_ToggleRow::QelStepLfo_ToggleRow (const juce::String& cellName, const juce::String& cellText,
+                                            const juce::String& tooltip, CellColours colours)
+    : cellColours (colours)
 {
     for (int i = 0; i < numSteps; ++i)
     {
@@ -247,6 +273,19 @@ QelStepLfo_ToggleRow::QelStepLfo_ToggleRow (const juce::String& cellName, const 
         // The row handles the mouse: a press and a drag switch a run of cells.
         b->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (b);
+    }
+    updateColours();
+}
+
+void QelStepLfo_ToggleRow::updateColours()
+{
+    const auto base = baseColour();
+    for (auto* b : cells)
+    {
+        b->setColour (juce::TextButton::buttonOnColourId, base.brighter (cellColours.onBrighter).withAlpha (cellColours.onAlpha));
+        b->setColour (juce::TextButton::buttonColourId, base.withAlpha (cellColours.offAlpha));
+        b->setColour (juce::TextButton::textColourOnId, base.brighter (0.5f));
+        b->setColour (juce::TextButton::textColourOffId, base.withAlpha (cellColours.textOffAlpha));
     }
 }
 
@@ -307,7 +346,8 @@ void QelStepLfo_ToggleRow::rotateInWindow (int direction, int start, int size)
 }
 
 QelStepLfo_LockButtonPanel::QelStepLfo_LockButtonPanel()
-    : QelStepLfo_ToggleRow ("Step Lock", "Lock", "Lock  :  turn on this,  step waveform of this step will be locked")
+    : QelStepLfo_ToggleRow ("Step Lock", "Lock", "Lock  :  turn on this,  step waveform of this step will be locked",
+                            { 0.2f, 0xff, 0xff, 0x3f })
 {
     cellStyle = std::make_unique<QelModule_CLAF_LockButton>();
     for (auto* b : cells)
@@ -315,7 +355,7 @@ QelStepLfo_LockButtonPanel::QelStepLfo_LockButtonPanel()
 }
 
 QelStepLfo_StepOnOffPanel::QelStepLfo_StepOnOffPanel()
-    : QelStepLfo_ToggleRow ("Step OnOff", {}, {})
+    : QelStepLfo_ToggleRow ("Step OnOff", {}, {}, { 0.1f, 0xf3, 0x33, 0x4c })
 {
     cellStyle = std::make_unique<QelModule_CLAF_StepOnOffButton>();
     for (auto* b : cells)
@@ -347,7 +387,26 @@ QelStepLfo_StepRatePanel::QelStepLfo_StepRatePanel()
         b->setValue (0.5, juce::dontSendNotification);
         addChildComponent (b);
     }
+    updateColours();
     updateRateModeVisibility();
+}
+
+void QelStepLfo_StepRatePanel::updateColours()
+{
+    const auto base = baseColour();
+    for (int i = 0; i < numSteps; ++i)
+    {
+        menus[i]->setColour (juce::ComboBox::backgroundColourId, backgroundColour());
+        menus[i]->setColour (juce::ComboBox::textColourId, base.brighter (0.5f));
+        menus[i]->setColour (juce::ComboBox::outlineColourId, base.withAlpha ((juce::uint8) 0x59));
+        boxes[i]->setColour (juce::Slider::backgroundColourId, backgroundColour());
+        boxes[i]->setColour (juce::Slider::textBoxOutlineColourId, base.withAlpha ((juce::uint8) 0x59));
+        boxes[i]->setColour (juce::Slider::textBoxTextColourId, base.brighter (0.5f));
+    }
+    menuStyle.setColour (juce::PopupMenu::backgroundColourId, base.darker (0.5f));
+    menuStyle.setColour (juce::PopupMenu::textColourId, juce::Colour (0xff080808));
+    menuStyle.setColour (juce::PopupMenu::highlightedTextColourId, base.brighter (0.15f));
+    menuStyle.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff080808));
 }
 
 QelStepLfo_StepRatePanel::~QelStepLfo_StepRatePanel()

@@ -28,6 +28,7 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
+    void updateColours() override;
 
     // Index 0..13 from the slider, cut toward zero.
     int currentWave() const;
@@ -59,6 +60,7 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
     void valueChanged (juce::Value&) override;
+    void updateColours() override;
 
     void setStepValue (int wave, int step, float value);
     void rotateInWindow (int direction, int start, int size);
@@ -80,10 +82,14 @@ private:
 class QelStepLfo_ToggleRow : public qelModulator_GuiCommon
 {
 public:
-    QelStepLfo_ToggleRow (const juce::String& cellName, const juce::String& cellText, const juce::String& tooltip);
+    struct CellColours { float onBrighter; juce::uint8 onAlpha, offAlpha, textOffAlpha; };
+
+    QelStepLfo_ToggleRow (const juce::String& cellName, const juce::String& cellText, const juce::String& tooltip,
+                          CellColours colours);
     ~QelStepLfo_ToggleRow() override;
 
     void resized() override;
+    void updateColours() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -97,6 +103,7 @@ protected:
     std::unique_ptr<juce::LookAndFeel> cellStyle;
 
 private:
+    CellColours cellColours;
     int dragStartCell = -1, lastDragCell = -1;
     bool dragState = false;
 };
@@ -121,6 +128,7 @@ public:
     ~QelStepLfo_StepRatePanel() override;
 
     void resized() override;
+    void updateColours() override;
     void updateRateModeVisibility();
     void rotateInWindow (int direction, int start, int size);
 
