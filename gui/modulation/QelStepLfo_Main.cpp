@@ -159,6 +159,9 @@ QelStepLfo_StepPanel::QelStepLfo_StepPanel()
         s->setRange (0.0, 1.0);
         s->setTextValueSuffix ("0");
         s->setSliderSnapsToMousePosition (true);
+        s->setInterceptsMouseClicks (false, false);
+        // Every press draws at the pointer; no modifier turns it into a relative drag.
+        s->setVelocityModeParameters (1.0, 1, 0.0, false);
         s->addListener (this);
         addAndMakeVisible (s);
 
@@ -174,6 +177,7 @@ QelStepLfo_StepPanel::QelStepLfo_StepPanel()
 QelStepLfo_StepPanel::~QelStepLfo_StepPanel()
 {
     cancelPendingUpdate();
+    closePopup();
     attachments.clear();
     for (auto* s : stepSliders)
         s->setLookAndFeel (nullptr);
@@ -204,7 +208,127 @@ void QelStepLfo_StepPanel::paint (juce::Graphics& g)
 
 void QelStepLfo_StepPanel::resized()
 {
-    layOutColumns (*this, nullptr, [this] (int i, juce::Rectangle<int> r) { stepSliders[i]->setBounds (r); });
+    const int w = getWidth(), h = getHeight();
+    const int c = trunc (0.0625f, w);
+    const int m = trunc (0.5f, w - 16 * c);
+    for (int i = 0; i < numSteps; ++i)
+        stepSliders[i]->setBounds (m + i * c + 1, 0, juce::jmax (0, c - 2), juce::jmax (0, h));
+}
+
+juce::ModifierKeys QelStepLfo_StepPanel::currentModifiers() const
+{
+    return modifiersForTest.has_value() ? *modifiersForTest : MultiSlider_MouseCover::currentModifiers();
+}
+
+bool QelStepLfo_StepPanel::isPointerHeld() const
+{
+    return pointerHeldForTest.has_value() ? *pointerHeldForTest : MultiSlider_MouseCover::isPointerHeld();
+}
+
+void QelStepLfo_StepPanel::closePopup()
+{
+    // The popup points at this row's sliders: cut it loose before they go.
+    // The box belongs to its modal callback, which deletes it later.
+    if (popupContent != nullptr)
+        popupContent->setTargets (nullptr, nullptr);
+    if (popupBox != nullptr)
+    {
+        popupBox->setVisible (false);
+        popupBox->exitModalState (0);
+    }
+    popupBox = nullptr;
+    popupContent = nullptr;
+}
+
+int QelStepLfo_StepPanel::clampToSteps (int x) const
+{
+    return juce::jlimit (stepSliders.getFirst()->getX(), stepSliders.getLast()->getRight(), x);
+}
+
+int QelStepLfo_StepPanel::pickStepAt (int x, bool apply)
+{
+    const int wave = waveSelection.toString().getIntValue();
+    int step = -1;
+    for (int i = 0; i < numSteps && step < 0; ++i)
+        if (stepSliders[i]->getRight() >= x)
+            step = i;
+    if (step < 0)
+        return -1;
+    if (apply && wave >= 0 && wave < QelStepLfo_WaveSelectPanel::lockIndex && ! isLocked (step))
+    {
+        stepSliders[step]->setTextValueSuffix (juce::String (wave));
+        waveSliders[step]->setValue (wave, juce::sendNotificationSync);
+    }
+    return step;
+}
+
+void QelStepLfo_StepPanel::forwardMouseToSliderAt (const juce::MouseEvent& e)
+{
+    const auto mods = currentModifiers();
+    if (mods.isCtrlDown() || mods.isRightButtonDown())
+        return;
+
+    if (! isPointerHeld())
+    {
+        for (auto* s : stepSliders)
+            s->mouseUp (e.getEventRelativeTo (s));
+        return;
+    }
+
+    const int i = pickStepAt (clampToSteps (e.x), true);
+    if (popupStep != -1 && i != popupStep)
+    {
+        popupStep = -1;
+        return;
+    }
+    if (i < 0)
+        return;
+
+    // Each event is a whole press and release of the step under the pointer:
+    // one change gesture per step passed.
+    auto* target = stepSliders[i];
+    target->Slider::mouseDown (e.getEventRelativeTo (target));
+    for (auto* s : stepSliders)
+        s->Slider::mouseUp (e.getEventRelativeTo (s));
+}
+
+void QelStepLfo_StepPanel::forwardMouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const int i = pickStepAt (clampToSteps (e.x), true);
+    if (i >= 0)
+        stepSliders[i]->mouseWheelMove (e.getEventRelativeTo (stepSliders[i]), wheel);
+}
+
+void QelStepLfo_StepPanel::showPopup (const juce::MouseEvent& e)
+{
+    const auto mods = currentModifiers();
+    if (! (mods.isCtrlDown() || mods.isRightButtonDown()))
+        return;
+    const int i = pickStepAt (clampToSteps (e.x), false);
+    if (i < 0)
+        return;
+
+    popupStep = i;
+    const int shape = stepSliders[i]->getTextValueSuffix().getIntValue();
+    if (auto* main = findParentComponentOfClass<QelStepLfo_Main>())
+        main->wavePanel.switchToLock();
+
+    auto popup = std::make_unique<qelModulator_PopupWaveSelector>();
+    popup->panelColours[6] = panelColours[6];
+    popup->updateColours();
+    popup->setSize (trunc (0.45f, getWidth()), trunc (0.27f, getHeight()));
+    popup->showShape (juce::jlimit (0, 12, shape));
+    popup->setTargets (stepSliders[i], waveSliders[i]);
+
+    // Parented to the top level, so the box lives and dies with the editor.
+    // An editor that is not on screen has nowhere to show it.
+    auto* top = getTopLevelComponent();
+    if (! top->isShowing())
+        return;
+    const auto area = top->getLocalArea (stepSliders[i], stepSliders[i]->getLocalBounds());
+    closePopup();
+    popupContent = popup.get();
+    popupBox = &juce::CallOutBox::launchAsynchronously (std::move (popup), area, top);
 }
 
 bool QelStepLfo_StepPanel::isLocked (int step) const

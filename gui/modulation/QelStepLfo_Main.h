@@ -3,12 +3,15 @@
 #include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/lookandfeel/ModuleSliderStyles.h"
 #include "gui/lookandfeel/MenuStyles.h"
+#include "gui/modulation/MultiSlider_MouseCover.h"
 #include "gui/modulation/QelMod_RndRstButton.h"
+#include "gui/modulation/qelModulator_PopupWaveSelector.h"
 #include "gui/modulation/qelModulator_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/shell/QelComboBoxAttachment.h"
 
 #include <map>
+#include <optional>
 
 using QelSliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 using QelButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -47,7 +50,9 @@ private:
 };
 
 // Sixteen step values drawn by mouse, each with its own shape (hidden slider).
-class QelStepLfo_StepPanel : public qelModulator_GuiCommon
+// The row takes every mouse event and hands it to the step under the pointer,
+// so one sweep sets every step it passes.
+class QelStepLfo_StepPanel : public MultiSlider_MouseCover
 {
 public:
     static constexpr int numSteps = 16;
@@ -62,6 +67,13 @@ public:
     void valueChanged (juce::Value&) override;
     void updateColours() override;
 
+    void showPopup (const juce::MouseEvent&) override;
+    void forwardMouseToSliderAt (const juce::MouseEvent&) override;
+    void forwardMouseWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    // Step index at x (first slider whose right edge is at or right of x), or
+    // -1; with apply set, gives the chosen unit-wide shape to an unlocked step.
+    int pickStepAt (int x, bool apply);
+
     void setStepValue (int wave, int step, float value);
     void rotateInWindow (int direction, int start, int size);
     void updateSuffix (int step);
@@ -73,8 +85,21 @@ public:
     std::map<juce::String, bool> lockMap;
     juce::Value waveSelection;   // refers to the wave strip's slider value
     juce::Value stepPosition;    // the step the engine plays
+    int popupStep = -1;
+    juce::Component::SafePointer<juce::CallOutBox> popupBox;
+    juce::Component::SafePointer<qelModulator_PopupWaveSelector> popupContent;
+
+    // Stand-ins for the live mouse state, for driving the row without a mouse.
+    std::optional<juce::ModifierKeys> modifiersForTest;
+    std::optional<bool> pointerHeldForTest;
+
+protected:
+    juce::ModifierKeys currentModifiers() const override;
+    bool isPointerHeld() const override;
 
 private:
+    int clampToSteps (int x) const;
+    void closePopup();
     QelModule_CLAF_WaveSlider sliderStyle;
 };
 

@@ -316,3 +316,120 @@ TEST_F (StepLfoPanelTest, PaintsIntoAnImage)
     EXPECT_TRUE (file.existsAsFile());
 }
 } // namespace
+
+namespace
+{
+struct StepRowMouseTest : StepLfoPanelTest
+{
+    void SetUp() override
+    {
+        build (0);
+        row().pointerHeldForTest = true;
+        row().modifiersForTest = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    }
+
+    QelStepLfo_StepPanel& row() { return panel->stepPanel; }
+
+    // A press at x (row coordinates) and y giving the value 1 - y / h.
+    void pressAt (int x, float value, juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+    {
+        const float y = (1.0f - value) * (float) row().getHeight();
+        row().mouseDown (paneltest::mouseEvent (row(), { (float) x, y }, mods));
+    }
+
+    float stepValue (int step) { return plainValue (processor, id ("_slfo_vl", step + 1)); }
+    float stepShape (int step) { return plainValue (processor, id ("_slfo_w", step + 1)); }
+};
+
+TEST_F (StepRowMouseTest, PressesPickTheStepUnderThePointer)
+{
+    auto& s = row().stepSliders;
+    struct Case { int x; int step; };
+    const Case cases[] = {
+        { -20, 0 },                                  // left of step 1
+        { row().getWidth() + 20, 15 },               // right of step 16
+        { s[2]->getRight() + 1, 3 },                 // gap between steps 3 and 4
+        { s[9]->getBounds().getCentreX(), 9 },
+    };
+    for (auto& c : cases)
+    {
+        setFromHost (processor, id ("_slfo_vl", c.step + 1), 0.0f);
+        pump (2);
+        pressAt (c.x, 0.75f);
+        EXPECT_NEAR (stepValue (c.step), 0.75f, 0.02f) << "x " << c.x;
+    }
+}
+
+TEST_F (StepRowMouseTest, ADragWithAShapeChosenShapesEveryUnlockedStepItPasses)
+{
+    setFromHost (processor, "mod1_slfo_wave", 2.0f);   // "Tri"
+    setFromHost (processor, "mod1_slfo_lk4", 1.0f);    // step index 3
+    setFromHost (processor, "mod1_slfo_w4", 7.0f);
+    pump();
+
+    for (int step = 1; step <= 5; ++step)
+    {
+        const int x = row().stepSliders[step]->getBounds().getCentreX();
+        row().mouseDrag (paneltest::mouseEvent (row(), { (float) x, 0.5f * (float) row().getHeight() }));
+    }
+    for (int step = 0; step < 16; ++step)
+    {
+        const bool passed = step >= 1 && step <= 5;
+        EXPECT_EQ (stepShape (step), step == 3 ? 7.0f : (passed ? 2.0f : 0.0f)) << step;
+        EXPECT_NEAR (stepValue (step), passed ? 0.5f : 0.0f, 0.02f) << step;
+    }
+    EXPECT_EQ (row().stepSliders[2]->getTextValueSuffix(), "2");
+}
+
+TEST_F (StepRowMouseTest, ADisabledStepTakesTheShapeButNotTheValue)
+{
+    setWindow (0, 3);
+    setFromHost (processor, "mod1_slfo_wave", 4.0f);
+    pump();
+    pressAt (row().stepSliders[8]->getBounds().getCentreX(), 0.9f);
+    EXPECT_EQ (stepShape (8), 4.0f);
+    EXPECT_EQ (stepValue (8), 0.0f);
+}
+
+TEST_F (StepRowMouseTest, AnAltPressDrawsAndAPlainMoveSetsNothing)
+{
+    const juce::ModifierKeys alt (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    row().modifiersForTest = alt;
+    pressAt (row().stepSliders[6]->getBounds().getCentreX(), 0.6f, alt);
+    EXPECT_NEAR (stepValue (6), 0.6f, 0.02f);
+
+    row().pointerHeldForTest = false;
+    row().modifiersForTest = juce::ModifierKeys();
+    row().mouseMove (paneltest::mouseEvent (row(), { (float) row().stepSliders[7]->getBounds().getCentreX(), 2.0f }, {}));
+    EXPECT_EQ (stepValue (7), 0.0f);
+}
+
+TEST_F (StepRowMouseTest, ARightPressOpensTheShapePopupAndSwitchesTheStripToLock)
+{
+    juce::Component top;
+    top.setSize (900, 420);
+    top.addAndMakeVisible (*panel);
+    setFromHost (processor, "mod1_slfo_wave", 3.0f);
+    pump();
+
+    for (int step : { 4, 15 })
+    {
+        const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+        row().modifiersForTest = right;
+        spy.clear();
+        pressAt (row().stepSliders[step]->getBounds().getCentreX(), 0.3f, right);
+        pump();
+        EXPECT_EQ (row().popupStep, step);
+        EXPECT_EQ (plainValue (processor, "mod1_slfo_wave"), 13.0f);
+        EXPECT_EQ (stepValue (step), 0.0f) << "the press sets no value";
+
+        // While the popup step is set, a press on another step only clears it.
+        row().modifiersForTest = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        pressAt (row().stepSliders[step == 4 ? 5 : 14]->getBounds().getCentreX(), 0.8f);
+        EXPECT_EQ (row().popupStep, -1);
+        EXPECT_EQ (stepValue (step == 4 ? 5 : 14), 0.0f);
+    }
+
+    top.removeChildComponent (panel.get());
+}
+} // namespace
