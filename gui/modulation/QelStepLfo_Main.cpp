@@ -170,8 +170,11 @@ QelStepLfo_StepPanel::QelStepLfo_StepPanel()
         w->setComponentID ("w" + juce::String (i));
         lockMap[juce::String (i + 1)] = false;
     }
+    highlight.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (highlight);
     waveSelection.setValue (QelStepLfo_WaveSelectPanel::lockIndex);
     stepPosition.addListener (this);
+    updateColours();
 }
 
 QelStepLfo_StepPanel::~QelStepLfo_StepPanel()
@@ -192,18 +195,23 @@ void QelStepLfo_StepPanel::updateColours()
         st->setColour (juce::Slider::trackColourId, base.brighter (0.3f).withAlpha ((juce::uint8) 0x28));
         st->setColour (juce::Slider::rotarySliderOutlineColourId, base.withAlpha ((juce::uint8) 0x00));
     }
+    highlight.setColour (juce::Label::backgroundColourId, base.brighter (0.6f).withAlpha ((juce::uint8) 0x33));
     repaint();
 }
 
 void QelStepLfo_StepPanel::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour());
-    const int playing = (int) qelmod::displayNumber (stepPosition);
-    if (playing >= 0 && playing < numSteps)
-    {
-        g.setColour (baseColour().withAlpha (0.25f));
-        g.fillRect (stepSliders[playing]->getBounds().withHeight (juce::jmax (getHeight() / 30, 2)).withY (0));
-    }
+}
+
+void QelStepLfo_StepPanel::handleAsyncUpdate()
+{
+    // Placed directly, no fade: the engine publishes at most every 40 ms.
+    const int s = (int) qelmod::displayNumber (stepPosition);
+    if (s < 0 || s == currentStep)
+        return;
+    currentStep = juce::jlimit (0, numSteps - 1, s);
+    highlight.setBounds (stepSliders[currentStep]->getBounds());
 }
 
 void QelStepLfo_StepPanel::resized()
@@ -213,6 +221,7 @@ void QelStepLfo_StepPanel::resized()
     const int m = trunc (0.5f, w - 16 * c);
     for (int i = 0; i < numSteps; ++i)
         stepSliders[i]->setBounds (m + i * c + 1, 0, juce::jmax (0, c - 2), juce::jmax (0, h));
+    highlight.setBounds (stepSliders[currentStep]->getBounds());
 }
 
 juce::ModifierKeys QelStepLfo_StepPanel::currentModifiers() const
@@ -362,9 +371,10 @@ void QelStepLfo_StepPanel::sliderDragStarted (juce::Slider* s)
         waveSliders[step]->setValue (wave, juce::sendNotificationSync);
 }
 
-void QelStepLfo_StepPanel::valueChanged (juce::Value&)
+void QelStepLfo_StepPanel::valueChanged (juce::Value& v)
 {
-    repaint();
+    if (v.refersToSameSourceAs (stepPosition))
+        triggerAsyncUpdate();
 }
 
 void QelStepLfo_StepPanel::setStepValue (int wave, int step, float value)

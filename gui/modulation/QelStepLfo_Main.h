@@ -85,7 +85,11 @@ public:
     std::map<juce::String, bool> lockMap;
     juce::Value waveSelection;   // refers to the wave strip's slider value
     juce::Value stepPosition;    // the step the engine plays
+    void handleAsyncUpdate() override;
+
     int popupStep = -1;
+    int currentStep = 0;
+    juce::Label highlight;   // the running-step marker, laid over the sliders
     juce::Component::SafePointer<juce::CallOutBox> popupBox;
     juce::Component::SafePointer<qelModulator_PopupWaveSelector> popupContent;
 

@@ -295,6 +295,20 @@ TEST_F (StepLfoPanelTest, RateModeSwitchShowsTheControlsOfTheParameterMode)
     EXPECT_TRUE (panel->ratePanel.menus[15]->isVisible());
 }
 
+TEST_F (StepLfoPanelTest, TheHighlightMarksThePlayingStepAndIgnoresJunk)
+{
+    build (1);
+    auto& row = panel->stepPanel;
+    struct Case { juce::var shown; int step; };
+    const Case cases[] = { { 5, 5 }, { -1, 5 }, { 40, 15 }, { "junk", 0 }, { 7, 7 } };
+    for (auto& c : cases)
+    {
+        displayValue (1, 2) = c.shown;
+        pump (5);
+        EXPECT_EQ (row.highlight.getBounds(), row.stepSliders[c.step]->getBounds()) << c.shown.toString();
+    }
+}
+
 TEST_F (StepLfoPanelTest, PaintsIntoAnImage)
 {
     build (0);
