@@ -43,15 +43,12 @@ void rotate (int direction, int start, int size, Get get, Set set)
     }
 }
 
-void layOutColumns (juce::Component& parent, juce::OwnedArray<juce::Component>* unused, const std::function<void (int, juce::Rectangle<int>)>& place)
+// Sixteen equal columns, centred, a one-pixel gap on each side of every cell.
+juce::Rectangle<int> columnCell (int width, int height, int i)
 {
-    juce::ignoreUnused (unused);
-    const float w = (float) parent.getWidth() / (float) numSteps;
-    for (int i = 0; i < numSteps; ++i)
-    {
-        const int x0 = (int) (w * (float) i), x1 = (int) (w * (float) (i + 1));
-        place (i, { x0 + 1, 0, juce::jmax (x1 - x0 - 2, 0), parent.getHeight() });
-    }
+    const int c = trunc (0.0625f, width);
+    const int m = trunc (0.5f, width - 16 * c);
+    return { m + i * c + 1, 0, juce::jmax (0, c - 2), juce::jmax (0, height) };
 }
 } // namespace
 
@@ -103,9 +100,11 @@ void QelStepLfo_WaveSelectPanel::paint (juce::Graphics& g) { g.fillAll (backgrou
 
 void QelStepLfo_WaveSelectPanel::resized()
 {
-    const float w = (float) getWidth() / (float) waveButtons.size();
+    // Fourteen touching buttons, the odd pixels split between the two ends.
+    const int b = trunc (0.071428575f, getWidth());
+    const int m = trunc (0.5f, getWidth() - 14 * b);
     for (int i = 0; i < waveButtons.size(); ++i)
-        waveButtons[i]->setBounds ((int) (w * (float) i), 0, (int) (w * (float) (i + 1)) - (int) (w * (float) i) - 1, getHeight());
+        waveButtons[i]->setBounds (m + i * b, 0, b, getHeight());
 }
 
 int QelStepLfo_WaveSelectPanel::currentWave() const
@@ -216,11 +215,8 @@ void QelStepLfo_StepPanel::handleAsyncUpdate()
 
 void QelStepLfo_StepPanel::resized()
 {
-    const int w = getWidth(), h = getHeight();
-    const int c = trunc (0.0625f, w);
-    const int m = trunc (0.5f, w - 16 * c);
     for (int i = 0; i < numSteps; ++i)
-        stepSliders[i]->setBounds (m + i * c + 1, 0, juce::jmax (0, c - 2), juce::jmax (0, h));
+        stepSliders[i]->setBounds (columnCell (getWidth(), getHeight(), i));
     highlight.setBounds (stepSliders[currentStep]->getBounds());
 }
 
@@ -432,15 +428,22 @@ QelStepLfo_ToggleRow::~QelStepLfo_ToggleRow()
 
 void QelStepLfo_ToggleRow::resized()
 {
-    layOutColumns (*this, nullptr, [this] (int i, juce::Rectangle<int> r) { cells[i]->setBounds (r); });
+    for (int i = 0; i < numSteps; ++i)
+        cells[i]->setBounds (columnCell (getWidth(), getHeight(), i));
 }
 
 int QelStepLfo_ToggleRow::cellAt (juce::Point<int> p) const
 {
+    // A cell with no width takes no press.
+    if (cells.getFirst()->getWidth() <= 0)
+        return -1;
+    // Left of the first or right of the last cell reaches that cell; a gap
+    // belongs to the cell on its right.
+    const int x = juce::jlimit (cells.getFirst()->getX(), cells.getLast()->getRight() - 1, p.x);
     for (int i = 0; i < cells.size(); ++i)
-        if (p.x >= cells[i]->getX() && p.x < cells[i]->getRight() + 2)
+        if (x < cells[i]->getRight())
             return i;
-    return p.x < 0 ? 0 : (p.x >= getWidth() ? numSteps - 1 : -1);
+    return -1;
 }
 
 void QelStepLfo_ToggleRow::mouseDown (const juce::MouseEvent& e)
@@ -553,11 +556,11 @@ QelStepLfo_StepRatePanel::~QelStepLfo_StepRatePanel()
 
 void QelStepLfo_StepRatePanel::resized()
 {
-    layOutColumns (*this, nullptr, [this] (int i, juce::Rectangle<int> r)
+    for (int i = 0; i < numSteps; ++i)
     {
-        menus[i]->setBounds (r);
-        boxes[i]->setBounds (r);
-    });
+        menus[i]->setBounds (columnCell (getWidth(), getHeight(), i));
+        boxes[i]->setBounds (columnCell (getWidth(), getHeight(), i));
+    }
 }
 
 void QelStepLfo_StepRatePanel::updateRateModeVisibility()

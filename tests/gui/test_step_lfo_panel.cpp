@@ -309,6 +309,39 @@ TEST_F (StepLfoPanelTest, TheHighlightMarksThePlayingStepAndIgnoresJunk)
     }
 }
 
+TEST_F (StepLfoPanelTest, StripAndRowsLayOutTheirWorkedSizes)
+{
+    build (0);
+    struct Case { int width; int firstX, buttonWidth; };
+    for (auto c : { Case { 140, 0, 10 }, Case { 145, 2, 10 } })
+    {
+        panel->wavePanel.setSize (c.width, 20);
+        EXPECT_EQ (panel->wavePanel.waveButtons[0]->getBounds(), juce::Rectangle<int> (c.firstX, 0, c.buttonWidth, 20));
+        EXPECT_EQ (panel->wavePanel.waveButtons[13]->getRight(), c.firstX + 14 * c.buttonWidth);
+    }
+
+    auto& p = *panel;
+    const std::vector<std::pair<juce::Component*, std::function<juce::Component* (int)>>> rows {
+        { &p.lockPanel, [&p] (int i) { return (juce::Component*) p.lockPanel.cells[i]; } },
+        { &p.onOffPanel, [&p] (int i) { return (juce::Component*) p.onOffPanel.cells[i]; } },
+        { &p.stepPanel, [&p] (int i) { return (juce::Component*) p.stepPanel.stepSliders[i]; } },
+        { &p.ratePanel, [&p] (int i) { return (juce::Component*) p.ratePanel.menus[i]; } },
+        { &p.ratePanel, [&p] (int i) { return (juce::Component*) p.ratePanel.boxes[i]; } },
+    };
+    for (auto& [row, cell] : rows)
+    {
+        row->setSize (100, 12);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ (cell (i)->getBounds(), juce::Rectangle<int> (3 + 6 * i, 0, 4, 12)) << i;
+    }
+
+    // A row too narrow for cells takes no press.
+    panel->onOffPanel.setSize (15, 12);
+    spy.clear();
+    paneltest::click (panel->onOffPanel, { 5.0f, 5.0f });
+    EXPECT_TRUE (spy.writtenIDs().isEmpty());
+}
+
 TEST_F (StepLfoPanelTest, PaintsIntoAnImage)
 {
     build (0);
