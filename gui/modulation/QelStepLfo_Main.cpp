@@ -519,6 +519,7 @@ QelStepLfo_StepRatePanel::QelStepLfo_StepRatePanel()
         b->setRotaryParameters (rotaryStart, rotaryEnd, false);
         b->setVelocityBasedMode (true);
         b->setVelocityModeParameters (1.0, 1, 0.015, true);
+        b->setMouseCursor (juce::MouseCursor::NoCursor);
         b->setLookAndFeel (&boxStyle);
         b->setRange (0.0, 1.0);
         b->setValue (0.5, juce::dontSendNotification);

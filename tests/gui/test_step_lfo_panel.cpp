@@ -1,5 +1,6 @@
 // The step-LFO panel of a modulation unit on the real processor.
 #include "gui/modulation/QelStepLfo_Main.h"
+#include "engine/modulation/QelModEng_StepLFO.h"
 #include "panel_test_support.h"
 
 using paneltest::plainValue;
@@ -340,6 +341,32 @@ TEST_F (StepLfoPanelTest, StripAndRowsLayOutTheirWorkedSizes)
     spy.clear();
     paneltest::click (panel->onOffPanel, { 5.0f, 5.0f });
     EXPECT_TRUE (spy.writtenIDs().isEmpty());
+}
+
+// "n/d" plays d/n steps per bar, "T" at 1.5 times, "D" at 0.67 times.
+void expectItemNamesRow (const juce::String& text, const QelModEng_StepLFO::RateRow& row)
+{
+    const auto fraction = text.trimCharactersAtEnd ("TD");
+    const float n = (float) fraction.upToFirstOccurrenceOf ("/", false, false).getIntValue();
+    const float d = (float) fraction.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+    const float factor = text.endsWith ("T") ? 1.5f : text.endsWith ("D") ? QelModEng_StepLFO::dottedFactor : 1.0f;
+    EXPECT_FLOAT_EQ (row.stepsPerBar, d / n) << text;
+    EXPECT_FLOAT_EQ (row.factor, factor) << text;
+}
+
+TEST_F (StepLfoPanelTest, EverySpeedAndRateItemNamesTheRowTheEnginePlays)
+{
+    build (0);
+    auto& speed = panel->controlPanel.speedMenu;
+    ASSERT_EQ (speed.getNumItems(), 25);
+    for (int k = 0; k < 25; ++k)
+        expectItemNamesRow (speed.getItemText (k), QelModEng_StepLFO::speedRow (k));
+
+    auto& rate = *panel->ratePanel.menus[0];
+    ASSERT_EQ (rate.getNumItems(), 26);
+    EXPECT_EQ (rate.getItemText (0), "Slave");
+    for (int k = 1; k < 26; ++k)
+        expectItemNamesRow (rate.getItemText (k), QelModEng_StepLFO::modeOneRateRow (k));
 }
 
 TEST_F (StepLfoPanelTest, PaintsIntoAnImage)
