@@ -62,7 +62,7 @@ QelStepLfo_WaveSelectPanel::QelStepLfo_WaveSelectPanel()
         b->setButtonText (waveNames[i]);
         b->setLookAndFeel (&buttonStyle);
         b->setClickingTogglesState (true);
-        b->setRadioGroupId (1);
+        b->setRadioGroupId (1000);
         b->setTooltip (tip);
         b->setComponentID (juce::String (i));
         b->addListener (this);
