@@ -608,6 +608,7 @@ QelStepLfo_ControlPanel::QelStepLfo_ControlPanel()
     for (auto& p : pairs)
         addAndMakeVisible (p);
 
+    labelTypeface = QelCLAF_Base::createEmbeddedTypeface ("Medium");
     setupArrow (leftArrow, "<");
     setupArrow (rightArrow, ">");
 
@@ -749,9 +750,9 @@ void QelStepLfo_ControlPanel::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour());
     g.setColour (panelColours[8]);
-    auto draw = [&g] (const juce::String& text, juce::Rectangle<int> area, int height, juce::Justification j)
+    auto draw = [this, &g] (const juce::String& text, juce::Rectangle<int> area, int height, juce::Justification j)
     {
-        g.setFont (juce::Font ((float) juce::jmax (height, 1), juce::Font::bold));
+        g.setFont (juce::Font (labelTypeface).withHeight ((float) juce::jmax (height, 1)).boldened());
         g.drawFittedText (text, area, j, 1, 0.1f);
     };
     draw ("Spd", speedLabelArea, trunc (0.8f, rowHeight), juce::Justification::centred);

@@ -208,6 +208,7 @@ private:
     QelModule_CLAF_StepRateModeButton modeStyle;
     QelModule_CLAF_FlatPushButton arrowStyle;
     std::unique_ptr<juce::Drawable> normalIcon, pressedIcon;
+    juce::Typeface::Ptr labelTypeface;
 };
 
 // The step-LFO editor of one modulation unit.
