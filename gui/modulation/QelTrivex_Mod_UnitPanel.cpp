@@ -3,6 +3,7 @@
 #include "gui/modulation/QelSAH_MainPanel.h"
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
 #include "gui/modulation/QelProbLFO_MainPanel.h"
+#include "gui/modulation/QelStepLfo_Main.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 namespace
@@ -122,8 +123,7 @@ QelTrivex_Mod_UnitPanel::QelTrivex_Mod_UnitPanel (juce::AudioProcessorValueTreeS
             case 0: panel = new QelLfo_Main(); break;
             case 1: panel = new QelDrawableLfo_MainPanel(); break;
             case 2: panel = new QelProbLFO_MainPanel(); break;
-            // The step-LFO panel is built elsewhere; until then an empty panel holds its place.
-            case 3: panel = new qelModulator_GuiCommon(); break;
+            case 3: panel = new QelStepLfo_Main(); break;
             default: panel = new QelSAH_MainPanel(); break;
         }
         enginePanels[(size_t) k] = panel;
