@@ -112,22 +112,22 @@ TEST_F (MainComponent, OnlyModeZeroDrawsTheDivider)
 TEST_F (MainComponent, RowColoursReachTheMatchingSettingsPanel)
 {
     auto& seqSettings = *main.settingsPanel->seqSettingPanel;
-    EXPECT_EQ (seqSettings.seq1SettingPanel->getBaseColour(), juce::Colour (0xff59bed2));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[1]->getBaseColour(), juce::Colour (0xffdb8063));
+    EXPECT_EQ (seqSettings.seq1Panel->getBaseColour(), juce::Colour (0xff59bed2));
+    EXPECT_EQ (seqSettings.seq23Panels[1]->getBaseColour(), juce::Colour (0xffdb8063));
     EXPECT_EQ (centre().clockCurveArea->getBaseColour(), juce::Colour (0xffede77d));
 
     main.setRowBaseColour (0, "ff112233");
     main.setRowBaseColour (1, "0xff445566");
     main.setRowBaseColour (2, "778899");
-    EXPECT_EQ (seqSettings.seq1SettingPanel->getBaseColour(), juce::Colour (0xff112233));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[0]->getBaseColour(), juce::Colour (0xff445566));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[1]->getBaseColour(), juce::Colour (0x00778899));
+    EXPECT_EQ (seqSettings.seq1Panel->getBaseColour(), juce::Colour (0xff112233));
+    EXPECT_EQ (seqSettings.seq23Panels[0]->getBaseColour(), juce::Colour (0xff445566));
+    EXPECT_EQ (seqSettings.seq23Panels[1]->getBaseColour(), juce::Colour (0x00778899));
 
     for (int row : { -1, 3 })
         main.setRowBaseColour (row, "ffffffff");
-    EXPECT_EQ (seqSettings.seq1SettingPanel->getBaseColour(), juce::Colour (0xff112233));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[0]->getBaseColour(), juce::Colour (0xff445566));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[1]->getBaseColour(), juce::Colour (0x00778899));
+    EXPECT_EQ (seqSettings.seq1Panel->getBaseColour(), juce::Colour (0xff112233));
+    EXPECT_EQ (seqSettings.seq23Panels[0]->getBaseColour(), juce::Colour (0xff445566));
+    EXPECT_EQ (seqSettings.seq23Panels[1]->getBaseColour(), juce::Colour (0x00778899));
 }
 
 TEST_F (MainComponent, TheLightSkinDarkensTheCentreBackground)
