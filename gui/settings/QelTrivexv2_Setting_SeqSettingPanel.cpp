@@ -61,6 +61,10 @@ void QelTrivexv2_Setting_SeqSettingPanel::paint (juce::Graphics& g)
 
 void QelTrivexv2_Setting_SeqSettingPanel::updateColours()
 {
+    // A skin change reaches the SEQ1 settings only this way; it keeps its row
+    // colour and re-applies the skin's colours and layout.
+    if (seq1Panel != nullptr)
+        seq1Panel->triggerAsyncUpdate();
     for (auto* p : seq23Panels)
         p->triggerAsyncUpdate();
     repaint();

@@ -188,3 +188,17 @@ TEST_F (SettingsArea, LightCompactTabIsBrighter)
     area.setCompactMode (true);
     EXPECT_EQ (tabPixel(), juce::Colour (0xff303030));
 }
+
+TEST_F (SettingsArea, ASkinChangeReachesTheSeq1Settings)
+{
+    auto editor = openEditor();
+    auto& seq1 = *editor->getMainComponent()->settingsPanel->seqSettingPanel->seq1Panel;
+    const auto rowColour = seq1.getBaseColour();
+    editor->selectSkin (1);
+    pump (50);
+    EXPECT_EQ (seq1.sectionLabel.getComponentID(), "light");
+    EXPECT_EQ (seq1.getBaseColour(), rowColour);
+    editor->selectSkin (0);
+    pump (50);
+    EXPECT_EQ (seq1.sectionLabel.getComponentID(), "dark");
+}
