@@ -1,18 +1,23 @@
 #include "gui/settings/QelTrivexv2_Scale_NormalCustomButton.h"
 
 QelTrivexv2_Scale_NormalCustomButton::QelTrivexv2_Scale_NormalCustomButton()
-    : QelTwoChoiceSwitch ("Normal", "Custom", "Scale Mode  :  changes the scale mode",
-                          juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft, {})
+    : QelTrivexv2_RadioSelector ({ "Normal", "Custom" }, Arrangement::columns)
 {
+    setButtonStyle (&style);
+    setButtonTooltip ("Scale Mode  :  changes the scale mode");
+    updateColours();
+    setConnectedEdges ({ juce::Button::ConnectedOnRight, juce::Button::ConnectedOnLeft });
 }
 
-void QelTrivexv2_Scale_NormalCustomButton::computeLayout()
+QelTrivexv2_Scale_NormalCustomButton::~QelTrivexv2_Scale_NormalCustomButton()
 {
-    if (! updateCachedBounds())
-        return;
-    const int w = getWidth(), h = getHeight();
-    const int half = (int) (0.5f * (float) w);
-    const int x0 = (int) (0.5f * (float) (w - 2 * half));
-    choiceAreas[0] = { x0, 0, half, h };
-    choiceAreas[1] = { x0 + half, 0, half, h };
+    // The attachment goes first, then the buttons leave the style.
+    cancelPendingUpdate();
+    attachments.clear();
+    setButtonStyle (nullptr);
+}
+
+void QelTrivexv2_Scale_NormalCustomButton::updateColours()
+{
+    setButtonColours (panelColours[6], panelColours[1].brighter (0.13f), juce::Colour (0xff909090), panelColours[9]);
 }

@@ -6,9 +6,9 @@ QelTrivexv2_Scale_ScalePanelMain::QelTrivexv2_Scale_ScalePanelMain (juce::AudioP
                                                                     QelRootScaleHandler* scaleHandler)
 {
     addAndMakeVisible (modeSwitch);
-    modeSwitch.attach (state, "scale_mode");
+    modeSwitch.bindToParameter (state, "scale_mode");
 
-    modeValue.referTo (modeSwitch.choiceSlider.getValueObject());
+    modeValue.referTo (modeSwitch.valueSlider.getValueObject());
     modeValue.addListener (this);
 
     normalPanel = std::make_unique<QelTrivexv2_Scale_NormalScalePanel> (state, scaleHandler);
@@ -81,7 +81,7 @@ void QelTrivexv2_Scale_ScalePanelMain::resized()
     modeSwitch.setBounds (switchArea);
     lockButton.setBounds (lockArea);
 
-    const bool custom = modeSwitch.choiceIndex != 0;
+    const bool custom = modeSwitch.selectedIndex != 0;
     auto show = [this] (juce::Component* panel, bool on)
     {
         if (panel == nullptr)
@@ -96,9 +96,9 @@ void QelTrivexv2_Scale_ScalePanelMain::resized()
 
 void QelTrivexv2_Scale_ScalePanelMain::timerCallback()
 {
-    if (modeSwitch.choiceIndex != shownMode)
+    if (modeSwitch.selectedIndex != shownMode)
     {
-        shownMode = modeSwitch.choiceIndex;
+        shownMode = modeSwitch.selectedIndex;
         resized();
     }
 }

@@ -9,7 +9,7 @@ QelTrivexv2_Setting_Seq1SettingPanel::QelTrivexv2_Setting_Seq1SettingPanel (juce
     addAndMakeVisible (*scalePanel);
 
     addAndMakeVisible (transposeLocationSwitch);
-    transposeLocationSwitch.attach (state, "seq1set_transp_prepost");
+    transposeLocationSwitch.bindToParameter (state, "seq1set_transp_prepost");
 
     addAndMakeVisible (sectionLabel);
     sectionLabel.setLookAndFeel (&sectionLabelStyle);

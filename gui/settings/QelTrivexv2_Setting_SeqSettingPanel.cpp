@@ -6,7 +6,7 @@ QelTrivexv2_Setting_SeqSettingPanel::QelTrivexv2_Setting_SeqSettingPanel (juce::
     seq1Panel = std::make_unique<QelTrivexv2_Setting_Seq1SettingPanel> (state, scaleHandler);
     addAndMakeVisible (*seq1Panel);
     for (int i = 0; i < 2; ++i)
-        addAndMakeVisible (seq23Panels.add (new QelTrivexv2_Setting_Seq23SettingPanel (i)));
+        addAndMakeVisible (seq23Panels.add (new QelTrivexv2_Setting_Seq23SettingPanel (state, i)));
 }
 
 QelTrivexv2_Setting_SeqSettingPanel::~QelTrivexv2_Setting_SeqSettingPanel()

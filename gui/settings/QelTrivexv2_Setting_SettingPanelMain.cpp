@@ -25,12 +25,17 @@ int t_ (int v, float k) noexcept
 
 QelTrivexv2_Setting_SettingPanelMain::QelTrivexv2_Setting_SettingPanelMain (juce::AudioProcessorValueTreeState& state,
                                                                             QelRootScaleHandler* scaleHandler,
-                                                                            juce::MidiKeyboardState&)
+                                                                            juce::MidiKeyboardState& keyboardState)
 {
-    centreDisplaySelector = std::make_unique<QelTrivexv2_Setting_CenterPanelDispSelectButton> (state);
+    centreSelector = std::make_unique<QelTrivexv2_Setting_CenterPanelDispSelectButton>();
+    bottomSelector = std::make_unique<QelTrivexv2_SettingPanelSelButton>();
 
     seqSettingPanel = std::make_unique<QelTrivexv2_Setting_SeqSettingPanel> (state, scaleHandler);
     addAndMakeVisible (*seqSettingPanel);
+    midiSettingPanel = std::make_unique<QelTrivexv2_Setting_MidiSettingPanel> (state, keyboardState);
+    addAndMakeVisible (*midiSettingPanel);
+    snapshotPanel = std::make_unique<QelTrivexv2_Setting_PatternSnapPanel> (state);
+    addAndMakeVisible (*snapshotPanel);
 
     minMaxButton = std::make_unique<juce::DrawableButton> ("MinMax Button", juce::DrawableButton::ImageFitted);
     auto shrinkXml = juce::parseXML (minMaxShrinkSvg);
@@ -54,8 +59,14 @@ QelTrivexv2_Setting_SettingPanelMain::QelTrivexv2_Setting_SettingPanelMain (juce
     minMaxButton->setColour (juce::DrawableButton::backgroundColourId, juce::Colour (0x00000000));
     minMaxButton->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00000000));
 
-    // A stored page outside 0..3, from a foreign state, reads as 0.
-    showBottomPanel (qelutils::readUiIndex (state.state, "ui_bottompanel", 4));
+    // A stored choice out of range, from a foreign state, reads as 0.
+    addAndMakeVisible (*centreSelector);
+    centreSelector->showIndex (qelutils::readUiIndex (state.state, "ui_centerpanel", 3));
+    addAndMakeVisible (*bottomSelector);
+    bottomSelector->showIndex (qelutils::readUiIndex (state.state, "ui_bottompanel", 4));
+    bottomSelector->updateButtonTheme (sharedResources->isLightSkin() ? (juce::LookAndFeel*) &lightSelectorStyle
+                                                                      : (juce::LookAndFeel*) &darkSelectorStyle);
+    showBottomPage (bottomSelector->selectedIndex);
 }
 
 QelTrivexv2_Setting_SettingPanelMain::~QelTrivexv2_Setting_SettingPanelMain()
@@ -64,13 +75,17 @@ QelTrivexv2_Setting_SettingPanelMain::~QelTrivexv2_Setting_SettingPanelMain()
     minMaxButton.reset();
     expandIcon.reset();
     shrinkIcon.reset();
+    snapshotPanel.reset();
+    midiSettingPanel.reset();
     seqSettingPanel.reset();
+    // The bottom selector's buttons may use this panel's styles.
+    bottomSelector.reset();
+    centreSelector.reset();
 }
 
-void QelTrivexv2_Setting_SettingPanelMain::showBottomPanel (int k)
+void QelTrivexv2_Setting_SettingPanelMain::showBottomPage (int k)
 {
-    bottomPanelIndex = k;
-    juce::Component* pages[] = { seqSettingPanel.get() };
+    juce::Component* pages[] = { seqSettingPanel.get(), midiSettingPanel.get(), snapshotPanel.get() };
     for (int i = 0; i < (int) std::size (pages); ++i)
     {
         if (pages[i] == nullptr)
@@ -130,8 +145,14 @@ void QelTrivexv2_Setting_SettingPanelMain::resized()
     computeLayout();
     if (minMaxButton != nullptr)
         minMaxButton->setBounds (minMaxArea);
-    if (seqSettingPanel != nullptr)
-        seqSettingPanel->setBounds (bottomPanelArea);
+    for (juce::Component* page : { (juce::Component*) seqSettingPanel.get(), (juce::Component*) midiSettingPanel.get(),
+                                   (juce::Component*) snapshotPanel.get() })
+        if (page != nullptr)
+            page->setBounds (bottomPanelArea);
+    if (centreSelector != nullptr)
+        centreSelector->setBounds (centreSelectorArea);
+    if (bottomSelector != nullptr)
+        bottomSelector->setBounds (bottomSelectorArea);
 }
 
 void QelTrivexv2_Setting_SettingPanelMain::paint (juce::Graphics& g)
@@ -156,7 +177,14 @@ void QelTrivexv2_Setting_SettingPanelMain::buttonClicked (juce::Button*)
 
 void QelTrivexv2_Setting_SettingPanelMain::updateColours()
 {
+    if (snapshotPanel != nullptr)
+        snapshotPanel->setBaseColour (panelColours[6]);
     if (seqSettingPanel != nullptr)
         seqSettingPanel->setBaseColour (panelColours[6]);
+    if (midiSettingPanel != nullptr)
+        midiSettingPanel->setBaseColour (panelColours[6]);
+    if (bottomSelector != nullptr)
+        bottomSelector->updateButtonTheme (sharedResources->isLightSkin() ? (juce::LookAndFeel*) &lightSelectorStyle
+                                                                          : (juce::LookAndFeel*) &darkSelectorStyle);
     repaint();
 }

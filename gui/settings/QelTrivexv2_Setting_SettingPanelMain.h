@@ -4,6 +4,8 @@
 #include "gui/lookandfeel/RowButtonStyles.h"
 #include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
 #include "gui/settings/QelTrivexv2_Setting_SeqSettingPanel.h"
+#include "gui/settings/QelTrivexv2_Setting_MidiSettingPanel.h"
+#include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QelRootScaleHandler;
@@ -25,22 +27,24 @@ public:
     void computeLayout() override;
     void handleAsyncUpdate() override { updateColours(); }
 
-    int getCentreDisplayChoice() const { return centreDisplaySelector != nullptr ? centreDisplaySelector->choice : 0; }
+    int getCentreDisplayChoice() const { return centreSelector != nullptr ? centreSelector->selectedIndex : 0; }
 
     // The editor's window mode, applied without a notification.
     void setCompactMode (bool compact);
 
     // Shows and enables only bottom page k (0 SEQ, 1 KEY, 2 SNAP); 3 shows none.
-    void showBottomPanel (int k);
+    void showBottomPage (int k);
 
     QelCLAF_SeqDirButton lightSelectorStyle;
     QelCLAF_SeqDirButton2 darkSelectorStyle;
     bool compactMode = false;
-    int bottomPanelIndex = 0;
     juce::Rectangle<int> tabArea, minMaxArea, centreSelectorArea, bottomPanelArea, bottomSelectorArea;
     juce::Path tabPath, linePath;
-    std::unique_ptr<QelTrivexv2_Setting_CenterPanelDispSelectButton> centreDisplaySelector;
+    std::unique_ptr<QelTrivexv2_Setting_CenterPanelDispSelectButton> centreSelector;
+    std::unique_ptr<QelTrivexv2_SettingPanelSelButton> bottomSelector;
     std::unique_ptr<QelTrivexv2_Setting_SeqSettingPanel> seqSettingPanel;
+    std::unique_ptr<QelTrivexv2_Setting_MidiSettingPanel> midiSettingPanel;
+    std::unique_ptr<QelTrivexv2_Setting_PatternSnapPanel> snapshotPanel;
     std::unique_ptr<juce::DrawableButton> minMaxButton;
     std::unique_ptr<juce::Drawable> shrinkIcon, expandIcon;
 };

@@ -89,7 +89,7 @@ TEST_F (MainComponent, DisplayModesShowOneViewAndThreeChangesNothing)
     EXPECT_TRUE (shownAndEnabled (curves) && hiddenAndDisabled (row2));
 
     // The timer puts the settings area's choice back.
-    main.settingsPanel->centreDisplaySelector->choice = 1;
+    main.settingsPanel->centreSelector->selectedIndex = 1;
     main.timerCallback();
     EXPECT_EQ (centre().displayMode, 1);
     main.timerCallback();
@@ -149,7 +149,7 @@ TEST_F (MainComponent, AnOutOfRangeViewStateReadsAsTheFirstView)
     for (auto [text, expected] : { std::pair { "2", 2 }, { "7", 0 }, { "-1", 0 }, { "x", 0 } })
     {
         processor.valueTreeState->state.setProperty ("ui_centerpanel", text, nullptr);
-        QelTrivexv2_Setting_CenterPanelDispSelectButton selector (*processor.valueTreeState);
-        EXPECT_EQ (selector.choice, expected) << text;
+        QelTrivexv2_Setting_SettingPanelMain area (*processor.valueTreeState, nullptr, processor.keyboardState);
+        EXPECT_EQ (area.getCentreDisplayChoice(), expected) << text;
     }
 }

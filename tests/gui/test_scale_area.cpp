@@ -3,7 +3,7 @@
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/QelRootScaleHandler.h"
 #include "gui/settings/QelTrivexv2_Scale_ScalePanelMain.h"
-#include "gui/settings/QelTrivexv2_SEQ1_TranspPrePosttButton.h"
+#include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
 #include <thread>
 
 using rowstest::pump;
@@ -68,8 +68,8 @@ TEST_F (ScaleArea, LayoutsFollowTheWorkedExamples)
     EXPECT_EQ (area.switchArea, Rect (154, 4, 141, 25));
 
     area.modeSwitch.setSize (101, 20);
-    EXPECT_EQ (area.modeSwitch.choiceButtons[0].getBounds(), Rect (0, 0, 50, 20));
-    EXPECT_EQ (area.modeSwitch.choiceButtons[1].getBounds(), Rect (50, 0, 50, 20));
+    EXPECT_EQ (area.modeSwitch.buttons[0]->getBounds(), Rect (0, 0, 50, 20));
+    EXPECT_EQ (area.modeSwitch.buttons[1]->getBounds(), Rect (50, 0, 50, 20));
 
     QelTrivexv2_Scale_ScalePanelMain empty (*processor->valueTreeState, nullptr);
     empty.resized();
@@ -204,20 +204,20 @@ TEST_F (ScaleArea, SwitchesWriteOnClickAndFollowHostChangesWithoutEcho)
     QelTrivexv2_Scale_ScalePanelMain area (*processor->valueTreeState, nullptr);
     area.setSize (400, 150);
     QelTrivexv2_SEQ1_TranspPrePosttButton prePost;
-    prePost.attach (*processor->valueTreeState, "seq1set_transp_prepost");
+    prePost.bindToParameter (*processor->valueTreeState, "seq1set_transp_prepost");
 
-    struct Case { QelTwoChoiceSwitch& sw; const char* id; };
+    struct Case { QelTrivexv2_RadioSelector& sw; const char* id; };
     const Case cases[] = { { area.modeSwitch, "scale_mode" }, { prePost, "seq1set_transp_prepost" } };
     for (const auto& c : cases)
     {
         auto& p = param (c.id);
         ChangeCounter counter (p);
 
-        c.sw.choiceButtons[0].triggerClick();   // already on: nothing
+        c.sw.buttons[0]->triggerClick();   // already on: nothing
         pump();
         EXPECT_EQ (counter.changes, 0) << c.id;
 
-        c.sw.choiceButtons[1].triggerClick();
+        c.sw.buttons[1]->triggerClick();
         pump();
         EXPECT_EQ (counter.changes, 1) << c.id;
         EXPECT_EQ (p.convertFrom0to1 (p.getValue()), 1.0f) << c.id;
@@ -225,8 +225,8 @@ TEST_F (ScaleArea, SwitchesWriteOnClickAndFollowHostChangesWithoutEcho)
         setFromWorker (p, 0.0f);
         pump (50);
         EXPECT_EQ (counter.changes, 2) << c.id << ": written back";
-        EXPECT_TRUE (c.sw.choiceButtons[0].getToggleState()) << c.id;
-        EXPECT_FALSE (c.sw.choiceButtons[1].getToggleState()) << c.id;
+        EXPECT_TRUE (c.sw.buttons[0]->getToggleState()) << c.id;
+        EXPECT_FALSE (c.sw.buttons[1]->getToggleState()) << c.id;
     }
 
     // The panels follow the mode by the next timer tick at the latest.

@@ -72,8 +72,8 @@ TEST_F (SettingsArea, Seq1BoxesAreBoundToTheirParameters)
         EXPECT_EQ (c.box.getMaximum(), c.max) << c.id;
     }
     EXPECT_EQ (panel.globalOctaveBox.getValue(), 3.0);
-    EXPECT_TRUE (panel.transposeLocationSwitch.choiceButtons[1].getToggleState());
-    EXPECT_FALSE (panel.transposeLocationSwitch.choiceButtons[0].getToggleState());
+    EXPECT_TRUE (panel.transposeLocationSwitch.buttons[1]->getToggleState());
+    EXPECT_FALSE (panel.transposeLocationSwitch.buttons[0]->getToggleState());
     EXPECT_EQ (panel.sectionLabel.getText(), "SEQ1");
 
     // Dragging a box writes its parameter.
@@ -134,9 +134,10 @@ TEST_F (SettingsArea, LayoutFollowsTheWorkedExamples)
 
 TEST_F (SettingsArea, StoredBottomPageShowsAtMostOnePage)
 {
-    struct Case { juce::var stored; bool seqShown; };
-    const Case cases[] = { { 0, true }, { 1, false }, { 2, false }, { 3, false },
-                           { 4, true }, { -1, true }, { "abc", true }, { " 3", false }, { juce::var(), true } };
+    // The page index shown, or -1 for none.
+    struct Case { juce::var stored; int shown; };
+    const Case cases[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, -1 }, { 4, 0 }, { -1, 0 },
+                           { "abc", 0 }, { " 3", -1 }, { "2x", 2 }, { juce::var(), 0 } };
     auto& tree = processor->valueTreeState->state;
     for (const auto& c : cases)
     {
@@ -145,8 +146,13 @@ TEST_F (SettingsArea, StoredBottomPageShowsAtMostOnePage)
         else
             tree.setProperty ("ui_bottompanel", c.stored, nullptr);
         QelTrivexv2_Setting_SettingPanelMain area (*processor->valueTreeState, nullptr, processor->keyboardState);
-        EXPECT_EQ (area.seqSettingPanel->isVisible(), c.seqShown) << c.stored.toString();
-        EXPECT_EQ (area.seqSettingPanel->isEnabled(), c.seqShown) << c.stored.toString();
+        juce::Component* pages[] = { area.seqSettingPanel.get(), area.midiSettingPanel.get(), area.snapshotPanel.get() };
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (pages[i]->isVisible(), i == c.shown) << c.stored.toString() << " page " << i;
+            EXPECT_EQ (pages[i]->isEnabled(), i == c.shown) << c.stored.toString() << " page " << i;
+        }
+        EXPECT_TRUE (area.bottomSelector->buttons[c.shown < 0 ? 3 : c.shown]->getToggleState()) << c.stored.toString();
     }
 }
 
