@@ -1,16 +1,51 @@
 #pragma once
 
-#include "gui/shell/QelTrivexv2_GuiCommon.h"
-#include "gui/shell/UiState.h"
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "gui/settings/QelTrivexv2_RadioSelector.h"
+#include "gui/lookandfeel/RowButtonStyles.h"
 
-// Stand-in for the centre-display selector until it is built: holds the
-// choice restored from the saved view state.
-class QelTrivexv2_Setting_CenterPanelDispSelectButton : public QelTrivexv2_GuiCommon
+// The settings area's view strips and SEQ1's transpose-location strip.
+
+// "SEQ2/3", "Mod", "Curve": which panel the centre of the window shows. The
+// choice goes to the centre panel and to the view state "ui_centerpanel".
+class QelTrivexv2_Setting_CenterPanelDispSelectButton : public QelTrivexv2_RadioSelector
 {
 public:
-    explicit QelTrivexv2_Setting_CenterPanelDispSelectButton (juce::AudioProcessorValueTreeState& tree)
-        : choice (qelutils::readUiIndex (tree.state, "ui_centerpanel", 3)) {}
+    QelTrivexv2_Setting_CenterPanelDispSelectButton();
+    ~QelTrivexv2_Setting_CenterPanelDispSelectButton() override;
+    void updateColours() override;
 
-    int choice = 0;
+    QelCLAF_CenterPanelSelButton style;
+
+protected:
+    void choiceMade (int index, bool changed) override;
+};
+
+// "SEQ", "KEY", "SNAP", "----": which bottom page the settings area shows.
+// Clicking the lit button applies the page visibility and writes the view
+// state again.
+class QelTrivexv2_SettingPanelSelButton : public QelTrivexv2_RadioSelector
+{
+public:
+    QelTrivexv2_SettingPanelSelButton();
+    ~QelTrivexv2_SettingPanelSelButton() override;
+    void updateColours() override;
+    // Re-dresses the buttons for the current skin with the given style.
+    void updateButtonTheme (juce::LookAndFeel* styleToUse);
+
+    QelCLAF_SeqDirButton lightStyle;
+    QelCLAF_SeqDirButton2 darkStyle;
+
+protected:
+    void choiceMade (int index, bool changed) override;
+};
+
+// "Pre" above "Post", bound to "seq1set_transp_prepost" by its owner.
+class QelTrivexv2_SEQ1_TranspPrePosttButton : public QelTrivexv2_RadioSelector
+{
+public:
+    QelTrivexv2_SEQ1_TranspPrePosttButton();
+    ~QelTrivexv2_SEQ1_TranspPrePosttButton() override;
+    void updateColours() override;
+
+    QelCLAF_SeqDirButton style;
 };

@@ -1,45 +1,50 @@
 #pragma once
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
-#include "gui/shell/PanelPlaceholderPainting.h"
+#include "gui/lookandfeel/RowButtonStyles.h"
 #include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
 #include "gui/settings/QelTrivexv2_Setting_SeqSettingPanel.h"
+#include "gui/settings/QelTrivexv2_Setting_MidiSettingPanel.h"
+#include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QelRootScaleHandler;
 
-// Stand-in for the settings area until it is built: it holds what the editor
-// and the main GUI component use of it (the centre-display choice, the
-// sequencer settings panels, the compact-mode flag and window-mode button).
+// The editor's lower settings area: the window-size button and the
+// centre-display selector in the top-left tab, and the bottom pages (SEQ,
+// KEY, SNAP) to the right of a separator.
 class QelTrivexv2_Setting_SettingPanelMain : public QelTrivexv2_GuiCommon
 {
 public:
-    QelTrivexv2_Setting_SettingPanelMain (juce::AudioProcessorValueTreeState& tree, QelRootScaleHandler*,
-                                          juce::MidiKeyboardState&)
-    {
-        centreDisplaySelector = std::make_unique<QelTrivexv2_Setting_CenterPanelDispSelectButton> (tree);
-        seqSettingPanel = std::make_unique<QelTrivexv2_Setting_SeqSettingPanel>();
-        windowModeButton.setClickingTogglesState (true);
-    }
+    QelTrivexv2_Setting_SettingPanelMain (juce::AudioProcessorValueTreeState& state, QelRootScaleHandler* scaleHandler,
+                                          juce::MidiKeyboardState& keyboardState);
+    ~QelTrivexv2_Setting_SettingPanelMain() override;
 
-    void paint (juce::Graphics& g) override
-    {
-        paintPanelPlaceholder (g, getLocalBounds(), "Settings", panelColours[6]);
-    }
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void updateColours() override;
+    void computeLayout() override;
+    void handleAsyncUpdate() override { updateColours(); }
 
-    void updateColours() override { repaint(); }
-
-    int getCentreDisplayChoice() const { return centreDisplaySelector != nullptr ? centreDisplaySelector->choice : 0; }
+    int getCentreDisplayChoice() const { return centreSelector != nullptr ? centreSelector->selectedIndex : 0; }
 
     // The editor's window mode, applied without a notification.
-    void setCompactMode (bool compact)
-    {
-        compactMode = compact;
-        windowModeButton.setToggleState (compact, juce::dontSendNotification);
-    }
+    void setCompactMode (bool compact);
 
-    std::unique_ptr<QelTrivexv2_Setting_CenterPanelDispSelectButton> centreDisplaySelector;
-    std::unique_ptr<QelTrivexv2_Setting_SeqSettingPanel> seqSettingPanel;
+    // Shows and enables only bottom page k (0 SEQ, 1 KEY, 2 SNAP); 3 shows none.
+    void showBottomPage (int k);
+
+    QelCLAF_SeqDirButton lightSelectorStyle;
+    QelCLAF_SeqDirButton2 darkSelectorStyle;
     bool compactMode = false;
-    juce::TextButton windowModeButton;
+    juce::Rectangle<int> tabArea, minMaxArea, centreSelectorArea, bottomPanelArea, bottomSelectorArea;
+    juce::Path tabPath, linePath;
+    std::unique_ptr<QelTrivexv2_Setting_CenterPanelDispSelectButton> centreSelector;
+    std::unique_ptr<QelTrivexv2_SettingPanelSelButton> bottomSelector;
+    std::unique_ptr<QelTrivexv2_Setting_SeqSettingPanel> seqSettingPanel;
+    std::unique_ptr<QelTrivexv2_Setting_MidiSettingPanel> midiSettingPanel;
+    std::unique_ptr<QelTrivexv2_Setting_PatternSnapPanel> snapshotPanel;
+    std::unique_ptr<juce::DrawableButton> minMaxButton;
+    std::unique_ptr<juce::Drawable> shrinkIcon, expandIcon;
 };

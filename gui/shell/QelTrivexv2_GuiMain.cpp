@@ -44,12 +44,12 @@ QelTrivexv2_GuiMain::QelTrivexv2_GuiMain (juce::AudioProcessorValueTreeState& pa
 
     if (auto* seqSettings = settingsPanel->seqSettingPanel.get())
     {
-        if (seqSettings->seq1SettingPanel != nullptr)
-            seqSettings->seq1SettingPanel->setBaseColour (qelutils::colourFromText (colourTexts[0]));
-        if (seqSettings->seq23SettingPanels.size() > 0)
-            seqSettings->seq23SettingPanels[0]->setBaseColour (qelutils::colourFromText (colourTexts[1]));
-        if (seqSettings->seq23SettingPanels.size() > 1)
-            seqSettings->seq23SettingPanels[1]->setBaseColour (qelutils::colourFromText (colourTexts[2]));
+        if (seqSettings->seq1Panel != nullptr)
+            seqSettings->seq1Panel->setBaseColour (qelutils::colourFromText (colourTexts[0]));
+        if (seqSettings->seq23Panels.size() > 0)
+            seqSettings->seq23Panels[0]->setBaseColour (qelutils::colourFromText (colourTexts[1]));
+        if (seqSettings->seq23Panels.size() > 1)
+            seqSettings->seq23Panels[1]->setBaseColour (qelutils::colourFromText (colourTexts[2]));
     }
 
     setBaseColour (panelColours[6]);
@@ -167,12 +167,12 @@ void QelTrivexv2_GuiMain::setRowBaseColour (int row, const juce::String& hexText
     if (seqSettings == nullptr)
         return;
 
-    auto& valueRows = seqSettings->seq23SettingPanels;
+    auto& valueRows = seqSettings->seq23Panels;
 
     if (row == 0)
     {
-        if (seqSettings->seq1SettingPanel != nullptr)
-            seqSettings->seq1SettingPanel->setBaseColour (colour);
+        if (seqSettings->seq1Panel != nullptr)
+            seqSettings->seq1Panel->setBaseColour (colour);
     }
     else if (row == 1 && valueRows.size() >= 1)
     {

@@ -89,7 +89,7 @@ TEST_F (MainComponent, DisplayModesShowOneViewAndThreeChangesNothing)
     EXPECT_TRUE (shownAndEnabled (curves) && hiddenAndDisabled (row2));
 
     // The timer puts the settings area's choice back.
-    main.settingsPanel->centreDisplaySelector->choice = 1;
+    main.settingsPanel->centreSelector->selectedIndex = 1;
     main.timerCallback();
     EXPECT_EQ (centre().displayMode, 1);
     main.timerCallback();
@@ -112,22 +112,22 @@ TEST_F (MainComponent, OnlyModeZeroDrawsTheDivider)
 TEST_F (MainComponent, RowColoursReachTheMatchingSettingsPanel)
 {
     auto& seqSettings = *main.settingsPanel->seqSettingPanel;
-    EXPECT_EQ (seqSettings.seq1SettingPanel->getBaseColour(), juce::Colour (0xff59bed2));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[1]->getBaseColour(), juce::Colour (0xffdb8063));
+    EXPECT_EQ (seqSettings.seq1Panel->getBaseColour(), juce::Colour (0xff59bed2));
+    EXPECT_EQ (seqSettings.seq23Panels[1]->getBaseColour(), juce::Colour (0xffdb8063));
     EXPECT_EQ (centre().clockCurveArea->getBaseColour(), juce::Colour (0xffede77d));
 
     main.setRowBaseColour (0, "ff112233");
     main.setRowBaseColour (1, "0xff445566");
     main.setRowBaseColour (2, "778899");
-    EXPECT_EQ (seqSettings.seq1SettingPanel->getBaseColour(), juce::Colour (0xff112233));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[0]->getBaseColour(), juce::Colour (0xff445566));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[1]->getBaseColour(), juce::Colour (0x00778899));
+    EXPECT_EQ (seqSettings.seq1Panel->getBaseColour(), juce::Colour (0xff112233));
+    EXPECT_EQ (seqSettings.seq23Panels[0]->getBaseColour(), juce::Colour (0xff445566));
+    EXPECT_EQ (seqSettings.seq23Panels[1]->getBaseColour(), juce::Colour (0x00778899));
 
     for (int row : { -1, 3 })
         main.setRowBaseColour (row, "ffffffff");
-    EXPECT_EQ (seqSettings.seq1SettingPanel->getBaseColour(), juce::Colour (0xff112233));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[0]->getBaseColour(), juce::Colour (0xff445566));
-    EXPECT_EQ (seqSettings.seq23SettingPanels[1]->getBaseColour(), juce::Colour (0x00778899));
+    EXPECT_EQ (seqSettings.seq1Panel->getBaseColour(), juce::Colour (0xff112233));
+    EXPECT_EQ (seqSettings.seq23Panels[0]->getBaseColour(), juce::Colour (0xff445566));
+    EXPECT_EQ (seqSettings.seq23Panels[1]->getBaseColour(), juce::Colour (0x00778899));
 }
 
 TEST_F (MainComponent, TheLightSkinDarkensTheCentreBackground)
@@ -149,7 +149,7 @@ TEST_F (MainComponent, AnOutOfRangeViewStateReadsAsTheFirstView)
     for (auto [text, expected] : { std::pair { "2", 2 }, { "7", 0 }, { "-1", 0 }, { "x", 0 } })
     {
         processor.valueTreeState->state.setProperty ("ui_centerpanel", text, nullptr);
-        QelTrivexv2_Setting_CenterPanelDispSelectButton selector (*processor.valueTreeState);
-        EXPECT_EQ (selector.choice, expected) << text;
+        QelTrivexv2_Setting_SettingPanelMain area (*processor.valueTreeState, nullptr, processor.keyboardState);
+        EXPECT_EQ (area.getCentreDisplayChoice(), expected) << text;
     }
 }

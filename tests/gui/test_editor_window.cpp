@@ -103,7 +103,7 @@ TEST_F (EditorWindow, ResizeLimitsAndRatioFollowTheWindowMode)
     EXPECT_NEAR (limits->getFixedAspectRatio(), 3.1095407, 1e-6);
     EXPECT_TRUE (editor->getMainComponent()->compactMode);
     EXPECT_TRUE (editor->getMainComponent()->settingsPanel->compactMode);
-    EXPECT_TRUE (editor->getMainComponent()->settingsPanel->windowModeButton.getToggleState());
+    EXPECT_TRUE (editor->getMainComponent()->settingsPanel->minMaxButton->getToggleState());
 
     processor->windowMode = false;
     editor->applyWindowMode();

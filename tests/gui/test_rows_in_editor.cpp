@@ -26,7 +26,7 @@ TEST_F (ValueRowsInEditor, PickedColourReachesSettingsPanelAndSettingsFile)
         rowstest::pump();
 
         EXPECT_EQ (rows[r]->getBaseColour(), picks[r]);
-        EXPECT_EQ (main->settingsPanel->seqSettingPanel->seq23SettingPanels[r]->getBaseColour(), picks[r]);
+        EXPECT_EQ (main->settingsPanel->seqSettingPanel->seq23Panels[r]->getBaseColour(), picks[r]);
         EXPECT_EQ (settingsEntries()[keys[r]], picks[r].toDisplayString (true).toLowerCase()) << keys[r];
     }
 }

@@ -1,0 +1,99 @@
+#include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
+#include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
+#include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/shell/QelTrivexv2_CenterPanelMain.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+
+using B = juce::Button;
+
+QelTrivexv2_Setting_CenterPanelDispSelectButton::QelTrivexv2_Setting_CenterPanelDispSelectButton()
+    : QelTrivexv2_RadioSelector ({ "SEQ2/3", "Mod", "Curve" }, Arrangement::columns)
+{
+    setButtonStyle (&style);
+    setButtonTooltip ("Center Panel Display  :  changes the center panel display");
+    setButtonColours (juce::Colour (0xff454545), panelColours[3], juce::Colour (0xff707070), juce::Colour (0xffffffff));
+    setConnectedEdges ({ B::ConnectedOnRight | B::ConnectedOnTop,
+                         B::ConnectedOnLeft | B::ConnectedOnRight | B::ConnectedOnTop,
+                         B::ConnectedOnLeft | B::ConnectedOnTop });
+}
+
+QelTrivexv2_Setting_CenterPanelDispSelectButton::~QelTrivexv2_Setting_CenterPanelDispSelectButton()
+{
+    // The choice outlives the window: the next editor shows it again.
+    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
+        editor->setUiStateProperty ("ui_centerpanel", selectedIndex);
+    setButtonStyle (nullptr);
+}
+
+void QelTrivexv2_Setting_CenterPanelDispSelectButton::updateColours()
+{
+    setButtonColours (panelColours[6], panelColours[1].brighter (0.13f), juce::Colour (0xff909090), panelColours[9]);
+}
+
+void QelTrivexv2_Setting_CenterPanelDispSelectButton::choiceMade (int index, bool changed)
+{
+    if (! changed)
+        return;
+    if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
+        if (main->centrePanel != nullptr)
+            main->centrePanel->setDisplayMode (index);
+    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
+        editor->setUiStateProperty ("ui_centerpanel", selectedIndex);
+}
+
+QelTrivexv2_SettingPanelSelButton::QelTrivexv2_SettingPanelSelButton()
+    : QelTrivexv2_RadioSelector ({ "SEQ", "KEY", "SNAP", "----" }, Arrangement::columns)
+{
+    const auto name = sharedResources->skin != 0 ? "light" : "dark";
+    for (auto* b : buttons)
+        b->setName (name);
+    setButtonStyle (&darkStyle);
+    setButtonTooltip ("Bottom Window Display  :  changes the bottom window display");
+    setButtonColours (juce::Colour (0xffcccccc), panelColours[1].brighter (0.13f), juce::Colour (0xff707070), juce::Colour (0xffd0d0d0));
+    setConnectedEdges ({ B::ConnectedOnRight, B::ConnectedOnLeft | B::ConnectedOnRight,
+                         B::ConnectedOnLeft | B::ConnectedOnRight, B::ConnectedOnLeft });
+}
+
+QelTrivexv2_SettingPanelSelButton::~QelTrivexv2_SettingPanelSelButton() { setButtonStyle (nullptr); }
+
+void QelTrivexv2_SettingPanelSelButton::updateColours()
+{
+    setButtonColours (panelColours[6], panelColours[1].brighter (0.13f), juce::Colour (0xff909090), juce::Colour (0xff000000));
+}
+
+void QelTrivexv2_SettingPanelSelButton::updateButtonTheme (juce::LookAndFeel* styleToUse)
+{
+    const bool light = sharedResources->skin != 0;
+    for (auto* b : buttons)
+    {
+        b->setName (light ? "light" : "dark");
+        b->setLookAndFeel (styleToUse);
+    }
+    setButtonColours (juce::Colour (0xffcccccc), panelColours[1].brighter (0.13f),
+                      juce::Colour (light ? 0xff858585 : 0xff707070), juce::Colour (light ? 0xff252525 : 0xffd0d0d0));
+}
+
+void QelTrivexv2_SettingPanelSelButton::choiceMade (int, bool)
+{
+    if (auto* area = findParentComponentOfClass<QelTrivexv2_Setting_SettingPanelMain>())
+        area->showBottomPage (selectedIndex);
+    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
+        editor->setUiStateProperty ("ui_bottompanel", selectedIndex);
+}
+
+QelTrivexv2_SEQ1_TranspPrePosttButton::QelTrivexv2_SEQ1_TranspPrePosttButton()
+    : QelTrivexv2_RadioSelector ({ "Pre", "Post" }, Arrangement::twoRows)
+{
+    setButtonStyle (&style);
+    setButtonTooltip ("Transpose Location  :  pre = transpose before scale process, post = transpose after scale process");
+    updateColours();
+    setConnectedEdges ({ B::ConnectedOnBottom, B::ConnectedOnTop });
+    valueSlider.setName ("Transp Location");
+}
+
+QelTrivexv2_SEQ1_TranspPrePosttButton::~QelTrivexv2_SEQ1_TranspPrePosttButton() { setButtonStyle (nullptr); }
+
+void QelTrivexv2_SEQ1_TranspPrePosttButton::updateColours()
+{
+    setButtonColours (panelColours[6], panelColours[1].brighter (0.13f), juce::Colour (0xff909090), panelColours[9]);
+}
