@@ -4,6 +4,7 @@
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace settingstest;
@@ -129,4 +130,34 @@ TEST_F (SettingsSelectors, SkinChangeRedressesOnlyTheBottomButtons)
     EXPECT_EQ (area.bottomSelector->buttons[0]->findColour (juce::TextButton::textColourOffId), juce::Colour (0xff858585));
     EXPECT_EQ (area.centreDisplaySelector->buttons[0]->findColour (juce::TextButton::textColourOffId), centreColour);
     area.sharedResources->skin = 0;
+}
+
+TEST_F (SettingsSelectors, HostAutomationWhilePagesBuildHideAndClose)
+{
+    std::atomic<bool> running { true };
+    const char* ids[] = { "snap_index", "snap_bank", "key_seqtrigmode", "key_snapchange", "seq2set_tar_main",
+                          "seq3set_min", "seq3set_rng", "seq1set_transp_prepost" };
+    std::thread host ([&]
+    {
+        juce::Random random (7);
+        while (running)
+            for (auto* id : ids)
+                processor->valueTreeState->getParameter (id)->setValueNotifyingHost (random.nextFloat());
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto editor = openEditor();
+        auto& area = *editor->getMainComponent()->settingsPanel;
+        for (auto* b : area.bottomSelector->buttons)
+        {
+            click (*b);
+            pump (5);
+        }
+    }
+    running = false;
+    host.join();
+    pump();
+    for (auto* id : ids)
+        EXPECT_FALSE (std::isnan (processor->valueTreeState->getParameter (id)->getValue())) << id;
 }
