@@ -22,7 +22,7 @@ QelTrivexv2_Setting_SettingPanelMain::QelTrivexv2_Setting_SettingPanelMain (juce
     bottomSelector->showIndex (qelutils::readUiIndex (tree.state, "ui_bottompanel", 4));
     bottomSelector->updateButtonTheme (sharedResources->skin != 0 ? (juce::LookAndFeel*) &lightButtonStyle
                                                                   : (juce::LookAndFeel*) &darkButtonStyle);
-    showBottomPage (bottomSelector->selectedIndex);
+    showBottomPanel (bottomSelector->selectedIndex);
 
     windowModeButton.setClickingTogglesState (true);
 }
@@ -59,7 +59,7 @@ void QelTrivexv2_Setting_SettingPanelMain::updateColours()
     repaint();
 }
 
-void QelTrivexv2_Setting_SettingPanelMain::showBottomPage (int index)
+void QelTrivexv2_Setting_SettingPanelMain::showBottomPanel (int index)
 {
     int k = 0;
     for (juce::Component* page : { (juce::Component*) seqSettingPanel.get(), (juce::Component*) midiSettingPanel.get(),

@@ -28,7 +28,7 @@ public:
     int getCentreDisplayChoice() const { return centreDisplaySelector != nullptr ? centreDisplaySelector->selectedIndex : 0; }
 
     // Enables and shows only bottom page `index` (0 SEQ, 1 KEY, 2 SNAP; none for 3).
-    void showBottomPage (int index);
+    void showBottomPanel (int index);
 
     // The editor's window mode, applied without a notification.
     void setCompactMode (bool compact)

@@ -1,6 +1,7 @@
 #include "settings_test_support.h"
 
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
+#include "gui/settings/QelTrivexv2_SEQ1_TranspPrePosttButton.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 

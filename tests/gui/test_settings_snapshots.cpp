@@ -15,7 +15,7 @@ struct SnapshotPage : EditorTestBase
     void SetUp() override
     {
         editor = openEditor();
-        editor->getMainComponent()->settingsPanel->showBottomPage (2);
+        editor->getMainComponent()->settingsPanel->showBottomPanel (2);
         page = editor->getMainComponent()->settingsPanel->snapPanel.get();
         page->setSize (800, 100);
     }
@@ -113,7 +113,7 @@ TEST_F (SnapshotPage, PasteMovesASnapshotBetweenInstances)
 
     Qeltrivexv2AudioProcessor other;
     auto otherEditor = openEditor (other);
-    otherEditor->getMainComponent()->settingsPanel->showBottomPage (2);
+    otherEditor->getMainComponent()->settingsPanel->showBottomPanel (2);
     auto* otherPage = otherEditor->getMainComponent()->settingsPanel->snapPanel.get();
     otherPage->setSize (800, 100);
     setPlain (other, "snap_bank", 3.0f);
