@@ -1,6 +1,7 @@
 // The state XML: what the host keeps in its project, what a preset file and
 // the clipboard copy hold, and how it is read back.
 #include "processor/PluginProcessor.h"
+#include "processor/ScopedMessageThreadHold.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/StateXmlReader.h"
 #include "processor/SnapshotTreeBuilder.h"
@@ -10,10 +11,6 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 
 #include <cmath>
-
-#ifndef QEL_VERSION_TEXT
- #define QEL_VERSION_TEXT "1.0.58"
-#endif
 
 namespace
 {
@@ -194,9 +191,14 @@ void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreHostBlock (data, sizeInBytes);
+}
+
+bool Qeltrivexv2AudioProcessor::restoreHostBlock (const void* data, int sizeInBytes)
+{
     const auto text = StateXmlFormat::hostBlockText (data, sizeInBytes);
     if (text.empty())
-        return;
+        return false;
 
     // A block this plug-in wrote is read straight from its text; anything the
     // direct reading does not take goes through the framework's parser with
@@ -206,20 +208,26 @@ void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeI
     {
         const auto element = StateXmlFormat::parseHostBlockText (text);
         if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTypeName))
-            return;
+            return false;
         StateXmlReader::readElement (*element, content);
     }
 
     if (! content.tagName.equalsIgnoreCase (stateTypeName))
-        return;
+        return false;
 
-    // A host arriving from another thread meets the same lock as snapshot
-    // changes and row tools on the message thread.
+    // A host restores on a thread of its own while the plug-in's message
+    // thread runs the parameter tree's timer (which writes the same tree and
+    // undo manager as the restore does) and the processor's pump (undo steps,
+    // snapshot switches). Holding that thread keeps all of them out of the
+    // restore. The hold comes before the table lock: the pump takes the lock
+    // inside a message, so the other order deadlocks.
+    const ScopedMessageThreadHold messageThreadHeld;
     const juce::ScopedLock lock (parameterTableLock);
     restoreStateContent (*this, content);
 
     // Loading a project is not an edit the user can undo.
     undoManager.clearUndoHistory();
+    return true;
 }
 
 //==============================================================================

@@ -1,10 +1,9 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ScopedMessageThreadHold.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
-
-#include <optional>
 
 namespace
 {
@@ -16,24 +15,6 @@ bool isMessageThread()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
 }
-
-// A plug-in wrapper can build and delete the processor on a host thread while
-// the plug-in's own message thread goes on firing timers, the parameter
-// tree's among them, which reads the parameter map as it is being filled or
-// freed. While this lives, that thread is held between two messages.
-class ScopedMessageThreadHold
-{
-public:
-    ScopedMessageThreadHold()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && ! mm->isThisTheMessageThread())
-            lock.emplace();
-    }
-
-private:
-    std::optional<juce::MessageManagerLock> lock;
-};
 } // namespace
 
 //==============================================================================
@@ -268,6 +249,14 @@ void Qeltrivexv2AudioProcessor::stopDeadlineTimer (int timerId) noexcept
 bool Qeltrivexv2AudioProcessor::isDeadlineTimerRunning (int timerId) const noexcept
 {
     return timerId >= 0 && timerId < numDeadlineTimers && timerRunning[(size_t) timerId].load();
+}
+
+bool Qeltrivexv2AudioProcessor::hasPendingTimers() const noexcept
+{
+    for (const auto& running : timerRunning)
+        if (running.load())
+            return true;
+    return pendingSnapshotIndex.load() >= 0 || pendingSnapshotBank.load() >= 0;
 }
 
 void Qeltrivexv2AudioProcessor::runDueTimers (juce::uint32 nowMs)

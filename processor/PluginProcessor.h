@@ -43,6 +43,11 @@ public:
     // Host state and the state XML.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // What setStateInformation does, telling whether the block was taken:
+    // false, with nothing changed, when it is refused (bad framing, text that
+    // does not read, another root element). Any thread; called from another
+    // thread, it waits for the message thread, which must go on dispatching.
+    bool restoreHostBlock (const void* data, int sizeInBytes);
     juce::AudioProcessorValueTreeState* writeExtraStateProperties() override;
     void buildStateXml (juce::XmlElement& element);
     std::unique_ptr<juce::XmlElement> getStateXml();
@@ -55,6 +60,8 @@ public:
     void startDeadlineTimer (int timerId, int milliseconds) noexcept;
     void stopDeadlineTimer (int timerId) noexcept;
     bool isDeadlineTimerRunning (int timerId) const noexcept;
+    // True while a deadline or a snapshot change waits for the message thread.
+    bool hasPendingTimers() const noexcept;
     void timerCallback (int timerId);
     // Fires every timer whose deadline has passed at `nowMs` (the pump calls it
     // with the current time; tests call it with a chosen one).

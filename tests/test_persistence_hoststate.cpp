@@ -583,7 +583,16 @@ TEST_F (HostStateTest, ARestoreFromAnotherThreadLeavesParametersEngineAndSlotInA
     const auto block = stateBlock (source);
 
     Qeltrivexv2AudioProcessor p;
-    std::thread host ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&] {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        hostDone.store (true);
+    });
+
+    // The restore holds the message thread between two messages, so this
+    // thread - the message thread - goes on dispatching until it is done.
+    while (! hostDone.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     host.join();
 
     EXPECT_EQ (p.currentSnapshotSlot, 43);

@@ -7,6 +7,8 @@
 #include "host/MidiFileIO.h"
 #include "host/ParameterListing.h"
 #include "host/RenderOptions.h"
+#include "processor/PluginProcessor.h"
+#include "engine/QelTrivexv2_Engine_Main.h"
 #include <cstdio>
 #include <memory>
 
@@ -64,6 +66,20 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
 
+    // Key notes played during the render reach the processor through the
+    // message thread: the engine echoes them to the keyboard state, whose
+    // timers then transpose or change the snapshot. All of that runs before
+    // the state is saved, so the saved state is what the render ended with.
+    void runPendingTimers (Qeltrivexv2AudioProcessor& processor)
+    {
+        processor.engine->publishToMessageThread();
+
+        const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
+        do
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        while (processor.hasPendingTimers() && juce::Time::getMillisecondCounter() < giveUp);
+    }
+
     int run (const juce::StringArray& args)
     {
         const auto parsed = parseRenderOptions (args);
@@ -103,13 +119,7 @@ namespace
             midiInput = *events;
         }
 
-        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-
-        if (processor == nullptr)
-        {
-            std::fprintf (stderr, "qel-trivexv2-render: the plug-in could not be created\n");
-            return exitFailed;
-        }
+        auto processor = std::make_unique<Qeltrivexv2AudioProcessor>();
 
         std::vector<std::pair<juce::AudioProcessorParameter*, float>> settings;
 
@@ -143,7 +153,9 @@ namespace
 
         if (! stateBlock.isEmpty())
         {
-            processor->setStateInformation (stateBlock.getData(), (int) stateBlock.getSize());
+            if (! processor->restoreHostBlock (stateBlock.getData(), (int) stateBlock.getSize()))
+                return refuse ("--state '" + fileFromArgument (options.stateFile).getFullPathName()
+                               + "': the plug-in does not accept this state");
             runMessageLoopBriefly();
         }
 
@@ -190,7 +202,7 @@ namespace
 
         if (options.saveStateFile.isNotEmpty())
         {
-            runMessageLoopBriefly();
+            runPendingTimers (*processor);
 
             juce::MemoryBlock hostState;
             processor->getStateInformation (hostState);

@@ -159,7 +159,7 @@ TEST_P (PluginFormatTest, IsTheMidiEffectQelTrivexv2)
     EXPECT_EQ (plugin.getTotalNumOutputChannels(), 0);
 
     if (format() == Format::vst3)
-        EXPECT_EQ (description.version, "1.0.58");
+        EXPECT_EQ (description.version, QEL_VERSION_TEXT);
 }
 
 TEST_P (PluginFormatTest, ShowsTheParameterTableWithNamesAndDefaults)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "gui/modulation/QelLfo_WaveformButton.h"
+#include "gui/modulation/QelLfo_WaveformDisp.h"
+#include "gui/lookandfeel/ModuleSliderStyles.h"
+
+// The LFO engine panel of one modulation unit: rate and phase knobs, a Sync
+// switch, the waveform selector above the waveform display, and the rate and
+// phase texts in a band under the knobs.
+class QelLfo_Main : public qelModulator_GuiCommon
+{
+public:
+    QelLfo_Main();
+    ~QelLfo_Main() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void attachParameters (juce::AudioProcessorValueTreeState&, int unitIndex) override;
+    void setDisplayValueSource2 (juce::Value&) override;
+    void setDisplayValueSource3 (juce::Value&) override;
+    void handleAsyncUpdate() override;
+    void updateColours() override;
+    void computeLayout() override;
+
+    void setupModKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip);
+    // 0 rewrites the rate text, 1 the phase text; then repaints.
+    void updateKnobValueText (int which);
+
+    const juce::String& getRateText() const noexcept { return rateText; }
+    const juce::String& getPhaseText() const noexcept { return phaseText; }
+
+    struct Layout
+    {
+        juce::Rectangle<int> leftColumn, rightColumn, waveButton, rateKnob, phaseKnob,
+                             syncButton, display, valueBand, rateText, phaseText;
+    };
+    Layout getLayout() const;
+
+    juce::Slider& getRateKnob() noexcept { return rateKnob; }
+    juce::Slider& getPhaseKnob() noexcept { return phaseKnob; }
+    juce::TextButton& getSyncButton() noexcept { return syncButton; }
+
+private:
+    void applyControlColours();
+
+    QelModule_CLAF_Knob1 knobStyle;
+    QelModule_CLAF_FlatButton buttonStyle;
+    juce::Rectangle<int> leftColumnArea, rightColumnArea, waveButtonArea, rateKnobArea, phaseKnobArea,
+                         syncButtonArea, displayArea, valueBandArea, rateTextArea, phaseTextArea;
+    juce::String rateText, phaseText;
+    QelLearnSafeSlider rateKnob, phaseKnob;
+    QelLearnSafeTextButton syncButton;
+
+public:
+    // Reached by the waveform selector, which keeps the display in step.
+    QelLfo_WaveformDisp waveformDisplay;
+    std::unique_ptr<QelLfo_WaveformButton> waveformButton;
+
+private:
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLfo_Main)
+};

@@ -1,0 +1,126 @@
+#include "gui/modulation/QelLfo_WaveformButton.h"
+
+#include "gui/modulation/QelLfo_Main.h"
+#include "gui/modulation/QelSAH_MainPanel.h"
+
+QelLfo_WaveformButton::QelLfo_WaveformButton()
+{
+    for (size_t i = 0; i < waveButtons.size(); ++i)
+    {
+        auto& button = waveButtons[i];
+        button.setButtonText (waveNames[i]);
+        button.setRadioGroupId (1000, juce::dontSendNotification);
+        button.setLookAndFeel (&buttonStyle);
+        button.addListener (this);
+        button.setClickingTogglesState (true);
+        button.setToggleState (false, juce::dontSendNotification);
+        button.setTooltip ("Waveform  :   selects the lfo waveform");
+        addAndMakeVisible (button);
+    }
+    updateColours();
+
+    waveSlider.setName ("Waveform");
+    waveSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    waveSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
+    waveSlider.addListener (this);
+
+    const int lit = juce::jlimit (0, numWaves - 1, (int) waveSlider.getValue());
+    waveButtons[(size_t) lit].setToggleState (true, juce::dontSendNotification);
+    currentWave = lit;
+
+    setOpaque (true);
+}
+
+QelLfo_WaveformButton::~QelLfo_WaveformButton()
+{
+    cancelPendingUpdate();
+    waveAttachment.reset();
+    for (auto& button : waveButtons)
+        button.setLookAndFeel (nullptr);
+}
+
+void QelLfo_WaveformButton::attachWaveButtons (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
+{
+    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, waveSlider);
+    waveAttachment = std::move (attachment);
+
+    for (auto& button : waveButtons)
+        button.setComponentID (parameterID);
+}
+
+void QelLfo_WaveformButton::resized()
+{
+    const int buttonWidth = (int) (0.122f * (float) getWidth());
+    const int height = juce::jmax (0, getHeight() - 2);
+    const int x0 = (int) (0.5f * (float) (getWidth() - numWaves * buttonWidth));
+
+    for (size_t i = 0; i < waveButtons.size(); ++i)
+    {
+        buttonAreas[i] = { x0 + (int) i * buttonWidth, 1, buttonWidth, height };
+        waveButtons[i].setBounds (buttonAreas[i]);
+    }
+}
+
+void QelLfo_WaveformButton::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour());
+}
+
+void QelLfo_WaveformButton::buttonClicked (juce::Button*)
+{
+    for (size_t i = 0; i < waveButtons.size(); ++i)
+    {
+        if (waveButtons[i].getToggleState())
+        {
+            waveSlider.setValue ((double) i, juce::sendNotification);
+            currentWave = (int) i;
+            return;
+        }
+    }
+}
+
+void QelLfo_WaveformButton::sliderValueChanged (juce::Slider*)
+{
+    cancelPendingUpdate();
+    triggerAsyncUpdate();
+}
+
+template <typename Owner>
+void QelLfo_WaveformButton::showWaveOn (Owner* owner)
+{
+    if (owner == nullptr || owner->waveformButton == nullptr)
+        return;
+
+    auto& display = owner->waveformDisplay;
+    if (owner->waveformButton->currentWave != display.waveIndex)
+    {
+        display.waveIndex = owner->waveformButton->currentWave;
+        display.buildWaveIconPath();
+        display.rebuildWaveDisplay();
+    }
+}
+
+void QelLfo_WaveformButton::handleAsyncUpdate()
+{
+    const int wave = (int) waveSlider.getValue();
+
+    for (size_t i = 0; i < waveButtons.size(); ++i)
+        waveButtons[i].setToggleState ((int) i == wave, juce::dontSendNotification);
+    currentWave = wave;
+
+    showWaveOn (findParentComponentOfClass<QelLfo_Main>());
+    showWaveOn (findParentComponentOfClass<QelSAH_SourcePanel>());
+}
+
+void QelLfo_WaveformButton::updateColours()
+{
+    const auto base = baseColour();
+
+    for (auto& button : waveButtons)
+    {
+        button.setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
+        button.setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x1e));
+        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff000000));
+        button.setColour (juce::TextButton::textColourOffId, base.withAlpha ((juce::uint8) 0xb3));
+    }
+}

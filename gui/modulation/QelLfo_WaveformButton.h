@@ -1,0 +1,47 @@
+#pragma once
+
+#include "gui/modulation/qelModulator_GuiCommon.h"
+#include "gui/lookandfeel/ModuleButtonStyles.h"
+#include "gui/shell/LearnSafeControls.h"
+
+// Eight radio buttons choosing the waveform of an LFO-type oscillator, over a
+// hidden slider that carries the waveform parameter. After a change it shows
+// the new wave on its owner's display (the nearest LFO panel or S&H source
+// section among its ancestors).
+class QelLfo_WaveformButton : public qelModulator_GuiCommon
+{
+public:
+    static constexpr int numWaves = 8;
+
+    QelLfo_WaveformButton();
+    ~QelLfo_WaveformButton() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+    void updateColours() override;
+
+    // Binds the hidden slider to `parameterID`; the buttons take the ID as
+    // their component ID.
+    void attachWaveButtons (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+
+    int currentWave = 0;
+
+    juce::TextButton& getWaveButton (int index) { return waveButtons[(size_t) index]; }
+    juce::Slider& getWaveSlider() { return waveSlider; }
+    juce::Rectangle<int> getButtonArea (int index) const { return buttonAreas[(size_t) index]; }
+
+private:
+    template <typename Owner> void showWaveOn (Owner* owner);
+
+    QelModule_CLAF_LfoButton buttonStyle;
+    std::array<QelLearnSafeTextButton, numWaves> waveButtons;
+    QelLearnSafeSlider waveSlider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> waveAttachment;
+    std::array<juce::Rectangle<int>, numWaves> buttonAreas;
+    const std::array<juce::String, numWaves> waveNames { "Sin", "Tri", "Up", "Down", "UpC1", "DownC1", "RectDown", "Rnd" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLfo_WaveformButton)
+};

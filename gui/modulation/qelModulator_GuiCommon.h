@@ -1,0 +1,93 @@
+#pragma once
+
+#include "gui/shell/QelTrivexv2_CommonColor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+// Base of every panel that edits a modulation engine. The unit panel creates
+// engine panels without arguments and configures them through this interface:
+// bind the parameters of unit N, hand over the display values the engine
+// publishes, pass the section colour (palette entry 6).
+class qelModulator_GuiCommon : public juce::Component,
+                               public juce::AsyncUpdater,
+                               public juce::Timer,
+                               public juce::Slider::Listener,
+                               public juce::Button::Listener,
+                               public juce::ComboBox::Listener,
+                               public juce::Value::Listener,
+                               public QelTrivexv2_CommonColor
+{
+public:
+    static constexpr int numTempoDivisions = 27;
+
+    qelModulator_GuiCommon();
+    ~qelModulator_GuiCommon() override;
+
+    void timerCallback() override {}
+    void sliderValueChanged (juce::Slider*) override {}
+    void buttonClicked (juce::Button*) override {}
+    void comboBoxChanged (juce::ComboBox*) override {}
+    void valueChanged (juce::Value&) override {}
+
+    virtual void bindValueSourceAndListen (juce::Value&) {}
+    virtual void setBaseColour (const juce::Colour& colour);
+    virtual void attachParameters (juce::AudioProcessorValueTreeState&, int /*unitIndex*/) {}
+    virtual void setDisplayValueSource1 (juce::Value&) {}
+    virtual void setDisplayValueSource2 (juce::Value&) {}
+    virtual void setDisplayValueSource3 (juce::Value&) {}
+    virtual void setDisplayValueSource4 (juce::Value&) {}
+    virtual juce::ValueTree& getPanelState() { return panelState; }
+    virtual void setPresetFolder (const juce::String&) {}
+    virtual juce::String getPresetFolder() { return {}; }
+    virtual float rateValueToHz (float normalisedRate);
+    void handleAsyncUpdate() override {}
+    virtual void updateColours() {}
+    virtual void computeLayout() {}
+
+    // Pop-up menu sizing from the top-level component: minimum width and
+    // standard item height, each rounded to the nearest integer.
+    int popupMenuMinimumWidth() const;
+    int popupMenuItemHeight() const;
+
+    // "mod" + (unit index + 1) + suffix: "mod1_lfo_rate" for unit index 0.
+    static juce::String unitParameterID (int unitIndex, const char* suffix);
+
+    // Palette entries 3 (background) and 6 (section colour).
+    juce::Colour backgroundColour() const;
+    juce::Colour baseColour() const;
+
+protected:
+    juce::Rectangle<int> cachedBounds;
+    juce::Rectangle<float> cachedBoundsF;
+    float popupMenuWidthRatio = 0.13f;
+    float popupMenuItemHeightRatio = 0.05f;
+    juce::ValueTree panelState;
+    const std::array<juce::String, numTempoDivisions> tempoDivisionNames;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (qelModulator_GuiCommon)
+};
+
+// Value texts shared by the engine panels.
+namespace qelmod
+{
+// trunc (v x 26.9999) in double precision, limited to 0..26 (a value that is
+// not finite gives 0).
+int tempoDivisionIndex (double normalisedRate);
+
+// floor (hz x 1000) x 0.001 in single precision: cut, never rounded up.
+float cutToThousandths (float hz);
+
+// A frequency written with at most six significant digits and no trailing
+// zeros, then "Hz": "0.447Hz", "20Hz".
+juce::String hzText (float hz);
+
+// trunc (v x 100) padded to three digits, then "%": "005%", "100%".
+juce::String percentText (double value);
+
+// A display value read as a number from its text; void, non-numeric, NaN and
+// infinite values read as 0.
+float displayNumber (const juce::Value& value);
+} // namespace qelmod

@@ -1,0 +1,125 @@
+#include "gui/modulation/qelModulator_PopupWaveSelector.h"
+
+qelModulator_PopupWaveSelector::qelModulator_PopupWaveSelector()
+{
+    for (size_t i = 0; i < shapeButtons.size(); ++i)
+    {
+        auto& button = shapeButtons[i];
+        addAndMakeVisible (button);
+        button.setRadioGroupId (1000, juce::dontSendNotification);
+        button.setLookAndFeel (&buttonStyle);
+        button.setClickingTogglesState (true);
+        button.setButtonText (shapeNames[(int) i]);
+        button.addListener (this);
+
+        const int edges = i == 0 ? juce::Button::ConnectedOnRight
+                        : i == shapeButtons.size() - 1 ? juce::Button::ConnectedOnLeft
+                        : juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
+        button.setConnectedEdges (edges);
+    }
+    updateColours();
+
+    waveformSlider.setName ("Waveform");
+    waveformSlider.addListener (this);
+    waveformSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    waveformSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
+    waveformSlider.setRange (0.0, 12.0, 0.0);
+
+    setOpaque (true);
+}
+
+qelModulator_PopupWaveSelector::~qelModulator_PopupWaveSelector()
+{
+    cancelPendingUpdate();
+    for (auto& button : shapeButtons)
+        button.setLookAndFeel (nullptr);
+}
+
+void qelModulator_PopupWaveSelector::showShape (int shapeIndex)
+{
+    selectedShape = juce::jlimit (0, numShapes - 1, shapeIndex);
+    shapeButtons[(size_t) selectedShape].triggerClick();
+}
+
+void qelModulator_PopupWaveSelector::setTargets (juce::Slider* displaySlider, juce::Slider* valueSlider)
+{
+    targetDisplaySlider = displaySlider;
+    targetValueSlider = valueSlider;
+}
+
+void qelModulator_PopupWaveSelector::updateColours()
+{
+    const auto base = baseColour();
+
+    for (auto& button : shapeButtons)
+    {
+        button.setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
+        button.setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x1e));
+        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff121212));
+        button.setColour (juce::TextButton::textColourOffId, base.brighter (0.3f).withAlpha ((juce::uint8) 0xbf));
+    }
+}
+
+void qelModulator_PopupWaveSelector::computeLayout()
+{
+    const int w = getWidth(), h = getHeight();
+    cachedBounds = { 0, 0, w, h };
+    cachedBoundsF = cachedBounds.toFloat();
+
+    const int cell = (int) ((float) w * 0.07692308f);
+    const int x0 = (int) ((float) (w - numShapes * cell) * 0.5f);
+
+    for (size_t i = 0; i < shapeCells.size(); ++i)
+        shapeCells[i] = { x0 + (int) i * cell, 0, cell, h };
+}
+
+void qelModulator_PopupWaveSelector::resized()
+{
+    computeLayout();
+
+    for (size_t i = 0; i < shapeButtons.size(); ++i)
+        shapeButtons[i].setBounds (shapeCells[i]);
+}
+
+void qelModulator_PopupWaveSelector::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour());
+}
+
+void qelModulator_PopupWaveSelector::buttonClicked (juce::Button* button)
+{
+    if (! button->getToggleState())
+        return;
+
+    const int index = shapeNames.indexOf (button->getButtonText());
+    if (index < 0 || index == selectedShape)
+        return;
+
+    selectedShape = index;
+    waveformSlider.setValue ((double) index, juce::sendNotificationAsync);
+
+    // Either target may have gone with a closed editor while the box stayed.
+    if (targetDisplaySlider != nullptr && targetValueSlider != nullptr)
+    {
+        targetDisplaySlider->setTextValueSuffix (juce::String (index));
+        targetDisplaySlider->repaint();
+        targetValueSlider->setValue ((double) index, juce::sendNotificationAsync);
+    }
+}
+
+void qelModulator_PopupWaveSelector::sliderValueChanged (juce::Slider*)
+{
+    cancelPendingUpdate();
+    triggerAsyncUpdate();
+}
+
+void qelModulator_PopupWaveSelector::handleAsyncUpdate()
+{
+    const int index = (int) waveformSlider.getValue();
+
+    if (index != selectedShape && index >= 0 && index < numShapes)
+    {
+        selectedShape = index;
+        shapeButtons[(size_t) index].triggerClick();
+    }
+}
