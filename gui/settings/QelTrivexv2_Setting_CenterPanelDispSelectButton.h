@@ -3,7 +3,7 @@
 #include "gui/settings/QelTrivexv2_RadioSelector.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
 
-// The settings area's view strips and SEQ1's transpose-location strip.
+// The settings area's view strips.
 
 // "SEQ2/3", "Mod", "Curve": which panel the centre of the window shows. The
 // choice goes to the centre panel and to the view state "ui_centerpanel".
@@ -37,15 +37,4 @@ public:
 
 protected:
     void choiceMade (int index, bool changed) override;
-};
-
-// "Pre" above "Post", bound to "seq1set_transp_prepost" by its owner.
-class QelTrivexv2_SEQ1_TranspPrePosttButton : public QelTrivexv2_RadioSelector
-{
-public:
-    QelTrivexv2_SEQ1_TranspPrePosttButton();
-    ~QelTrivexv2_SEQ1_TranspPrePosttButton() override;
-    void updateColours() override;
-
-    QelCLAF_SeqDirButton style;
 };

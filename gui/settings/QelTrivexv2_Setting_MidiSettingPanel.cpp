@@ -42,7 +42,7 @@ void CustomKeyboardComp::drawWhiteNote (int midiNoteNumber, juce::Graphics& g, j
         const int top = (int) (0.67f * (float) k);
         const int band = juce::jmax (0, k - top) - (int) (0.05f * (float) k);
         g.setColour (textColour);
-        g.setFont (juce::Font ("Bold", 0.9f * (float) band, juce::Font::bold));
+        g.setFont (juce::Font ("Bold", 10.0f, juce::Font::bold).withPointHeight (0.9f * (float) band));
         g.drawFittedText (text, (int) area.getX(), (int) area.getY() + top, (int) area.getWidth(), band,
                           juce::Justification::centredBottom, 1, 0.3f);
     }
@@ -206,7 +206,7 @@ void QelTrivexv2_Setting_MidiSettingPanel::paint (juce::Graphics& g)
     g.setColour (juce::Colour (light ? 0xff3c3c3c : 0xff909090));
     auto zoneText = [&g] (const juce::String& text, juce::Rectangle<int> area, float pointHeight)
     {
-        g.setFont (juce::Font ("Bold", pointHeight, juce::Font::bold));
+        g.setFont (juce::Font ("Bold", 10.0f, juce::Font::bold).withPointHeight (pointHeight));
         g.drawFittedText (text, area, juce::Justification::centred, 1, 0.3f);
     };
     zoneText ("Snapshot Change", zoneSnapRect, 0.7f * (float) zoneSnapRect.getHeight());
@@ -214,7 +214,7 @@ void QelTrivexv2_Setting_MidiSettingPanel::paint (juce::Graphics& g)
     zoneText ("T", zoneTRect, (float) (int) (0.7f * (float) zoneTRect.getWidth()));
 
     g.setColour (juce::Colour (light ? 0xff202020 : 0xff909090));
-    g.setFont (juce::Font ("Bold", 0.7f * (float) switchRects[0].getHeight(), juce::Font::bold));
+    g.setFont (juce::Font ("Bold", 10.0f, juce::Font::bold).withPointHeight (0.7f * (float) switchRects[0].getHeight()));
     const char* labels[] = { "Key > Snapshot Change", "Key > Transpose", "Key > SEQ Trigger" };
     for (size_t i = 0; i < 3; ++i)
         g.drawFittedText (labels[i], switchLabelRects[i], juce::Justification::centredLeft, 1, 0.3f);

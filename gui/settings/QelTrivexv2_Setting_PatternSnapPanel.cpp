@@ -231,7 +231,7 @@ void QelTrivexv2_Setting_PatternSnapPanel::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff393939));
     g.fillRect (labelBlock);
     g.setColour (juce::Colour (0xff909090));
-    g.setFont (juce::Font ("Medium", 0.78f * (float) labelLine1.getHeight(), juce::Font::bold));
+    g.setFont (juce::Font ("Medium", 10.0f, juce::Font::bold).withPointHeight (0.78f * (float) labelLine1.getHeight()));
     g.drawFittedText ("Snapshots for", labelLine1, juce::Justification::centred, 1, 0.3f);
     g.drawFittedText ("Step Values of", labelLine2, juce::Justification::centred, 1, 0.3f);
     g.drawFittedText ("SEQ1/2/3", labelLine3, juce::Justification::centred, 1, 0.3f);

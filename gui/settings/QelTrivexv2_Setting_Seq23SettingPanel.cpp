@@ -50,7 +50,7 @@ void QelTrivexv2_Setting_Seq23AssignPanel::paint (juce::Graphics& g)
         c = juce::Colour ((juce::uint8) (c.getRed() * 0.5555556f), (juce::uint8) (c.getGreen() * 0.5555556f),
                           (juce::uint8) (c.getBlue() * 0.5555556f), c.getAlpha());
     g.setColour (c);
-    g.setFont (juce::Font ("Bold", 0.6f * (float) titleRect.getHeight(), juce::Font::bold));
+    g.setFont (juce::Font ("Bold", 10.0f, juce::Font::bold).withPointHeight (0.6f * (float) titleRect.getHeight()));
     g.drawFittedText ("Target Param", titleRect, juce::Justification::centred, 1, 0.3f);
 }
 
@@ -141,14 +141,14 @@ void QelTrivexv2_Setting_Seq23SettingPanel::paint (juce::Graphics& g)
     if (sharedResources->skin != 0)
     {
         g.setColour (sharedResources->lightColours->operator[] (7).darker (0.9f));
-        g.setFont (juce::Font ("Bold", fontHeight, juce::Font::bold));
+        g.setFont (juce::Font ("Bold", 10.0f, juce::Font::bold).withPointHeight (fontHeight));
     }
     else
     {
         g.setColour (juce::Colour (0x19ffffff));
         g.fillRect (outputTitleRect);
         g.setColour (juce::Colour (0xbbffffff));
-        g.setFont (juce::Font ("Medium", fontHeight, juce::Font::bold));
+        g.setFont (juce::Font ("Medium", 10.0f, juce::Font::bold).withPointHeight (fontHeight));
     }
     g.drawFittedText ("Output", outputTitleRect, juce::Justification::centred, 1, 0.3f);
 }

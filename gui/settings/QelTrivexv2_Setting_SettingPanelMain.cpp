@@ -66,7 +66,7 @@ QelTrivexv2_Setting_SettingPanelMain::QelTrivexv2_Setting_SettingPanelMain (juce
     bottomSelector->showIndex (qelutils::readUiIndex (state.state, "ui_bottompanel", 4));
     bottomSelector->updateButtonTheme (sharedResources->isLightSkin() ? (juce::LookAndFeel*) &lightSelectorStyle
                                                                       : (juce::LookAndFeel*) &darkSelectorStyle);
-    showBottomPage (bottomSelector->selectedIndex);
+    showBottomPanel (bottomSelector->selectedIndex);
 }
 
 QelTrivexv2_Setting_SettingPanelMain::~QelTrivexv2_Setting_SettingPanelMain()
@@ -83,7 +83,7 @@ QelTrivexv2_Setting_SettingPanelMain::~QelTrivexv2_Setting_SettingPanelMain()
     centreSelector.reset();
 }
 
-void QelTrivexv2_Setting_SettingPanelMain::showBottomPage (int k)
+void QelTrivexv2_Setting_SettingPanelMain::showBottomPanel (int k)
 {
     juce::Component* pages[] = { seqSettingPanel.get(), midiSettingPanel.get(), snapshotPanel.get() };
     for (int i = 0; i < (int) std::size (pages); ++i)

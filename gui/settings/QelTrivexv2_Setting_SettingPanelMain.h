@@ -33,7 +33,7 @@ public:
     void setCompactMode (bool compact);
 
     // Shows and enables only bottom page k (0 SEQ, 1 KEY, 2 SNAP); 3 shows none.
-    void showBottomPage (int k);
+    void showBottomPanel (int k);
 
     QelCLAF_SeqDirButton lightSelectorStyle;
     QelCLAF_SeqDirButton2 darkSelectorStyle;
