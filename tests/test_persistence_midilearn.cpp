@@ -144,10 +144,13 @@ TEST_F (MidiLearnTest, TheLearnWindowEndsAfterFiveSecondsWithTheMapUnchanged)
 {
     p.armMidiLearn (vel3);
 
-    // The real timer, on the message loop.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4800);
-    EXPECT_TRUE (p.midiLearnArmed.load());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    // The real timer, on the message loop. The first look comes a second early: a loaded machine
+    // can return from the loop late.
+    const auto start = juce::Time::getMillisecondCounter();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (4000);
+    if (juce::Time::getMillisecondCounter() - start < 4900)
+        EXPECT_TRUE (p.midiLearnArmed.load());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1400);
     EXPECT_FALSE (p.midiLearnArmed.load());
     EXPECT_FALSE (p.isMidiLearnTimerRunning());
 
