@@ -58,6 +58,7 @@ public:
     std::array<int, 12> getCustomNoteMap() const noexcept;
 
     SharedScaleState& getSharedState() const noexcept { return *sharedState; }
+    std::shared_ptr<SharedScaleState> getSharedStatePointer() const noexcept { return sharedState; }
 
 private:
     static uint64_t packMap (const std::array<int, 12>& map, int rootForMap) noexcept;

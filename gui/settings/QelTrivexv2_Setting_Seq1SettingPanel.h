@@ -6,6 +6,7 @@
 #include "gui/lookandfeel/LabelStyles.h"
 #include "gui/settings/QelTrivexv2_Scale_ScalePanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
+#include "gui/settings/QelTrivexv2_SEQ1_TranspPrePosttButton.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QelRootScaleHandler;

@@ -347,7 +347,7 @@ TEST_F (NoteRowInEditor, ColourReachesSettingsPanelAndFile)
     pump();
 
     EXPECT_EQ (panel.getBaseColour(), picked);
-    EXPECT_EQ (main->settingsPanel->seqSettingPanel->seq1SettingPanel->getBaseColour(), picked);
+    EXPECT_EQ (main->settingsPanel->seqSettingPanel->seq1Panel->getBaseColour(), picked);
     EXPECT_EQ (settingsEntries()["color_seq1"], "ff78d483");
 }
 

@@ -4,6 +4,7 @@
 #include "engine/QelRootScaleHandler.h"
 #include "gui/settings/QelTrivexv2_Scale_ScalePanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
+#include "gui/settings/QelTrivexv2_SEQ1_TranspPrePosttButton.h"
 #include <thread>
 
 using rowstest::pump;

@@ -52,7 +52,7 @@ TEST_F (SettingsSelectors, BottomStripShowsOnePageAndRewritesTheViewState)
     auto& area = *editor->getMainComponent()->settingsPanel;
     auto& bottom = *area.bottomSelector;
     auto& state = processor->valueTreeState->state;
-    juce::Component* pages[] = { area.seqSettingPanel.get(), area.midiSettingPanel.get(), area.snapPanel.get() };
+    juce::Component* pages[] = { area.seqSettingPanel.get(), area.midiSettingPanel.get(), area.snapshotPanel.get() };
 
     click (*bottom.buttons[2]);
     EXPECT_EQ ((int) state["ui_bottompanel"], 2);
@@ -66,10 +66,10 @@ TEST_F (SettingsSelectors, BottomStripShowsOnePageAndRewritesTheViewState)
 
     // The lit button applies and writes again.
     state.removeProperty ("ui_bottompanel", nullptr);
-    area.snapPanel->setVisible (true);
+    area.snapshotPanel->setVisible (true);
     click (*bottom.buttons[3]);
     EXPECT_EQ ((int) state["ui_bottompanel"], 3);
-    EXPECT_FALSE (area.snapPanel->isVisible());
+    EXPECT_FALSE (area.snapshotPanel->isVisible());
 }
 
 TEST_F (SettingsSelectors, CentreChoiceDrivesTheCentrePanelAndSurvivesReopening)
@@ -77,7 +77,7 @@ TEST_F (SettingsSelectors, CentreChoiceDrivesTheCentrePanelAndSurvivesReopening)
     {
         auto editor = openEditor();
         auto* main = editor->getMainComponent();
-        auto& centre = *main->settingsPanel->centreDisplaySelector;
+        auto& centre = *main->settingsPanel->centreSelector;
         click (*centre.buttons[1]);
         EXPECT_EQ (main->centrePanel->displayMode, 1);
         EXPECT_EQ ((int) processor->valueTreeState->state["ui_centerpanel"], 1);
@@ -121,15 +121,15 @@ TEST_F (SettingsSelectors, SkinChangeRedressesOnlyTheBottomButtons)
 {
     auto editor = openEditor();
     auto& area = *editor->getMainComponent()->settingsPanel;
-    const auto centreColour = area.centreDisplaySelector->buttons[0]->findColour (juce::TextButton::textColourOffId);
+    const auto centreColour = area.centreSelector->buttons[0]->findColour (juce::TextButton::textColourOffId);
     EXPECT_EQ (area.bottomSelector->buttons[0]->getName(), "dark");
 
     area.sharedResources->skin = 1;
     area.updateColours();
     EXPECT_EQ (area.bottomSelector->buttons[0]->getName(), "light");
-    EXPECT_EQ (&area.bottomSelector->buttons[0]->getLookAndFeel(), (juce::LookAndFeel*) &area.lightButtonStyle);
+    EXPECT_EQ (&area.bottomSelector->buttons[0]->getLookAndFeel(), (juce::LookAndFeel*) &area.lightSelectorStyle);
     EXPECT_EQ (area.bottomSelector->buttons[0]->findColour (juce::TextButton::textColourOffId), juce::Colour (0xff858585));
-    EXPECT_EQ (area.centreDisplaySelector->buttons[0]->findColour (juce::TextButton::textColourOffId), centreColour);
+    EXPECT_EQ (area.centreSelector->buttons[0]->findColour (juce::TextButton::textColourOffId), centreColour);
     area.sharedResources->skin = 0;
 }
 

@@ -16,7 +16,7 @@ struct SnapshotPage : EditorTestBase
     {
         editor = openEditor();
         editor->getMainComponent()->settingsPanel->showBottomPanel (2);
-        page = editor->getMainComponent()->settingsPanel->snapPanel.get();
+        page = editor->getMainComponent()->settingsPanel->snapshotPanel.get();
         page->setSize (800, 100);
     }
 
@@ -114,7 +114,7 @@ TEST_F (SnapshotPage, PasteMovesASnapshotBetweenInstances)
     Qeltrivexv2AudioProcessor other;
     auto otherEditor = openEditor (other);
     otherEditor->getMainComponent()->settingsPanel->showBottomPanel (2);
-    auto* otherPage = otherEditor->getMainComponent()->settingsPanel->snapPanel.get();
+    auto* otherPage = otherEditor->getMainComponent()->settingsPanel->snapshotPanel.get();
     otherPage->setSize (800, 100);
     setPlain (other, "snap_bank", 3.0f);
     ASSERT_EQ (other.currentSnapshotSlot, 36);
