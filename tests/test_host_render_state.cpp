@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/RenderToolRun.h"
 #include "host/HostStateFile.h"
 #include "processor/ParameterTables.h"
 #include "processor/StateXmlFormat.h"
@@ -7,28 +8,8 @@
 
 namespace
 {
-    struct ToolRun
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
-
-    ToolRun runTool (const juce::StringArray& args, int streams)
-    {
-        juce::StringArray command { QEL_RENDER_TOOL };
-        command.addArray (args);
-
-        juce::ChildProcess process;
-        ToolRun run;
-
-        if (! process.start (command, streams))
-            return run;
-
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (120000);
-        run.exitCode = (int) process.getExitCode();
-        return run;
-    }
+    using rendertool::ToolRun;
+    using rendertool::runTool;
 
     class RenderToolState : public ::testing::Test
     {
