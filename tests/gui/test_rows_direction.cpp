@@ -81,6 +81,11 @@ TEST_F (Direction, ClickWritesOnceAsOneUndoStep)
     EXPECT_EQ (lit (*dir), juce::StringArray ("R2"));
     EXPECT_EQ (plain (processor, "seqrow3_seqdir"), 0.0f);   // SEQ2 never touches SEQ3
 
+    // The tree takes the parameter's value on its own timer (up to 500 ms when idle); undo works
+    // on the tree, so it waits for that copy.
+    auto stored = processor.valueTreeState->state.getChildWithProperty ("id", "seqrow2_seqdir");
+    for (int waited = 0; waited < 3000 && (float) stored.getProperty ("value") != 5.0f; waited += 30)
+        pump();
     processor.undoManager.undo();
     pump();
     EXPECT_EQ (plain (processor, "seqrow2_seqdir"), 0.0f);
