@@ -1,3 +1,4 @@
+#include <cmath>
 #include "settings_test_support.h"
 
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
@@ -94,7 +95,12 @@ TEST_F (SnapshotPage, CopyThenPasteIntoAnotherSnapshotAndUndo)
     click (*page->snapButton->buttons[1]);
     ASSERT_EQ (processor->currentSnapshotSlot, 1);
     setStep (*processor, 0.9f);
+    // The tree takes the parameter's value on its own timer (up to 500 ms when idle), and the
+    // recall's undo restores what the tree held.
+    auto stored = processor->valueTreeState->state.getChildWithProperty ("id", juce::String (stepId));
     pump (100);
+    for (int waited = 0; waited < 3000 && std::abs ((float) stored.getProperty ("value") - 0.9f) > 1e-6f; waited += 30)
+        pump();
     processor->undoManager.beginNewTransaction();
 
     click (page->copyPaste->pasteButton);
