@@ -189,109 +189,67 @@ void QelRndRstTargetButton2::updateColours()
 }
 
 //==============================================================================
+QelRndRstButtonPair::QelRndRstButtonPair (std::unique_ptr<juce::LookAndFeel> style, bool textOnInRowColour)
+    : buttonLaf (std::move (style))
+{
+    setupButton (randomizeButton, textOnInRowColour);
+    randomizeButton.setButtonText ("R");
+    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
+    randomizeButton.setComponentID ("rnd");
+
+    setupButton (clearButton, textOnInRowColour);
+    clearButton.setButtonText ("C");
+    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    clearButton.setTooltip ("Clear  :  triggers step value clear action");
+    clearButton.setComponentID ("rst");
+}
+
+QelRndRstButtonPair::~QelRndRstButtonPair()
+{
+    randomizeButton.setLookAndFeel (nullptr);
+    clearButton.setLookAndFeel (nullptr);
+}
+
+void QelRndRstButtonPair::setupButton (juce::TextButton& b, bool textOnInRowColour)
+{
+    addAndMakeVisible (b);
+    b.setLookAndFeel (buttonLaf.get());
+    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
+    b.setColour (juce::TextButton::textColourOnId, textOnInRowColour ? panelColours[6].brighter (0.1f) : panelColours[9]);
+    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
+}
+
+void QelRndRstButtonPair::computeLayout()
+{
+    updateCachedBounds();
+    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
+}
+
+void QelRndRstButtonPair::resized()
+{
+    computeLayout();
+    randomizeButton.setBounds (randomizeButtonBounds);
+    clearButton.setBounds (clearButtonBounds);
+}
+
+void QelRndRstButtonPair::updateColours()
+{
+    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+}
+
 QelRndRstButton::QelRndRstButton()
+    : QelRndRstButtonPair (std::make_unique<QelCLAF_SeqDirButton>(), false)
 {
-    setupButton (randomizeButton);
-    randomizeButton.setButtonText ("R");
-    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
-    randomizeButton.setComponentID ("rnd");
-
-    setupButton (clearButton);
-    clearButton.setButtonText ("C");
-    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
-    clearButton.setTooltip ("Clear  :  triggers step value clear action");
-    clearButton.setComponentID ("rst");
 }
 
-QelRndRstButton::~QelRndRstButton()
-{
-    randomizeButton.setLookAndFeel (nullptr);
-    clearButton.setLookAndFeel (nullptr);
-}
-
-void QelRndRstButton::setupButton (juce::TextButton& b)
-{
-    addAndMakeVisible (b);
-    b.setLookAndFeel (&buttonLaf);
-    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOnId, panelColours[9]);
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-}
-
-void QelRndRstButton::computeLayout()
-{
-    updateCachedBounds();
-    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
-}
-
-void QelRndRstButton::resized()
-{
-    computeLayout();
-    randomizeButton.setBounds (randomizeButtonBounds);
-    clearButton.setBounds (clearButtonBounds);
-}
-
-void QelRndRstButton::updateColours()
-{
-    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-}
-
-//==============================================================================
 QelRndRstButton2::QelRndRstButton2()
+    : QelRndRstButtonPair (std::make_unique<QelCLAF_SeqDirButton2>(), true)
 {
-    setupButton (randomizeButton);
-    randomizeButton.setButtonText ("R");
-    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
-    randomizeButton.setComponentID ("rnd");
-
-    setupButton (clearButton);
-    clearButton.setButtonText ("C");
-    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
-    clearButton.setTooltip ("Clear  :  triggers step value clear action");
-    clearButton.setComponentID ("rst");
-
     setOpaque (true);
-}
-
-QelRndRstButton2::~QelRndRstButton2()
-{
-    randomizeButton.setLookAndFeel (nullptr);
-    clearButton.setLookAndFeel (nullptr);
-}
-
-void QelRndRstButton2::setupButton (juce::TextButton& b)
-{
-    addAndMakeVisible (b);
-    b.setLookAndFeel (&buttonLaf);
-    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOnId, panelColours[6].brighter (0.1f));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-}
-
-void QelRndRstButton2::computeLayout()
-{
-    updateCachedBounds();
-    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
-}
-
-void QelRndRstButton2::resized()
-{
-    computeLayout();
-    randomizeButton.setBounds (randomizeButtonBounds);
-    clearButton.setBounds (clearButtonBounds);
-}
-
-void QelRndRstButton2::updateColours()
-{
-    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
 }
 
 //==============================================================================
@@ -378,10 +336,8 @@ void QelTrivexv2_SEQ_Row1RndPanel::resized()
 
 void QelTrivexv2_SEQ_Row1RndPanel::updateColours()
 {
-    targetStrip.panelColours[6] = panelColours[6];
-    targetStrip.updateColours();
-    rndRstButtons.panelColours[6] = panelColours[6];
-    rndRstButtons.updateColours();
+    targetStrip.setBaseColour (panelColours[6]);
+    rndRstButtons.setBaseColour (panelColours[6]);
     applyRangeBoxColours();
     repaint();
 }
@@ -467,9 +423,7 @@ void QelTrivexv2_SEQ_Row23RndPanel::resized()
 
 void QelTrivexv2_SEQ_Row23RndPanel::updateColours()
 {
-    targetStrip.panelColours[6] = panelColours[6];
-    targetStrip.updateColours();
-    rndRstButtons.panelColours[6] = panelColours[6];
-    rndRstButtons.updateColours();
+    targetStrip.setBaseColour (panelColours[6]);
+    rndRstButtons.setBaseColour (panelColours[6]);
     repaint();
 }
