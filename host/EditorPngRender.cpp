@@ -110,18 +110,9 @@ ParseResult parse (const juce::StringArray& args)
             break;
         }
 
-        if (! optionsWithValue.contains (option))
-        {
-            error = option.startsWith ("-") ? "unknown option " + quoted (option)
-                                            : "unexpected argument " + quoted (option) + " (options start with --)";
+        error = optionValueError (args, i, optionsWithValue);
+        if (error.isNotEmpty())
             break;
-        }
-
-        if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
-        {
-            error = option + " needs a value";
-            break;
-        }
 
         const auto value = args[++i];
         const auto bad = [&] (const juce::String& why) { error = option + " " + quoted (value) + ": " + why; };

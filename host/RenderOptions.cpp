@@ -52,6 +52,20 @@ std::optional<int> parseWholeNumber (const juce::String& text)
     return value;
 }
 
+juce::String optionValueError (const juce::StringArray& args, int i, const juce::StringArray& optionsWithValue)
+{
+    const auto& option = args[i];
+
+    if (! optionsWithValue.contains (option))
+        return option.startsWith ("-") ? "unknown option " + quoted (option)
+                                       : "unexpected argument " + quoted (option) + " (options start with --)";
+
+    if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
+        return option + " needs a value";
+
+    return {};
+}
+
 int64_t RenderOptions::getRenderLengthSamples() const
 {
     return (int64_t) std::llround (bars * getBarLengthPpq() * getSamplesPerQuarterNote());
@@ -74,18 +88,9 @@ RenderOptionsParseResult parseRenderOptions (const juce::StringArray& args)
                                                           "--sample-rate", "--block", "--bars", "--start-ppq",
                                                           "--loop", "--midi-in", "--out" };
 
-        if (! optionsWithValue.contains (option))
-        {
-            error = option.startsWith ("-") ? "unknown option " + quoted (option)
-                                            : "unexpected argument " + quoted (option) + " (options start with --)";
+        error = optionValueError (args, i, optionsWithValue);
+        if (error.isNotEmpty())
             break;
-        }
-
-        if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
-        {
-            error = option + " needs a value";
-            break;
-        }
 
         const auto value = args[++i];
         const auto bad = [&] (const juce::String& why) { error = option + " " + quoted (value) + ": " + why; };
