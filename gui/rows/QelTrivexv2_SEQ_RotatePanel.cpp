@@ -28,10 +28,7 @@ void setupButton (QelTrivexv2_GuiCommon& tool, juce::Button& b, const juce::Stri
     tool.addAndMakeVisible (b);
     b.setLookAndFeel (look);
     b.setTooltip (tooltip);
-    b.setColour (juce::TextButton::buttonOnColourId, tool.panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, tool.panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-    b.setColour (juce::TextButton::textColourOnId, textOn);
+    steprow::setToolButtonColours (b, tool, textOn);
 }
 
 // The arrow pair (IDs "left", "right") and the trigger ("dup"), all heard by the tool.

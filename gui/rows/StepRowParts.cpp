@@ -62,6 +62,14 @@ void styleToolMenu (juce::ComboBox& menu, juce::LookAndFeel& menuStyle, const ju
     menu.setTextWhenNothingSelected ("----");
 }
 
+void setToolButtonColours (juce::Button& b, const QelTrivexv2_CommonColor& palette, juce::Colour textOn)
+{
+    b.setColour (juce::TextButton::buttonOnColourId, palette.panelColours[6]);
+    b.setColour (juce::TextButton::buttonColourId, palette.panelColours[1].brighter (0.13f));
+    b.setColour (juce::TextButton::textColourOnId, textOn);
+    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
+}
+
 void styleNumberBox (juce::Slider& box, juce::LookAndFeel& numberBoxStyle, bool lightSkin)
 {
     box.setLookAndFeel (&numberBoxStyle);

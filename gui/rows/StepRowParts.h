@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/rows/StepLedComp.h"
+#include "gui/shell/QelTrivexv2_CommonColor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
@@ -27,6 +28,10 @@ void styleMenu (juce::ComboBox& box, juce::LookAndFeel& menuStyle, juce::Colour 
 // A row tool's menu: as a header menu, but the text colour is left to the
 // tool and it reads "----" while nothing is chosen.
 void styleToolMenu (juce::ComboBox& menu, juce::LookAndFeel& menuStyle, const juce::String& tooltip);
+
+// A row tool's button: lit in the row colour (palette entry 6), palette entry
+// 1 a little brighter when off, grey text when off and textOn when lit.
+void setToolButtonColours (juce::Button& b, const QelTrivexv2_CommonColor& palette, juce::Colour textOn);
 
 // A start or size box: a vertical-drag number box with no text box.
 void styleNumberBox (juce::Slider& box, juce::LookAndFeel& numberBoxStyle, bool lightSkin);
