@@ -66,6 +66,19 @@ juce::String optionValueError (const juce::StringArray& args, int i, const juce:
     return {};
 }
 
+ParameterSettingParse parseParameterSetting (const juce::String& value)
+{
+    const auto eq = value.indexOfChar ('=');
+    const auto id = value.substring (0, eq).trim();
+    const auto number = value.substring (eq + 1).trim();
+
+    if (eq < 0)                  return { std::nullopt, "expected ID=VALUE" };
+    if (id.isEmpty())            return { std::nullopt, "missing parameter ID before '='" };
+    if (auto v = parseFiniteNumber (number))
+        return { RenderOptions::ParameterSetting { id, *v, value }, {} };
+    return { std::nullopt, "the value is not a number" };
+}
+
 int64_t RenderOptions::getRenderLengthSamples() const
 {
     return (int64_t) std::llround (bars * getBarLengthPpq() * getSamplesPerQuarterNote());
@@ -97,15 +110,11 @@ RenderOptionsParseResult parseRenderOptions (const juce::StringArray& args)
 
         if (option == "--set")
         {
-            const auto eq = value.indexOfChar ('=');
-            const auto id = value.substring (0, eq).trim();
-            const auto number = value.substring (eq + 1).trim();
-
-            if (eq < 0)                  bad ("expected ID=VALUE");
-            else if (id.isEmpty())       bad ("missing parameter ID before '='");
-            else if (auto v = parseFiniteNumber (number))
-                o.settings.push_back ({ id, *v, value });
-            else                         bad ("the value is not a number");
+            auto read = parseParameterSetting (value);
+            if (read.setting)
+                o.settings.push_back (*read.setting);
+            else
+                bad (read.why);
         }
         else if (option == "--state")       o.stateFile = value;
         else if (option == "--save-state")  o.saveStateFile = value;
