@@ -5,6 +5,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
 
+#include <filesystem>
+
 namespace
 {
 const char* const childTypes[] = { "stepwave", "steplock", "steprate", "steponoff", "numbsliders" };
@@ -330,13 +332,19 @@ void QelStepLfo_PresetMenuHandler::loadPreset (int index, juce::Component* assoc
     const auto file = fileFromText (presetFiles[index]);
     std::optional<PresetContent> content;
 
-    // The size is checked before anything is read.
-    if (file.existsAsFile() && file.getSize() <= maxPresetBytes)
+    // Only a regular file is opened (a device or a pipe could be endless or
+    // block), its size is checked before anything is read, and no more than
+    // the limit is read even if it grows meanwhile.
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
+
+    if (regular && file.getSize() <= maxPresetBytes)
     {
         juce::MemoryBlock bytes;
+        juce::FileInputStream in (file);
 
-        if (file.loadFileAsData (bytes)
-            && bytes.getSize() <= (size_t) maxPresetBytes
+        if (in.openedOk()
+            && in.readIntoMemoryBlock (bytes, maxPresetBytes + 1) <= (size_t) maxPresetBytes
             && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
             content = readPresetText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
     }

@@ -341,12 +341,14 @@ TEST_F (StepLfoPresetTest, RefusedTextsChangeNothingAndAPasteSaysNothing)
         if (refused[i].isNotEmpty())
             f.replaceWithText (refused[i], false, false, nullptr);
     }
+    // An endless device is not read at all.
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (wendra().getChildFile ("zz.qelwendra"), true));
     p.buildPresetMenu();
-    ASSERT_EQ (p.presetFiles.size(), refused.size());
+    ASSERT_EQ (p.presetFiles.size(), refused.size() + 1);
     for (int k = 0; k < p.presetFiles.size(); ++k)
         run (0, Handler::firstPresetResult + k);
     EXPECT_EQ (writes(), 0);
-    ASSERT_EQ (dialogs.notices.size(), refused.size());
+    ASSERT_EQ (dialogs.notices.size(), refused.size() + 1);
     EXPECT_EQ (dialogs.notices[0], "Preset could not be loaded\n" + juce::File (p.presetFiles[0]).getFileName() + " [OK]");
     EXPECT_EQ (p.currentPresetFile, wendra().getChildFile ("current.qelwendra").getFullPathName());
 }
