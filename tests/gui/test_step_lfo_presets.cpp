@@ -313,6 +313,7 @@ TEST_F (StepLfoPresetTest, RefusedTextsChangeNothingAndAPasteSaysNothing)
         "<!DOCTYPE steplfo [<!ENTITY e \"x\">]><steplfo><stepwave wf_step1=\"1\"/></steplfo>",
         processor->getStateXml()->toString(),
         "<snap3 mod1_slfo_vl1=\"1\"/>",
+        "<steplfo><?x y?>z<stepwave wf_step1=\"1\"/></steplfo>",
         "<steplfo><steplock lock_step1=\"1\"/></steplfo>",
         "<steplfo><stepwave/><stepwave/></steplfo>",
         "<wendra><stepwave/><steplock/><steprate/><steponoff/><numbsliders spd=\"fast\"/></wendra>",
