@@ -230,9 +230,9 @@ TEST_F (ScaleArea, SwitchesWriteOnClickAndFollowHostChangesWithoutEcho)
         EXPECT_FALSE (c.sw.buttons[1]->getToggleState()) << c.id;
     }
 
-    // The panels follow the mode by the next timer tick at the latest.
+    // The panels follow the mode on the next timer tick.
     setFromWorker (param ("scale_mode"), 1.0f);
-    pump (350);
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return area.customPanel->isVisible() && ! area.normalPanel->isVisible(); }));
     EXPECT_TRUE (area.customPanel->isVisible() && area.customPanel->isEnabled());
     EXPECT_FALSE (area.normalPanel->isVisible() || area.normalPanel->isEnabled());
 }
