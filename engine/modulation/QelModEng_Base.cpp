@@ -54,7 +54,7 @@ void QelModEng_Base::prepareEngine (const EngineSpec& newSpec)
     if (! (rate >= 1000.0f))
         rate = 1000.0f;
 
-    sampleRateForChunks = juce::jmin (rate, 1.0e7f);
+    sampleRateForPieces = juce::jmin (rate, 1.0e7f);
 
     for (int i = 0; i < numRamps; ++i)
         ramps[(size_t) i]->prepare (newSpec.sampleRate, preparedBlockSize);
@@ -65,7 +65,7 @@ void QelModEng_Base::prepareEngine (const EngineSpec& newSpec)
 void QelModEng_Base::setBpm (float bpm)
 {
     if (std::isfinite (bpm))
-        bpmForChunks = juce::jmax (bpm, 10.0f);
+        bpmForPieces = juce::jmax (bpm, 10.0f);
 
     for (int i = 0; i < numRamps; ++i)
         ramps[(size_t) i]->setTempo (bpm);   // ignores a tempo that is not finite
@@ -162,10 +162,10 @@ int ParameterIdIndex::find (const juce::String& id) const noexcept
 
 void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
 {
-    renderInChunks (output, display, playing, numSamples, ppq);
+    renderInPieces (output, display, playing, numSamples, ppq);
 }
 
-void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+void QelModEng_Base::renderInPieces (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
 {
     if (output == nullptr || numSamples <= 0)
         return;
@@ -179,7 +179,7 @@ void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, boo
     // A block longer than the prepared size (a host that announced less than it
     // sends) runs as consecutive prepared-size pieces at the advancing position.
     const bool split = numSamples > preparedBlockSize;
-    const double samplesPerBeat = split ? (double) sampleRateForChunks * 60.0 / (double) bpmForChunks
+    const double samplesPerBeat = split ? (double) sampleRateForPieces * 60.0 / (double) bpmForPieces
                                         : 1.0;   // one piece: not used
     int done = 0;
 
@@ -187,7 +187,7 @@ void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, boo
     {
         const int count = juce::jmin (preparedBlockSize, numSamples - done);
         const float position = done == 0 ? ppq : (float) ((double) ppq + (double) done / samplesPerBeat);
-        renderChunk (output + done, display, playing, count, position);
+        renderPiece (output + done, display, playing, count, position);
         done += count;
     }
 }

@@ -112,9 +112,9 @@ protected:
     // Renders n <= getPreparedBlockSize() samples. renderBlock splits longer
     // blocks into prepared-size pieces (advancing the position between them)
     // and writes zeros before the first prepare.
-    virtual void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) = 0;
+    virtual void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) = 0;
 
-    void renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
+    void renderInPieces (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
 
     // Position of an ID in parameterIds, -1 when not there. No allocation.
     int findParameterPosition (const juce::String& parameterId) const noexcept;
@@ -163,8 +163,8 @@ protected:
     juce::Random random;
     EngineSpec spec { 44100.0, 10 };
     int preparedBlockSize = 0;
-    float sampleRateForChunks = 48000.0f;
-    float bpmForChunks = 120.0f;
+    float sampleRateForPieces = 48000.0f;
+    float bpmForPieces = 120.0f;
 
 private:
     void restartRamps() noexcept;

@@ -313,7 +313,7 @@ const FloatCurveTable& QelModEng_DrawLFO::getCycleTable (int mode) noexcept
     return cycleTables[(size_t) mode];
 }
 
-void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_DrawLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     rate.applyTo (ramp);
 

@@ -29,7 +29,7 @@ public:
     static void buildStepValues (const float* levels, int count, std::array<float, 128>& values) noexcept;
 
 protected:
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     // The part of one of the spline's 256 points that depends only on the

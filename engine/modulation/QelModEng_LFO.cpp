@@ -34,7 +34,7 @@ void QelModEng_LFO::applyParameters() noexcept
     rate.applyTo (ramp);
 }
 
-void QelModEng_LFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_LFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     applyParameters();
 

@@ -149,7 +149,7 @@ void QelModEng_ProbLFO::startNewCycle() noexcept
     ramp.setPhaseOffset (p);
 }
 
-void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_ProbLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     // Parameters stored since the last block.
     ramp.syncOn = syncParameter.load();

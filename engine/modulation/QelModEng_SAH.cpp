@@ -146,7 +146,7 @@ void QelModEng_SAH::applyParameters() noexcept
     }
 }
 
-void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_SAH::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     applyParameters();
 

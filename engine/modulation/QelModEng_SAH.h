@@ -29,7 +29,7 @@ public:
 
 protected:
     void restartCycle() noexcept override;
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     void applyParameters() noexcept;

@@ -252,7 +252,7 @@ int QelModEng_StepLFO::stepOfPhase (float phase) const noexcept
     return juce::jlimit (0, numSteps - 1, (int) floorf (phase * 15.9999f));
 }
 
-void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_StepLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     // Idle while the transport stops: nothing written, nothing published.
     if (! resync)

@@ -50,7 +50,7 @@ public:
     static float modeTwoFactor (float value) noexcept;
 
 protected:
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     // The step the audio thread is on: tests read it between blocks; the
