@@ -285,7 +285,8 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, const RowBloc
     const auto s = (size_t) step;
     const auto& rec = records[(size_t) currentBank()][(size_t) currentSnapshot()];
 
-    // Note lengths count from the step change on, less the block's samples.
+    // Lengths from the step change on; pending notes count from the next
+    // block's start, hence the change less the block's length.
     const double stepSamples = (double) (float) stepLength.get() * (samplesPerBeat.get() * 0.25);
     const int tiedLength = (change - n) + sampleCount (stepSamples * 2.0);
 

@@ -5,8 +5,6 @@
 
 #include "engine/QelTrivexv2_SEQEngineBase.h"
 
-class ModAssignState;
-
 // The step data of one SEQ2/SEQ3 snapshot.
 struct ValueRowRecord
 {
