@@ -46,6 +46,11 @@ case "$format" in
         ;;
 esac
 
+# Run the tests once in their own order: the framework's LV2 host reads no
+# parameter values back from a restored state, so on LV2 "Plugin state
+# restoration" holds only right after "Plugin state" (which leaves the same
+# seeded values in the host), and --repeat or --randomise make it fail there.
+#
 # A test that prints nothing for this long counts as hung. The default, 30 s,
 # ran out in the parameter fuzzing of the Debug build on a busy machine.
 HOME="$home" xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"
