@@ -181,7 +181,7 @@ void QelPluginMenuPanel::showPluginMenu (juce::Button& clicked, QelTopBarCommand
     juce::Component::SafePointer<juce::Button> button (&clicked);
     juce::Component::SafePointer<juce::Component> window (dynamic_cast<juce::Component*> (&host));
 
-    presentMenu (menu, options, [button, window] (int result) {
+    presentMenu (menu, options, [button, window, style = host.keepMenuStyleAlive()] (int result) {
         if (window == nullptr || button == nullptr)
             return;
 
@@ -214,7 +214,7 @@ void QelPluginMenuPanel::showPresetMenu (juce::Button& clicked, QelTopBarCommand
     juce::Component::SafePointer<juce::Button> button (&clicked);
     juce::Component::SafePointer<juce::Component> window (dynamic_cast<juce::Component*> (&host));
 
-    presentMenu (menu, options, [button, window] (int result) {
+    presentMenu (menu, options, [button, window, style = host.keepMenuStyleAlive()] (int result) {
         if (window == nullptr || button == nullptr)
             return;
 

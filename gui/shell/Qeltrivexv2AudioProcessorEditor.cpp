@@ -55,7 +55,9 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
 
     openMidiLearnMenu = [this] (const juce::MouseEvent& e, juce::Rectangle<int> area)
     {
-        pluginProcessor.showMidiLearnMenu (e, area);
+        // The menu draws in the shared main style, which must outlive it
+        // even when this editor closes first.
+        pluginProcessor.showMidiLearnMenu (e, area, std::make_shared<juce::SharedResourcePointer<QelSharedMainStyle>>());
     };
 
     // One skin per process: an editor opening beside others follows theirs.
@@ -472,6 +474,16 @@ void Qeltrivexv2AudioProcessorEditor::handleTopBarMenuResult (int result)
 void Qeltrivexv2AudioProcessorEditor::stepTopBarPreset (int direction)
 {
     stepPreset (direction);
+}
+
+std::shared_ptr<const void> Qeltrivexv2AudioProcessorEditor::keepMenuStyleAlive()
+{
+    struct Styles
+    {
+        std::shared_ptr<QelCLAF_Trivexv2_Main> menu;
+        juce::SharedResourcePointer<QelSharedMainStyle> main;
+    };
+    return std::make_shared<Styles> (Styles { menuStyleOwner, {} });
 }
 
 juce::UndoManager& Qeltrivexv2AudioProcessorEditor::getTopBarUndoManager()

@@ -64,6 +64,7 @@ public:
     bool buildTopBarPresetMenu (juce::PopupMenu& menu) override;
     void setOutputMidiChannel (int channel) override;
     int getTopBarWindowWidth() override { return getWidth(); }
+    std::shared_ptr<const void> keepMenuStyleAlive() override;
 
     // Row edit commands of the row tools (rows 0 = SEQ1, 1 = SEQ2, 2 = SEQ3),
     // each one undo step.
