@@ -1,5 +1,6 @@
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelSharedMainStyle.h"
+#include "gui/shell/OpenGLAvailability.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
@@ -368,8 +369,17 @@ void Qeltrivexv2AudioProcessorEditor::setRenderingEngine (int index)
 
     if (name == openGLRendererName)
     {
+        // Without a usable pixel format the framework's render thread would
+        // crash making the context: OpenGL stays off.
+        if (! qelDisplayCanMakeOpenGLContext())
+            return;
+
         if (! openGLContext.isAttached())
+        {
+            openGLProbe.running = false;
+            openGLContext.setRenderer (&openGLProbe);
             openGLContext.attachTo (*this);
+        }
         return;
     }
 
@@ -381,7 +391,17 @@ void Qeltrivexv2AudioProcessorEditor::setRenderingEngine (int index)
 
 bool Qeltrivexv2AudioProcessorEditor::isOpenGLRendering()
 {
-    return openGLContext.isAttached() && openGLContext.isActive();
+    // The framework's isActive() asks whether the context is current on the
+    // calling thread, which on Linux is never the message thread: OpenGL
+    // would always count as failed. The render thread makes the context in
+    // a moment after it attaches; a context that cannot be made never comes up.
+    if (! openGLContext.isAttached())
+        return false;
+
+    for (int waited = 0; waited < 1000 && ! openGLProbe.running; waited += 10)
+        juce::Thread::sleep (10);
+
+    return openGLProbe.running;
 }
 
 void Qeltrivexv2AudioProcessorEditor::detachOpenGL()

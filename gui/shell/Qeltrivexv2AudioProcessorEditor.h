@@ -128,6 +128,17 @@ private:
     juce::Rectangle<int> mainArea, titleArea, bottomStrip, infoIconArea, helpLineArea, topBarArea;
     juce::Path dividerPath;
 
+    // Tells from the render thread whether the OpenGL context really came up:
+    // the framework's own test of that holds only on the render thread.
+    struct OpenGLProbe : juce::OpenGLRenderer
+    {
+        std::atomic<bool> running { false };
+        void newOpenGLContextCreated() override { running = true; }
+        void renderOpenGL() override {}
+        void openGLContextClosing() override { running = false; }
+    };
+
+    OpenGLProbe openGLProbe;
     juce::OpenGLContext openGLContext;
     juce::Label infoIcon;
     juce::SharedResourcePointer<QelGuiSharedResources> sharedResources;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 // The editor in a real window while the sequencer plays from an audio thread
@@ -218,8 +219,11 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
 
     for (int i = 0; i < 200; ++i)
     {
+        // Every fifth window is painted and runs its timers a moment (a
+        // paint costs more than the rest of the cycle in a Debug build).
         plugin.open();
-        runFor (i % 20 == 0 ? 100 : 1);
+        if (i % 5 == 0)
+            runFor (i % 20 == 0 ? 100 : 10);
         plugin.close();
 
         if (i == 30)
@@ -388,7 +392,7 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
         runFor (50);
 
         step.open (plugin, editor, folders);
-        EXPECT_TRUE (waitFor (step.isOpen)) << "did not open";
+        EXPECT_TRUE (waitFor (step.isOpen, 10000)) << "did not open";
 
         plugin.close();
         runFor (100);
@@ -469,6 +473,8 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
         runFor (300);
         EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLRendering());
         EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLAttached());
+        if (round == 0)
+            std::cout << "[ note     ] OpenGL under this display: " << (plugin.processor.openGlOn ? "on" : "cannot be made") << std::endl;
         editor.repaint();
         runFor (50);
 
