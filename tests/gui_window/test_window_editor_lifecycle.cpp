@@ -391,8 +391,15 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
         auto& editor = plugin.open();
         runFor (50);
 
-        step.open (plugin, editor, folders);
-        EXPECT_TRUE (waitFor (step.isOpen, 10000)) << "did not open";
+        // A menu shown from a synthetic click on a loaded machine now and
+        // then closes at once (it sees no mouse); it is asked for again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+        {
+            step.open (plugin, editor, folders);
+            opened = waitFor (step.isOpen, 4000);
+        }
+        EXPECT_TRUE (opened) << "did not open";
 
         plugin.close();
         runFor (100);
