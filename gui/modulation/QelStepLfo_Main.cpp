@@ -326,9 +326,12 @@ void QelStepLfo_StepPanel::showPopup (const juce::MouseEvent& e)
     popup->showShape (juce::jlimit (0, 12, shape));
     popup->setTargets (stepSliders[i], waveSliders[i]);
 
-    // Parented to the top level, so the box lives and dies with the editor.
+    // Parented to the editor (the top level outside one), so the box lives
+    // and dies with it and never stays behind in the host's window.
+    juce::Component* top = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (top == nullptr)
+        top = getTopLevelComponent();
     // An editor that is not on screen has nowhere to show it.
-    auto* top = getTopLevelComponent();
     if (! top->isShowing())
         return;
     const auto area = top->getLocalArea (stepSliders[i], stepSliders[i]->getLocalBounds());

@@ -199,7 +199,8 @@ void QelPluginMenuPanel::presentTopBarMenu (juce::PopupMenu& menu, juce::Button&
     juce::Component::SafePointer<juce::Button> button (&clicked);
     juce::Component::SafePointer<juce::Component> window (dynamic_cast<juce::Component*> (&host));
 
-    presentMenu (menu, options, [button, window, unfocusAfterChoice] (int result) {
+    // It keeps the menu style alive, which the editor owns.
+    presentMenu (menu, options, [button, window, unfocusAfterChoice, style = host.keepMenuStyleAlive()] (int result) {
         if (window == nullptr || button == nullptr)
             return;
 

@@ -19,6 +19,8 @@ public:
     virtual bool buildTopBarPresetMenu (juce::PopupMenu& menu) = 0;
     virtual void setOutputMidiChannel (int channel) = 0;
     virtual int getTopBarWindowWidth() = 0;
+    // What the menus' drawing needs; each open menu holds it until it is gone.
+    virtual std::shared_ptr<const void> keepMenuStyleAlive() { return {}; }
 };
 
 // The strip across the top of the window: version text, Menu, the preset name
