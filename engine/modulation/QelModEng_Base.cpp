@@ -117,17 +117,9 @@ void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool p
     renderInChunks (output, display, playing, numSamples, ppq);
 }
 
-void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+template <typename Chunk>
+void QelModEng_Base::forEachChunk (int numSamples, float ppq, Chunk&& chunk)
 {
-    if (output == nullptr || numSamples <= 0)
-        return;
-
-    if (preparedBlockSize <= 0)
-    {
-        std::fill (output, output + numSamples, 0.0f);
-        return;
-    }
-
     // A block longer than the prepared size (a host that announced less than it
     // sends) runs as consecutive prepared-size pieces at the advancing position.
     const bool split = numSamples > preparedBlockSize;
@@ -139,9 +131,43 @@ void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, boo
     {
         const int count = juce::jmin (preparedBlockSize, numSamples - done);
         const float position = done == 0 ? ppq : (float) ((double) ppq + (double) done / samplesPerBeat);
-        renderChunk (output + done, display, playing, count, position);
+        chunk (done, count, position);
         done += count;
     }
+}
+
+void QelModEng_Base::advanceBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    if (! canSkipRendering())
+    {
+        renderBlock (output, display, playing, numSamples, ppq);
+        return;
+    }
+
+    if (numSamples <= 0 || preparedBlockSize <= 0)
+        return;
+
+    forEachChunk (numSamples, ppq, [&] (int, int count, float position)
+    {
+        skipChunk (display, playing, count, position);
+    });
+}
+
+void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    if (output == nullptr || numSamples <= 0)
+        return;
+
+    if (preparedBlockSize <= 0)
+    {
+        std::fill (output, output + numSamples, 0.0f);
+        return;
+    }
+
+    forEachChunk (numSamples, ppq, [&] (int done, int count, float position)
+    {
+        renderChunk (output + done, display, playing, count, position);
+    });
 }
 
 void QelModEng_Base::RampRate::applyTo (PhaseRamp& ramp) noexcept

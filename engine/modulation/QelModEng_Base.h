@@ -70,6 +70,10 @@ public:
     virtual void resetPhase();
     // Renders a block of any length, in pieces the engine was prepared for.
     virtual void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
+    // For a block nobody reads: leaves the engine and the display exactly as
+    // renderBlock would, with output left undefined. Engines that can skip
+    // their per-sample work do (canSkipRendering); the others render into output.
+    void advanceBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
     virtual void setEngineParameter (const juce::String& parameterId, float value);
     virtual void syncPhaseToPpq (float ppq);
 
@@ -97,6 +101,11 @@ protected:
     virtual void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) = 0;
 
     void renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
+
+    // What renderChunk does to the engine's state and display, without
+    // writing samples; only called when canSkipRendering() is true.
+    virtual bool canSkipRendering() const noexcept { return false; }
+    virtual void skipChunk (ModUnitDisplay&, bool, int, float) {}
 
     // Position of an ID in parameterIds, -1 when not there. No allocation.
     int findParameterPosition (const juce::String& parameterId) const noexcept;
@@ -152,6 +161,10 @@ protected:
 
 
 private:
+    // Calls chunk (done, count, position) for consecutive prepared-size pieces.
+    template <typename Chunk>
+    void forEachChunk (int numSamples, float ppq, Chunk&& chunk);
+
     ParameterIdIndex parameterIndex;
     std::atomic<bool> seedInjected { false };
 

@@ -36,8 +36,14 @@ public:
 protected:
     void buildWaveTables() override;
     void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    bool canSkipRendering() const noexcept override { return true; }
+    void skipChunk (ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
+    // The start of a chunk, rendered or skipped: rate, position, table.
+    void beginChunk (bool resync, float ppq) noexcept;
+    // Reads phases into output through the playing mode's table.
+    void readTable (const float* phases, float* output, int n) noexcept;
     // The part of one of the spline's 256 points that depends only on the
     // count: its segment and the Hermite weights of the segment's two levels
     // and two tangents (tangent weights already times the knot spacing).

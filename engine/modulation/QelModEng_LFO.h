@@ -25,9 +25,12 @@ public:
 
 protected:
     void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    bool canSkipRendering() const noexcept override { return true; }
+    void skipChunk (ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     void applyParameters() noexcept;
+    void publish (ModUnitDisplay& display, float shownPhase) noexcept;
 
     // Parameters as stored by any thread.
     std::atomic<int> waveParameter { 0 };
