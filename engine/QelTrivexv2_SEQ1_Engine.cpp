@@ -505,7 +505,7 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* c
     // 15: probability.
     if (probability < 1.0f)
     {
-        if (random.nextFloat() > probability)
+        if (drawRandom().nextFloat() > probability)
         {
             skip();
             setDisplayStep (step);
