@@ -341,6 +341,8 @@ void QelTrivexv2_Engine_Main::prepareToPlay (double newSampleRate, int newBlockS
     engineSpec.maximumBlockSize = maxBlockSize;
     modBuffer.setSize (2, maxBlockSize);
     modBuffer.clear();
+    unreadSamples.setSize (1, maxBlockSize);
+    channelHoldsZeros = {};
     pieceOut.ensureSize ((size_t) 16384);
 
     for (auto& unitEngines : modUnits->engines)
@@ -708,7 +710,7 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
             if (rendered)
                 engine.renderBlock (channel, display, playing, numSamples, position);
             else
-                engine.advanceBlock (channel, display, playing, numSamples, position);
+                engine.advanceBlock (unreadSamples.getWritePointer (0), display, playing, numSamples, position);
         }
         else if (rendered)
         {

@@ -149,6 +149,7 @@ private:
     RowOutputRecord seq2Output, seq3Output;
     juce::AudioBuffer<float> modBuffer;
     std::array<bool, 2> channelHoldsZeros {};      // a unit nobody read: its channel was cleared
+    juce::AudioBuffer<float> unreadSamples;        // where an engine that cannot skip renders what nobody reads
     juce::MidiBuffer pieceOut;                     // output of one piece of an over-long block
     EngineSpec engineSpec;
     std::array<std::unique_ptr<ClockCurve>, numClockCurves> clockCurves;
