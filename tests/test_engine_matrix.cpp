@@ -278,7 +278,9 @@ TEST (EngineMatrixOutput, MergedWritesBuildTheBufferAddEventBuilds)
     for (int i = 0; i < 700; ++i)
         manyWithStepsBack.push_back ({ 0xb0, i % 120, i % 128, i < 300 ? i * 2 : (i < 500 ? (i - 300) * 3 : 0) });
 
-    for (const auto* added : { &ordered, &manyWithStepsBack })
+    const std::vector<const std::vector<Event>*> lists { &ordered, &manyWithStepsBack };
+
+    for (const auto* added : lists)
     {
         for (const bool withNotes : { false, true })
         {
