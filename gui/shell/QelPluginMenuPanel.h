@@ -59,6 +59,11 @@ private:
     std::array<juce::TextButton*, 9> allButtons();
     void showPluginMenu (juce::Button& clicked, QelTopBarCommands& host);
     void showPresetMenu (juce::Button& clicked, QelTopBarCommands& host);
+    // Shows the menu under the clicked button, sized from the window width;
+    // a choice goes to the window, if it is still there, and the button is
+    // released. The preset menu also gives up the keyboard focus after a choice.
+    void presentTopBarMenu (juce::PopupMenu& menu, juce::Button& clicked, QelTopBarCommands& host,
+                            float minimumWidthRatio, int maximumColumns, bool unfocusAfterChoice);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelPluginMenuPanel)
 };
