@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -24,11 +26,15 @@ constexpr double sampleRate = 48000.0;
 constexpr double realTimeTarget = 1000.0;
 constexpr double stateTargetMs = 20.0;
 
+// Who reads the modulation units: as the state has it, no matrix slot (the
+// slots take the value rows instead, where they read at all), or every slot.
+enum class UnitReading { asIs, unread, read };
+
 // A processor with its rig, kept for all the runs of one benchmark.
 struct Player
 {
-    Player (bool isActive, int blockSize)
-        : rig (processor, sampleRate, blockSize, 17), active (isActive)
+    Player (bool isActive, int blockSize, UnitReading unitReading = UnitReading::asIs)
+        : rig (processor, sampleRate, blockSize, 17), active (isActive), reading (unitReading)
     {
         rig.setVariableBlockLengths (false);
 
@@ -46,6 +52,18 @@ struct Player
             rig.setEventsPerAudioTime (512);
             rig.makeEverythingActive();
         }
+        else if (reading == UnitReading::read)
+        {
+            // Two slots, one per unit, each driving a controller.
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                const int base = ParamIndex::matrixFirst + 8 * slot;
+                rig.automatePlain (base + 0, (float) (3 + slot));
+                rig.automatePlain (base + 3, 3.0f);
+                rig.automatePlain (base + 6, (float) (20 + slot));
+                rig.automatePlain (base + 7, 0.8f);
+            }
+        }
 
         for (int i = 0; i < 400; ++i)
             step();
@@ -62,12 +80,20 @@ struct Player
         else
             rig.betweenQuietBlocks();
 
+        // The rig's automation routes slots anew now and then: the sources are
+        // held to the reading this player measures.
+        if (active && reading != UnitReading::asIs)
+            for (int slot = 0; slot < 8; ++slot)
+                rig.automatePlain (ParamIndex::matrixFirst + 8 * slot,
+                                   (float) (reading == UnitReading::read ? 3 + slot % 2 : 1 + slot % 2));
+
         rig.sizeAudioForBlock();
         const auto start = std::chrono::steady_clock::now();
         rig.callProcessor();
         const auto end = std::chrono::steady_clock::now();
         rig.countOutput();
         callbackSeconds += std::chrono::duration<double> (end - start).count();
+        outputEvents += rig.getLastOutputEvents();
 
         const int length = rig.getLastBlockLength();
         rig.afterBlock();
@@ -83,21 +109,24 @@ struct Player
     Qeltrivexv2AudioProcessor processor;
     StressRig rig;
     const bool active;
+    const UnitReading reading;
+    int64_t outputEvents = 0;   // MIDI events the blocks put out
 };
 
-Player& playerFor (bool active, int blockSize)
+Player& playerFor (bool active, int blockSize, UnitReading reading = UnitReading::asIs)
 {
-    static std::map<std::pair<bool, int>, std::unique_ptr<Player>> players;
-    auto& player = players[{ active, blockSize }];
+    static std::map<std::tuple<bool, int, UnitReading>, std::unique_ptr<Player>> players;
+    auto& player = players[{ active, blockSize, reading }];
     if (player == nullptr)
-        player = std::make_unique<Player> (active, blockSize);
+        player = std::make_unique<Player> (active, blockSize, reading);
     return *player;
 }
 
-void blockBenchmark (benchmark::State& state, bool active, int blockSize)
+void blockBenchmark (benchmark::State& state, bool active, int blockSize, UnitReading reading = UnitReading::asIs)
 {
-    auto& player = playerFor (active, blockSize);
+    auto& player = playerFor (active, blockSize, reading);
     int64_t samples = 0;
+    const auto eventsBefore = player.outputEvents;
 
     for (auto _ : state)
     {
@@ -109,6 +138,7 @@ void blockBenchmark (benchmark::State& state, bool active, int blockSize)
     // Seconds of audio per second spent in the callback (one thread, one core).
     state.counters["rtf"] = benchmark::Counter ((double) samples / sampleRate, benchmark::Counter::kIsRate);
     state.counters["samples_per_block"] = (double) samples / (double) state.iterations();
+    state.counters["midi_out_per_block"] = (double) (player.outputEvents - eventsBefore) / (double) state.iterations();
 }
 
 void parameterChangeBenchmark (benchmark::State& state)
@@ -214,8 +244,11 @@ public:
         std::printf ("\nblock: the block callback alone at 48 kHz, timed on its one thread; real-time factor = seconds\n"
                      "of audio per second of processing (target 1000x). active: every row, both units, all matrix\n"
                      "slots, and every 512 samples of audio a round of six parameter changes, transport moves and MIDI in.\n"
-                     "state: whole state save / restore (target under 20 ms).\n");
-        std::printf ("\n%-34s %14s %16s %10s\n", "measurement", "time", "real-time factor", "target");
+                     "state: whole state save / restore (target under 20 ms).\n"
+                     "units: the default and active blocks with no matrix slot reading the units (the slots take\n"
+                     "the value rows) and with every slot reading them. Some blocks also have a time target of their\n"
+                     "own (the engine's share). per MIDI out: block time over the MIDI events the block puts out.\n");
+        std::printf ("\n%-34s %14s %16s %14s %10s\n", "measurement", "time", "real-time factor", "per MIDI out", "target");
         bool allMet = true;
 
         for (const auto& run : collected)
@@ -227,10 +260,21 @@ public:
 
             if (const auto rtf = run.counters.find ("rtf"); rtf != run.counters.end())
             {
-                const bool met = rtf->second.value >= realTimeTarget;
+                const double limit = blockTargetMicroseconds (name);
+                const bool met = rtf->second.value >= realTimeTarget && (limit <= 0.0 || seconds * 1.0e6 <= limit);
                 allMet = allMet && met;
-                std::printf ("%-34s %11.2f us %15.0fx %10s\n", name.c_str(), seconds * 1.0e6, rtf->second.value,
-                             met ? "met" : "MISSED");
+
+                char perEvent[32] = "-";
+                if (const auto events = run.counters.find ("midi_out_per_block");
+                    events != run.counters.end() && events->second.value > 0.0)
+                    std::snprintf (perEvent, sizeof (perEvent), "%.1f ns", seconds * 1.0e9 / events->second.value);
+
+                char target[32] = "";
+                if (limit > 0.0)
+                    std::snprintf (target, sizeof (target), "<=%.2fus ", limit);
+
+                std::printf ("%-34s %11.2f us %15.0fx %14s %10s%s\n", name.c_str(), seconds * 1.0e6, rtf->second.value,
+                             perEvent, target, met ? "met" : "MISSED");
             }
             else if (name.rfind ("state_parts/", 0) == 0)
             {
@@ -252,6 +296,15 @@ public:
     }
 
 private:
+    // Blocks with a time target of their own besides the real-time factor.
+    static double blockTargetMicroseconds (const std::string& name)
+    {
+        if (name == "block/default/2048") return 0.85;
+        if (name == "block/active/512")   return 3.4;
+        if (name == "block/active/2048")  return 11.0;
+        return 0.0;
+    }
+
     static double unitDivisor (benchmark::TimeUnit unit)
     {
         switch (unit)
@@ -278,6 +331,16 @@ int main (int argc, char** argv)
                                           [active, blockSize] (benchmark::State& s) { blockBenchmark (s, active, blockSize); })
                 ->Unit (benchmark::kMicrosecond)
                 ->UseManualTime();
+
+    // The units unread and read, in the default state and with everything active.
+    for (const bool active : { false, true })
+        for (const int blockSize : { 32, 512, 2048 })
+            for (const auto reading : { UnitReading::unread, UnitReading::read })
+                benchmark::RegisterBenchmark ((std::string ("units/") + (active ? "active/" : "default/")
+                                               + (reading == UnitReading::read ? "read/" : "unread/") + std::to_string (blockSize)).c_str(),
+                                              [active, blockSize, reading] (benchmark::State& s) { blockBenchmark (s, active, blockSize, reading); })
+                    ->Unit (benchmark::kMicrosecond)
+                    ->UseManualTime();
 
     benchmark::RegisterBenchmark ("parameter_change", parameterChangeBenchmark)->Unit (benchmark::kNanosecond);
     benchmark::RegisterBenchmark ("state/save", stateSaveBenchmark)->Unit (benchmark::kMillisecond);

@@ -23,34 +23,99 @@ int toControllerValue (float amount) noexcept
 }
 } // namespace
 
+namespace
+{
+void writeEvent (juce::uint8* d, int time, const juce::uint8* bytes) noexcept
+{
+    // The buffer's own layout: the time (int32), the size (uint16), the bytes.
+    juce::writeUnaligned<juce::int32> (d, (juce::int32) time);
+    juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) 3);
+    std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), bytes, 3);
+}
+
+int eventTime (const juce::uint8* d) noexcept { return juce::readUnaligned<juce::int32> (d); }
+
+int eventSize (const juce::uint8* d) noexcept
+{
+    return (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + juce::readUnaligned<juce::uint16> (d + sizeof (juce::int32));
+}
+} // namespace
+
 OrderedMidiAppender::OrderedMidiAppender (juce::MidiBuffer& buffer) noexcept
     : out (buffer)
 {
-    for (const auto metadata : out)
-        lastTime = metadata.samplePosition;
+}
+
+OrderedMidiAppender::~OrderedMidiAppender()
+{
+    flush();
 }
 
 void OrderedMidiAppender::addChannelMessage (int kind, int midiChannel, int data1, int data2, int samplePosition)
 {
-    const juce::uint8 bytes[3] { qelChannelStatus (kind, midiChannel),
-                                 (juce::uint8) juce::jlimit (0, 127, data1),
-                                 (juce::uint8) juce::jlimit (0, 127, data2) };
+    // A message out of order, or one too many: what is gathered goes in first,
+    // which is what adding the messages one by one would give.
+    if (numGathered == maxGathered || (numGathered > 0 && samplePosition < gathered[(size_t) numGathered - 1].time))
+        flush();
 
-    if (samplePosition < lastTime)
+    auto& g = gathered[(size_t) numGathered++];
+    g.time = samplePosition;
+    g.bytes[0] = qelChannelStatus (kind, midiChannel);
+    g.bytes[1] = (juce::uint8) juce::jlimit (0, 127, data1);
+    g.bytes[2] = (juce::uint8) juce::jlimit (0, 127, data2);
+}
+
+void OrderedMidiAppender::flush()
+{
+    if (numGathered == 0)
+        return;
+
+    const int count = numGathered;
+    numGathered = 0;
+
+    // Where the gathered messages begin: after every event at or before the first one's time.
+    const int firstTime = gathered[0].time;
+    const int oldSize = out.data.size();
+    int split = 0;
+
+    while (split < oldSize && eventTime (out.data.getRawDataPointer() + split) <= firstTime)
+        split += eventSize (out.data.getRawDataPointer() + split);
+
+    const int movedSize = oldSize - split;
+
+    if (movedSize > maxMovedBytes)
     {
-        out.addEvent (bytes, 3, samplePosition);
+        // A long stretch of later events (not the engine's own output): one by one.
+        for (int i = 0; i < count; ++i)
+            out.addEvent (gathered[(size_t) i].bytes, 3, gathered[(size_t) i].time);
         return;
     }
 
-    // The buffer's own layout: the time (int32), the size (uint16), the bytes.
+    std::memcpy (moved.data(), out.data.getRawDataPointer() + split, (size_t) movedSize);
     // Growing the array is the same as addEvent would do.
-    const int start = out.data.size();
-    out.data.insertMultiple (start, 0, (int) (sizeof (juce::int32) + sizeof (juce::uint16) + sizeof (bytes)));
-    auto* d = out.data.getRawDataPointer() + start;
-    juce::writeUnaligned<juce::int32> (d, (juce::int32) samplePosition);
-    juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), (juce::uint16) sizeof (bytes));
-    std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), bytes, sizeof (bytes));
-    lastTime = samplePosition;
+    out.data.insertMultiple (oldSize, 0, count * eventBytes);
+
+    auto* d = out.data.getRawDataPointer() + split;
+    int m = 0;
+
+    // Equal times: the buffer's events first, as addEvent places a new one after them.
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& g = gathered[(size_t) i];
+
+        while (m < movedSize && eventTime (moved.data() + m) <= g.time)
+        {
+            const int size = eventSize (moved.data() + m);
+            std::memcpy (d, moved.data() + m, (size_t) size);
+            d += size;
+            m += size;
+        }
+
+        writeEvent (d, g.time, g.bytes);
+        d += eventBytes;
+    }
+
+    std::memcpy (d, moved.data() + m, (size_t) (movedSize - m));
 }
 
 void ModMatrixOutput::process (juce::MidiBuffer& out, ModAssignState* const* slots,

@@ -15,20 +15,41 @@ inline juce::uint8 qelChannelStatus (int kind, int midiChannel) noexcept
     return (juce::uint8) ((kind & 0xf0) | juce::jlimit (0, 15, midiChannel - 1));
 }
 
-// Adds channel messages to a buffer in time order. A message at or after the
-// buffer's last event is written at the end directly; `MidiBuffer::addEvent`
-// looks for its place from the start every time, which with a controller
-// stream of hundreds of events per block costs more than the rest of the block.
+// Adds channel messages to a buffer as `MidiBuffer::addEvent` would (after
+// every event at or before their time), without its search from the buffer
+// start for each one: messages in time order are gathered, then merged with
+// the buffer's later events in one pass when the appender flushes (at the
+// latest when it goes). Until then the buffer lacks them. Everything it needs
+// is inside the object: no allocation but the buffer's own growth.
 class OrderedMidiAppender
 {
 public:
     explicit OrderedMidiAppender (juce::MidiBuffer& buffer) noexcept;
+    ~OrderedMidiAppender();
 
     void addChannelMessage (int kind, int midiChannel, int data1, int data2, int samplePosition);
 
+    // Merges what was gathered into the buffer.
+    void flush();
+
 private:
+    static constexpr int eventBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16) + 3);
+    static constexpr int maxGathered = 256;
+    static constexpr int maxMovedBytes = 4096;
+
+    struct Gathered
+    {
+        int time;
+        juce::uint8 bytes[3];
+    };
+
     juce::MidiBuffer& out;
-    int lastTime = std::numeric_limits<int>::min();
+    std::array<Gathered, maxGathered> gathered;
+    int numGathered = 0;
+    // The buffer's events after a gathered time move behind it: their bytes wait here.
+    std::array<juce::uint8, maxMovedBytes> moved;
+
+    JUCE_DECLARE_NON_COPYABLE (OrderedMidiAppender)
 };
 
 // The matrix's MIDI output: mod wheel, pitch bend and controllers, computed on

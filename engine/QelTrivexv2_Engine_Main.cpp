@@ -341,6 +341,8 @@ void QelTrivexv2_Engine_Main::prepareToPlay (double newSampleRate, int newBlockS
     engineSpec.maximumBlockSize = maxBlockSize;
     modBuffer.setSize (2, maxBlockSize);
     modBuffer.clear();
+    unreadSamples.setSize (1, maxBlockSize);
+    channelHoldsZeros = {};
     pieceOut.ensureSize ((size_t) 16384);
 
     for (auto& unitEngines : modUnits->engines)
@@ -689,18 +691,37 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
                                                 bool playing, int numSamples, float position)
 {
     std::array<float*, ModUnitSet::numUnits> channels {};
+    const auto read = unitsRead();
 
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
     {
         float* channel = modBuffer.getWritePointer (unit);
         channels[(size_t) unit] = channel;
         const int index = modUnits->engineIndex[(size_t) unit].load();
+        auto& display = unit == 0 ? unit1Display : unit2Display;
+        // A smoothing filter carries every sample into the next block: its unit renders.
+        const bool rendered = read[(size_t) unit] || modUnits->smoothing[(size_t) unit].on.load();
 
         if (index >= 0 && index < ModUnitSet::numEngineKinds)
-            modUnits->engines[(size_t) unit][(size_t) index]->renderBlock (channel, unit == 0 ? unit1Display : unit2Display,
-                                                                             playing, numSamples, position);
-        else
+        {
+            auto& engine = *modUnits->engines[(size_t) unit][(size_t) index];
+
+            if (rendered)
+                engine.renderBlock (channel, display, playing, numSamples, position);
+            else
+                engine.advanceBlock (unreadSamples.getWritePointer (0), display, playing, numSamples, position);
+        }
+        else if (rendered)
+        {
             juce::FloatVectorOperations::clear (channel, numSamples);
+        }
+
+        // What nobody reads is zeros (a slot changing its source on another
+        // thread meanwhile reads those, never an older block's values).
+        if (! rendered && ! channelHoldsZeros[(size_t) unit])
+            juce::FloatVectorOperations::clear (channel, maxBlockSize);
+
+        channelHoldsZeros[(size_t) unit] = ! rendered;
     }
 
     // The smoothing filter is one long chain of four dependent operations per
@@ -758,8 +779,37 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
 
     // Nothing that is not a number leaves the control buffer (a filter can
     // still overflow on huge input).
-    for (float* channel : channels)
-        qelguard::zeroNonFinite (channel, numSamples);
+    for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+        if (! channelHoldsZeros[(size_t) unit])
+            qelguard::zeroNonFinite (channels[(size_t) unit], numSamples);
+}
+
+// A slot with a MIDI or controller target reads its source at every tick; one
+// with a row target whenever SEQ1 applies the matrix's row targets, which it
+// does for every slot naming a row target once any slot's row target is active.
+std::array<bool, ModUnitSet::numUnits> QelTrivexv2_Engine_Main::unitsRead() const noexcept
+{
+    bool anySeqTarget = false;
+
+    for (auto* slot : slotPointers)
+        anySeqTarget = anySeqTarget || slot->seqTargetActive.load (std::memory_order_relaxed);
+
+    std::array<bool, ModUnitSet::numUnits> read {};
+
+    for (auto* slot : slotPointers)
+    {
+        const int source = slot->source.load (std::memory_order_relaxed);
+
+        if (source != ModAssignState::sourceMod1 && source != ModAssignState::sourceMod2)
+            continue;
+
+        const int seqTarget = slot->seqTarget.load (std::memory_order_relaxed);
+
+        if (slot->anyTargetActive.load (std::memory_order_relaxed) || (anySeqTarget && seqTarget >= 1 && seqTarget <= 5))
+            read[(size_t) (source - ModAssignState::sourceMod1)] = true;
+    }
+
+    return read;
 }
 
 void QelTrivexv2_Engine_Main::queueKeyboardEvents (int channel)

@@ -120,6 +120,7 @@ private:
     void renderModulation (ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, bool playing,
                            int numSamples, float position);
     void queueKeyboardEvents (int channel);
+    std::array<bool, 2> unitsRead() const noexcept;   // by some matrix slot, per unit
     void setSmoothing (int unit, float value) noexcept;
     void recomputeSmoothingCoefficient (int unit) noexcept;
 
@@ -147,6 +148,8 @@ private:
     double inverseTimingSampleRate = 1.0 / 48000.0;
     RowOutputRecord seq2Output, seq3Output;
     juce::AudioBuffer<float> modBuffer;
+    std::array<bool, 2> channelHoldsZeros {};      // a unit nobody read: its channel was cleared
+    juce::AudioBuffer<float> unreadSamples;        // where an engine that cannot skip renders what nobody reads
     juce::MidiBuffer pieceOut;                     // output of one piece of an over-long block
     EngineSpec engineSpec;
     std::array<std::unique_ptr<ClockCurve>, numClockCurves> clockCurves;

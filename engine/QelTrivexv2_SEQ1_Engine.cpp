@@ -306,7 +306,7 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, const RowBloc
         applyMatrixTargets (note, inputs, change);
 
     // A step that loses its draw is skipped.
-    if (note.probability < 1.0f && random.nextFloat() > note.probability)
+    if (note.probability < 1.0f && drawRandom().nextFloat() > note.probability)
     {
         stretchTiedNote (tiedLength);
         setDisplayStep (step);

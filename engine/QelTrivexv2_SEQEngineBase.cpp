@@ -258,6 +258,7 @@ void QelTrivexv2_SEQEngineBase::setRandomSeed (juce::int64 seed)
 {
     random.setSeed (seed);
     randomSeedFixed = true;
+    reseedDue = false;
 }
 
 const std::vector<int>& QelTrivexv2_SEQEngineBase::getPingPongTable (int window) const noexcept
@@ -285,9 +286,9 @@ int QelTrivexv2_SEQEngineBase::nextStepIndex (int clockStepIn, int direction, in
     const juce::int64 rawTick = (juce::int64) juce::jmax (0, passes) * 16 + juce::jmax (0, clockStepIn);
     const int tick = (int) (rawTick % period);
 
-    // The program reseeds on every call; tests fix the seed instead.
+    // Every step reseeds (tests fix the seed instead) - when something draws.
     if (! randomSeedFixed)
-        random.setSeedRandomly();
+        reseedDue = true;
 
     int position = first;
 
@@ -297,7 +298,7 @@ int QelTrivexv2_SEQEngineBase::nextStepIndex (int clockStepIn, int direction, in
         case 1:  position = first + w - 1 - tick; break;
         case 2:  position = first + pingPongTables[(size_t) w - 1][(size_t) tick]; break;
         case 3:  position = first + pingPongHoldTables[(size_t) w - 1][(size_t) tick]; break;
-        case 4:  position = first + random.nextInt (w); break;
+        case 4:  position = first + drawRandom().nextInt (w); break;
         default: position = randomWalkStep (tick, first, w, &walkPosition); break;
     }
 
@@ -307,7 +308,7 @@ int QelTrivexv2_SEQEngineBase::nextStepIndex (int clockStepIn, int direction, in
 
 int QelTrivexv2_SEQEngineBase::randomWalkStep (int, int start, int window, int* position)
 {
-    const int d = random.nextInt (2) == 1 ? 1 : -1;
+    const int d = drawRandom().nextInt (2) == 1 ? 1 : -1;
     const int w = juce::jmax (1, window);
 
     if (position == nullptr)

@@ -214,6 +214,20 @@ protected:
     std::array<int, 64> stepWrap {};
     juce::Random random;
     bool randomSeedFixed = false;
+    bool reseedDue = false;      // a step was chosen since the generator was last seeded
+
+    // The generator for a random direction or probability: reseeded from the
+    // clock first when a step was chosen since (unless a seed was fixed).
+    juce::Random& drawRandom() noexcept
+    {
+        if (reseedDue)
+        {
+            reseedDue = false;
+            random.setSeedRandomly();
+        }
+
+        return random;
+    }
     SwingWarp swingWarp;
     RelaxedAtomic<double> swingAmount { 0.5 };
     std::array<std::vector<int>, numSteps> pingPongTables;

@@ -622,9 +622,13 @@ TEST (EngineModulationUnits, SmoothingFiltersTheUnitsChannel)
         EXPECT_LT (e.unit (1)[511], 1.0f);
     }
 
-    // Off: the channel passes unchanged.
+    // Off: the channel passes unchanged (a slot reads it: unread, it is not rendered).
     EngineRig e;
     e.rowsOff();
+    e.set ("modmtrx_u1_src", 3.0f);
+    e.set ("modmtrx_u1_dstmain", 3.0f);
+    e.set ("modmtrx_u1_dstcc", 20.0f);
+    e.set ("modmtrx_u1_dstdep", 1.0f);
     e.set ("mod1_engine", 0.0f);
     e.set ("mod1_lfo_wave", 6.0f);
     e.set ("mod1_lfo_rate", 0.0f);
@@ -632,6 +636,85 @@ TEST (EngineModulationUnits, SmoothingFiltersTheUnitsChannel)
     e.run (512);
     EXPECT_EQ (e.unit (0)[0], 1.0f);
     EXPECT_EQ (e.unit (0)[511], 1.0f);
+}
+
+// A unit no matrix slot reads skips its samples. Once a slot reads it - here in
+// the middle of a cycle, after blocks of odd lengths and blocks longer than
+// prepared - its samples are those it gives when read all along, for every
+// engine kind, and the display values it publishes meanwhile are the same.
+TEST (EngineModulationUnits, AUnitReadLateGivesTheSamplesOfOneReadThroughout)
+{
+    struct Case { int engine; float wave; };
+    const Case cases[] { { 0, 0.0f }, { 0, 3.0f }, { 0, 7.0f }, { 1, 0.0f }, { 2, 0.0f }, { 3, 0.0f }, { 4, 0.0f } };
+    constexpr int prepared = 256;
+    const int lengths[] { 256, 100, 700, 37, 256, 513, 5, 256 };
+    constexpr int switchBlock = 11;
+
+    auto route = [] (EngineRig& e)
+    {
+        e.set ("modmtrx_u1_src", 3.0f);      // unit 1
+        e.set ("modmtrx_u1_dstmain", 3.0f);  // a controller
+        e.set ("modmtrx_u1_dstcc", 20.0f);
+        e.set ("modmtrx_u1_dstdep", 1.0f);
+    };
+
+    for (const auto c : cases)
+    {
+        const EngineRig::Setup setup { 48000.0, prepared, 97.0, true };
+        EngineRig read (setup), late (setup);
+
+        for (auto* e : { &read, &late })
+        {
+            e->rowsOff();
+            e->set ("mod1_engine", (float) c.engine);
+            e->set ("mod1_lfo_wave", c.wave);
+            e->set ("mod1_lfo_rate", 0.61f);
+            e->set ("mod1_dlfo_rate", 0.61f);
+
+            for (auto& engine : e->engine.getModUnits().engines[0])
+                engine->setRandomSeed (77);
+        }
+
+        route (read);
+
+        for (int b = 0; b < 24; ++b)
+        {
+            if (b == switchBlock)
+                route (late);
+
+            const int n = lengths[b % 8];
+
+            for (auto* e : { &read, &late })
+            {
+                for (auto& engine : e->engine.getModUnits().engines[0])
+                    engine->requestDisplay();
+
+                e->run (n);
+            }
+
+            SCOPED_TRACE (testing::Message() << "engine " << c.engine << " wave " << c.wave << " block " << b);
+            EXPECT_EQ (late.display1.phase.load(), read.display1.phase.load());
+            EXPECT_EQ (late.display1.level.load(), read.display1.level.load());
+            EXPECT_EQ (late.display1.step.load(), read.display1.step.load());
+            EXPECT_EQ (late.display1.holdOutput.load(), read.display1.holdOutput.load());
+            EXPECT_EQ (late.display1.serial.load(), read.display1.serial.load());
+
+            if (b >= switchBlock)
+            {
+                // The channel holds the last piece of a block longer than prepared.
+                const int last = (n - 1) % prepared + 1;
+                ASSERT_TRUE (std::equal (late.unit (0), late.unit (0) + last, read.unit (0)));
+            }
+            else
+            {
+                EXPECT_EQ (late.unit (0)[0], 0.0f);   // nothing rendered
+            }
+        }
+
+        // Both drove their controller (the late one only once read).
+        EXPECT_FALSE (read.events.empty());
+        EXPECT_FALSE (late.events.empty());
+    }
 }
 
 // Unit 1 (LFO, Up, one cycle per bar at 120 bpm) drives the mod wheel at half

@@ -263,35 +263,48 @@ TEST (EngineMatrixOutput, ChannelBitsAreLimited)
     }
 }
 
-// The controller stream is written at the end of the buffer directly; the
+// The controller stream is gathered and merged with the buffer in one pass; the
 // result must be the buffer addEvent would build, also when notes of the rows
 // are already in it at later samples.
-TEST (EngineMatrixOutput, InOrderWritesBuildTheBufferAddEventBuilds)
+TEST (EngineMatrixOutput, MergedWritesBuildTheBufferAddEventBuilds)
 {
     struct Event { int kind, data1, data2, time; };
     const std::vector<Event> existing { { 0x90, 60, 100, 0 }, { 0x80, 60, 0, 200 }, { 0x90, 62, 90, 200 }, { 0x80, 62, 0, 511 } };
-    const std::vector<Event> added { { 0xb0, 1, 5, 0 }, { 0xb0, 7, 6, 132 }, { 0xb0, 7, 7, 200 }, { 0xe0, 0, 64, 264 },
-                                     { 0xb0, 1, 8, 396 }, { 0xb0, 1, 9, 511 }, { 0xb0, 2, 10, 511 }, { 0xb0, 3, 11, 600 } };
+    const std::vector<Event> ordered { { 0xb0, 1, 5, 0 }, { 0xb0, 7, 6, 132 }, { 0xb0, 7, 7, 200 }, { 0xe0, 0, 64, 264 },
+                                       { 0xb0, 1, 8, 396 }, { 0xb0, 1, 9, 511 }, { 0xb0, 2, 10, 511 }, { 0xb0, 3, 11, 600 } };
+    // More than it gathers at once, with steps back in time (a new run, or the
+    // all-notes-off at sample 0 after later events).
+    std::vector<Event> manyWithStepsBack;
+    for (int i = 0; i < 700; ++i)
+        manyWithStepsBack.push_back ({ 0xb0, i % 120, i % 128, i < 300 ? i * 2 : (i < 500 ? (i - 300) * 3 : 0) });
 
-    for (const bool withNotes : { false, true })
+    const std::vector<const std::vector<Event>*> lists { &ordered, &manyWithStepsBack };
+
+    for (const auto* added : lists)
     {
-        juce::MidiBuffer expected, actual;
-
-        if (withNotes)
-            for (auto* buffer : { &expected, &actual })
-                for (const auto& e : existing)
-                    buffer->addEvent (juce::MidiMessage (e.kind | 2, e.data1, e.data2), e.time);   // channel 3
-
-        OrderedMidiAppender appender (actual);
-
-        for (const auto& e : added)
+        for (const bool withNotes : { false, true })
         {
-            expected.addEvent (juce::MidiMessage (e.kind | 2, e.data1, e.data2), e.time);
-            appender.addChannelMessage (e.kind, 3, e.data1, e.data2, e.time);
-        }
+            juce::MidiBuffer expected, actual;
 
-        ASSERT_EQ (actual.data.size(), expected.data.size());
-        EXPECT_TRUE (std::equal (actual.data.begin(), actual.data.end(), expected.data.begin())) << "with notes " << withNotes;
-        EXPECT_EQ (actual.getNumEvents(), (int) (added.size() + (withNotes ? existing.size() : 0)));
+            if (withNotes)
+                for (auto* buffer : { &expected, &actual })
+                    for (const auto& e : existing)
+                        buffer->addEvent (juce::MidiMessage (e.kind | 2, e.data1, e.data2), e.time);   // channel 3
+
+            {
+                OrderedMidiAppender appender (actual);
+
+                for (const auto& e : *added)
+                {
+                    expected.addEvent (juce::MidiMessage (e.kind | 2, e.data1, e.data2), e.time);
+                    appender.addChannelMessage (e.kind, 3, e.data1, e.data2, e.time);
+                }
+            }
+
+            ASSERT_EQ (actual.data.size(), expected.data.size());
+            EXPECT_TRUE (std::equal (actual.data.begin(), actual.data.end(), expected.data.begin()))
+                << "with notes " << withNotes << ", " << added->size() << " added";
+            EXPECT_EQ (actual.getNumEvents(), (int) (added->size() + (withNotes ? existing.size() : 0)));
+        }
     }
 }

@@ -165,17 +165,9 @@ void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool p
     renderInPieces (output, display, playing, numSamples, ppq);
 }
 
-void QelModEng_Base::renderInPieces (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+template <typename Piece>
+void QelModEng_Base::forEachPiece (int numSamples, float ppq, Piece&& piece)
 {
-    if (output == nullptr || numSamples <= 0)
-        return;
-
-    if (preparedBlockSize <= 0)
-    {
-        std::fill (output, output + numSamples, 0.0f);
-        return;
-    }
-
     // A block longer than the prepared size (a host that announced less than it
     // sends) runs as consecutive prepared-size pieces at the advancing position.
     const bool split = numSamples > preparedBlockSize;
@@ -187,9 +179,43 @@ void QelModEng_Base::renderInPieces (float* output, ModUnitDisplay& display, boo
     {
         const int count = juce::jmin (preparedBlockSize, numSamples - done);
         const float position = done == 0 ? ppq : (float) ((double) ppq + (double) done / samplesPerBeat);
-        renderPiece (output + done, display, playing, count, position);
+        piece (done, count, position);
         done += count;
     }
+}
+
+void QelModEng_Base::advanceBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    if (! canSkipRendering())
+    {
+        renderBlock (output, display, playing, numSamples, ppq);
+        return;
+    }
+
+    if (numSamples <= 0 || preparedBlockSize <= 0)
+        return;
+
+    forEachPiece (numSamples, ppq, [&] (int, int count, float position)
+    {
+        skipPiece (display, playing, count, position);
+    });
+}
+
+void QelModEng_Base::renderInPieces (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+{
+    if (output == nullptr || numSamples <= 0)
+        return;
+
+    if (preparedBlockSize <= 0)
+    {
+        std::fill (output, output + numSamples, 0.0f);
+        return;
+    }
+
+    forEachPiece (numSamples, ppq, [&] (int done, int count, float position)
+    {
+        renderPiece (output + done, display, playing, count, position);
+    });
 }
 
 void QelModEng_Base::RampRate::applyTo (PhaseRamp& ramp) noexcept

@@ -75,6 +75,10 @@ public:
     virtual void resetPhase();
     // Renders a block of any length, in pieces the engine was prepared for.
     virtual void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
+    // For a block nobody reads: leaves the engine and the display exactly as
+    // renderBlock would, with output left undefined. Engines that can skip
+    // their per-sample work do (canSkipRendering); the others render into output.
+    void advanceBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
     virtual void setEngineParameter (const juce::String& parameterId, float value);
     // Every synced ramp of the engine takes its phase from the host position.
     virtual void syncPhaseToPpq (float ppq);
@@ -115,6 +119,11 @@ protected:
     virtual void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) = 0;
 
     void renderInPieces (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
+
+    // What renderPiece does to the engine's state and display, without
+    // writing samples; only called when canSkipRendering() is true.
+    virtual bool canSkipRendering() const noexcept { return false; }
+    virtual void skipPiece (ModUnitDisplay&, bool, int, float) {}
 
     // Position of an ID in parameterIds, -1 when not there. No allocation.
     int findParameterPosition (const juce::String& parameterId) const noexcept;
@@ -167,6 +176,10 @@ protected:
     float bpmForPieces = 120.0f;
 
 private:
+    // Calls piece (done, count, position) for consecutive prepared-size pieces.
+    template <typename Piece>
+    void forEachPiece (int numSamples, float ppq, Piece&& piece);
+
     void restartRamps() noexcept;
 
     std::array<PhaseRamp*, 2> ramps {};

@@ -313,7 +313,7 @@ const FloatCurveTable& QelModEng_DrawLFO::getCycleTable (int mode) noexcept
     return cycleTables[(size_t) mode];
 }
 
-void QelModEng_DrawLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_DrawLFO::beginPiece (bool resync, float ppq) noexcept
 {
     rate.applyTo (ramp);
 
@@ -327,10 +327,10 @@ void QelModEng_DrawLFO::renderPiece (float* output, ModUnitDisplay& display, boo
         interpMode = interpModeParameter.load();
         rebuildTable (interpMode);
     }
+}
 
-    renderPhaseRamp (ramp, ramp.buffer, n);
-    const float* phases = ramp.samples();
-    const float shown = phases[n - 1];
+void QelModEng_DrawLFO::readTable (const float* phases, float* output, int n) noexcept
+{
     const int mode = juce::jlimit (0, 2, interpMode);
 
     // A table with entries still unknown asks for those a read takes (mostly
@@ -361,11 +361,48 @@ void QelModEng_DrawLFO::renderPiece (float* output, ModUnitDisplay& display, boo
             workOutEntries (mode, first, last);
         });
     }
+}
+
+void QelModEng_DrawLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    beginPiece (resync, ppq);
+    renderPhaseRamp (ramp, ramp.buffer, n);
+    const float* phases = ramp.samples();
+    const float shown = phases[n - 1];
+    readTable (phases, output, n);
 
     if (takeDisplayRequest())
     {
         display.phase.store (std::isfinite (shown) ? (double) shown : 0.0);
         display.level.store ((double) juce::jlimit (0.0f, 1.0f, output[n - 1]));
         finishPublication (display);
+    }
+}
+
+// renderPiece without the samples: the table entries are worked out when a
+// read needs them, and every entry's value is fixed by the drawn levels, so
+// reading only the displayed sample leaves the table as reading all would.
+void QelModEng_DrawLFO::skipPiece (ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    beginPiece (resync, ppq);
+    const auto skipped = skipPhaseRamp (ramp, n);
+
+    if (takeDisplayRequest())
+    {
+        const float shown = skipped.phaseAt (n - 1);
+        float level = 0.0f;
+        readTable (&shown, &level, 1);
+        display.phase.store (std::isfinite (shown) ? (double) shown : 0.0);
+        display.level.store ((double) juce::jlimit (0.0f, 1.0f, level));
+        finishPublication (display);
+    }
+    else
+    {
+        // The count of blocks read since a change goes on.
+        const int mode = juce::jlimit (0, 2, interpMode);
+        auto& source = sources[(size_t) mode];
+
+        if (source.missing > 0 && ++source.blocksIncomplete >= blocksBeforeCompleting)
+            workOutEntries (mode, 0, tableEntries[(size_t) mode]);
     }
 }

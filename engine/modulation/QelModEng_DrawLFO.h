@@ -30,8 +30,14 @@ public:
 
 protected:
     void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    bool canSkipRendering() const noexcept override { return true; }
+    void skipPiece (ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
+    // The start of a piece, rendered or skipped: rate, position, table.
+    void beginPiece (bool resync, float ppq) noexcept;
+    // Reads phases into output through the playing mode's table.
+    void readTable (const float* phases, float* output, int n) noexcept;
     // The part of one of the spline's 256 points that depends only on the
     // count: its segment and the Hermite weights of the segment's two levels
     // and two tangents (tangent weights already times the knot spacing).

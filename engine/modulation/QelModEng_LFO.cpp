@@ -102,12 +102,39 @@ void QelModEng_LFO::renderPiece (float* output, ModUnitDisplay& display, bool re
         sanitiseOutput (output, n);
 
     if (takeDisplayRequest())
-    {
-        if (phasesSkipped)
-            shown = skipped.phaseAt (n - 1);
+        publish (display, phasesSkipped ? skipped.phaseAt (n - 1) : shown);
+}
 
-        display.phase.store (std::isfinite (shown) ? (double) shown : 0.0);
-        display.level.store ((double) heldLevel);
-        finishPublication (display);
+// renderPiece without the samples: the same phase, random draws and display.
+void QelModEng_LFO::skipPiece (ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    applyParameters();
+
+    if (resync)
+        syncPhaseToPpq (ppq);
+
+    const auto skipped = skipPhaseRamp (ramp, n);
+
+    if (wave >= randomWave)
+    {
+        const float p = ramp.phase;
+
+        if (lastPhase > p)
+        {
+            reseedRandomly();
+            heldLevel = random.nextFloat();
+        }
+
+        lastPhase = p;
     }
+
+    if (takeDisplayRequest())
+        publish (display, skipped.phaseAt (n - 1));
+}
+
+void QelModEng_LFO::publish (ModUnitDisplay& display, float shownPhase) noexcept
+{
+    display.phase.store (std::isfinite (shownPhase) ? (double) shownPhase : 0.0);
+    display.level.store ((double) heldLevel);
+    finishPublication (display);
 }

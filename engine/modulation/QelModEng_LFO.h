@@ -21,9 +21,12 @@ public:
 protected:
     void restartCycle() noexcept override;
     void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    bool canSkipRendering() const noexcept override { return true; }
+    void skipPiece (ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     void applyParameters() noexcept;
+    void publish (ModUnitDisplay& display, float shownPhase) noexcept;
 
     // Parameters as stored by any thread.
     std::atomic<int> waveParameter { 0 };

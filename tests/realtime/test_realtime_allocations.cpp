@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <tuple>
 
 using AllocationCounter::Scope;
 using AllocationCounter::ScopedCounting;
@@ -17,14 +18,27 @@ namespace
 {
 // Plays `blocks` blocks on the current thread, counting the callback and the
 // host's automation separately, with a short pause between blocks so the
-// message thread's timers get to run in between.
-void playCounted (StressRig& rig, int blocks)
+// message thread's timers get to run in between. With `unitsUnread` the
+// matrix slots take only the value rows and the units do not smooth, so the
+// units advance without rendering.
+void playCounted (StressRig& rig, int blocks, bool unitsUnread)
 {
+    static const int smoothing1 = StressRig::indexOf ("mod1_smth"), smoothing2 = StressRig::indexOf ("mod2_smth");
+
     for (int i = 0; i < blocks; ++i)
     {
         {
             const ScopedCounting counting (Scope::automation);
             rig.betweenBlocks();
+
+            if (unitsUnread)
+            {
+                for (int slot = 0; slot < 8; ++slot)
+                    rig.automatePlain (ParamIndex::matrixFirst + 8 * slot, (float) (1 + slot % 2));
+
+                rig.automatePlain (smoothing1, 0.0f);
+                rig.automatePlain (smoothing2, 0.0f);
+            }
         }
         {
             const ScopedCounting counting (Scope::blockCallback);
@@ -59,12 +73,14 @@ TEST (RealtimeAllocations, TheCounterSeesEveryKindOfHeapUse)
     EXPECT_EQ (AllocationCounter::get (Scope::blockCallback).allocations, 0);
 }
 
-class RealtimeAllocationsAtBlockSize : public ::testing::TestWithParam<int> {};
+// Block size; whether the units are read.
+class RealtimeAllocationsAtBlockSize : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterWarmUp)
 {
     Qeltrivexv2AudioProcessor processor;
-    const int blockSize = GetParam();
+    const int blockSize = std::get<0> (GetParam());
+    const bool unitsUnread = ! std::get<1> (GetParam());
     StressRig rig (processor, 48000.0, blockSize, (juce::uint32) blockSize);
 
     // Two rounds of every engine of both units: the first warms up (first-use
@@ -80,7 +96,7 @@ TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterW
         rig.makeEverythingActive();
 
         AllocationCounter::reset();
-        playCounted (rig, round);
+        playCounted (rig, round, unitsUnread);
         warmUpCallback = AllocationCounter::get (Scope::blockCallback);
         warmUpAutomation = AllocationCounter::get (Scope::automation);
         warmUpStacks = AllocationCounter::describeRecordedStacks();
@@ -88,7 +104,7 @@ TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterW
         AllocationCounter::reset();
         for (int i = 0; i < round; ++i)
         {
-            playCounted (rig, 1);
+            playCounted (rig, 1, unitsUnread);
             eventsOut += rig.getLastOutputEvents();
         }
         callback = AllocationCounter::get (Scope::blockCallback);
@@ -110,4 +126,5 @@ TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterW
     EXPECT_EQ (automation.deallocations, 0) << stacks;
 }
 
-INSTANTIATE_TEST_SUITE_P (BlockSizes, RealtimeAllocationsAtBlockSize, ::testing::Values (32, 512, 2048));
+INSTANTIATE_TEST_SUITE_P (BlockSizes, RealtimeAllocationsAtBlockSize,
+                          ::testing::Combine (::testing::Values (32, 512, 2048), ::testing::Bool()));
