@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
+#include <vector>
 
 namespace juce
 {
@@ -142,6 +145,45 @@ private:
     std::thread thread;
 };
 
+// Each visible component's own paint (without its children), timed and
+// summed by class and look; printed when QEL_BENCH_REPAINT_DETAIL is set.
+void printPaintCostByClass (juce::Component& editor, juce::Image& image)
+{
+    std::map<std::string, std::pair<double, int>> costs;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (! c.isVisible())
+            return;
+
+        constexpr int rounds = 20;
+        const auto origin = editor.getLocalPoint (&c, juce::Point<int>());
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+        {
+            juce::Graphics g (image);
+            g.setOrigin (origin);
+            g.reduceClipRegion (c.getLocalBounds());
+            c.paint (g);
+        }
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / rounds;
+        auto& entry = costs[std::string (typeid (c).name()) + " / " + typeid (c.getLookAndFeel()).name()];
+        entry.first += seconds;
+        ++entry.second;
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (editor);
+
+    std::vector<std::pair<double, std::string>> sorted;
+    for (const auto& [name, cost] : costs)
+        sorted.emplace_back (cost.first, name + " x" + std::to_string (cost.second));
+    std::sort (sorted.rbegin(), sorted.rend());
+    std::fprintf (stderr, "own paint per full repaint (ms), by class / look:\n");
+    for (size_t i = 0; i < sorted.size() && i < 25; ++i)
+        std::fprintf (stderr, "  %7.3f  %s\n", sorted[i].first * 1000.0, sorted[i].second.c_str());
+}
+
 void fullRepaintBenchmark (benchmark::State& state, float scale)
 {
     EditorHost host (scale, 0);
@@ -153,6 +195,9 @@ void fullRepaintBenchmark (benchmark::State& state, float scale)
         juce::Graphics g (image);
         editor.paintEntireComponent (g, true);
     }
+
+    if (std::getenv ("QEL_BENCH_REPAINT_DETAIL") != nullptr)
+        printPaintCostByClass (editor, image);
 
     state.counters["width"] = editor.getWidth();
     state.counters["height"] = editor.getHeight();
