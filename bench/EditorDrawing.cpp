@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -196,7 +197,8 @@ void fullRepaintBenchmark (benchmark::State& state, float scale)
         editor.paintEntireComponent (g, true);
     }
 
-    if (std::getenv ("QEL_BENCH_REPAINT_DETAIL") != nullptr)
+    static bool detailPrinted = false;   // the benchmark runs this more than once
+    if (std::getenv ("QEL_BENCH_REPAINT_DETAIL") != nullptr && ! std::exchange (detailPrinted, true))
         printPaintCostByClass (editor, image);
 
     state.counters["width"] = editor.getWidth();
