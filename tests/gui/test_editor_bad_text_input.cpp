@@ -74,7 +74,9 @@ TEST_F (EditorTextInput, PastedFilesThatAreNotStatesChangeNothing)
     processor->setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.75f);
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    runMessages();
+    // The tree's copy of the value and the preset name's modified mark follow
+    // on timers (up to 500 ms idle).
+    runMessages (700);
     const auto before = processor->getStateXml()->toString();
 
     // A preset file is a zip archive: its bytes start with "PK\3\4" and hold
