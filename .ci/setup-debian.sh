@@ -12,6 +12,8 @@ QEL_PACKAGES=(
     jalv jackd2 libjack-jackd2-dev
     # The prebuilt plug-in validator (../shared/tools/pluginval) at run time.
     libpng16-16 libjpeg62-turbo libasound2 libfreetype6 zlib1g libbrotli1
+    # lv2_validate (from lv2-dev) checks the LV2 bundle's Turtle files with sordi's sord_validate.
+    sordi
     # ./test.sh --fuzz: clang with libFuzzer and its sanitizer runtimes; llvm's symbolizer for readable crash stacks.
     clang-14 libclang-rt-14-dev llvm-14
     # The editor's embedded typefaces (Roboto); the real-window GUI tests run in a virtual X server.

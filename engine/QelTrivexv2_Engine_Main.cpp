@@ -540,13 +540,12 @@ void QelTrivexv2_Engine_Main::processPiece (const juce::MidiBuffer& in, int star
     const int channel = juce::jlimit (1, 16, midiChannel.load());
     const int snapshot = juce::jlimit (0, 11, keySnapshotIndex.load());
 
-    seq3->processValues (out, seq3Output, curvePointers.data(), modBuffer, slotPointers.data(), snapshotKeys,
-                         triggerState, snapshot, channel, playing, loopRestart, loopEndFlag, numSamples);
-    seq2->processValues (out, seq2Output, curvePointers.data(), modBuffer, slotPointers.data(), snapshotKeys,
-                         triggerState, snapshot, channel, playing, loopRestart, loopEndFlag, numSamples);
-    seq1->processNotes (out, curvePointers.data(), seq2Output, seq3Output, modBuffer, slotPointers.data(),
-                        transposeKeys, snapshotKeys, triggerState, snapshot, channel, playing, loopRestart,
-                        loopEndFlag, numSamples);
+    const RowBlock rowBlock { numSamples, playing, loopRestart, loopEndFlag, triggerState, curvePointers.data(),
+                              snapshot, channel };
+
+    seq3->processValues (seq3Output, rowBlock);
+    seq2->processValues (seq2Output, rowBlock);
+    seq1->processNotes (out, rowBlock, { seq2Output, seq3Output, modBuffer, slotPointers.data(), transposeKeys });
 
     // 6. Matrix output.
     matrixOutput->process (out, slotPointers.data(), seq2Output, seq3Output, modBuffer, playing, channel, numSamples);

@@ -251,274 +251,321 @@ void QelTrivexv2_SEQ1_Engine::publishTranspose (int semitones)
 }
 
 //==============================================================================
-void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* const* clockCurves,
-                                            const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output,
-                                            const juce::AudioBuffer<float>& modBuffer, ModAssignState* const* matrixSlots,
-                                            const KeyNoteEventList& transposeKeys, const KeyNoteEventList&,
-                                            const KeyTriggerState& trigger, int keySnapshotIndex, int midiChannel,
-                                            bool playing, int loopRestart, bool loopEndFlag, int numSamples)
+void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, const RowBlock& block, const NoteRowInputs& inputs)
 {
-    if (numSamples <= 0)
+    const int n = block.numSamples;
+
+    if (n <= 0)
         return;
 
-    const int n = numSamples;
-    snapshotIndex.store (clampSnapshot (keySnapshotIndex));
-    const int channel = juce::jlimit (1, 16, midiChannel);
+    snapshotIndex.store (clampSnapshot (block.snapshot));
+    const int channel = juce::jlimit (1, 16, block.midiChannel);
 
-    // Notes started on another channel end there, before anything new sounds.
-    for (int i = 0; i < numPendingNotes; )
-    {
-        if (pendingNotes[(size_t) i].channel != channel)
-        {
-            sendNoteOff (out, pendingNotes[(size_t) i], 0, n);
-            removePending (i);
-        }
-        else
-        {
-            ++i;
-        }
-    }
+    endNotesOnOtherChannels (out, channel, n);
 
-    // 2: row off or host stopped.
-    if (! settings.on.get() || ! playing)
+    if (! settings.on.get() || ! block.playing)
     {
         releaseAllPending (out, n - 1, n);
         setDisplayStep (-1);
         return;
     }
 
-    // 3: the value rows' outputs.
+    takeValueRowOutputs (inputs.seq2Output, inputs.seq3Output);
+    const auto clock = runBlockClock (block, clockCurveForBlock(), false);
+    const int change = clock.changeSample;
+    endNotesDue (out, n);
+
+    if (! clock.advances)
+    {
+        applyKeyTranspose (inputs.transposeKeys, change, false);
+        return;
+    }
+
+    const int step = stepToPlay (clock.clockStep);
+    const auto s = (size_t) step;
+    const auto& rec = records[(size_t) currentBank()][(size_t) currentSnapshot()];
+
+    // Lengths from the step change on; pending notes count from the next
+    // block's start, hence the change less the block's length.
+    const double stepSamples = (double) (float) stepLength.get() * (samplesPerBeat.get() * 0.25);
+    const int tiedLength = (change - n) + sampleCount (stepSamples * 2.0);
+
+    if (isMuted (rec, s))
+    {
+        stretchTiedNote (tiedLength);
+        applyKeyTranspose (inputs.transposeKeys, change, false);
+        setDisplayStep (step);
+        return;
+    }
+
+    cutNotesBeforeStep (out, change, n);
+    auto note = readStep (rec, s);
+    applyKeyTranspose (inputs.transposeKeys, change, true);
+
+    if (inputs.matrixSlots != nullptr)
+        applyMatrixTargets (note, inputs, change);
+
+    // A step that loses its draw is skipped.
+    if (note.probability < 1.0f && random.nextFloat() > note.probability)
+    {
+        stretchTiedNote (tiedLength);
+        setDisplayStep (step);
+        return;
+    }
+
+    const int length = note.tie ? tiedLength
+                                : juce::jmax ((change - n) + sampleCount (stepSamples * (double) note.gate), 10);
+    const PendingNote started { noteNumber (note, rec.pitch[s].get()), length, note.tie, channel };
+    const auto velocity = juce::MidiMessage::floatValueToMidiByte (unitValue (note.velocity, 0.0f));
+    startNote (out, started, velocity, juce::jlimit (0, n - 1, change), n);
+    setDisplayStep (step);
+}
+
+// Notes started on another channel end there, at the block's start, before
+// anything new sounds.
+void QelTrivexv2_SEQ1_Engine::endNotesOnOtherChannels (juce::MidiBuffer& out, int channel, int numSamples)
+{
+    for (int i = 0; i < numPendingNotes; )
+    {
+        if (pendingNotes[(size_t) i].channel != channel)
+        {
+            sendNoteOff (out, pendingNotes[(size_t) i], 0, numSamples);
+            removePending (i);
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
+// Pending notes that end in this block end; the others count the block off.
+void QelTrivexv2_SEQ1_Engine::endNotesDue (juce::MidiBuffer& out, int numSamples)
+{
+    for (int i = 0; i < numPendingNotes; )
+    {
+        auto& pending = pendingNotes[(size_t) i];
+
+        if (pending.samplesLeft <= numSamples)
+        {
+            sendNoteOff (out, pending, pending.samplesLeft, numSamples);
+            removePending (i);
+        }
+        else
+        {
+            pending.samplesLeft -= numSamples;
+            ++i;
+        }
+    }
+}
+
+void QelTrivexv2_SEQ1_Engine::takeValueRowOutputs (const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output) noexcept
+{
     seq2Active = seq2Output.target > 0;
     seq2Target = seq2Active ? seq2Output.target : 0;
     seq2Value = seq2Active ? unitValue (seq2Output.value, 0.0f) : 0.0f;
     seq3Active = seq3Output.target > 0;
     seq3Target = seq3Active ? seq3Output.target : 0;
     seq3Value = seq3Active ? unitValue (seq3Output.value, 0.0f) : 0.0f;
+}
 
-    // The value of the first row (SEQ2 before SEQ3) that drives the given target.
-    auto rowOverride = [this] (int targetCode, float& value) noexcept
-    {
-        if (seq2Target == targetCode) { value = seq2Value; return true; }
-        if (seq3Target == targetCode) { value = seq3Value; return true; }
-        return false;
-    };
+bool QelTrivexv2_SEQ1_Engine::valueRowOverride (int targetCode, float& value) const noexcept
+{
+    if (seq2Target == targetCode) { value = seq2Value; return true; }
+    if (seq3Target == targetCode) { value = seq3Value; return true; }
+    return false;
+}
 
-    // 4: clock curve.
+int QelTrivexv2_SEQ1_Engine::clockCurveForBlock() const noexcept
+{
     int curveIndex = clockCurveIndex.get();
     float rowValue = 0.0f;
-    if (rowOverride (RowTarget::clockCurve, rowValue))
+
+    if (valueRowOverride (RowTarget::clockCurve, rowValue))
         curveIndex = juce::jmin ((int) std::trunc ((double) rowValue * clockCurveChoices), 8);
 
-    // 5: the clock.
-    const auto clock = runBlockClock (clockCurves, curveIndex, trigger, loopRestart, loopEndFlag, n, false);
-    const int change = clock.changeSample;
+    return curveIndex;
+}
 
-    // 6: pending notes that end in this block.
-    for (int i = 0; i < numPendingNotes; )
-    {
-        auto& pending = pendingNotes[(size_t) i];
-
-        if (pending.samplesLeft <= n)
-        {
-            sendNoteOff (out, pending, pending.samplesLeft, n);
-            removePending (i);
-        }
-        else
-        {
-            pending.samplesLeft -= n;
-            ++i;
-        }
-    }
-
-    auto transposeKeyApplies = [&]
-    {
-        return ! transposeKeys.isEmpty() && change >= transposeKeys.getLast().samplePosition;
-    };
-
-    auto keyTranspose = [&]
-    {
-        return juce::jlimit (-12, 12, (int) transposeKeys.getLast().value);
-    };
-
-    // 7: no step in this block.
-    if (! clock.advances)
-    {
-        if (transposeKeyApplies())
-            transpose = keyTranspose();
+// The transposition of the block's last transposition key note takes effect
+// when that note lies at or before the step change. publish: the shared scale
+// state learns of it too (only where a step is about to sound).
+void QelTrivexv2_SEQ1_Engine::applyKeyTranspose (const KeyNoteEventList& keys, int changeSample, bool publish)
+{
+    if (keys.isEmpty() || changeSample < keys.getLast().samplePosition)
         return;
-    }
 
-    // 8: direction and window.
+    const int semitones = juce::jlimit (-12, 12, (int) keys.getLast().value);
+    transpose = semitones;
+
+    if (publish)
+        publishTranspose (semitones);
+}
+
+// The step the clock step leads to, in the direction and window the row's
+// settings or the value rows give.
+int QelTrivexv2_SEQ1_Engine::stepToPlay (int clockStepNow)
+{
     int direction = settings.direction.get();
     const int size = settings.size.get();
     int window = size + 1;
+    float rowValue = 0.0f;
 
-    if (rowOverride (RowTarget::direction, rowValue))
+    if (valueRowOverride (RowTarget::direction, rowValue))
         direction = juce::jlimit (0, 5, (int) std::trunc ((double) rowValue * directionChoices));
 
-    if (rowOverride (RowTarget::size, rowValue))
+    if (valueRowOverride (RowTarget::size, rowValue))
     {
         const float k = std::trunc (((float) window - 0.01f) * rowValue);
         window = k < 0.0f ? 1 : juce::jmin (size, (int) k) + 1;
     }
 
-    // 9: the step.
-    const int step = nextStepIndex (clock.clockStep, direction, settings.start.get(), window, passCount, stepWrap.data());
-    const auto s = (size_t) step;
-    const auto& rec = records[(size_t) currentBank()][(size_t) currentSnapshot()];
+    return nextStepIndex (clockStepNow, direction, settings.start.get(), window, passCount, stepWrap.data());
+}
 
-    const float stepLengthF = (float) stepLength.get();
-    const double sixteenth = samplesPerBeat.get() * 0.25;
-    auto tiedLength = [&] { return (change - n) + sampleCount ((double) stepLengthF * sixteenth * 2.0); };
-
-    // 17: a skipped step stretches a kept tied note to two step lengths.
-    auto skip = [&]
-    {
-        if (numPendingNotes > 0 && pendingNotes[(size_t) numPendingNotes - 1].tie)
-            pendingNotes[(size_t) numPendingNotes - 1].samplesLeft = tiedLength();
-    };
-
-    // 10: mute.
+bool QelTrivexv2_SEQ1_Engine::isMuted (const NoteRowRecord& rec, size_t s) const noexcept
+{
     bool muted = rec.mute[s].get();
-    if (rowOverride (RowTarget::mute, rowValue))
+    float rowValue = 0.0f;
+
+    if (valueRowOverride (RowTarget::mute, rowValue))
         muted = rowValue >= 0.5f;
 
-    if (muted)
+    return muted;
+}
+
+// A skipped step stretches a kept tied note to two step lengths.
+void QelTrivexv2_SEQ1_Engine::stretchTiedNote (int tiedLength) noexcept
+{
+    if (numPendingNotes > 0 && pendingNotes[(size_t) numPendingNotes - 1].tie)
+        pendingNotes[(size_t) numPendingNotes - 1].samplesLeft = tiedLength;
+}
+
+// Other notes end one sample before the step; a tied last note stays.
+void QelTrivexv2_SEQ1_Engine::cutNotesBeforeStep (juce::MidiBuffer& out, int changeSample, int numSamples)
+{
+    if (numPendingNotes == 0)
+        return;
+
+    const int cutSample = juce::jmax (changeSample - 1, 0);
+
+    if (! pendingNotes[(size_t) numPendingNotes - 1].tie)
     {
-        skip();
-        if (transposeKeyApplies())
-            transpose = keyTranspose();
-        setDisplayStep (step);
+        releaseAllPending (out, cutSample, numSamples);
         return;
     }
 
-    // 11: other notes end one sample before the step, a tied last note stays.
-    if (numPendingNotes > 0)
-    {
-        const int cutSample = juce::jmax (change - 1, 0);
+    const auto kept = pendingNotes[(size_t) numPendingNotes - 1];
+    for (int i = 0; i < numPendingNotes - 1; ++i)
+        sendNoteOff (out, pendingNotes[(size_t) i], cutSample, numSamples);
+    pendingNotes[0] = kept;
+    numPendingNotes = 1;
+}
 
-        if (! pendingNotes[(size_t) numPendingNotes - 1].tie)
-        {
-            releaseAllPending (out, cutSample, n);
-        }
-        else
-        {
-            const auto kept = pendingNotes[(size_t) numPendingNotes - 1];
-            for (int i = 0; i < numPendingNotes - 1; ++i)
-                sendNoteOff (out, pendingNotes[(size_t) i], cutSample, n);
-            pendingNotes[0] = kept;
-            numPendingNotes = 1;
-        }
+// The step's record values, each replaced where a value row drives it.
+QelTrivexv2_SEQ1_Engine::NoteStep QelTrivexv2_SEQ1_Engine::readStep (const NoteRowRecord& rec, size_t s) const noexcept
+{
+    NoteStep step;
+    float rowValue = 0.0f;
+
+    step.tie = rec.tie[s].get();
+    if (valueRowOverride (RowTarget::slur, rowValue))
+        step.tie = rowValue >= 0.5f;
+
+    step.range = knobRange.get();
+    if (valueRowOverride (RowTarget::knobRange, rowValue))
+        step.range = juce::jlimit (11.9999f, 59.9999f, (std::floor (rowValue * knobRangeChoices) + 1.0f) * 12.0f - 0.0001f);
+
+    step.octave = juce::jlimit (0, 4, rec.octave[s].get());
+    if (valueRowOverride (RowTarget::octave, rowValue))
+        step.octave = juce::jlimit (0, 4, (int) std::trunc ((double) rowValue * octaveChoices));
+
+    step.gate = rec.gate[s].get();
+    if (valueRowOverride (RowTarget::gate, rowValue))
+        step.gate = rowValue;
+
+    step.velocity = rec.velocity[s].get();
+    if (valueRowOverride (RowTarget::velocity, rowValue))
+        step.velocity = rowValue;
+
+    step.probability = rec.probability[s].get();
+    if (valueRowOverride (RowTarget::probability, rowValue))
+        step.probability = rowValue;
+
+    return step;
+}
+
+// The matrix slots' SEQ1 targets add their contributions, target by target
+// (octave, pitch, velocity, gate, probability) and slot by slot, each read at
+// the step change.
+void QelTrivexv2_SEQ1_Engine::applyMatrixTargets (NoteStep& step, const NoteRowInputs& inputs, int changeSample) noexcept
+{
+    auto* const* matrixSlots = inputs.matrixSlots;
+    bool anySeqTarget = false;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto* slot = matrixSlots[i];
+        matrixTargets[(size_t) i] = slot != nullptr ? slot->seqTarget.load (std::memory_order_relaxed) : 0;
+        anySeqTarget = anySeqTarget || (slot != nullptr && slot->seqTargetActive.load (std::memory_order_relaxed));
     }
 
-    // 12: step properties.
-    bool tie = rec.tie[s].get();
-    if (rowOverride (RowTarget::slur, rowValue))
-        tie = rowValue >= 0.5f;
+    if (! anySeqTarget)
+        return;
 
-    float range = knobRange.get();
-    if (rowOverride (RowTarget::knobRange, rowValue))
-        range = juce::jlimit (11.9999f, 59.9999f, (std::floor (rowValue * knobRangeChoices) + 1.0f) * 12.0f - 0.0001f);
+    const auto& modBuffer = inputs.modBuffer;
 
-    int octave = juce::jlimit (0, 4, rec.octave[s].get());
-    if (rowOverride (RowTarget::octave, rowValue))
-        octave = juce::jlimit (0, 4, (int) std::trunc ((double) rowValue * octaveChoices));
-
-    float gate = rec.gate[s].get();
-    if (rowOverride (RowTarget::gate, rowValue))
-        gate = rowValue;
-
-    float velocity = rec.velocity[s].get();
-    if (rowOverride (RowTarget::velocity, rowValue))
-        velocity = rowValue;
-
-    float probability = rec.probability[s].get();
-    if (rowOverride (RowTarget::probability, rowValue))
-        probability = rowValue;
-
-    // 13: a transposition key at or before the step.
-    if (transposeKeyApplies())
+    auto modSample = [&] (int channelIndex)
     {
-        const int semitones = keyTranspose();
-        transpose = semitones;
-        publishTranspose (semitones);
-    }
+        if (channelIndex < modBuffer.getNumChannels() && changeSample >= 0 && changeSample < modBuffer.getNumSamples())
+            return modBuffer.getSample (channelIndex, changeSample);
+        return 0.0f;
+    };
 
-    // 14: the matrix slots' SEQ1 targets.
-    float pitchOffset = 0.0f;
-
-    if (matrixSlots != nullptr)
+    for (int code = 1; code <= 5; ++code)
     {
-        bool anySeqTarget = false;
         for (int i = 0; i < 8; ++i)
         {
             auto* slot = matrixSlots[i];
-            matrixTargets[(size_t) i] = slot != nullptr ? slot->seqTarget.load (std::memory_order_relaxed) : 0;
-            anySeqTarget = anySeqTarget || (slot != nullptr && slot->seqTargetActive.load (std::memory_order_relaxed));
-        }
+            if (slot == nullptr || matrixTargets[(size_t) i] != code)
+                continue;
 
-        if (anySeqTarget)
-        {
-            auto modSample = [&] (int channelIndex)
+            float source = 0.0f;
+            switch (slot->source.load (std::memory_order_relaxed))
             {
-                if (channelIndex < modBuffer.getNumChannels() && change >= 0 && change < modBuffer.getNumSamples())
-                    return modBuffer.getSample (channelIndex, change);
-                return 0.0f;
-            };
+                case 1: source = inputs.seq2Output.value; break;
+                case 2: source = inputs.seq3Output.value; break;
+                case 3: source = modSample (0); break;
+                case 4: source = modSample (1); break;
+                default: break;
+            }
 
-            for (int code = 1; code <= 5; ++code)
+            const float minimum = slot->sourceMin.load (std::memory_order_relaxed);
+            float m = ((1.0f - minimum) * source * slot->sourceRange.load (std::memory_order_relaxed) + minimum)
+                      * slot->depth.load (std::memory_order_relaxed);
+            m = juce::jlimit (-1.0f, 1.0f, finiteOr (m, 0.0f));   // the contribution's own range
+
+            switch (code)
             {
-                for (int i = 0; i < 8; ++i)
-                {
-                    auto* slot = matrixSlots[i];
-                    if (slot == nullptr || matrixTargets[(size_t) i] != code)
-                        continue;
-
-                    float source = 0.0f;
-                    switch (slot->source.load (std::memory_order_relaxed))
-                    {
-                        case 1: source = seq2Output.value; break;
-                        case 2: source = seq3Output.value; break;
-                        case 3: source = modSample (0); break;
-                        case 4: source = modSample (1); break;
-                        default: break;
-                    }
-
-                    const float minimum = slot->sourceMin.load (std::memory_order_relaxed);
-                    float m = ((1.0f - minimum) * source * slot->sourceRange.load (std::memory_order_relaxed) + minimum)
-                              * slot->depth.load (std::memory_order_relaxed);
-                    m = juce::jlimit (-1.0f, 1.0f, finiteOr (m, 0.0f));   // the contribution's own range
-
-                    switch (code)
-                    {
-                        case 1: octave = juce::jlimit (0, 4, octave + (int) std::trunc (((double) m + 1.0) * octaveChoices - octaveChoices)); break;
-                        case 2: pitchOffset = juce::jlimit (-1.0f, 1.0f, pitchOffset + m); break;
-                        case 3: velocity = juce::jlimit (0.0f, 1.0f, velocity + m); break;
-                        case 4: gate = juce::jlimit (0.0f, 1.0f, gate + m); break;
-                        default: probability = juce::jlimit (0.0f, 1.0f, probability + m); break;
-                    }
-                }
+                case 1: step.octave = juce::jlimit (0, 4, step.octave + (int) std::trunc (((double) m + 1.0) * octaveChoices - octaveChoices)); break;
+                case 2: step.pitchOffset = juce::jlimit (-1.0f, 1.0f, step.pitchOffset + m); break;
+                case 3: step.velocity = juce::jlimit (0.0f, 1.0f, step.velocity + m); break;
+                case 4: step.gate = juce::jlimit (0.0f, 1.0f, step.gate + m); break;
+                default: step.probability = juce::jlimit (0.0f, 1.0f, step.probability + m); break;
             }
         }
     }
+}
 
-    // 15: probability.
-    if (probability < 1.0f)
-    {
-        if (random.nextFloat() > probability)
-        {
-            skip();
-            setDisplayStep (step);
-            return;
-        }
-    }
+// The knob's semitones (moved by the matrix's pitch offset), the octave and
+// the row's shift, transposed before or after the scale quantises it.
+int QelTrivexv2_SEQ1_Engine::noteNumber (const NoteStep& step, float pitch) const
+{
+    int knobSemitones = (int) std::trunc (step.range * pitch);
+    if (step.pitchOffset != 0.0f)
+        knobSemitones = clampNote ((int) std::floor (step.pitchOffset * 59.9999f) + knobSemitones);
 
-    // 16: the note.
-    int knobSemitones = (int) std::trunc (range * rec.pitch[s].get());
-    if (pitchOffset != 0.0f)
-        knobSemitones = clampNote ((int) std::floor (pitchOffset * 59.9999f) + knobSemitones);
-
-    int note = clampNote (octaveShift.get() + knobSemitones + 12 * octave + 24);
+    int note = clampNote (octaveShift.get() + knobSemitones + 12 * step.octave + 24);
     const int semitones = transpose.get();
     const bool transposeAfter = transposeAfterScale.get() != 0;
 
@@ -530,36 +577,30 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, ClockCurve* c
     if (transposeAfter)
         note = clampNote (note + semitones);
 
-    const int length = tie ? tiedLength()
-                           : juce::jmax ((change - n) + sampleCount ((double) stepLengthF * sixteenth * (double) gate), 10);
+    return note;
+}
 
-    const auto velocityByte = juce::MidiMessage::floatValueToMidiByte (unitValue (velocity, 0.0f));
-    const int noteOnSample = juce::jlimit (0, n - 1, change);
-
-    if (numPendingNotes == 0)
-    {
-        out.addEvent (juce::MidiMessage::noteOn (channel, note, velocityByte), noteOnSample);
-        addPending (out, { note, length, tie, channel }, n);
-    }
-    else
+// The note sounds from the step change. A kept tied note of the same pitch
+// goes on sounding with the new length instead; one of another pitch that
+// would last as long as the new note ends halfway through it.
+void QelTrivexv2_SEQ1_Engine::startNote (juce::MidiBuffer& out, const PendingNote& note, juce::uint8 velocity,
+                                         int noteOnSample, int numSamples)
+{
+    if (numPendingNotes > 0)
     {
         auto& kept = pendingNotes[(size_t) numPendingNotes - 1];
 
-        if (kept.note == note)
+        if (kept.note == note.note)
         {
-            // The tied note goes on sounding.
-            kept.samplesLeft = length;
-            kept.tie = tie;
+            kept.samplesLeft = note.samplesLeft;
+            kept.tie = note.tie;
+            return;
         }
-        else
-        {
-            if (length <= kept.samplesLeft)
-                kept.samplesLeft = length / 2;
 
-            out.addEvent (juce::MidiMessage::noteOn (channel, note, velocityByte), noteOnSample);
-            addPending (out, { note, length, tie, channel }, n);
-        }
+        if (note.samplesLeft <= kept.samplesLeft)
+            kept.samplesLeft = note.samplesLeft / 2;
     }
 
-    setDisplayStep (step);
+    out.addEvent (juce::MidiMessage::noteOn (note.channel, note.note, velocity), noteOnSample);
+    addPending (out, note, numSamples);
 }

@@ -36,6 +36,16 @@ struct PendingNote
     int channel = 1;       // the channel its note-on went out on
 };
 
+// What the note row reads in a block besides its own state.
+struct NoteRowInputs
+{
+    const RowOutputRecord& seq2Output;          // the value rows' outputs of the same block
+    const RowOutputRecord& seq3Output;
+    const juce::AudioBuffer<float>& modBuffer;  // the modulation units' signals
+    ModAssignState* const* matrixSlots;         // the eight matrix slots, or null: no matrix
+    const KeyNoteEventList& transposeKeys;      // the block's transposition key notes
+};
+
 // SEQ1, the note row.
 class QelTrivexv2_SEQ1_Engine : public QelTrivexv2_SEQEngineBase
 {
@@ -45,14 +55,9 @@ public:
     explicit QelTrivexv2_SEQ1_Engine (std::shared_ptr<SharedScaleState> scaleState);
     ~QelTrivexv2_SEQ1_Engine() override;
 
-    // One block on the audio thread. clockCurves and matrixSlots point to eight
-    // entries each (either may be null: no curves, no matrix).
-    void processNotes (juce::MidiBuffer& out, ClockCurve* const* clockCurves /*8*/,
-                       const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output,
-                       const juce::AudioBuffer<float>& modBuffer, ModAssignState* const* matrixSlots /*8*/,
-                       const KeyNoteEventList& transposeKeys, const KeyNoteEventList& snapshotKeys,
-                       const KeyTriggerState& trigger, int keySnapshotIndex, int midiChannel,
-                       bool playing, int loopRestart, bool loopEndFlag, int numSamples);
+    // One block on the audio thread: ends the notes due, and when the clock
+    // brings a step that sounds, starts its note.
+    void processNotes (juce::MidiBuffer& out, const RowBlock& block, const NoteRowInputs& inputs);
 
     void setStepFromParameter (const juce::String& parameterId, float value) override;
 
@@ -67,6 +72,37 @@ public:
     const PendingNote& getPendingNote (int i) const noexcept { return pendingNotes[(size_t) i]; }
 
 private:
+    // One step's note as it will sound: the record's values, changed by the
+    // value rows and the matrix.
+    struct NoteStep
+    {
+        bool tie = false;
+        float range = 12.0f;        // semitones of the pitch knob's travel
+        int octave = 2;             // 0..4
+        float gate = 0.5f;
+        float velocity = 0.0f;
+        float probability = 1.0f;
+        float pitchOffset = 0.0f;   // the matrix's, -1..1
+    };
+
+    // The steps of a block, in the order processNotes takes them.
+    void endNotesOnOtherChannels (juce::MidiBuffer& out, int channel, int numSamples);
+    void takeValueRowOutputs (const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output) noexcept;
+    int clockCurveForBlock() const noexcept;
+    void endNotesDue (juce::MidiBuffer& out, int numSamples);
+    void applyKeyTranspose (const KeyNoteEventList& keys, int changeSample, bool publish);
+    int stepToPlay (int clockStepNow);
+    bool isMuted (const NoteRowRecord& rec, size_t step) const noexcept;
+    void stretchTiedNote (int tiedLength) noexcept;
+    void cutNotesBeforeStep (juce::MidiBuffer& out, int changeSample, int numSamples);
+    NoteStep readStep (const NoteRowRecord& rec, size_t step) const noexcept;
+    void applyMatrixTargets (NoteStep& step, const NoteRowInputs& inputs, int changeSample) noexcept;
+    int noteNumber (const NoteStep& step, float pitch) const;
+    void startNote (juce::MidiBuffer& out, const PendingNote& note, juce::uint8 velocity, int noteOnSample, int numSamples);
+
+    // The value of the first value row (SEQ2 before SEQ3) that drives the target.
+    bool valueRowOverride (int targetCode, float& value) const noexcept;
+
     void buildSeq1IdList();
     void sendNoteOff (juce::MidiBuffer& out, const PendingNote& note, int samplePosition, int numSamples);
     void releaseAllPending (juce::MidiBuffer& out, int samplePosition, int numSamples);

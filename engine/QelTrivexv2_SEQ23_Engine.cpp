@@ -83,13 +83,9 @@ void QelTrivexv2_SEQ23_Engine::setValueRowParameter (int bankIndex, int snapshot
         setClockCurveParameter (v);
 }
 
-void QelTrivexv2_SEQ23_Engine::processValues (juce::MidiBuffer&, RowOutputRecord& output, ClockCurve* const* clockCurves,
-                                              const juce::AudioBuffer<float>&, ModAssignState* const*,
-                                              const KeyNoteEventList&, const KeyTriggerState& trigger,
-                                              int keySnapshotIndex, int, bool playing, int loopRestart,
-                                              bool loopEndFlag, int numSamples)
+void QelTrivexv2_SEQ23_Engine::processValues (RowOutputRecord& output, const RowBlock& block)
 {
-    snapshotIndex.store (clampSnapshot (keySnapshotIndex));
+    snapshotIndex.store (clampSnapshot (block.snapshot));
 
     auto holdLast = [&]
     {
@@ -99,7 +95,7 @@ void QelTrivexv2_SEQ23_Engine::processValues (juce::MidiBuffer&, RowOutputRecord
         output.previousValue = lastValue;
     };
 
-    if (! settings.on.get() || ! playing)
+    if (! settings.on.get() || ! block.playing)
     {
         setDisplayStep (-1);
         output.target = 0;
@@ -109,14 +105,13 @@ void QelTrivexv2_SEQ23_Engine::processValues (juce::MidiBuffer&, RowOutputRecord
         return;
     }
 
-    if (numSamples <= 0)
+    if (block.numSamples <= 0)
     {
         holdLast();
         return;
     }
 
-    const auto clock = runBlockClock (clockCurves, clockCurveIndex.get(), trigger, loopRestart, loopEndFlag,
-                                      numSamples, true);
+    const auto clock = runBlockClock (block, clockCurveIndex.get(), true);
 
     if (! clock.advances)
     {

@@ -5,8 +5,6 @@
 
 #include "engine/QelTrivexv2_SEQEngineBase.h"
 
-class ModAssignState;
-
 // The step data of one SEQ2/SEQ3 snapshot.
 struct ValueRowRecord
 {
@@ -24,11 +22,8 @@ public:
     explicit QelTrivexv2_SEQ23_Engine (int rowIndex);   // 0 = SEQ2, 1 = SEQ3
     ~QelTrivexv2_SEQ23_Engine() override;
 
-    void processValues (juce::MidiBuffer& out, RowOutputRecord& output, ClockCurve* const* clockCurves,
-                        const juce::AudioBuffer<float>& modBuffer, ModAssignState* const* matrixSlots,
-                        const KeyNoteEventList& snapshotKeys, const KeyTriggerState& trigger,
-                        int keySnapshotIndex, int midiChannel, bool playing, int loopRestart,
-                        bool loopEndFlag, int numSamples);
+    // One block on the audio thread: writes the row's output of the block.
+    void processValues (RowOutputRecord& output, const RowBlock& block);
 
     void setStepFromParameter (const juce::String& parameterId, float value) override;
 

@@ -341,25 +341,55 @@ int QelTrivexv2_SEQEngineBase::randomWalkStep (int, int start, int window, int* 
 
 //==============================================================================
 QelTrivexv2_SEQEngineBase::ClockResult
-QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int curveIndex, const KeyTriggerState& trigger,
-                                          int restartOffset, bool holdFlag, int numSamples, bool holdAtLastStep)
+QelTrivexv2_SEQEngineBase::runBlockClock (const RowBlock& block, int curveIndex, bool holdAtLastStep)
 {
-    ClockResult result;
+    const int numSamples = block.numSamples;
 
     if (numSamples <= 0)
-        return result;
+        return {};
 
-    double increment = phaseIncrement.get();
-    if (! std::isfinite (increment) || increment < 0.0)
-        increment = 0.0;
+    const double increment = clockIncrement();
+    const bool restarts = block.loopRestart >= 0;
+    const auto steps = bentStepsForBlock (block.clockCurves, curveIndex);
 
-    if (! std::isfinite (phase) || phase < 0.0 || phase >= 1.0)
-        phase = wrapPhase (phase);
+    // Near the loop's end the step holds: no change is looked for.
+    const auto change = advanceClock (steps, increment, numSamples, ! restarts && ! block.loopEnd);
 
+    int changeSample = -1;
+    bool changed = false;
+
+    if (restarts)
+    {
+        changed = restartClockAt (block.loopRestart, numSamples, increment);
+
+        if (changed)
+            changeSample = juce::jmin (block.loopRestart, numSamples - 1);
+    }
+    else
+    {
+        changed = takeStepChange (change, holdAtLastStep);
+
+        if (changed)
+            changeSample = change.sample;
+    }
+
+    return applyKeyTrigger (block.trigger, changed, changeSample, numSamples);
+}
+
+double QelTrivexv2_SEQEngineBase::clockIncrement() const noexcept
+{
+    const double increment = phaseIncrement.get();
+    return std::isfinite (increment) && increment >= 0.0 ? increment : 0.0;
+}
+
+QelTrivexv2_SEQEngineBase::BentSteps
+QelTrivexv2_SEQEngineBase::bentStepsForBlock (ClockCurve* const* clockCurves, int curveIndex)
+{
     ClockCurve* curve = nullptr;
     if (clockCurves != nullptr && curveIndex >= 1 && curveIndex <= numClockCurves)
         curve = clockCurves[curveIndex - 1];
 
+    // The maps compute the few points the block's readings need on demand.
     if (curve != nullptr)
         curve->buildCurveTable();
 
@@ -367,29 +397,32 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
     if (swingOn)
         buildSwingWarpTable (swingWarp);
 
-    // 1-3: ramp, curve and swing. Only two things are read from the bent
-    // phases: the bent phase of the last sample, and the first sample whose
-    // step differs from the step at the start, which matters only when the
-    // step at the end differs too. So the phases are bent only for the last
-    // sample and, when needed, for the few samples the search for that first
-    // change looks at.
-    const int stepAtStart = clockStep;
-    // The maps compute the few points these readings need on demand.
-    const ClockCurve* curveMap = curve;
-    const SwingWarp* swingMap = swingOn ? &swingWarp : nullptr;
+    return { curve, swingOn ? &swingWarp : nullptr };
+}
 
-    auto stepAt = [curveMap, swingMap] (double ramp) noexcept
-    {
-        double bent = wrapPhase (ramp);
+int QelTrivexv2_SEQEngineBase::BentSteps::stepAt (double ramp) const noexcept
+{
+    double bent = wrapPhase (ramp);
 
-        if (curveMap != nullptr)
-            bent = curveMap->lookup (bent);
+    if (curve != nullptr)
+        bent = curve->lookup (bent);
 
-        if (swingMap != nullptr)
-            bent = swingMap->lookup (bent);
+    if (swing != nullptr)
+        bent = swing->lookup (bent);
 
-        return stepOfPhase (bent);
-    };
+    return stepOfPhase (bent);
+}
+
+// Only two things are read from the bent phases: the bent phase of the last
+// sample, and the first sample whose step differs from the step at the start,
+// which matters only when the step at the end differs too. So the phases are
+// bent only for the last sample and, when needed, for the few samples the
+// search for that first change looks at.
+QelTrivexv2_SEQEngineBase::StepChange
+QelTrivexv2_SEQEngineBase::advanceClock (const BentSteps& steps, double increment, int numSamples, bool findChange)
+{
+    if (! std::isfinite (phase) || phase < 0.0 || phase >= 1.0)
+        phase = wrapPhase (phase);
 
     // The ramp's sums are read through their stretches where the search can
     // use them (no sum per sample at all); otherwise they are added one by one.
@@ -408,85 +441,93 @@ QelTrivexv2_SEQEngineBase::runBlockClock (ClockCurve* const* clockCurves, int cu
             p += increment;
     }
 
-    const int lastStep = stepAt (p);
+    const int lastStep = steps.stepAt (p);
     phase = wrapPhase (p);
 
-    int scanSample = -1, scanStep = -1;
+    if (! findChange || lastStep == clockStep)
+        return {};
 
-    if (restartOffset < 0 && ! holdFlag && lastStep != stepAtStart)
+    return firstChangeInBlock (steps, startRamp, increment, numSamples, searchable);
+}
+
+QelTrivexv2_SEQEngineBase::StepChange
+QelTrivexv2_SEQEngineBase::firstChangeInBlock (const BentSteps& steps, double startRamp, double increment,
+                                               int numSamples, bool searchable) const
+{
+    const int stepAtStart = clockStep;
+    const auto stepAt = [&steps] (double ramp) noexcept { return steps.stepAt (ramp); };
+    StepChange change;
+
+    if (searchable)
     {
-        if (searchable)
-        {
-            const auto& ramp = rampValues;
-            scanSample = firstStepChange ([&ramp] (int i) noexcept { return ramp.at (i + 1); }, numSamples, stepAtStart, stepAt);
+        const auto& ramp = rampValues;
+        change.sample = firstStepChange ([&ramp] (int i) noexcept { return ramp.at (i + 1); }, numSamples, stepAtStart, stepAt);
 
-            if (scanSample >= 0)
-                scanStep = stepAt (rampValues.at (scanSample + 1));
-        }
-        else
-        {
-            // Too slow for the bent phases to be told apart from rounding, or
-            // too fast for the search to pay: every sample in turn.
-            double q = startRamp;
+        if (change.sample >= 0)
+            change.step = stepAt (rampValues.at (change.sample + 1));
 
-            for (int i = 0; i < numSamples && scanSample < 0; ++i)
-            {
-                q += increment;
-
-                if (const int s = stepAt (q); s != stepAtStart)
-                {
-                    scanSample = i;
-                    scanStep = s;
-                }
-            }
-        }
+        return change;
     }
 
-    // 4-6: the step change.
-    bool changed = false;
-    int changeSample = -1;
+    // Too slow for the bent phases to be told apart from rounding, or too
+    // fast for the search to pay: every sample in turn.
+    double q = startRamp;
 
-    if (restartOffset < 0)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const int endStep = holdFlag ? clockStep : lastStep;
+        q += increment;
 
-        if (clockStep != endStep && scanSample >= 0)
-        {
-            if (scanStep < clockStep)
-                ++passCount;
-
-            if (holdAtLastStep && settings.speed.get() == 3 && scanStep == 15)
-                loopHold = true;
-
-            clockStep = scanStep;
-            changeSample = scanSample;
-            changed = true;
-        }
-    }
-    else
-    {
-        const int r = juce::jmin (restartOffset, numSamples - 1);
-        double q = phase - (double) (numSamples - 1 - r) * increment;
-        if (! (q > 0.0))
-            q = 0.0;
-        q = std::fmod (q, 1.0);
-
-        const double x = 16.0 * q;
-        double d = std::fmod (x, 1.0);
-        if (d > 0.9)
-            d = 1.0 - d;
-
-        clockStep = x <= 15.0 ? juce::jlimit (0, 15, (int) std::floor (x)) : 0;
-        passCount = 0;
-
-        if (d < 0.7)
-        {
-            changeSample = r;
-            changed = true;
-        }
+        if (const int s = stepAt (q); s != stepAtStart)
+            return { i, s };
     }
 
-    // 7: key-trigger mode.
+    return change;
+}
+
+bool QelTrivexv2_SEQEngineBase::takeStepChange (const StepChange& change, bool holdAtLastStep) noexcept
+{
+    if (change.sample < 0)
+        return false;
+
+    if (change.step < clockStep)
+        ++passCount;
+
+    if (holdAtLastStep && settings.speed.get() == 3 && change.step == 15)
+        loopHold = true;
+
+    clockStep = change.step;
+    return true;
+}
+
+// The phase at the restart sample, worked back from the block's end, gives
+// the clock step. A step sounds there unless the phase lies 0.7 to 0.9 of the
+// way through it.
+bool QelTrivexv2_SEQEngineBase::restartClockAt (int restartSample, int numSamples, double increment) noexcept
+{
+    const int r = juce::jmin (restartSample, numSamples - 1);
+    double q = phase - (double) (numSamples - 1 - r) * increment;
+    if (! (q > 0.0))
+        q = 0.0;
+    q = std::fmod (q, 1.0);
+
+    const double x = 16.0 * q;
+    double d = std::fmod (x, 1.0);
+    if (d > 0.9)
+        d = 1.0 - d;
+
+    clockStep = x <= 15.0 ? juce::jlimit (0, 15, (int) std::floor (x)) : 0;
+    passCount = 0;
+
+    return d < 0.7;
+}
+
+// Mode 3 steps through the row once per key press; modes 1 and 2 let a clock
+// step sound only while the gate is open.
+QelTrivexv2_SEQEngineBase::ClockResult
+QelTrivexv2_SEQEngineBase::applyKeyTrigger (const KeyTriggerState& trigger, bool changed, int changeSample,
+                                            int numSamples) noexcept
+{
+    ClockResult result;
     result.changeSample = changeSample;
     result.clockStep = clockStep;
 

@@ -39,6 +39,19 @@ struct RowSpeed
     const char* label;  // the text the row panels show
 };
 
+// One block of a row as the engine main hands it over.
+struct RowBlock
+{
+    int numSamples = 0;
+    bool playing = false;
+    int loopRestart = -1;          // sample where the host loop starts again, -1 none
+    bool loopEnd = false;          // the host loop's end is near: the step holds
+    KeyTriggerState trigger;
+    ClockCurve* const* clockCurves = nullptr;   // the eight clock curves, or null: none
+    int snapshot = 0;              // the snapshot the key notes chose, 0..11
+    int midiChannel = 1;
+};
+
 // Common base of the three sequencer rows: the step clock that follows the
 // host's tempo and position, the speed table, swing, clock curves, the key
 // trigger modes, the six play directions and the current-step display.
@@ -124,10 +137,48 @@ protected:
         int changeSample = -1;   // where the new step begins, -1 none
     };
 
-    // The per-block step clock. holdAtLastStep: the value rows' rule that sets
-    // loopHold when the speed is 3 and the clock reaches step 15.
-    ClockResult runBlockClock (ClockCurve* const* clockCurves, int curveIndex, const KeyTriggerState& trigger,
-                               int restartOffset, bool holdFlag, int numSamples, bool holdAtLastStep);
+    // The per-block step clock: advances the phase over the block, finds the
+    // step change (or the step at a loop restart) and applies the key-trigger
+    // mode. curveIndex: 1..8 bends the phase by that clock curve, else none.
+    // holdAtLastStep: the value rows' rule that sets loopHold when the speed is
+    // 3 and the clock reaches step 15.
+    ClockResult runBlockClock (const RowBlock& block, int curveIndex, bool holdAtLastStep);
+
+    // The first sample of a block whose step differs from the step at its
+    // start, and that step; sample -1: none.
+    struct StepChange
+    {
+        int sample = -1;
+        int step = -1;
+    };
+
+    // The clock steps of unbent phases: the ramp wrapped to 0..1, bent by
+    // the clock curve and then by swing, when they are on.
+    struct BentSteps
+    {
+        const ClockCurve* curve = nullptr;
+        const SwingWarp* swing = nullptr;
+
+        int stepAt (double ramp) const noexcept;
+    };
+
+    double clockIncrement() const noexcept;   // per sample, 0 unless finite and above 0
+    // Readies the curve's and swing's maps for the block's readings.
+    BentSteps bentStepsForBlock (ClockCurve* const* clockCurves, int curveIndex);
+    // Advances the phase over the block. With findChange, looks for the first
+    // step change when the step at the end differs from the one at the start.
+    StepChange advanceClock (const BentSteps& steps, double increment, int numSamples, bool findChange);
+    // The first change of a block from startRamp on; searchable: rampValues
+    // holds the block's ramp.
+    StepChange firstChangeInBlock (const BentSteps& steps, double startRamp, double increment, int numSamples,
+                                   bool searchable) const;
+    // Takes the change as the new clock step; false when there is none.
+    bool takeStepChange (const StepChange& change, bool holdAtLastStep) noexcept;
+    // The clock step where the host loop starts again at restartSample, and
+    // whether a step sounds there.
+    bool restartClockAt (int restartSample, int numSamples, double increment) noexcept;
+    // The key-trigger mode decides whether the step the clock found sounds.
+    ClockResult applyKeyTrigger (const KeyTriggerState& trigger, bool changed, int changeSample, int numSamples) noexcept;
 
     void computeRate (int speedIndex) noexcept;
     // Positions 0..4 of both rows' ID lists.

@@ -111,18 +111,9 @@ ParseResult parse (const juce::StringArray& args)
             break;
         }
 
-        if (! optionsWithValue.contains (option))
-        {
-            error = option.startsWith ("-") ? "unknown option " + quoted (option)
-                                            : "unexpected argument " + quoted (option) + " (options start with --)";
+        error = optionValueError (args, i, optionsWithValue);
+        if (error.isNotEmpty())
             break;
-        }
-
-        if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
-        {
-            error = option + " needs a value";
-            break;
-        }
 
         const auto value = args[++i];
         if (option != "--editor-png" && option != "--editor-png-dir" && option != "--state" && option != "--set")
@@ -163,15 +154,11 @@ ParseResult parse (const juce::StringArray& args)
         else if (option == "--mod-unit")     { if (auto v = wholeIn (0, 1)) o.modUnit = *v; }
         else if (option == "--set")
         {
-            const auto eq = value.indexOfChar ('=');
-            const auto id = value.substring (0, eq).trim();
-            const auto number = value.substring (eq + 1).trim();
-
-            if (eq < 0)                  bad ("expected ID=VALUE");
-            else if (id.isEmpty())       bad ("missing parameter ID before '='");
-            else if (auto v = parseFiniteNumber (number))
-                o.settings.push_back ({ id, *v, value });
-            else                         bad ("the value is not a number");
+            auto read = parseParameterSetting (value);
+            if (read.setting)
+                o.settings.push_back ({ read.setting->id, read.setting->value, read.setting->text });
+            else
+                bad (read.why);
         }
     }
 

@@ -52,6 +52,33 @@ std::optional<int> parseWholeNumber (const juce::String& text)
     return value;
 }
 
+juce::String optionValueError (const juce::StringArray& args, int i, const juce::StringArray& optionsWithValue)
+{
+    const auto& option = args[i];
+
+    if (! optionsWithValue.contains (option))
+        return option.startsWith ("-") ? "unknown option " + quoted (option)
+                                       : "unexpected argument " + quoted (option) + " (options start with --)";
+
+    if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
+        return option + " needs a value";
+
+    return {};
+}
+
+ParameterSettingParse parseParameterSetting (const juce::String& value)
+{
+    const auto eq = value.indexOfChar ('=');
+    const auto id = value.substring (0, eq).trim();
+    const auto number = value.substring (eq + 1).trim();
+
+    if (eq < 0)                  return { std::nullopt, "expected ID=VALUE" };
+    if (id.isEmpty())            return { std::nullopt, "missing parameter ID before '='" };
+    if (auto v = parseFiniteNumber (number))
+        return { RenderOptions::ParameterSetting { id, *v, value }, {} };
+    return { std::nullopt, "the value is not a number" };
+}
+
 int64_t RenderOptions::getRenderLengthSamples() const
 {
     return (int64_t) std::llround (bars * getBarLengthPpq() * getSamplesPerQuarterNote());
@@ -74,33 +101,20 @@ RenderOptionsParseResult parseRenderOptions (const juce::StringArray& args)
                                                           "--sample-rate", "--block", "--bars", "--start-ppq",
                                                           "--loop", "--midi-in", "--out" };
 
-        if (! optionsWithValue.contains (option))
-        {
-            error = option.startsWith ("-") ? "unknown option " + quoted (option)
-                                            : "unexpected argument " + quoted (option) + " (options start with --)";
+        error = optionValueError (args, i, optionsWithValue);
+        if (error.isNotEmpty())
             break;
-        }
-
-        if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
-        {
-            error = option + " needs a value";
-            break;
-        }
 
         const auto value = args[++i];
         const auto bad = [&] (const juce::String& why) { error = option + " " + quoted (value) + ": " + why; };
 
         if (option == "--set")
         {
-            const auto eq = value.indexOfChar ('=');
-            const auto id = value.substring (0, eq).trim();
-            const auto number = value.substring (eq + 1).trim();
-
-            if (eq < 0)                  bad ("expected ID=VALUE");
-            else if (id.isEmpty())       bad ("missing parameter ID before '='");
-            else if (auto v = parseFiniteNumber (number))
-                o.settings.push_back ({ id, *v, value });
-            else                         bad ("the value is not a number");
+            auto read = parseParameterSetting (value);
+            if (read.setting)
+                o.settings.push_back (*read.setting);
+            else
+                bad (read.why);
         }
         else if (option == "--state")       o.stateFile = value;
         else if (option == "--save-state")  o.saveStateFile = value;

@@ -41,6 +41,19 @@ struct RenderOptionsParseResult
 /** Parses the arguments after the program name. */
 RenderOptionsParseResult parseRenderOptions (const juce::StringArray& args);
 
+// "ID=VALUE" of --set: the setting, or why the text is refused.
+struct ParameterSettingParse
+{
+    std::optional<RenderOptions::ParameterSetting> setting;
+    juce::String why;
+};
+
+ParameterSettingParse parseParameterSetting (const juce::String& value);
+
+// Empty when args[i] is one of optionsWithValue and a value (not an option)
+// follows it; otherwise the message that refuses the command line.
+juce::String optionValueError (const juce::StringArray& args, int i, const juce::StringArray& optionsWithValue);
+
 /** Strict number reading: the whole text must be a finite decimal number. */
 std::optional<double> parseFiniteNumber (const juce::String& text);
 std::optional<int> parseWholeNumber (const juce::String& text);

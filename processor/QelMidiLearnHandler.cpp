@@ -173,7 +173,8 @@ juce::PopupMenu QelMidiLearnHandler::buildMidiLearnMenu (int tableIndex) const
     return menu;
 }
 
-void QelMidiLearnHandler::showMidiLearnMenu (const juce::MouseEvent& event, juce::Rectangle<int> area)
+void QelMidiLearnHandler::showMidiLearnMenu (const juce::MouseEvent& event, juce::Rectangle<int> area,
+                                             std::shared_ptr<const void> keepAlive)
 {
     auto* pressed = event.originalComponent;
     const int tableIndex = learnableIndexForComponent (pressed);
@@ -188,7 +189,7 @@ void QelMidiLearnHandler::showMidiLearnMenu (const juce::MouseEvent& event, juce
 
     // The menu outlives this call; the processor may be gone when it closes.
     juce::WeakReference<QelMidiLearnHandler> self (this);
-    buildMidiLearnMenu (tableIndex).showMenuAsync (options, [self, tableIndex] (int choice) {
+    buildMidiLearnMenu (tableIndex).showMenuAsync (options, [self, tableIndex, keepAlive] (int choice) {
         if (auto* handler = self.get())
             handler->handleMidiLearnMenuResult (tableIndex, choice);
     });

@@ -70,7 +70,9 @@ public:
 
     // Offers learn/unlearn for the control that was pressed (asynchronous
     // menu). `area` is the editor's local bounds, which size the menu.
-    void showMidiLearnMenu (const juce::MouseEvent& event, juce::Rectangle<int> area);
+    // `keepAlive` is held until the menu is gone (what its drawing needs).
+    void showMidiLearnMenu (const juce::MouseEvent& event, juce::Rectangle<int> area,
+                            std::shared_ptr<const void> keepAlive = {});
 
     // The learn menu as shown for a parameter (exposed for its text).
     juce::PopupMenu buildMidiLearnMenu (int tableIndex) const;

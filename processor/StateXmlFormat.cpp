@@ -123,13 +123,15 @@ bool isAsciiNameByte (char c) noexcept
 
 // Scans the markup without building anything: every tag, comment and
 // section must be closed, tags must balance and nesting stay within
-// maxDepth, and no attribute name may start with "base64:". The framework's
+// maxDepth, no processing instruction may follow the root's start, and no
+// attribute name may start with "base64:". The framework's
 // parser is lenient about a document cut off inside its first tag, and a state
 // cut short must never be read as a shorter state.
 bool markupIsAcceptable (const std::string& s, int maxDepth)
 {
     const size_t n = s.size();
     int depth = 0;
+    bool rootOpened = false;
 
     // Position after the terminator, or npos when it never comes.
     auto skipPast = [&] (size_t from, const char* terminator) -> size_t {
@@ -153,7 +155,14 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
         else if (i + 1 < n && s[i + 1] == '!')
             return false; // DOCTYPE, ENTITY and the like: never in a state
         else if (i + 1 < n && s[i + 1] == '?')
+        {
+            // Only the declaration before the root: inside an element the
+            // framework's parser loops for ever on a processing instruction
+            // followed by text.
+            if (rootOpened)
+                return false;
             next = skipPast (i + 2, "?>");
+        }
         else if (i + 1 < n && s[i + 1] == '/')
         {
             if (--depth < 0)
@@ -189,6 +198,7 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
             if (j >= n)
                 return false;
 
+            rootOpened = true;
             const bool selfClosing = s[j - 1] == '/';
             if (! selfClosing && ++depth > maxDepth)
                 return false;

@@ -132,7 +132,7 @@ TEST (StateBlockFraming, GoldenBytesAndBothReaderForms)
 // Found by fuzzing the state XML restore: text that is not UTF-8 (a preset
 // file or a clipboard paste can hold any bytes) sent the framework's XML parser
 // past the end of the text. Such text is now refused before parsing.
-TEST (StateXmlText, TextThatIsNotUtf8IsRefusedBeforeParsing)
+TEST (StateXmlText, TextTheParserCannotSafelyReadIsRefusedBeforeParsing)
 {
     const char bytes[] = "<QELTRIVEXV2 presetName=\"x\"><parent>text</parent\xff\xff\xff\xff\xff\xff\xff></QELTRIVEXV2>";
     const auto text = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
@@ -144,6 +144,13 @@ TEST (StateXmlText, TextThatIsNotUtf8IsRefusedBeforeParsing)
         const auto broken = "<QELTRIVEXV2 presetName=\"" + juce::String::fromUTF8 (tail) + "\"/>";
         EXPECT_EQ (StateXmlFormat::parseDocument (broken), nullptr);
     }
+
+    // Found by fuzzing: a processing instruction followed by text inside an
+    // element kept the framework's parser going round for ever.
+    for (const char* looping : { "<QELTRIVEXV2><?p?>x</QELTRIVEXV2>", "<QELTRIVEXV2><a><?p ?> x</a></QELTRIVEXV2>",
+                                 "<QELTRIVEXV2/><?p?>" })
+        EXPECT_EQ (StateXmlFormat::parseDocument (looping), nullptr) << looping;
+    EXPECT_NE (StateXmlFormat::parseDocument ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QELTRIVEXV2 presetName=\"x\"/>"), nullptr);
 
     // Well-formed UTF-8 beyond ASCII still parses.
     const auto fine = StateXmlFormat::parseDocument (juce::String::fromUTF8 ("<QELTRIVEXV2 presetName=\"\xc3\xa9t\xc3\xa9\"/>"));

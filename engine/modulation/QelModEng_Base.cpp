@@ -12,11 +12,36 @@ QelModEng_Base::QelModEng_Base (int unit)
     : unitIndex (juce::jlimit (0, 1, unit)), random (1)
 {
     random.setSeedRandomly();
+    startTimer (displayIntervalMs);   // its callback only raises displayDue, a member of this base
 }
 
 QelModEng_Base::~QelModEng_Base()
 {
     stopTimer();
+}
+
+void QelModEng_Base::addParameterIds (std::initializer_list<const char*> suffixes)
+{
+    const auto prefix = unitPrefix();
+
+    for (auto* suffix : suffixes)
+        parameterIds.add (prefix + suffix);
+}
+
+void QelModEng_Base::addNumberedParameterIds (juce::StringArray& list, const char* stem, int count) const
+{
+    const auto prefix = unitPrefix() + stem;
+
+    for (int n = 1; n <= count; ++n)
+        list.add (prefix + juce::String (n));
+}
+
+void QelModEng_Base::addRamp (PhaseRamp& ramp) noexcept
+{
+    jassert (numRamps < (int) ramps.size());
+
+    if (numRamps < (int) ramps.size())
+        ramps[(size_t) numRamps++] = &ramp;
 }
 
 void QelModEng_Base::prepareEngine (const EngineSpec& newSpec)
@@ -29,24 +54,47 @@ void QelModEng_Base::prepareEngine (const EngineSpec& newSpec)
     if (! (rate >= 1000.0f))
         rate = 1000.0f;
 
-    sampleRateForChunks = juce::jmin (rate, 1.0e7f);
+    sampleRateForPieces = juce::jmin (rate, 1.0e7f);
+
+    for (int i = 0; i < numRamps; ++i)
+        ramps[(size_t) i]->prepare (newSpec.sampleRate, preparedBlockSize);
+
+    restartRamps();
 }
 
 void QelModEng_Base::setBpm (float bpm)
 {
-    if (! std::isfinite (bpm))
-        return;
+    if (std::isfinite (bpm))
+        bpmForPieces = juce::jmax (bpm, 10.0f);
 
-    bpmForChunks = juce::jmax (bpm, 10.0f);
+    for (int i = 0; i < numRamps; ++i)
+        ramps[(size_t) i]->setTempo (bpm);   // ignores a tempo that is not finite
 }
 
-void QelModEng_Base::resetPhase() {}
+void QelModEng_Base::resetPhase()
+{
+    restartRamps();
+}
+
+void QelModEng_Base::restartRamps() noexcept
+{
+    for (int i = 0; i < numRamps; ++i)
+        ramps[(size_t) i]->phase = 0.0f;
+
+    restartCycle();
+}
 
 void QelModEng_Base::setEngineParameter (const juce::String&, float) {}
 
-void QelModEng_Base::syncPhaseToPpq (float) {}
+void QelModEng_Base::syncPhaseToPpq (float ppq)
+{
+    if (! std::isfinite (ppq))
+        return;
 
-void QelModEng_Base::buildWaveTables() {}
+    for (int i = 0; i < numRamps; ++i)
+        if (ramps[(size_t) i]->syncOn)
+            ramps[(size_t) i]->syncToPosition (ppq);
+}
 
 void QelModEng_Base::setRandomSeed (juce::int64 seed)
 {
@@ -114,10 +162,10 @@ int ParameterIdIndex::find (const juce::String& id) const noexcept
 
 void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
 {
-    renderInChunks (output, display, playing, numSamples, ppq);
+    renderInPieces (output, display, playing, numSamples, ppq);
 }
 
-void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
+void QelModEng_Base::renderInPieces (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
 {
     if (output == nullptr || numSamples <= 0)
         return;
@@ -131,7 +179,7 @@ void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, boo
     // A block longer than the prepared size (a host that announced less than it
     // sends) runs as consecutive prepared-size pieces at the advancing position.
     const bool split = numSamples > preparedBlockSize;
-    const double samplesPerBeat = split ? (double) sampleRateForChunks * 60.0 / (double) bpmForChunks
+    const double samplesPerBeat = split ? (double) sampleRateForPieces * 60.0 / (double) bpmForPieces
                                         : 1.0;   // one piece: not used
     int done = 0;
 
@@ -139,7 +187,7 @@ void QelModEng_Base::renderInChunks (float* output, ModUnitDisplay& display, boo
     {
         const int count = juce::jmin (preparedBlockSize, numSamples - done);
         const float position = done == 0 ? ppq : (float) ((double) ppq + (double) done / samplesPerBeat);
-        renderChunk (output + done, display, playing, count, position);
+        renderPiece (output + done, display, playing, count, position);
         done += count;
     }
 }
@@ -158,12 +206,6 @@ void QelModEng_Base::RampRate::applyTo (PhaseRamp& ramp) noexcept
     }
 
     ramp.setPhaseOffset (limitPhaseOffset (phaseOffset.load()));
-}
-
-void QelModEng_Base::RampRate::syncToPosition (PhaseRamp& ramp, float ppq) noexcept
-{
-    if (ramp.syncOn && std::isfinite (ppq))
-        ramp.syncToPosition (ppq);
 }
 
 float QelModEng_Base::limitPhaseOffset (float value) noexcept

@@ -62,15 +62,21 @@ private:
 class QelModEng_Base : public juce::Timer
 {
 public:
+    // Starts the display timer.
     explicit QelModEng_Base (int unitIndex);   // 0 or 1
     ~QelModEng_Base() override;
 
+    // Takes the rate and block size, prepares the engine's ramps (phase 0)
+    // and restarts its cycle.
     virtual void prepareEngine (const EngineSpec& spec);
+    // Passes the tempo to the engine's ramps.
     virtual void setBpm (float bpm);
+    // Starts the engine's ramps at phase 0 and restarts its cycle.
     virtual void resetPhase();
     // Renders a block of any length, in pieces the engine was prepared for.
     virtual void renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
     virtual void setEngineParameter (const juce::String& parameterId, float value);
+    // Every synced ramp of the engine takes its phase from the host position.
     virtual void syncPhaseToPpq (float ppq);
 
     // Makes the engine's random choices repeatable: seeds the generator and
@@ -89,14 +95,26 @@ public:
     static constexpr int displayIntervalMs = 40;
 
 protected:
-    virtual void buildWaveTables();
+    // Construction: the unit's prefix ("mod1", "mod2") and each suffix, or the
+    // prefix, the stem and each number 1..count, join the list.
+    juce::String unitPrefix() const { return "mod" + juce::String (unitIndex + 1); }
+    void addParameterIds (std::initializer_list<const char*> suffixes);
+    void addNumberedParameterIds (juce::StringArray& list, const char* stem, int count) const;
+
+    // Construction: the engine's phase ramps (at most two), in the order they
+    // run. prepareEngine, setBpm, resetPhase and syncPhaseToPpq treat them alike.
+    void addRamp (PhaseRamp& ramp) noexcept;
+
+    // What a restart resets besides the ramps' phases (prepareEngine and
+    // resetPhase call it after setting them to 0).
+    virtual void restartCycle() noexcept {}
 
     // Renders n <= getPreparedBlockSize() samples. renderBlock splits longer
     // blocks into prepared-size pieces (advancing the position between them)
     // and writes zeros before the first prepare.
-    virtual void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) = 0;
+    virtual void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) = 0;
 
-    void renderInChunks (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
+    void renderInPieces (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
 
     // Position of an ID in parameterIds, -1 when not there. No allocation.
     int findParameterPosition (const juce::String& parameterId) const noexcept;
@@ -129,8 +147,6 @@ protected:
         RateMemo memo;                             // audio thread
 
         void applyTo (PhaseRamp& ramp) noexcept;
-        // A synced ramp takes its phase from the host position.
-        static void syncToPosition (PhaseRamp& ramp, float ppq) noexcept;
     };
 
     // Common parameter rules shared by the wave engines.
@@ -147,11 +163,14 @@ protected:
     juce::Random random;
     EngineSpec spec { 44100.0, 10 };
     int preparedBlockSize = 0;
-    float sampleRateForChunks = 48000.0f;
-    float bpmForChunks = 120.0f;
-
+    float sampleRateForPieces = 48000.0f;
+    float bpmForPieces = 120.0f;
 
 private:
+    void restartRamps() noexcept;
+
+    std::array<PhaseRamp*, 2> ramps {};
+    int numRamps = 0;
     ParameterIdIndex parameterIndex;
     std::atomic<bool> seedInjected { false };
 

@@ -2,34 +2,19 @@
 
 #include <cmath>
 
-
 QelModEng_DrawLFO::QelModEng_DrawLFO (int unit)
     : QelModEng_Base (unit)
 {
-    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
-
-    for (int n = 1; n <= maxSteps; ++n)
-        parameterIds.add (prefix + "_dlfo_stp" + juce::String (n));
-
-    for (auto* suffix : { "_dlfo_size", "_dlfo_interp", "_dlfo_rate", "_dlfo_sync", "_dlfo_phase" })
-        parameterIds.add (prefix + suffix);
-
-    for (auto& level : stepLevels)
-        level.store (0.5f);
-
+    addNumberedParameterIds (parameterIds, "_dlfo_stp", maxSteps);
+    addParameterIds ({ "_dlfo_size", "_dlfo_interp", "_dlfo_rate", "_dlfo_sync", "_dlfo_phase" });
     indexParameterIds();
-    buildWaveTables();
-    startTimer (displayIntervalMs);
-}
-
-QelModEng_DrawLFO::~QelModEng_DrawLFO()
-{
-    stopTimer();
+    addRamp (ramp);
+    startWithEmptyTables();
 }
 
 // All three tables start at 0 and stay there until a level, the count or the
 // mode arrives (tablesDirty is not set here).
-void QelModEng_DrawLFO::buildWaveTables()
+void QelModEng_DrawLFO::startWithEmptyTables() noexcept
 {
     const std::array<std::pair<int, float>, 3> layouts { { { 129, 127.0f }, { 257, 255.0f }, { 129, 127.0f } } };
 
@@ -48,24 +33,6 @@ void QelModEng_DrawLFO::buildWaveTables()
 
     for (auto& level : stepLevels)
         level.store (0.5f);
-}
-
-void QelModEng_DrawLFO::prepareEngine (const EngineSpec& newSpec)
-{
-    QelModEng_Base::prepareEngine (newSpec);
-    ramp.prepare (newSpec.sampleRate, preparedBlockSize);
-    resetPhase();
-}
-
-void QelModEng_DrawLFO::setBpm (float bpm)
-{
-    QelModEng_Base::setBpm (bpm);
-    ramp.setTempo (bpm);
-}
-
-void QelModEng_DrawLFO::resetPhase()
-{
-    ramp.phase = 0.0f;
 }
 
 void QelModEng_DrawLFO::setEngineParameter (const juce::String& parameterId, float value)
@@ -102,11 +69,6 @@ void QelModEng_DrawLFO::setEngineParameter (const juce::String& parameterId, flo
         case maxSteps + 4: rate.phaseOffset.store (finiteOr (value, 0.0f)); break;
         default: break;
     }
-}
-
-void QelModEng_DrawLFO::syncPhaseToPpq (float ppq)
-{
-    RampRate::syncToPosition (ramp, ppq);
 }
 
 namespace
@@ -351,7 +313,7 @@ const FloatCurveTable& QelModEng_DrawLFO::getCycleTable (int mode) noexcept
     return cycleTables[(size_t) mode];
 }
 
-void QelModEng_DrawLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_DrawLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     rate.applyTo (ramp);
 

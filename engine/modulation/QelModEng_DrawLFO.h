@@ -12,13 +12,8 @@ public:
     static constexpr int maxSteps = 32;
 
     explicit QelModEng_DrawLFO (int unitIndex);
-    ~QelModEng_DrawLFO() override;
 
-    void prepareEngine (const EngineSpec& spec) override;
-    void setBpm (float bpm) override;
-    void resetPhase() override;
     void setEngineParameter (const juce::String& parameterId, float value) override;
-    void syncPhaseToPpq (float ppq) override;
 
     const PhaseRamp& getRamp() const noexcept { return ramp; }
 
@@ -34,8 +29,7 @@ public:
     static void buildStepValues (const float* levels, int count, std::array<float, 128>& values) noexcept;
 
 protected:
-    void buildWaveTables() override;
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     // The part of one of the spline's 256 points that depends only on the
@@ -71,6 +65,7 @@ private:
     static void splineTangents (const float* levels, int count, float* tangents) noexcept;
     static float splineEntry (const SplinePoint& point, const float* levels, const float* tangents) noexcept;
 
+    void startWithEmptyTables() noexcept;
     void rebuildTable (int mode) noexcept;
     void workOutEntries (int mode, int first, int last) noexcept;
     const SplinePoint& splinePointFor (int j) noexcept;   // of the count splinePointCount

@@ -5,36 +5,13 @@
 QelModEng_LFO::QelModEng_LFO (int unit)
     : QelModEng_Base (unit)
 {
-    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
-
-    for (auto* suffix : { "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_phase" })
-        parameterIds.add (prefix + suffix);
-
+    addParameterIds ({ "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_phase" });
     indexParameterIds();
-    startTimer (displayIntervalMs);
+    addRamp (ramp);
 }
 
-QelModEng_LFO::~QelModEng_LFO()
+void QelModEng_LFO::restartCycle() noexcept
 {
-    stopTimer();
-}
-
-void QelModEng_LFO::prepareEngine (const EngineSpec& newSpec)
-{
-    QelModEng_Base::prepareEngine (newSpec);
-    ramp.prepare (newSpec.sampleRate, preparedBlockSize);
-    resetPhase();
-}
-
-void QelModEng_LFO::setBpm (float bpm)
-{
-    QelModEng_Base::setBpm (bpm);
-    ramp.setTempo (bpm);
-}
-
-void QelModEng_LFO::resetPhase()
-{
-    ramp.phase = 0.0f;
     lastPhase = 1.0f;   // the next block starts a new random cycle
 }
 
@@ -57,12 +34,7 @@ void QelModEng_LFO::applyParameters() noexcept
     rate.applyTo (ramp);
 }
 
-void QelModEng_LFO::syncPhaseToPpq (float ppq)
-{
-    RampRate::syncToPosition (ramp, ppq);
-}
-
-void QelModEng_LFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_LFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     applyParameters();
 

@@ -10,13 +10,8 @@ class QelModEng_LFO : public QelModEng_Base
 {
 public:
     explicit QelModEng_LFO (int unitIndex);
-    ~QelModEng_LFO() override;
 
-    void prepareEngine (const EngineSpec& spec) override;
-    void setBpm (float bpm) override;
-    void resetPhase() override;
     void setEngineParameter (const juce::String& parameterId, float value) override;
-    void syncPhaseToPpq (float ppq) override;
 
     const PhaseRamp& getRamp() const noexcept { return ramp; }
     float getHeldLevel() const noexcept { return heldLevel; }
@@ -24,7 +19,8 @@ public:
     static constexpr int randomWave = 7;
 
 protected:
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void restartCycle() noexcept override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     void applyParameters() noexcept;

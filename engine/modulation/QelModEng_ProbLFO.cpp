@@ -7,14 +7,9 @@
 QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
     : QelModEng_Base (unit)
 {
-    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
-
-    for (int n = 1; n <= numWaves; ++n)
-        parameterIds.add (prefix + "_plfo_wp" + juce::String (n));
-
-    for (auto* suffix : { "_plfo_raterngonoff", "_plfo_raterngmin", "_plfo_raterngmax", "_plfo_phrngonoff",
-                          "_plfo_phrngmin", "_plfo_phrngmax", "_plfo_rate", "_plfo_sync", "_plfo_phase" })
-        parameterIds.add (prefix + suffix);
+    addNumberedParameterIds (parameterIds, "_plfo_wp", numWaves);
+    addParameterIds ({ "_plfo_raterngonoff", "_plfo_raterngmin", "_plfo_raterngmax", "_plfo_phrngonoff",
+                       "_plfo_phrngmin", "_plfo_phrngmax", "_plfo_rate", "_plfo_sync", "_plfo_phase" });
 
     for (auto& w : weightValues)
         w.store (0.5f);
@@ -22,31 +17,12 @@ QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
     weights.fill (50);
 
     indexParameterIds();
-    startTimer (displayIntervalMs);
+    addRamp (ramp);
 }
 
-QelModEng_ProbLFO::~QelModEng_ProbLFO()
+// The next block starts a new cycle with a new wave.
+void QelModEng_ProbLFO::restartCycle() noexcept
 {
-    stopTimer();
-}
-
-void QelModEng_ProbLFO::prepareEngine (const EngineSpec& newSpec)
-{
-    QelModEng_Base::prepareEngine (newSpec);
-    ramp.prepare (newSpec.sampleRate, preparedBlockSize);
-    wave = -1;
-    resetPhase();
-}
-
-void QelModEng_ProbLFO::setBpm (float bpm)
-{
-    QelModEng_Base::setBpm (bpm);
-    ramp.setTempo (bpm);
-}
-
-void QelModEng_ProbLFO::resetPhase()
-{
-    ramp.phase = 0.0f;
     lastPhase = 1.0f;
     wave = -1;
 }
@@ -80,12 +56,6 @@ void QelModEng_ProbLFO::setEngineParameter (const juce::String& parameterId, flo
         case 16: phaseValue.store (v); phaseValueChanged.store (true); break;
         default: break;
     }
-}
-
-void QelModEng_ProbLFO::syncPhaseToPpq (float ppq)
-{
-    if (ramp.syncOn && std::isfinite (ppq))
-        ramp.syncToPosition (ppq);
 }
 
 // Hz from the rate value that last set the rate: a tempo division when synced
@@ -179,7 +149,7 @@ void QelModEng_ProbLFO::startNewCycle() noexcept
     ramp.setPhaseOffset (p);
 }
 
-void QelModEng_ProbLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_ProbLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     // Parameters stored since the last block.
     ramp.syncOn = syncParameter.load();

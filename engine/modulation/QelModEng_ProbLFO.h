@@ -13,13 +13,8 @@ public:
     static constexpr int randomWave = 7;
 
     explicit QelModEng_ProbLFO (int unitIndex);
-    ~QelModEng_ProbLFO() override;
 
-    void prepareEngine (const EngineSpec& spec) override;
-    void setBpm (float bpm) override;
-    void resetPhase() override;
     void setEngineParameter (const juce::String& parameterId, float value) override;
-    void syncPhaseToPpq (float ppq) override;
 
     const PhaseRamp& getRamp() const noexcept { return ramp; }
     int getCurrentWave() const noexcept { return wave; }
@@ -31,7 +26,8 @@ public:
     const std::array<int, numWaves>& getWaveChoiceCounts() const noexcept { return waveChoiceCounts; }
 
 protected:
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void restartCycle() noexcept override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     void applyRate() noexcept;

@@ -7,18 +7,10 @@
 QelModEng_SAH::QelModEng_SAH (int unit)
     : QelModEng_Base (unit)
 {
-    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
-
-    for (auto* suffix : { "_sah_srcwave", "_sah_srcrate", "_sah_srcsync", "_sah_srcph", "_sah_dstrate", "_sah_dstsync", "_sah_dstsmth" })
-        parameterIds.add (prefix + suffix);
-
+    addParameterIds ({ "_sah_srcwave", "_sah_srcrate", "_sah_srcsync", "_sah_srcph", "_sah_dstrate", "_sah_dstsync", "_sah_dstsmth" });
     indexParameterIds();
-    startTimer (displayIntervalMs);
-}
-
-QelModEng_SAH::~QelModEng_SAH()
-{
-    stopTimer();
+    addRamp (sourceClock);
+    addRamp (destinationClock);
 }
 
 // The one-pole low-pass over n samples of the constant input x from the state s;
@@ -75,29 +67,17 @@ float QelModEng_SAH::smoothingCoefficient (float cutoffHz, float fs) noexcept
 void QelModEng_SAH::prepareEngine (const EngineSpec& newSpec)
 {
     QelModEng_Base::prepareEngine (newSpec);
-    sourceClock.prepare (newSpec.sampleRate, preparedBlockSize);
-    destinationClock.prepare (newSpec.sampleRate, preparedBlockSize);
 
     filterSampleRate = sourceClock.sampleRate;   // max (rate, 1000), like the clocks
     filterCoefficient = smoothingCoefficient (filterCutoff.load(), filterSampleRate);
     coefficientCutoff = filterCutoff.load();
     coefficientSampleRate = filterSampleRate;
-
-    resetPhase();
 }
 
-void QelModEng_SAH::setBpm (float bpm)
+// The source starts a new cycle (a new random value) in the next block; the
+// previous destination phase keeps its value.
+void QelModEng_SAH::restartCycle() noexcept
 {
-    QelModEng_Base::setBpm (bpm);
-    sourceClock.setTempo (bpm);
-    destinationClock.setTempo (bpm);
-}
-
-// The previous destination phase keeps its value.
-void QelModEng_SAH::resetPhase()
-{
-    sourceClock.phase = 0.0f;
-    destinationClock.phase = 0.0f;
     previousSourcePhase = 1.0f;
 }
 
@@ -166,19 +146,7 @@ void QelModEng_SAH::applyParameters() noexcept
     }
 }
 
-void QelModEng_SAH::syncPhaseToPpq (float ppq)
-{
-    if (! std::isfinite (ppq))
-        return;
-
-    if (sourceClock.syncOn)
-        sourceClock.syncToPosition (ppq);
-
-    if (destinationClock.syncOn)
-        destinationClock.syncToPosition (ppq);
-}
-
-void QelModEng_SAH::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_SAH::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     applyParameters();
 

@@ -12,13 +12,9 @@ public:
     static constexpr int randomWave = 7;
 
     explicit QelModEng_SAH (int unitIndex);
-    ~QelModEng_SAH() override;
 
     void prepareEngine (const EngineSpec& spec) override;
-    void setBpm (float bpm) override;
-    void resetPhase() override;
     void setEngineParameter (const juce::String& parameterId, float value) override;
-    void syncPhaseToPpq (float ppq) override;
 
     const PhaseRamp& getSourceClock() const noexcept { return sourceClock; }
     const PhaseRamp& getDestinationClock() const noexcept { return destinationClock; }
@@ -32,7 +28,8 @@ public:
     static float smoothingCoefficient (float cutoffHz, float sampleRate) noexcept;
 
 protected:
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void restartCycle() noexcept override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     void applyParameters() noexcept;

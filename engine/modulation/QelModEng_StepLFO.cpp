@@ -54,14 +54,10 @@ float QelModEng_StepLFO::modeTwoFactor (float v) noexcept
 QelModEng_StepLFO::QelModEng_StepLFO (int unit)
     : QelModEng_Base (unit)
 {
-    const juce::String prefix = "mod" + juce::String (unitIndex + 1);
+    addParameterIds ({ "_slfo_spd", "_slfo_start", "_slfo_size", "_slfo_stepratemode", "_slfo_swg" });
 
-    for (auto* suffix : { "_slfo_spd", "_slfo_start", "_slfo_size", "_slfo_stepratemode", "_slfo_swg" })
-        parameterIds.add (prefix + suffix);
-
-    for (auto* suffix : { "_slfo_w", "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on" })
-        for (int n = 1; n <= numSteps; ++n)
-            stepParameterIds.add (prefix + suffix + juce::String (n));
+    for (auto* stem : { "_slfo_w", "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on" })
+        addNumberedParameterIds (stepParameterIds, stem, numSteps);
 
     swingMap.interpolate = true;
     swingMap.count = 129;
@@ -71,40 +67,29 @@ QelModEng_StepLFO::QelModEng_StepLFO (int unit)
     indexParameterIds();
     allParameterIndex.add (parameterIds);
     allParameterIndex.add (stepParameterIds, parameterIds.size());
-    buildWaveTables();
+
+    // The step clock follows the host position, the shape clock runs free.
+    stepClock.syncOn = true;
+    shapeClock.syncOn = false;
+    addRamp (stepClock);
+    addRamp (shapeClock);
     recomputeSpeedRate();
-    startTimer (displayIntervalMs);
-}
-
-QelModEng_StepLFO::~QelModEng_StepLFO()
-{
-    stopTimer();
-}
-
-void QelModEng_StepLFO::buildWaveTables()
-{
-    for (size_t i = 0; i < windowStepTable.size(); ++i)
-        windowStepTable[i] = (int) (i % 16);
 }
 
 void QelModEng_StepLFO::prepareEngine (const EngineSpec& newSpec)
 {
     QelModEng_Base::prepareEngine (newSpec);
-    stepClock.prepare (newSpec.sampleRate, preparedBlockSize);
-    shapeClock.prepare (newSpec.sampleRate, preparedBlockSize);
-    stepClock.syncOn = true;
-    shapeClock.syncOn = false;
     recomputeSpeedRate();
 }
 
 void QelModEng_StepLFO::setBpm (float bpm)
 {
     QelModEng_Base::setBpm (bpm);
-    stepClock.setTempo (bpm);
-    shapeClock.setTempo (bpm);
     recomputeSpeedRate();
 }
 
+// The clocks take their phases from the host position at every block: a
+// restart (the transport starting) begins the step window again instead.
 void QelModEng_StepLFO::resetPhase()
 {
     cycleCount = 0;
@@ -267,13 +252,7 @@ int QelModEng_StepLFO::stepOfPhase (float phase) const noexcept
     return juce::jlimit (0, numSteps - 1, (int) floorf (phase * 15.9999f));
 }
 
-void QelModEng_StepLFO::syncPhaseToPpq (float ppq)
-{
-    if (stepClock.syncOn && std::isfinite (ppq))
-        stepClock.syncToPosition (ppq);
-}
-
-void QelModEng_StepLFO::renderChunk (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+void QelModEng_StepLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
 {
     // Idle while the transport stops: nothing written, nothing published.
     if (! resync)

@@ -33,13 +33,11 @@ public:
     static float rowRateHz (const RateRow& row, float bpm) noexcept;
 
     explicit QelModEng_StepLFO (int unitIndex);
-    ~QelModEng_StepLFO() override;
 
     void prepareEngine (const EngineSpec& spec) override;
     void setBpm (float bpm) override;
     void resetPhase() override;
     void setEngineParameter (const juce::String& parameterId, float value) override;
-    void syncPhaseToPpq (float ppq) override;
 
     float getStepRate() const noexcept { return stepRate; }
     const PhaseRamp& getStepClock() const noexcept { return stepClock; }
@@ -52,8 +50,7 @@ public:
     static float modeTwoFactor (float value) noexcept;
 
 protected:
-    void buildWaveTables() override;
-    void renderChunk (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
+    void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
     // The step the audio thread is on: tests read it between blocks; the
@@ -92,7 +89,13 @@ private:
 
     // Audio-thread state.
     const std::array<qelmod::WaveTable, 13>& waveTables = qelmod::stepLfoWaveTables();
-    std::array<int, 64> windowStepTable {};
+    static constexpr std::array<int, 64> windowStepTable = []
+    {
+        std::array<int, 64> table {};
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = (int) (i % 16);
+        return table;
+    }();
     juce::int64 cycleCount = 0;
     PhaseRamp stepClock;
     int lastStep = -1;

@@ -48,6 +48,51 @@ void fillValueArc (juce::Graphics& g, const PitchKnobGeometry& geo, float angle,
     fillIfAny (g, arc);
 }
 
+// The band of the slider's height below the caption (the top 18 % and a gap).
+struct KnobBand
+{
+    int top, height;
+};
+
+// The knob circle of the pitch-style knobs: 74 % of the height across, centred
+// on the width and on the band below the caption, which it returns.
+template <typename Knob>
+KnobBand placeKnobCircle (Knob& knob, int sliderHeight, int x, int width, int height)
+{
+    const auto sh = sliderHeight;
+    const auto t = sh - (int) (0.82f * (float) sh);
+    const auto gap = juce::jmax (1, (int) (0.03f * (float) sh));
+    const auto knobTop = juce::jmin (t + gap, sh);
+    const auto knobHeight = juce::jmax (0, sh - (t + gap));
+
+    knob.radius = 0.74f * (float) height * 0.5f;
+    knob.centreX = (float) x + 0.5f * (float) width;
+    knob.centreY = (float) (knobTop + knobHeight / 2);
+    knob.arcLeft = knob.centreX - knob.radius;
+    knob.arcTop = knob.centreY - knob.radius;
+    knob.arcDiameter = 2.0f * knob.radius;
+    return { knobTop, knobHeight };
+}
+
+// The pointer of an enabled knob, in the thumb colour while highlighted and
+// in the idle colour otherwise, and the bracket of a highlighted one.
+void drawPointerAndBracket (juce::Graphics& g, const PitchKnobGeometry& geo, float angle, juce::Colour thumb,
+                            bool enabled, bool highlighted, juce::Colour idlePointer)
+{
+    if (enabled)
+    {
+        g.setColour (highlighted ? thumb : idlePointer);
+        g.fillPath (rotatedPointer (-geo.pointerWidth / 2.0f, -0.73f * geo.radius, geo.pointerWidth / 2.0f,
+                                    -0.16f * geo.radius, angle, geo.centreX, geo.centreY));
+    }
+
+    if (highlighted)
+    {
+        g.setColour (qelstyle::withAlphaByte (thumb, 0xcc));
+        qelstyle::strokeMitered (g, geo.bracketPath, geo.bracketThickness);
+    }
+}
+
 // Caption and the optional -/+ marks of the pitch and cyber knobs.
 void drawCaptionAndMarks (juce::Graphics& g, const juce::Slider& s, const PitchKnobGeometry& geo,
                           float sliderPos, juce::uint8 disabledAlpha)
@@ -86,17 +131,7 @@ void PitchKnobGeometry::update (const juce::Slider& s, int x, int, int width, in
     const auto sw = s.getWidth(), sh = s.getHeight();
     localBounds = { 0, 0, sw, sh };
 
-    const auto t = sh - (int) (0.82f * (float) sh);
-    const auto gap = juce::jmax (1, (int) (0.03f * (float) sh));
-    const auto knobTop = juce::jmin (t + gap, sh);
-    const auto knobHeight = juce::jmax (0, sh - (t + gap));
-
-    radius = 0.74f * (float) height * 0.5f;
-    centreX = (float) x + 0.5f * (float) width;
-    centreY = (float) (knobTop + knobHeight / 2);
-    arcLeft = centreX - radius;
-    arcTop = centreY - radius;
-    arcDiameter = 2.0f * radius;
+    const auto band = placeKnobCircle (*this, sh, x, width, height);
     pointerLength = 0.57f * radius;
     pointerWidth = 0.09f * arcDiameter;
 
@@ -126,8 +161,8 @@ void PitchKnobGeometry::update (const juce::Slider& s, int x, int, int width, in
     const auto captionInset = juce::roundToInt (0.23f * arcDiameter);
     captionArea = { captionInset, (int) (0.01f * (float) sh), juce::jmax (0, sw - 2 * captionInset), (int) (0.2f * (float) sh) };
 
-    buildCornerBracketsPath (bracketPath, { 1.0f, (float) knobTop + 1.0f, (float) juce::jmax (0, sw - 2),
-                                            (float) juce::jmax (0, knobHeight - 2) });
+    buildCornerBracketsPath (bracketPath, { 1.0f, (float) band.top + 1.0f, (float) juce::jmax (0, sw - 2),
+                                            (float) juce::jmax (0, band.height - 2) });
     bracketThickness = juce::jmax (0.03f * (float) juce::jmax (0, sw - 2), 1.0f);
     strokesPixelScale = 0.0f;
 }
@@ -203,18 +238,7 @@ void QelTrivexv2_CLAF_PitchKnob2::drawRotarySlider (juce::Graphics& g, int x, in
         g.fillPath (geo.innerDiscPath);
     }
 
-    if (enabled)
-    {
-        g.setColour (highlighted ? thumb : juce::Colour (0xbfe7e7e7));
-        g.fillPath (rotatedPointer (-geo.pointerWidth / 2.0f, -0.73f * geo.radius, geo.pointerWidth / 2.0f,
-                                    -0.16f * geo.radius, angle, geo.centreX, geo.centreY));
-    }
-
-    if (highlighted)
-    {
-        g.setColour (qelstyle::withAlphaByte (thumb, 0xcc));
-        qelstyle::strokeMitered (g, geo.bracketPath, geo.bracketThickness);
-    }
+    drawPointerAndBracket (g, geo, angle, thumb, enabled, highlighted, juce::Colour (0xbfe7e7e7));
 
     drawCaptionAndMarks (g, s, geo, pos, 0x4c);
 }
@@ -247,18 +271,7 @@ void QelTrivexv2_CLAF_CyberKnob::drawRotarySlider (juce::Graphics& g, int x, int
         g.fillPath (geo.bodyRimStroke);
     }
 
-    if (enabled)
-    {
-        g.setColour (highlighted ? thumb : juce::Colour (0x8ce7e7e7));
-        g.fillPath (rotatedPointer (-geo.pointerWidth / 2.0f, -0.73f * geo.radius, geo.pointerWidth / 2.0f,
-                                    -0.16f * geo.radius, angle, geo.centreX, geo.centreY));
-    }
-
-    if (highlighted)
-    {
-        g.setColour (qelstyle::withAlphaByte (thumb, 0xcc));
-        qelstyle::strokeMitered (g, geo.bracketPath, geo.bracketThickness);
-    }
+    drawPointerAndBracket (g, geo, angle, thumb, enabled, highlighted, juce::Colour (0x8ce7e7e7));
 
     // 0x7f: the byte the cyber caption has always had when disabled
     drawCaptionAndMarks (g, s, geo, pos, 0x7f);
@@ -275,17 +288,7 @@ void QelTrivexv2_CLAF_PitchKnob3::drawRotarySlider (juce::Graphics& g, int x, in
         cachedWidth = width;
         localBounds = { 0, 0, sw, sh };
 
-        const auto t = sh - (int) (0.82f * (float) sh);
-        const auto gap = juce::jmax (1, (int) (0.03f * (float) sh));
-        const auto knobTop = juce::jmin (t + gap, sh);
-        const auto knobHeight = juce::jmax (0, sh - (t + gap));
-
-        radius = 0.74f * (float) height * 0.5f;
-        centreX = (float) x + 0.5f * (float) width;
-        centreY = (float) (knobTop + knobHeight / 2);
-        arcLeft = centreX - radius;
-        arcTop = centreY - radius;
-        arcDiameter = 2.0f * radius;
+        placeKnobCircle (*this, sh, x, width, height);
 
         ringPath.clear();
 

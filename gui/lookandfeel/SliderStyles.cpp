@@ -34,6 +34,19 @@ int OctaveCells::selectedIndex (double value) noexcept
 
 namespace
 {
+// The selected cell and the colours of the selected and the other cells.
+struct CellPaint
+{
+    int selected;
+    juce::Colour track, background;
+};
+
+CellPaint cellPaint (const juce::Slider& s)
+{
+    return { OctaveCells::selectedIndex (s.getValue()), s.findColour (juce::Slider::trackColourId),
+             s.findColour (juce::Slider::backgroundColourId) };
+}
+
 bool drawDisabledCells (juce::Graphics& g, const juce::Slider& s, const OctaveCells& layout)
 {
     if (s.isEnabled())
@@ -57,9 +70,7 @@ void QelCLAF_OctSlider::drawLinearSlider (juce::Graphics& g, int, int, int width
     if (drawDisabledCells (g, s, layout))
         return;
 
-    const auto selected = OctaveCells::selectedIndex (s.getValue());
-    const auto track = s.findColour (juce::Slider::trackColourId);
-    const auto background = s.findColour (juce::Slider::backgroundColourId);
+    const auto [selected, track, background] = cellPaint (s);
 
     for (int i = 0; i < 5; ++i)
     {
@@ -83,9 +94,7 @@ void QelCLAF_OctSliderLight::drawLinearSlider (juce::Graphics& g, int, int, int 
     if (drawDisabledCells (g, s, layout))
         return;
 
-    const auto selected = OctaveCells::selectedIndex (s.getValue());
-    const auto track = s.findColour (juce::Slider::trackColourId);
-    const auto background = s.findColour (juce::Slider::backgroundColourId);
+    const auto [selected, track, background] = cellPaint (s);
 
     for (int i = 0; i < 5; ++i)
     {

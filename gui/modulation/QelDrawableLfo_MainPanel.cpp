@@ -1,4 +1,5 @@
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
+#include "gui/modulation/ModControlParts.h"
 
 namespace
 {
@@ -238,11 +239,7 @@ QelDrawableLfo_MainPanel::QelDrawableLfo_MainPanel()
     phaseKnob.setComponentID ("phase");
     phaseKnob.addListener (this);
 
-    syncButton.setButtonText ("Sync");
-    syncButton.setLookAndFeel (&flatButtonStyle);
-    syncButton.setClickingTogglesState (true);
-    syncButton.addListener (this);
-    syncButton.setTooltip ("Sync  :   toggles the sync state on/off,  if sync is active,  lfo speed will be synced to host tempo");
+    qelmod::styleSyncButton (syncButton, flatButtonStyle, this);
     syncButton.setColour (juce::TextButton::textColourOnId, backgroundColour());
     addAndMakeVisible (syncButton);
 
@@ -279,12 +276,7 @@ QelDrawableLfo_MainPanel::~QelDrawableLfo_MainPanel()
 void QelDrawableLfo_MainPanel::setupModKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
 {
     addAndMakeVisible (knob);
-    knob.setName (name);
-    knob.setTooltip (tooltip);
-    knob.setLookAndFeel (&knobStyle);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    knob.setRotaryParameters (rotaryStart, rotaryEnd, false);
+    qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
 }
 
 void QelDrawableLfo_MainPanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
@@ -488,16 +480,7 @@ void QelDrawableLfo_MainPanel::updateColours()
         child->panelColours[6] = S;
         child->updateColours();
     }
-    for (auto* knob : { &rateKnob, &phaseKnob })
-    {
-        knob->setColour (juce::Slider::textBoxOutlineColourId, S.withAlpha ((juce::uint8) 0x3f));
-        knob->setColour (juce::Slider::trackColourId, S.brighter (0.2f));
-        knob->setColour (juce::Slider::textBoxTextColourId, S.withAlpha ((juce::uint8) 0xbf));
-        knob->setColour (juce::Slider::textBoxHighlightColourId, S.withAlpha ((juce::uint8) 0xb3));
-    }
-    syncButton.setColour (juce::TextButton::buttonOnColourId, S.brighter (0.15f));
-    syncButton.setColour (juce::TextButton::buttonColourId, S.withAlpha ((juce::uint8) 0x26));
-    syncButton.setColour (juce::TextButton::textColourOffId, S.withAlpha ((juce::uint8) 0xb3));
+    qelmod::setKnobAndSyncColours ({ &rateKnob, &phaseKnob }, syncButton, S);
     sizeBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00202020));
     sizeBox.setColour (juce::ComboBox::textColourId, S.brighter (0.2f));
     sizeBox.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff606060));

@@ -1,4 +1,5 @@
 #include "gui/modulation/QelLfo_Main.h"
+#include "gui/modulation/ModControlParts.h"
 
 namespace
 {
@@ -19,11 +20,7 @@ QelLfo_Main::QelLfo_Main()
     phaseKnob.setComponentID ("phase");
     phaseKnob.addListener (this);
 
-    syncButton.setButtonText ("Sync");
-    syncButton.setLookAndFeel (&buttonStyle);
-    syncButton.setClickingTogglesState (true);
-    syncButton.addListener (this);
-    syncButton.setTooltip ("Sync  :   toggles the sync state on/off,  if sync is active,  lfo speed will be synced to host tempo");
+    qelmod::styleSyncButton (syncButton, buttonStyle, this);
     applyControlColours();
     addAndMakeVisible (syncButton);
 
@@ -56,12 +53,7 @@ QelLfo_Main::~QelLfo_Main()
 void QelLfo_Main::setupModKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
 {
     addAndMakeVisible (knob);
-    knob.setName (name);
-    knob.setTooltip (tooltip);
-    knob.setLookAndFeel (&knobStyle);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    knob.setRotaryParameters (rotaryStart, rotaryEnd, false);
+    qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
     applyControlColours();
 }
 
@@ -69,18 +61,8 @@ void QelLfo_Main::applyControlColours()
 {
     const auto base = baseColour();
 
-    for (auto* knob : { &rateKnob, &phaseKnob })
-    {
-        knob->setColour (juce::Slider::textBoxOutlineColourId, base.withAlpha ((juce::uint8) 0x3f));
-        knob->setColour (juce::Slider::trackColourId, base.brighter (0.2f));
-        knob->setColour (juce::Slider::textBoxTextColourId, base.withAlpha ((juce::uint8) 0xbf));
-        knob->setColour (juce::Slider::textBoxHighlightColourId, base.withAlpha ((juce::uint8) 0xb3));
-    }
-
-    syncButton.setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
-    syncButton.setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x26));
+    qelmod::setKnobAndSyncColours ({ &rateKnob, &phaseKnob }, syncButton, base);
     syncButton.setColour (juce::TextButton::textColourOnId, backgroundColour());
-    syncButton.setColour (juce::TextButton::textColourOffId, base.withAlpha ((juce::uint8) 0xb3));
 }
 
 void QelLfo_Main::computeLayout()

@@ -1,4 +1,5 @@
 #include "gui/modulation/QelSAH_MainPanel.h"
+#include "gui/modulation/ModControlParts.h"
 
 #include <cmath>
 
@@ -6,8 +7,6 @@ namespace
 {
 constexpr float rotaryStart = 4.0840702f;   // 1.3 pi
 constexpr float rotaryEnd = 8.4823008f;     // 2.7 pi
-
-const char* const syncTooltip = "Sync  :   toggles the sync state on/off,  if sync is active,  lfo speed will be synced to host tempo";
 
 int trunc (float k, int n) { return (int) (k * (float) n); }
 } // namespace
@@ -30,22 +29,13 @@ QelSAH_SectionBase::~QelSAH_SectionBase()
 void QelSAH_SectionBase::setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
 {
     addAndMakeVisible (knob);
-    knob.setName (name);
-    knob.setTooltip (tooltip);
-    knob.setLookAndFeel (&knobStyle);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    knob.setRotaryParameters (rotaryStart, rotaryEnd, false);
+    qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
     applyControlColours();
 }
 
 void QelSAH_SectionBase::setupSyncButton()
 {
-    syncButton.setButtonText ("Sync");
-    syncButton.setLookAndFeel (&buttonStyle);
-    syncButton.setClickingTogglesState (true);
-    syncButton.addListener (this);
-    syncButton.setTooltip (syncTooltip);
+    qelmod::styleSyncButton (syncButton, buttonStyle, this);
     applyControlColours();
     addAndMakeVisible (syncButton);
 }
@@ -67,18 +57,8 @@ void QelSAH_SectionBase::applyControlColours()
 {
     const auto base = baseColour();
 
-    for (auto* knob : { &rateKnob, &secondKnob })
-    {
-        knob->setColour (juce::Slider::textBoxOutlineColourId, base.withAlpha ((juce::uint8) 0x3f));
-        knob->setColour (juce::Slider::trackColourId, base.brighter (0.2f));
-        knob->setColour (juce::Slider::textBoxTextColourId, base.withAlpha ((juce::uint8) 0xbf));
-        knob->setColour (juce::Slider::textBoxHighlightColourId, base.withAlpha ((juce::uint8) 0xb3));
-    }
-
-    syncButton.setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
-    syncButton.setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x26));
+    qelmod::setKnobAndSyncColours ({ &rateKnob, &secondKnob }, syncButton, base);
     syncButton.setColour (juce::TextButton::textColourOnId, backgroundColour());
-    syncButton.setColour (juce::TextButton::textColourOffId, base.withAlpha ((juce::uint8) 0xb3));
 }
 
 void QelSAH_SectionBase::attachKnobsAndSync (juce::AudioProcessorValueTreeState& state, int unitIndex,

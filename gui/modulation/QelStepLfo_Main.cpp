@@ -173,6 +173,7 @@ QelStepLfo_StepPanel::QelStepLfo_StepPanel()
     addAndMakeVisible (highlight);
     waveSelection.setValue (QelStepLfo_WaveSelectPanel::lockIndex);
     stepPosition.addListener (this);
+    createStateTree();
     updateColours();
 }
 
@@ -325,9 +326,12 @@ void QelStepLfo_StepPanel::showPopup (const juce::MouseEvent& e)
     popup->showShape (juce::jlimit (0, 12, shape));
     popup->setTargets (stepSliders[i], waveSliders[i]);
 
-    // Parented to the top level, so the box lives and dies with the editor.
+    // Parented to the editor (the top level outside one), so the box lives
+    // and dies with it and never stays behind in the host's window.
+    juce::Component* top = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (top == nullptr)
+        top = getTopLevelComponent();
     // An editor that is not on screen has nowhere to show it.
-    auto* top = getTopLevelComponent();
     if (! top->isShowing())
         return;
     const auto area = top->getLocalArea (stepSliders[i], stepSliders[i]->getLocalBounds());
@@ -381,6 +385,45 @@ void QelStepLfo_StepPanel::setStepValue (int wave, int step, float value)
     stepSliders[step]->setValue (juce::jlimit (0.0f, 1.0f, value), juce::sendNotificationSync);
 }
 
+void QelStepLfo_StepPanel::createStateTree()
+{
+    panelState = juce::ValueTree ("stepwave");
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        panelState.setProperty ("wf_step" + juce::String (n), 0.0, nullptr);
+        panelState.setProperty ("wf_wave" + juce::String (n), "0", nullptr);
+    }
+}
+
+juce::ValueTree& QelStepLfo_StepPanel::getPanelState()
+{
+    if (! panelState.isValid())
+        createStateTree();
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        panelState.setProperty ("wf_step" + juce::String (n), (double) (float) stepSliders[n - 1]->getValue(), nullptr);
+        panelState.setProperty ("wf_wave" + juce::String (n), stepSliders[n - 1]->getTextValueSuffix(), nullptr);
+    }
+    return panelState;
+}
+
+void QelStepLfo_StepPanel::setState (const juce::ValueTree& tree)
+{
+    panelState = tree;
+    if (! tree.isValid())
+        return;
+    for (int i = 0; i < numSteps; ++i)
+    {
+        const auto n = juce::String (i + 1);
+        const auto wave = tree.getProperty ("wf_wave" + n, "0").toString();
+        if (stepSliders[i]->getTextValueSuffix() != wave)
+            stepSliders[i]->setTextValueSuffix (wave);
+        stepSliders[i]->setValue ((double) tree.getProperty ("wf_step" + n, 0.0), juce::sendNotificationSync);
+        waveSliders[i]->setValue (juce::jlimit (0, 12, wave.getIntValue()), juce::sendNotificationAsync);
+        stepSliders[i]->repaint();
+    }
+}
+
 void QelStepLfo_StepPanel::rotateInWindow (int direction, int start, int size)
 {
     rotate (direction, start, size, [this] (int i) { return stepSliders[i]->getValue(); },
@@ -391,8 +434,10 @@ void QelStepLfo_StepPanel::rotateInWindow (int direction, int start, int size)
 
 //==============================================================================
 QelStepLfo_ToggleRow::QelStepLfo_ToggleRow (const juce::String& cellName, const juce::String& cellText,
-                                            const juce::String& tooltip, CellColours colours)
-    : cellColours (colours)
+                                            const juce::String& tooltip, CellColours colours,
+                                            const juce::Identifier& type, const juce::String& prefix,
+                                            bool defaultOn, bool flags)
+    : treeType (type), keyPrefix (prefix), defaultState (defaultOn), writesFlags (flags), cellColours (colours)
 {
     for (int i = 0; i < numSteps; ++i)
     {
@@ -404,6 +449,7 @@ QelStepLfo_ToggleRow::QelStepLfo_ToggleRow (const juce::String& cellName, const 
         b->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (b);
     }
+    createStateTree();
     updateColours();
 }
 
@@ -482,9 +528,40 @@ void QelStepLfo_ToggleRow::rotateInWindow (int direction, int start, int size)
             [this] (int i, bool v) { cells[i]->setToggleState (v, juce::sendNotificationSync); });
 }
 
+void QelStepLfo_ToggleRow::createStateTree()
+{
+    panelState = juce::ValueTree (treeType);
+    for (int n = 1; n <= numSteps; ++n)
+        panelState.setProperty (keyPrefix + juce::String (n), writesFlags ? juce::var (defaultState) : juce::var ((int) defaultState), nullptr);
+}
+
+juce::ValueTree& QelStepLfo_ToggleRow::getPanelState()
+{
+    if (! panelState.isValid())
+        createStateTree();
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        const bool on = cells[n - 1]->getToggleState();
+        panelState.setProperty (keyPrefix + juce::String (n), writesFlags ? juce::var (on) : juce::var ((int) on), nullptr);
+    }
+    return panelState;
+}
+
+void QelStepLfo_ToggleRow::setState (const juce::ValueTree& tree)
+{
+    panelState = tree;
+    if (! tree.isValid())
+        return;
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        const bool on = tree.getProperty (keyPrefix + juce::String (n), defaultState);
+        cells[n - 1]->setToggleState (on, juce::sendNotificationSync);
+    }
+}
+
 QelStepLfo_LockButtonPanel::QelStepLfo_LockButtonPanel()
     : QelStepLfo_ToggleRow ("Step Lock", "Lock", "Lock  :  turn on this,  step waveform of this step will be locked",
-                            { 0.2f, 0xff, 0xff, 0x3f })
+                            { 0.2f, 0xff, 0xff, 0x3f }, "steplock", "lock_step", false, true)
 {
     cellStyle = std::make_unique<QelModule_CLAF_LockButton>();
     for (auto* b : cells)
@@ -492,7 +569,7 @@ QelStepLfo_LockButtonPanel::QelStepLfo_LockButtonPanel()
 }
 
 QelStepLfo_StepOnOffPanel::QelStepLfo_StepOnOffPanel()
-    : QelStepLfo_ToggleRow ("Step OnOff", {}, {}, { 0.1f, 0xf3, 0x33, 0x4c })
+    : QelStepLfo_ToggleRow ("Step OnOff", {}, {}, { 0.1f, 0xf3, 0x33, 0x4c }, "steponoff", "onoff_step", true, false)
 {
     cellStyle = std::make_unique<QelModule_CLAF_StepOnOffButton>();
     for (auto* b : cells)
@@ -525,6 +602,7 @@ QelStepLfo_StepRatePanel::QelStepLfo_StepRatePanel()
         b->setValue (0.5, juce::dontSendNotification);
         addChildComponent (b);
     }
+    createStateTree();
     updateColours();
     updateRateModeVisibility();
 }
@@ -570,6 +648,40 @@ void QelStepLfo_StepRatePanel::updateRateModeVisibility()
     {
         menus[i]->setVisible (rateMode == 0);
         boxes[i]->setVisible (rateMode != 0);
+    }
+}
+
+void QelStepLfo_StepRatePanel::createStateTree()
+{
+    panelState = juce::ValueTree ("steprate");
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        panelState.setProperty ("rate_mode1_step" + juce::String (n), 1, nullptr);
+        panelState.setProperty ("rate_mode2_step" + juce::String (n), 0.5, nullptr);
+    }
+}
+
+juce::ValueTree& QelStepLfo_StepRatePanel::getPanelState()
+{
+    if (! panelState.isValid())
+        createStateTree();
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        panelState.setProperty ("rate_mode1_step" + juce::String (n), menus[n - 1]->getSelectedId(), nullptr);
+        panelState.setProperty ("rate_mode2_step" + juce::String (n), boxes[n - 1]->getValue(), nullptr);
+    }
+    return panelState;
+}
+
+void QelStepLfo_StepRatePanel::setState (const juce::ValueTree& tree)
+{
+    panelState = tree;
+    if (! tree.isValid())
+        return;
+    for (int n = 1; n <= numSteps; ++n)
+    {
+        menus[n - 1]->setSelectedId ((int) tree.getProperty ("rate_mode1_step" + juce::String (n), 1), juce::sendNotificationSync);
+        boxes[n - 1]->setValue ((double) tree.getProperty ("rate_mode2_step" + juce::String (n), 0.5), juce::sendNotificationSync);
     }
 }
 
@@ -643,6 +755,7 @@ QelStepLfo_ControlPanel::QelStepLfo_ControlPanel()
     rateModeSwitch.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff505050));
     rateModeSwitch.setColour (juce::TextButton::textColourOnId, backgroundColour());
     rateModeSwitch.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff505050));
+    createStateTree();
     setOpaque (true);
 }
 
@@ -762,6 +875,40 @@ void QelStepLfo_ControlPanel::paint (juce::Graphics& g)
         draw (titles[i], labelAreas[i], trunc (0.58f, rowHeight), juce::Justification::centredTop);
 }
 
+void QelStepLfo_ControlPanel::createStateTree()
+{
+    panelState = juce::ValueTree ("numbsliders");
+    panelState.setProperty ("spd", 6, nullptr);
+    panelState.setProperty ("start", 0, nullptr);
+    panelState.setProperty ("size", 15, nullptr);
+    panelState.setProperty ("stepratemode", 0, nullptr);
+    panelState.setProperty ("swing", 0, nullptr);
+}
+
+juce::ValueTree& QelStepLfo_ControlPanel::getPanelState()
+{
+    if (! panelState.isValid())
+        createStateTree();
+    panelState.setProperty ("spd", speedMenu.getSelectedItemIndex(), nullptr);
+    panelState.setProperty ("start", startBox.getValue(), nullptr);
+    panelState.setProperty ("size", sizeBox.getValue(), nullptr);
+    panelState.setProperty ("stepratemode", rateModeSwitch.getToggleState(), nullptr);
+    panelState.setProperty ("swing", swingBox.getValue(), nullptr);
+    return panelState;
+}
+
+void QelStepLfo_ControlPanel::setState (const juce::ValueTree& tree)
+{
+    panelState = tree;
+    if (! tree.isValid())
+        return;
+    speedMenu.setSelectedItemIndex ((int) tree.getProperty ("spd", 6), juce::sendNotificationSync);
+    startBox.setValue ((double) tree.getProperty ("start", 0), juce::sendNotificationSync);
+    sizeBox.setValue ((double) tree.getProperty ("size", 15), juce::sendNotificationSync);
+    rateModeSwitch.setToggleState ((bool) tree.getProperty ("stepratemode", false), juce::sendNotificationSync);
+    swingBox.setValue ((double) tree.getProperty ("swing", 0), juce::sendNotificationSync);
+}
+
 void QelStepLfo_ControlPanel::buttonClicked (juce::Button* b)
 {
     if (b->getComponentID() != "stepratemode")
@@ -809,11 +956,38 @@ QelStepLfo_Main::QelStepLfo_Main()
     stepPanel.waveSelection.referTo (wavePanel.waveSlider.getValueObject());
     stepPanel.waveSelection.addListener (&stepPanel);
     setOpaque (true);
+
+    presentMenu = [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done)
+    {
+        menu.showMenuAsync (options, std::move (done));
+    };
 }
 
 QelStepLfo_Main::~QelStepLfo_Main()
 {
     cancelPendingUpdate();
+    writeBackPresetFolder();
+}
+
+void QelStepLfo_Main::showPresetMenu()
+{
+    auto menu = buildPresetMenu();
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&controlPanel.menuButton)
+                             .withMinimumWidth (popupMenuMinimumWidth())
+                             .withMaximumNumColumns (16)
+                             .withStandardItemHeight (popupMenuItemHeight());
+
+    presentMenu (menu, options, [safe = juce::Component::SafePointer<QelStepLfo_Main> (this)] (int result)
+    {
+        if (safe == nullptr)
+            return;
+
+        safe->controlPanel.menuButton.setState (juce::Button::buttonNormal);
+
+        if (result > 0)
+            safe->handlePresetMenuResult (result, safe.getComponent());
+    });
 }
 
 void QelStepLfo_Main::paint (juce::Graphics& g) { g.fillAll (backgroundColour()); }
@@ -989,6 +1163,10 @@ void QelStepLfo_Main::buttonClicked (juce::Button* b)
         ratePanel.rotateInWindow (direction, start, size);
         onOffPanel.rotateInWindow (direction, start, size);
     }
+    else if (id == "preset")
+    {
+        showPresetMenu();
+    }
     else if (id.startsWith ("lock"))
     {
         const auto key = id.substring (4);
@@ -1046,6 +1224,8 @@ void QelStepLfo_Main::attachParameters (juce::AudioProcessorValueTreeState& stat
     for (int i = 0; i < numSteps; ++i)
         stepPanel.lockMap[juce::String (i + 1)] = lockPanel.cells[i]->getToggleState();
     applyWindowDimming();
+
+    readPresetFolderSetting (state);
 }
 
 void QelStepLfo_Main::setDisplayValueSource2 (juce::Value& source)

@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
+#include "gui/rows/StepRowParts.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 namespace
@@ -31,6 +32,19 @@ int connectedEdgesInStrip (int k, int count) noexcept
     if (k == count - 1)
         return juce::Button::ConnectedOnLeft;
     return juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
+}
+
+// A target toggle of a strip, heard by the strip; the strip colours it.
+void setupTargetButton (QelTrivexv2_GuiCommon& strip, juce::TextButton& b, juce::LookAndFeel& look,
+                        const juce::String& name, const char* tooltip, int connectedEdges)
+{
+    strip.addAndMakeVisible (b);
+    b.setLookAndFeel (&look);
+    b.setClickingTogglesState (true);
+    b.setButtonText (name);
+    b.addListener (&strip);
+    b.setTooltip (tooltip);
+    b.setConnectedEdges (connectedEdges);
 }
 
 void setupRangeBox (juce::Slider& box, juce::LookAndFeel& look)
@@ -80,14 +94,8 @@ QelRndRstTargetButton::QelRndRstTargetButton()
     for (int k = 0; k < numTargets; ++k)
     {
         auto& b = targetButtons[(size_t) k];
-        addAndMakeVisible (b);
-        b.setLookAndFeel (&buttonLaf);
-        b.setClickingTogglesState (true);
+        setupTargetButton (*this, b, buttonLaf, targetNames[k], row1TargetTips[k], connectedEdgesInStrip (k, numTargets));
         applyColours (b);
-        b.setButtonText (targetNames[k]);
-        b.addListener (this);
-        b.setTooltip (row1TargetTips[k]);
-        b.setConnectedEdges (connectedEdgesInStrip (k, numTargets));
     }
 }
 
@@ -98,10 +106,7 @@ QelRndRstTargetButton::~QelRndRstTargetButton()
 
 void QelRndRstTargetButton::applyColours (juce::TextButton& b)
 {
-    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOnId, panelColours[9]);
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
+    steprow::setToolButtonColours (b, *this, panelColours[9]);
 }
 
 void QelRndRstTargetButton::computeLayout()
@@ -135,17 +140,9 @@ QelRndRstTargetButton2::QelRndRstTargetButton2()
     for (int k = 0; k < numTargets; ++k)
     {
         auto& b = targetButtons[(size_t) k];
-        addAndMakeVisible (b);
-        b.setLookAndFeel (&buttonLaf);
-        b.setClickingTogglesState (true);
-        b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-        b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-        b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-        b.setColour (juce::TextButton::textColourOnId, panelColours[6].brighter (0.1f));
-        b.setButtonText (targetNames[k]);
-        b.addListener (this);
-        b.setTooltip (row23TargetTips[k]);
-        b.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+        setupTargetButton (*this, b, buttonLaf, targetNames[k], row23TargetTips[k],
+                           juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+        steprow::setToolButtonColours (b, *this, panelColours[6].brighter (0.1f));
     }
     setOpaque (true);
 }
@@ -189,109 +186,64 @@ void QelRndRstTargetButton2::updateColours()
 }
 
 //==============================================================================
+QelRndRstButtonPair::QelRndRstButtonPair (std::unique_ptr<juce::LookAndFeel> style, bool textOnInRowColour)
+    : buttonLaf (std::move (style))
+{
+    setupButton (randomizeButton, textOnInRowColour);
+    randomizeButton.setButtonText ("R");
+    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
+    randomizeButton.setComponentID ("rnd");
+
+    setupButton (clearButton, textOnInRowColour);
+    clearButton.setButtonText ("C");
+    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    clearButton.setTooltip ("Clear  :  triggers step value clear action");
+    clearButton.setComponentID ("rst");
+}
+
+QelRndRstButtonPair::~QelRndRstButtonPair()
+{
+    randomizeButton.setLookAndFeel (nullptr);
+    clearButton.setLookAndFeel (nullptr);
+}
+
+void QelRndRstButtonPair::setupButton (juce::TextButton& b, bool textOnInRowColour)
+{
+    addAndMakeVisible (b);
+    b.setLookAndFeel (buttonLaf.get());
+    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    steprow::setToolButtonColours (b, *this, textOnInRowColour ? panelColours[6].brighter (0.1f) : panelColours[9]);
+}
+
+void QelRndRstButtonPair::computeLayout()
+{
+    updateCachedBounds();
+    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
+}
+
+void QelRndRstButtonPair::resized()
+{
+    computeLayout();
+    randomizeButton.setBounds (randomizeButtonBounds);
+    clearButton.setBounds (clearButtonBounds);
+}
+
+void QelRndRstButtonPair::updateColours()
+{
+    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
+}
+
 QelRndRstButton::QelRndRstButton()
+    : QelRndRstButtonPair (std::make_unique<QelCLAF_SeqDirButton>(), false)
 {
-    setupButton (randomizeButton);
-    randomizeButton.setButtonText ("R");
-    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
-    randomizeButton.setComponentID ("rnd");
-
-    setupButton (clearButton);
-    clearButton.setButtonText ("C");
-    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
-    clearButton.setTooltip ("Clear  :  triggers step value clear action");
-    clearButton.setComponentID ("rst");
 }
 
-QelRndRstButton::~QelRndRstButton()
-{
-    randomizeButton.setLookAndFeel (nullptr);
-    clearButton.setLookAndFeel (nullptr);
-}
-
-void QelRndRstButton::setupButton (juce::TextButton& b)
-{
-    addAndMakeVisible (b);
-    b.setLookAndFeel (&buttonLaf);
-    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOnId, panelColours[9]);
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-}
-
-void QelRndRstButton::computeLayout()
-{
-    updateCachedBounds();
-    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
-}
-
-void QelRndRstButton::resized()
-{
-    computeLayout();
-    randomizeButton.setBounds (randomizeButtonBounds);
-    clearButton.setBounds (clearButtonBounds);
-}
-
-void QelRndRstButton::updateColours()
-{
-    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-}
-
-//==============================================================================
 QelRndRstButton2::QelRndRstButton2()
+    : QelRndRstButtonPair (std::make_unique<QelCLAF_SeqDirButton2>(), true)
 {
-    setupButton (randomizeButton);
-    randomizeButton.setButtonText ("R");
-    randomizeButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-    randomizeButton.setTooltip ("Randomize  :  triggers step value randomize action");
-    randomizeButton.setComponentID ("rnd");
-
-    setupButton (clearButton);
-    clearButton.setButtonText ("C");
-    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
-    clearButton.setTooltip ("Clear  :  triggers step value clear action");
-    clearButton.setComponentID ("rst");
-
     setOpaque (true);
-}
-
-QelRndRstButton2::~QelRndRstButton2()
-{
-    randomizeButton.setLookAndFeel (nullptr);
-    clearButton.setLookAndFeel (nullptr);
-}
-
-void QelRndRstButton2::setupButton (juce::TextButton& b)
-{
-    addAndMakeVisible (b);
-    b.setLookAndFeel (&buttonLaf);
-    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOnId, panelColours[6].brighter (0.1f));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-}
-
-void QelRndRstButton2::computeLayout()
-{
-    updateCachedBounds();
-    layoutPair (*this, randomizeButtonBounds, clearButtonBounds);
-}
-
-void QelRndRstButton2::resized()
-{
-    computeLayout();
-    randomizeButton.setBounds (randomizeButtonBounds);
-    clearButton.setBounds (clearButtonBounds);
-}
-
-void QelRndRstButton2::updateColours()
-{
-    randomizeButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    clearButton.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
 }
 
 //==============================================================================
@@ -378,10 +330,8 @@ void QelTrivexv2_SEQ_Row1RndPanel::resized()
 
 void QelTrivexv2_SEQ_Row1RndPanel::updateColours()
 {
-    targetStrip.panelColours[6] = panelColours[6];
-    targetStrip.updateColours();
-    rndRstButtons.panelColours[6] = panelColours[6];
-    rndRstButtons.updateColours();
+    targetStrip.setBaseColour (panelColours[6]);
+    rndRstButtons.setBaseColour (panelColours[6]);
     applyRangeBoxColours();
     repaint();
 }
@@ -467,9 +417,7 @@ void QelTrivexv2_SEQ_Row23RndPanel::resized()
 
 void QelTrivexv2_SEQ_Row23RndPanel::updateColours()
 {
-    targetStrip.panelColours[6] = panelColours[6];
-    targetStrip.updateColours();
-    rndRstButtons.panelColours[6] = panelColours[6];
-    rndRstButtons.updateColours();
+    targetStrip.setBaseColour (panelColours[6]);
+    rndRstButtons.setBaseColour (panelColours[6]);
     repaint();
 }

@@ -72,52 +72,49 @@ public:
 };
 
 // The "R" (component ID "rnd") and "C" ("rst") pair. The tool panel listens.
-class QelRndRstButton : public QelTrivexv2_GuiCommon
+// SEQ1's pair and the value rows' differ only in style.
+class QelRndRstButtonPair : public QelTrivexv2_GuiCommon
+{
+public:
+    ~QelRndRstButtonPair() override;
+
+    void resized() override;
+    void updateColours() override;
+    void computeLayout() override;
+
+protected:
+    // textOnInRowColour: the lit text takes the row colour (value rows) in
+    // place of palette entry 9 (SEQ1).
+    QelRndRstButtonPair (std::unique_ptr<juce::LookAndFeel> style, bool textOnInRowColour);
+
+private:
+    std::unique_ptr<juce::LookAndFeel> buttonLaf;
+
+public:
+    QelLearnSafeTextButton randomizeButton, clearButton;
+    juce::Rectangle<int> randomizeButtonBounds, clearButtonBounds;
+
+private:
+    void setupButton (juce::TextButton&, bool textOnInRowColour);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelRndRstButtonPair)
+};
+
+class QelRndRstButton : public QelRndRstButtonPair
 {
 public:
     QelRndRstButton();
-    ~QelRndRstButton() override;
 
     void paint (juce::Graphics&) override {}
-    void resized() override;
-    void updateColours() override;
-    void computeLayout() override;
-
-private:
-    QelCLAF_SeqDirButton buttonLaf;
-
-public:
-    QelLearnSafeTextButton randomizeButton, clearButton;
-    juce::Rectangle<int> randomizeButtonBounds, clearButtonBounds;
-
-private:
-    void setupButton (juce::TextButton&);
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelRndRstButton)
 };
 
-class QelRndRstButton2 : public QelTrivexv2_GuiCommon
+// On an opaque strip.
+class QelRndRstButton2 : public QelRndRstButtonPair
 {
 public:
     QelRndRstButton2();
-    ~QelRndRstButton2() override;
 
     void paint (juce::Graphics& g) override { g.fillAll (panelColours[3]); }
-    void resized() override;
-    void updateColours() override;
-    void computeLayout() override;
-
-private:
-    QelCLAF_SeqDirButton2 buttonLaf;
-
-public:
-    QelLearnSafeTextButton randomizeButton, clearButton;
-    juce::Rectangle<int> randomizeButtonBounds, clearButtonBounds;
-
-private:
-    void setupButton (juce::TextButton&);
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelRndRstButton2)
 };
 
 // The SEQ1 tool: caption "Target" and range box on top, toggles under them,

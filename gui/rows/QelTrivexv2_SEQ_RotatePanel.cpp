@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
+#include "gui/rows/StepRowParts.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 namespace
@@ -11,22 +12,39 @@ int t_ (int v, float k) noexcept
 void setupSizeMenu (juce::ComboBox& menu, juce::LookAndFeel& look, const QelTrivexv2_CommonColor& palette,
                     const juce::String& tooltip)
 {
-    menu.setLookAndFeel (&look);
-    menu.setEditableText (false);
-    menu.setJustificationType (juce::Justification::centredLeft);
-    menu.setScrollWheelEnabled (true);
-    menu.setTooltip (tooltip);
-    menu.setTextWhenNothingSelected ("----");
-    menu.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00202020));
-    menu.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
+    steprow::styleToolMenu (menu, look, tooltip);
     menu.addItem ("--", 1);
     for (int n = 2; n <= 8; ++n)
         menu.addItem (juce::String (n), n);
 
-    look.setColour (juce::PopupMenu::backgroundColourId, palette.panelColours[11]);
-    look.setColour (juce::PopupMenu::textColourId, palette.panelColours[12]);
-    look.setColour (juce::PopupMenu::highlightedTextColourId, palette.panelColours[11]);
-    look.setColour (juce::PopupMenu::highlightedBackgroundColourId, palette.panelColours[12]);
+    steprow::setMenuColours (look, palette.panelColours[11], palette.panelColours[12]);
+}
+
+// A tool button: its style and tooltip, lit in the row colour with the lit
+// text colour given.
+void setupButton (QelTrivexv2_GuiCommon& tool, juce::Button& b, const juce::String& tooltip, juce::LookAndFeel* look,
+                  juce::Colour textOn)
+{
+    tool.addAndMakeVisible (b);
+    b.setLookAndFeel (look);
+    b.setTooltip (tooltip);
+    steprow::setToolButtonColours (b, tool, textOn);
+}
+
+// The arrow pair (IDs "left", "right") and the trigger ("dup"), all heard by the tool.
+void wireButtons (juce::Button& left, juce::Button& right, juce::Button& trigger, const juce::String& leftText,
+                  const juce::String& rightText, juce::Button::Listener* tool)
+{
+    left.setButtonText (leftText);
+    left.setComponentID ("left");
+    left.setConnectedEdges (juce::Button::ConnectedOnRight);
+    right.setButtonText (rightText);
+    right.setComponentID ("right");
+    right.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    trigger.setButtonText ("Trig");
+    trigger.setComponentID ("dup");
+    for (auto* b : { &left, &right, &trigger })
+        b->addListener (tool);
 }
 
 // One command for a click, by the button's component ID; nothing for a
@@ -56,26 +74,16 @@ void sendRowCommand (juce::Component& tool, const juce::Button* b, const juce::C
 //==============================================================================
 QelTrivexv2_SEQ_Row1RotatePanel::QelTrivexv2_SEQ_Row1RotatePanel()
 {
-    setupButton (leftButton, "Arrow  :  rotates step values left", &arrowButtonLaf);
-    leftButton.setButtonText ("<");
-    leftButton.setComponentID ("left");
-    leftButton.addListener (this);
-    leftButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-
-    setupButton (rightButton, "Arrow  :  rotates step values right", &arrowButtonLaf);
-    rightButton.setButtonText (">");
-    rightButton.setComponentID ("right");
-    rightButton.addListener (this);
-    rightButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    const auto textOn = panelColours[9];
+    setupButton (*this, leftButton, "Arrow  :  rotates step values left", &arrowButtonLaf, textOn);
+    setupButton (*this, rightButton, "Arrow  :  rotates step values right", &arrowButtonLaf, textOn);
 
     addAndMakeVisible (sizeMenu);
     setupSizeMenu (sizeMenu, sizeMenuLaf, *this,
                    "Duplicate Step Size  :  if set this 2, first 2 step will be duplicated and applied to rest of the steps(this case 3 to 16)");
 
-    setupButton (triggerButton, "Trigger  :  trigger step states duplication", &triggerButtonLaf);
-    triggerButton.setButtonText ("Trig");
-    triggerButton.setComponentID ("dup");
-    triggerButton.addListener (this);
+    setupButton (*this, triggerButton, "Trigger  :  trigger step states duplication", &triggerButtonLaf, textOn);
+    wireButtons (leftButton, rightButton, triggerButton, "<", ">", this);
 
     applySkinColours();
 }
@@ -83,17 +91,6 @@ QelTrivexv2_SEQ_Row1RotatePanel::QelTrivexv2_SEQ_Row1RotatePanel()
 QelTrivexv2_SEQ_Row1RotatePanel::~QelTrivexv2_SEQ_Row1RotatePanel()
 {
     cancelPendingUpdate();
-}
-
-void QelTrivexv2_SEQ_Row1RotatePanel::setupButton (juce::Button& b, const juce::String& tooltip, juce::LookAndFeel* look)
-{
-    addAndMakeVisible (b);
-    b.setLookAndFeel (look);
-    b.setTooltip (tooltip);
-    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-    b.setColour (juce::TextButton::textColourOnId, panelColours[9]);
 }
 
 void QelTrivexv2_SEQ_Row1RotatePanel::applySkinColours()
@@ -168,42 +165,21 @@ void QelTrivexv2_SEQ_Row1RotatePanel::paint (juce::Graphics& g)
 QelTrivexv2_SEQ_Row23RotDupPanel::QelTrivexv2_SEQ_Row23RotDupPanel (int index)
     : rowIndex (index)
 {
-    setupButton (leftButton, "Arrow  :  rotates step values left", &arrowButtonLaf);
-    leftButton.setButtonText ("c<");
-    leftButton.setComponentID ("left");
-    leftButton.addListener (this);
-    leftButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-
-    setupButton (rightButton, "Arrow  :  rotates step values right", &arrowButtonLaf);
-    rightButton.setButtonText ("c>");
-    rightButton.setComponentID ("right");
-    rightButton.addListener (this);
-    rightButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    const auto textOn = panelColours[6].brighter (0.1f);
+    setupButton (*this, leftButton, "Arrow  :  rotates step values left", &arrowButtonLaf, textOn);
+    setupButton (*this, rightButton, "Arrow  :  rotates step values right", &arrowButtonLaf, textOn);
 
     addAndMakeVisible (sizeMenu);
     setupSizeMenu (sizeMenu, sizeMenuLaf, *this, "Duplicate Step Size  :  if set 2, first 2 step will be duplicated");
     sizeMenu.setColour (juce::ComboBox::textColourId, juce::Colour (0xffdddddd));
 
-    setupButton (triggerButton, "Trigger  :  trigger step states duplication", &triggerButtonLaf);
-    triggerButton.setButtonText ("Trig");
-    triggerButton.setComponentID ("dup");
-    triggerButton.addListener (this);
+    setupButton (*this, triggerButton, "Trigger  :  trigger step states duplication", &triggerButtonLaf, textOn);
+    wireButtons (leftButton, rightButton, triggerButton, "c<", "c>", this);
 }
 
 QelTrivexv2_SEQ_Row23RotDupPanel::~QelTrivexv2_SEQ_Row23RotDupPanel()
 {
     cancelPendingUpdate();
-}
-
-void QelTrivexv2_SEQ_Row23RotDupPanel::setupButton (juce::Button& b, const juce::String& tooltip, juce::LookAndFeel* look)
-{
-    addAndMakeVisible (b);
-    b.setLookAndFeel (look);
-    b.setTooltip (tooltip);
-    b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
-    b.setColour (juce::TextButton::buttonColourId, panelColours[1].brighter (0.13f));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
-    b.setColour (juce::TextButton::textColourOnId, panelColours[6].brighter (0.1f));
 }
 
 void QelTrivexv2_SEQ_Row23RotDupPanel::buttonClicked (juce::Button* b)

@@ -35,7 +35,6 @@ public:
     QelLearnSafeTextButton triggerButton;
 
 private:
-    void setupButton (juce::Button&, const juce::String& tooltip, juce::LookAndFeel*);
     void applySkinColours();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ_Row1RotatePanel)
@@ -67,7 +66,6 @@ public:
     QelLearnSafeTextButton triggerButton;
 
 private:
-    void setupButton (juce::Button&, const juce::String& tooltip, juce::LookAndFeel*);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ_Row23RotDupPanel)
 };

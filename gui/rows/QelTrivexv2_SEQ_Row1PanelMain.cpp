@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+#include "gui/rows/StepRowParts.h"
 #include "engine/SharedScaleState.h"
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
@@ -8,11 +9,6 @@
 
 namespace
 {
-const char* const speedNames[] = { "1/32", "1/16T", "1/32D", "1/16", "1/8T", "1/16D",
-                                   "1/8",  "1/4T",  "1/8D",  "1/4",  "1/2T", "1/4D",
-                                   "1/2",  "1/1T",  "1/2D",  "1/1",  "2/1T", "1/1D",
-                                   "2/1",  "4/1T",  "2/1D",  "4/1",  "8/1",  "16/1" };
-
 // Integer part, towards zero, of the single-precision product.
 int t_ (int v, float k) noexcept
 {
@@ -49,35 +45,20 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     }
 
     addAndMakeVisible (powerButton);
-    powerButton.setButtonText ("Power");
-    powerButton.setLookAndFeel (&powerStyle);
-    powerButton.setClickingTogglesState (true);
-    powerButton.setTooltip ("Power Button  :  toggles the sequencer unit on/off");
-    powerButton.setColour (juce::TextButton::buttonOnColourId, light ? c : c.brighter (0.2f));
-    powerButton.setColour (juce::TextButton::textColourOnId, light ? c : c.brighter (0.35f));
-    powerButton.setColour (juce::TextButton::buttonColourId, juce::Colour (light ? 0xff606060 : 0x25ffffff));
-    powerButton.setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xff606060 : 0x35ffffff));
+    steprow::stylePowerButton (powerButton, powerStyle, c, light);
 
     seqDirPanel = std::make_unique<QelTrivexv2_SEQ_SeqDirPanel> (true);
     addAndMakeVisible (*seqDirPanel);
 
     setupComboBox (speedBox);
     speedBox.setTooltip ("Speed  :  sets the running speed of the sequencer");
-    for (int i = 0; i < (int) std::size (speedNames); ++i)
-        speedBox.addItem (speedNames[i], i + 1);
+    steprow::addSpeedItems (speedBox);
 
-    menuStyle.setColour (juce::PopupMenu::backgroundColourId, panelColours[11]);
-    menuStyle.setColour (juce::PopupMenu::textColourId, panelColours[12]);
-    menuStyle.setColour (juce::PopupMenu::highlightedTextColourId, panelColours[11]);
-    menuStyle.setColour (juce::PopupMenu::highlightedBackgroundColourId, panelColours[12]);
+    steprow::setMenuColours (menuStyle, panelColours[11], panelColours[12]);
 
     setupComboBox (curveBox);
     curveBox.setTooltip ("Curve  :  sets the clock curve for the sequencer unit");
-    curveBox.addItem ("-----", 1);
-    for (int i = 1; i <= 8; ++i)
-        curveBox.addItem ("Curve" + juce::String (i), i + 1);
-    // Curve 9 plays no curve and has no item: it reads as the "no curve" text.
-    curveBox.setTextWhenNothingSelected ("-----");
+    steprow::addCurveItems (curveBox);
 
     setupNumberBox (startBox);
     startBox.setName ("Start ");
@@ -176,29 +157,13 @@ QelTrivexv2_SEQ_Row1PanelMain::~QelTrivexv2_SEQ_Row1PanelMain()
 void QelTrivexv2_SEQ_Row1PanelMain::setupComboBox (juce::ComboBox& box)
 {
     addAndMakeVisible (box);
-    box.setName ("Seq Speed");
-    box.setLookAndFeel (&menuStyle);
-    box.setEditableText (false);
-    box.setJustificationType (juce::Justification::centredLeft);
-    box.setScrollWheelEnabled (true);
-    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00202020));
-    box.setColour (juce::ComboBox::textColourId, juce::Colour (isLight() ? 0xff202020 : 0xffdddddd));
-    box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
+    steprow::styleMenu (box, menuStyle, juce::Colour (isLight() ? 0xff202020 : 0xffdddddd));
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::setupNumberBox (juce::Slider& box)
 {
-    const bool light = isLight();
     addAndMakeVisible (box);
-    box.setLookAndFeel (&numberBoxStyle);
-    box.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    box.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    box.setRotaryParameters (1.3f * juce::MathConstants<float>::pi, 2.7f * juce::MathConstants<float>::pi, false);
-    box.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    box.setRange (0.0, 1.0, 0.01);
-    box.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00161616));
-    box.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (light ? 0xff202020 : 0xffaaaaaa));
-    box.setColour (juce::Slider::textBoxTextColourId, juce::Colour (light ? 0xff121212 : 0xffd0d0d0));
+    steprow::styleNumberBox (box, numberBoxStyle, isLight());
 }
 
 //==============================================================================
@@ -215,16 +180,7 @@ std::array<QelTrivexv2_GuiCommon*, 3> QelTrivexv2_SEQ_Row1PanelMain::toolPanels(
 
 void QelTrivexv2_SEQ_Row1PanelMain::showTool (int toolIndex)
 {
-    int k = 0;
-    for (auto* tool : toolPanels())
-    {
-        if (tool != nullptr)
-        {
-            tool->setVisible (k == toolIndex);
-            tool->setEnabled (k == toolIndex);
-        }
-        ++k;
-    }
+    steprow::showTool ({ rndPanel.get(), setAllPanel.get(), rotatePanel.get() }, toolIndex);
 }
 
 //==============================================================================
@@ -250,19 +206,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::sliderValueChanged (juce::Slider*)
 
 void QelTrivexv2_SEQ_Row1PanelMain::applyStepWindow()
 {
-    const int start = (int) startBox.getValue();
-    const int size = (int) sizeBox.getValue();
-
-    for (auto* column : stepColumns)
-        column->setEnabled (false);
-
-    if (size < 0)
-        return;
-
-    // The window wraps from step 16 to step 1; a size beyond the sixteen
-    // steps still enables each column once.
-    for (int k = 0; k <= juce::jmin (size, 15); ++k)
-        stepColumns[(((start + k) % 16) + 16) % 16]->setEnabled (true);
+    steprow::applyStepWindow (stepColumns, (int) startBox.getValue(), (int) sizeBox.getValue());
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::valueChanged (juce::Value& v)
@@ -281,35 +225,10 @@ void QelTrivexv2_SEQ_Row1PanelMain::valueChanged (juce::Value& v)
     }
 }
 
-void QelTrivexv2_SEQ_Row1PanelMain::setLed (int index, bool on)
-{
-    // StepLedComp stores the state and schedules its own repaint.
-    stepLeds[(size_t) index].setOn (on);
-}
-
 void QelTrivexv2_SEQ_Row1PanelMain::showStep (const juce::var& stepValue)
 {
     // Read as atoi reads text: leading digits, none at all reads 0.
-    const int step = std::atoi (stepValue.toString().toRawUTF8());
-
-    if (step < 0 || step > 15)
-    {
-        for (int i = 0; i < 16; ++i)
-            if (stepLeds[(size_t) i].isOn())
-                setLed (i, false);
-        // A restart on the step lit before the stop must light it again.
-        litStep = -1;
-        return;
-    }
-
-    if (step == litStep)
-        return;
-
-    if (litStep >= 0 && stepLeds[(size_t) litStep].isOn())
-        setLed (litStep, false);
-    if (! stepLeds[(size_t) step].isOn())
-        setLed (step, true);
-    litStep = step;
+    steprow::showStep (stepLeds, litStep, std::atoi (stepValue.toString().toRawUTF8()));
 }
 
 //==============================================================================
@@ -332,11 +251,8 @@ void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
     colourButton.setColour (juce::TextButton::buttonOnColourId,
                             light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    powerButton.setColour (juce::TextButton::buttonOnColourId, light ? c : c.brighter (0.2f));
-    powerButton.setColour (juce::TextButton::textColourOnId, light ? c : c.brighter (0.35f));
     // The off colours follow a skin switch made while the editor is open.
-    powerButton.setColour (juce::TextButton::buttonColourId, juce::Colour (light ? 0xff606060 : 0x25ffffff));
-    powerButton.setColour (juce::TextButton::textColourOffId, juce::Colour (light ? 0xff606060 : 0x35ffffff));
+    steprow::setPowerColours (powerButton, c, light);
 
     if (seqDirPanel != nullptr)
         seqDirPanel->setBaseColour (c);
@@ -415,18 +331,8 @@ void QelTrivexv2_SEQ_Row1PanelMain::computeLayout()
     const int selY = (int) ((float) (yB + rh) + juce::jmax ((float) H * 0.05f, 1.0f) + 1.0f);
     selectorArea = { m3, selY, juce::jmax (hw - 2 * m3, 0), t_ (H, 0.07f) };
 
-    const float yD = (float) (selectorArea.getY() + selectorArea.getHeight() / 2);
-    dividerPath.clear();
-    dividerPath.startNewSubPath (0.0f, yD);
-    dividerPath.lineTo ((float) (selectorArea.getX() - 1), yD);
-    dividerPath.startNewSubPath ((float) (selectorArea.getRight() + 1), yD);
-    dividerPath.lineTo ((float) hw, yD);
-
-    const int toolL = t_ (hw, 0.025f) + 1, toolR = t_ (hw, 0.975f) - 1;
-    const int toolTop = selectorArea.getBottom() + juce::jmax (t_ (H, 0.04f), 1);
-    const int toolBottom = t_ (H, 0.993f);
-    toolArea = { juce::jmin (toolL, toolR), juce::jmin (toolTop, toolBottom),
-                 juce::jmax (toolR - toolL, 0), juce::jmax (toolBottom - toolTop, 0) };
+    steprow::makeToolDivider (dividerPath, selectorArea, hw);
+    toolArea = steprow::toolArea (hw, H, selectorArea.getBottom());
 
     const int cs = t_ (W, 0.017f);
     colourButtonArea = { hw - cs - juce::jmax (t_ (W, 0.006f), 1), t_ (H, 0.03f), cs, cs };
@@ -444,13 +350,8 @@ void QelTrivexv2_SEQ_Row1PanelMain::computeLayout()
         m2 = 2;
     stepArea = spanX (hw + 2 + m2, W - 2 * m2, 2, juce::jmax (H - 4, 0));
 
-    // Sixteen columns one pixel apart, centred on the step area: when they
-    // are wider than it together they overhang it equally on both sides.
-    const int cw = (int) ((double) stepArea.getWidth() * 0.0619);
     const int t = t_ (H, 0.055f);
-    const int x0 = stepArea.getX() + t_ (stepArea.getWidth() - (16 * cw + 15), 0.5f);
-    for (int k = 0; k < 16; ++k)
-        columnAreas[(size_t) k] = { x0 + k * (cw + 1), t, cw, juce::jmax (H - t, 0) };
+    columnAreas = steprow::stepColumns (stepArea, t, juce::jmax (H - t, 0));
 
     const int lh = t_ (H, 0.025f);
     const int m4 = juce::jmax (t_ (H, 0.05f), 1);

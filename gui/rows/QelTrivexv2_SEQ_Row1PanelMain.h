@@ -108,7 +108,6 @@ private:
     void setupNumberBox (juce::Slider& box);
     void applyStepWindow();
     void showStep (const juce::var& stepValue);
-    void setLed (int index, bool on);
     // The switch itself: panel k shown and enabled exactly when toolIndex is k.
     void showTool (int toolIndex);
     // The three tool panels in tool-index order (0 randomize, 1 set all, 2 rotate).

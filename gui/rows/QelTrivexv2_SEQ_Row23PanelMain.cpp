@@ -1,15 +1,11 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
+#include "gui/rows/StepRowParts.h"
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 namespace
 {
-const char* const speedNames[] = { "1/32", "1/16T", "1/32D", "1/16", "1/8T", "1/16D",
-                                   "1/8",  "1/4T",  "1/8D",  "1/4",  "1/2T", "1/4D",
-                                   "1/2",  "1/1T",  "1/2D",  "1/1",  "2/1T", "1/1D",
-                                   "2/1",  "4/1T",  "2/1D",  "4/1",  "8/1",  "16/1" };
-
 // Integer part, towards zero, of the single-precision product.
 int t_ (int v, float k) noexcept
 {
@@ -40,33 +36,19 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     stepPosition.addListener (this);
 
     addAndMakeVisible (powerButton);
-    powerButton.setButtonText ("Power");
-    powerButton.setLookAndFeel (&powerButtonLaf);
-    powerButton.setClickingTogglesState (true);
-    powerButton.setTooltip ("Power Button  :  toggles the sequencer unit on/off");
-    powerButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f));
-    powerButton.setColour (juce::TextButton::textColourOnId, c.brighter (0.35f));
-    powerButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x25ffffff));
-    powerButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0x35ffffff));
+    steprow::stylePowerButton (powerButton, powerButtonLaf, c, false);
 
     directionPanel = std::make_unique<QelTrivexv2_SEQ_SeqDirPanel> (false);
     addAndMakeVisible (*directionPanel);
 
     setupRowMenu (speedMenu);
-    for (int i = 0; i < (int) std::size (speedNames); ++i)
-        speedMenu.addItem (speedNames[i], i + 1);
-    menuLaf.setColour (juce::PopupMenu::backgroundColourId, panelColours[11]);
-    menuLaf.setColour (juce::PopupMenu::textColourId, panelColours[12]);
-    menuLaf.setColour (juce::PopupMenu::highlightedTextColourId, panelColours[11]);
-    menuLaf.setColour (juce::PopupMenu::highlightedBackgroundColourId, panelColours[12]);
+    speedMenu.setTooltip ("Speed  :  sets the running speed of the sequencer unit");
+    steprow::addSpeedItems (speedMenu);
+    steprow::setMenuColours (menuLaf, panelColours[11], panelColours[12]);
 
     setupRowMenu (curveMenu);
     curveMenu.setTooltip ("Curve  :  sets the clock curve for the sequencer unit");
-    curveMenu.addItem ("-----", 1);
-    for (int i = 1; i <= 8; ++i)
-        curveMenu.addItem ("Curve" + juce::String (i), i + 1);
-    // Curve 9 plays no curve and has no item: it reads as the "no curve" text.
-    curveMenu.setTextWhenNothingSelected ("-----");
+    steprow::addCurveItems (curveMenu);
 
     setupRowNumberBox (startBox);
     startBox.setName ("Start ");
@@ -134,49 +116,21 @@ QelTrivexv2_SEQ_Row23PanelMain::~QelTrivexv2_SEQ_Row23PanelMain()
 void QelTrivexv2_SEQ_Row23PanelMain::setupRowMenu (juce::ComboBox& menu)
 {
     addAndMakeVisible (menu);
-    menu.setName ("Seq Speed");
-    menu.setLookAndFeel (&menuLaf);
-    menu.setEditableText (false);
-    menu.setJustificationType (juce::Justification::centredLeft);
-    menu.setScrollWheelEnabled (true);
-    menu.setTooltip ("Speed  :  sets the running speed of the sequencer unit");
-    menu.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00202020));
-    menu.setColour (juce::ComboBox::textColourId, juce::Colour (0xffdddddd));
-    menu.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
+    steprow::styleMenu (menu, menuLaf, juce::Colour (0xffdddddd));
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::setupRowNumberBox (juce::Slider& box)
 {
     addAndMakeVisible (box);
-    box.setLookAndFeel (&numberBoxLaf);
-    box.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    box.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    box.setRotaryParameters (1.3f * juce::MathConstants<float>::pi, 2.7f * juce::MathConstants<float>::pi, false);
-    box.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    box.setRange (0.0, 1.0, 0.01);
-    box.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00161616));
-    box.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xffaaaaaa));
-    box.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffd0d0d0));
+    steprow::styleNumberBox (box, numberBoxLaf, false);
 }
 
 //==============================================================================
 void QelTrivexv2_SEQ_Row23PanelMain::showSelectedTool()
 {
-    if (toolSelector == nullptr)
-        return;
-
-    const int s = toolSelector->selectedTool;
-    int k = 0;
-    for (auto* tool : { static_cast<juce::Component*> (randomizePanel.get()), static_cast<juce::Component*> (setAllPanel.get()),
-                        static_cast<juce::Component*> (rotateDuplicatePanel.get()) })
-    {
-        if (tool != nullptr)
-        {
-            tool->setVisible (s == k);
-            tool->setEnabled (s == k);
-        }
-        ++k;
-    }
+    if (toolSelector != nullptr)
+        steprow::showTool ({ randomizePanel.get(), setAllPanel.get(), rotateDuplicatePanel.get() },
+                           toolSelector->selectedTool);
 }
 
 //==============================================================================
@@ -187,19 +141,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::sliderValueChanged (juce::Slider*)
 
 void QelTrivexv2_SEQ_Row23PanelMain::applyStepWindow()
 {
-    const int start = (int) startBox.getValue();
-    const int size = (int) sizeBox.getValue();
-
-    for (auto* panel : stepPanels)
-        panel->setEnabled (false);
-
-    if (size < 0)
-        return;
-
-    // The window wraps from step index 15 to 0; a size beyond the sixteen
-    // steps still enables each panel at most once.
-    for (int k = 0; k <= juce::jmin (size, 15); ++k)
-        stepPanels[(((start + k) % 16) + 16) % 16]->setEnabled (true);
+    steprow::applyStepWindow (stepPanels, (int) startBox.getValue(), (int) sizeBox.getValue());
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::valueChanged (juce::Value& v)
@@ -223,24 +165,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::showStep (const juce::var& stepValue)
 {
     // The leading integer of the value's text: 7.9 lights 7, text without
     // digits reads as 0.
-    const int step = stepValue.toString().getIntValue();
-
-    if (step < 0 || step > 15)
-    {
-        for (auto& led : stepLeds)
-            led.setOn (false);
-        // A restart on the step lit before the stop must light it again.
-        litStep = -1;
-        return;
-    }
-
-    if (step == litStep)
-        return;
-
-    if (litStep >= 0)
-        stepLeds[(size_t) litStep].setOn (false);
-    stepLeds[(size_t) step].setOn (true);
-    litStep = step;
+    steprow::showStep (stepLeds, litStep, stepValue.toString().getIntValue());
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::enablementChanged()
@@ -266,8 +191,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::updateColours()
     }
 
     colourButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
-    powerButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f));
-    powerButton.setColour (juce::TextButton::textColourOnId, c.brighter (0.35f));
+    steprow::setPowerColours (powerButton, c, false);
 
     for (auto* child : { static_cast<QelTrivexv2_GuiCommon*> (directionPanel.get()),
                          static_cast<QelTrivexv2_GuiCommon*> (toolSelector.get()),
@@ -375,18 +299,8 @@ void QelTrivexv2_SEQ_Row23PanelMain::computeLayout()
     const int selY = (int) (juce::jmax ((float) H * 0.06f, 1.0f) + (float) (rowY + bh + 1));
     toolSelectorBounds = { m2 + m3, selY, juce::jmax (iw - 2 * m3, 0), t_ (H, 0.11f) };
 
-    const float ys = (float) (toolSelectorBounds.getY() + toolSelectorBounds.getHeight() / 2);
-    toolSeparator.clear();
-    toolSeparator.startNewSubPath (0.0f, ys);
-    toolSeparator.lineTo ((float) (toolSelectorBounds.getX() - 1), ys);
-    toolSeparator.startNewSubPath ((float) (toolSelectorBounds.getRight() + 1), ys);
-    toolSeparator.lineTo ((float) hw, ys);
-
-    const int toolL = t_ (hw, 0.025f) + 1, toolR = t_ (hw, 0.975f) - 1;
-    const int toolTop = toolSelectorBounds.getBottom() + juce::jmax (t_ (H, 0.04f), 1);
-    const int toolBottom = t_ (H, 0.993f);
-    toolPanelBounds = { juce::jmin (toolL, toolR), juce::jmin (toolTop, toolBottom),
-                        juce::jmax (toolR - toolL, 0), juce::jmax (toolBottom - toolTop, 0) };
+    steprow::makeToolDivider (toolSeparator, toolSelectorBounds, hw);
+    toolPanelBounds = steprow::toolArea (hw, H, toolSelectorBounds.getBottom());
 
     // Lights and step columns.
     const int ly = t_ (H, 0.09f), lh = t_ (H, 0.0285f);
@@ -396,15 +310,11 @@ void QelTrivexv2_SEQ_Row23PanelMain::computeLayout()
     const int stepLeft = hw + sg + 2, stepRight = W - 2 * sg;
     stepArea = { juce::jmin (stepLeft, stepRight), 2, juce::jmax (stepRight - stepLeft, 0), juce::jmax (H - 4, 0) };
 
-    // Sixteen columns with 1-pixel gaps centred on the step area; they may
-    // overhang it equally on both sides. Empty rectangles are not stored.
+    // Empty column rectangles are not stored.
     stepPanelBounds.clear();
-    const int sw = (int) ((double) stepArea.getWidth() * 0.0619);
     const int st = ly + lh + 1;
-    const int stepY = juce::jmin (st, H - 1), stepH = juce::jmax (H - 1 - st, 0);
-    const int x1 = t_ (stepArea.getWidth() - (16 * sw + 15), 0.5f) + stepArea.getX();
-    for (int k = 0; k < 16; ++k)
-        stepPanelBounds.addWithoutMerging ({ x1 + k * (sw + 1), stepY, sw, stepH });
+    for (auto& r : steprow::stepColumns (stepArea, juce::jmin (st, H - 1), juce::jmax (H - 1 - st, 0)))
+        stepPanelBounds.addWithoutMerging (r);
 
     ledBounds.clear();
     const int w0 = stepPanelBounds.isEmpty() ? 0 : stepPanelBounds.getRectangle (0).getWidth();

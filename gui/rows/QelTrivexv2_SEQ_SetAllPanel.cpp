@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
+#include "gui/rows/StepRowParts.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 namespace
@@ -29,26 +30,6 @@ const SetAllTarget row23Targets[] = {
     { "Knob",   "None", 1.0, 0.0, 0.5 },
     { "On/Off", "Mute", 1.0, 1.0, 0.0 }
 };
-
-void setupMenu (juce::ComboBox& menu, juce::LookAndFeel& look, const juce::String& tooltip)
-{
-    menu.setLookAndFeel (&look);
-    menu.setEditableText (false);
-    menu.setJustificationType (juce::Justification::centredLeft);
-    menu.setScrollWheelEnabled (true);
-    menu.setTooltip (tooltip);
-    menu.setTextWhenNothingSelected ("----");
-    menu.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00202020));
-    menu.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
-}
-
-void setupPopupColours (juce::LookAndFeel& look, const QelTrivexv2_CommonColor& palette)
-{
-    look.setColour (juce::PopupMenu::backgroundColourId, palette.panelColours[11]);
-    look.setColour (juce::PopupMenu::textColourId, palette.panelColours[12]);
-    look.setColour (juce::PopupMenu::highlightedTextColourId, palette.panelColours[11]);
-    look.setColour (juce::PopupMenu::highlightedBackgroundColourId, palette.panelColours[12]);
-}
 
 void setupKnobCommon (juce::Slider& knob, juce::LookAndFeel& look, const juce::String& name)
 {
@@ -81,11 +62,11 @@ juce::Colour captionColour (juce::Colour entry8, bool light)
 QelTrivexv2_SEQ_Row1SetAllPanel::QelTrivexv2_SEQ_Row1SetAllPanel()
 {
     addAndMakeVisible (targetMenu);
-    setupMenu (targetMenu, targetMenuLaf, "Set All Target  :  sets the target parameter of set all action");
+    steprow::styleToolMenu (targetMenu, targetMenuLaf, "Set All Target  :  sets the target parameter of set all action");
     targetMenu.addListener (this);
     for (int id = 1; id <= numTargets; ++id)
         targetMenu.addItem (row1Targets[id - 1].itemText, id);
-    setupPopupColours (targetMenuLaf, *this);
+    steprow::setMenuColours (targetMenuLaf, panelColours[11], panelColours[12]);
 
     for (int k = 0; k < numTargets; ++k)
     {
@@ -214,12 +195,12 @@ QelTrivexv2_SEQ_Row23SetAllPanel::QelTrivexv2_SEQ_Row23SetAllPanel (int index)
     : rowIndex (index)
 {
     addAndMakeVisible (targetMenu);
-    setupMenu (targetMenu, targetMenuLaf, "Set All Target  :  sets the target parameter for set all control");
+    steprow::styleToolMenu (targetMenu, targetMenuLaf, "Set All Target  :  sets the target parameter for set all control");
     targetMenu.setColour (juce::ComboBox::textColourId, juce::Colour (0xffdddddd));
     targetMenu.addListener (this);
     for (int id = 1; id <= numTargets; ++id)
         targetMenu.addItem (row23Targets[id - 1].itemText, id);
-    setupPopupColours (targetMenuLaf, *this);
+    steprow::setMenuColours (targetMenuLaf, panelColours[11], panelColours[12]);
 
     for (int k = 0; k < numTargets; ++k)
     {

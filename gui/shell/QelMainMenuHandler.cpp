@@ -405,36 +405,20 @@ void QelMainMenuHandler::scanPresetFolder (juce::PopupMenu& menu, juce::String& 
     if (! folder.endsWith (separator))
         folder += separator;
 
-    const auto root = fileFromText (folder);
+    const auto scan = QelPresetFiles::scanFolder (fileFromText (folder), { presetWildcard });
 
-    if (root == juce::File() || ! root.isDirectory())
-        return;
-
-    using juce::File;
-    auto folders = root.findChildFiles (File::findDirectories | File::ignoreHiddenFiles, true, "*",
-                                        File::FollowSymlinks::noCycles);
-    QelPresetFiles::sortByFullPath (folders);
-
-    for (const auto& subFolder : folders)
+    for (const auto& subFolder : scan.subFolders)
     {
         juce::PopupMenu subMenu;
         subMenu.setLookAndFeel (&menuStyle);
 
-        // Hidden files are listed in sub-folders, not at the top.
-        auto files = subFolder.findChildFiles (File::findFiles, false, presetWildcard, File::FollowSymlinks::noCycles);
-        QelPresetFiles::sortByFullPath (files);
-
-        for (const auto& file : files)
+        for (const auto& file : subFolder.files)
             addPresetItem (subMenu, file, currentPath);
 
-        menu.addSubMenu (subFolder.getFileName(), subMenu);
+        menu.addSubMenu (subFolder.folder.getFileName(), subMenu);
     }
 
-    auto files = root.findChildFiles (File::findFiles | File::ignoreHiddenFiles, false, presetWildcard,
-                                      File::FollowSymlinks::noCycles);
-    QelPresetFiles::sortByFullPath (files);
-
-    for (const auto& file : files)
+    for (const auto& file : scan.files)
         addPresetItem (menu, file, currentPath);
 }
 

@@ -110,7 +110,10 @@ protected:
 
     Qeltrivexv2AudioProcessor& menuProcessor;
     juce::AudioProcessorEditor& menuEditor;
-    QelCLAF_Trivexv2_Main menuStyle;
+    // Every menu shown in this style shares it: a menu still open when the
+    // editor closes keeps its style until the framework deletes the menu.
+    std::shared_ptr<QelCLAF_Trivexv2_Main> menuStyleOwner { std::make_shared<QelCLAF_Trivexv2_Main>() };
+    QelCLAF_Trivexv2_Main& menuStyle { *menuStyleOwner };
     juce::HyperlinkButton homePageLink, manualLink, contactLink;
     std::unique_ptr<juce::FileChooser> fileChooser;
 

@@ -168,30 +168,8 @@ void QelPluginMenuPanel::buttonClicked (juce::Button* button)
 
 void QelPluginMenuPanel::showPluginMenu (juce::Button& clicked, QelTopBarCommands& host)
 {
-    const int wd = host.getTopBarWindowWidth();
     auto menu = host.buildTopBarPluginMenu();
-
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&clicked)
-                             .withMinimumWidth (trunc (0.2f, wd))
-                             .withMaximumNumColumns (16)
-                             .withStandardItemHeight (trunc (0.024f, wd));
-
-    // The menu outlives this call: the window may be closed before it answers.
-    juce::Component::SafePointer<juce::Button> button (&clicked);
-    juce::Component::SafePointer<juce::Component> window (dynamic_cast<juce::Component*> (&host));
-
-    presentMenu (menu, options, [button, window] (int result) {
-        if (window == nullptr || button == nullptr)
-            return;
-
-        if (result > 0)
-            if (auto* commands = dynamic_cast<QelTopBarCommands*> (window.getComponent()))
-                commands->handleTopBarMenuResult (result);
-
-        if (button != nullptr)
-            button->setState (juce::Button::buttonNormal);
-    });
+    presentTopBarMenu (menu, clicked, host, 0.2f, 16, false);
 }
 
 void QelPluginMenuPanel::showPresetMenu (juce::Button& clicked, QelTopBarCommands& host)
@@ -204,17 +182,25 @@ void QelPluginMenuPanel::showPresetMenu (juce::Button& clicked, QelTopBarCommand
         return;
     }
 
+    presentTopBarMenu (menu, clicked, host, 0.18f, 8, true);
+}
+
+void QelPluginMenuPanel::presentTopBarMenu (juce::PopupMenu& menu, juce::Button& clicked, QelTopBarCommands& host,
+                                            float minimumWidthRatio, int maximumColumns, bool unfocusAfterChoice)
+{
     const int wd = host.getTopBarWindowWidth();
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (&clicked)
-                             .withMinimumWidth (trunc (0.18f, wd))
-                             .withMaximumNumColumns (8)
+                             .withMinimumWidth (trunc (minimumWidthRatio, wd))
+                             .withMaximumNumColumns (maximumColumns)
                              .withStandardItemHeight (trunc (0.024f, wd));
 
+    // The menu outlives this call: the window may be closed before it answers.
     juce::Component::SafePointer<juce::Button> button (&clicked);
     juce::Component::SafePointer<juce::Component> window (dynamic_cast<juce::Component*> (&host));
 
-    presentMenu (menu, options, [button, window] (int result) {
+    // It keeps the menu style alive, which the editor owns.
+    presentMenu (menu, options, [button, window, unfocusAfterChoice, style = host.keepMenuStyleAlive()] (int result) {
         if (window == nullptr || button == nullptr)
             return;
 
@@ -222,7 +208,8 @@ void QelPluginMenuPanel::showPresetMenu (juce::Button& clicked, QelTopBarCommand
             if (auto* commands = dynamic_cast<QelTopBarCommands*> (window.getComponent()))
             {
                 commands->handleTopBarMenuResult (result);
-                juce::Component::unfocusAllComponents();
+                if (unfocusAfterChoice)
+                    juce::Component::unfocusAllComponents();
             }
 
         if (button != nullptr)

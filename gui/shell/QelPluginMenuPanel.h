@@ -19,6 +19,8 @@ public:
     virtual bool buildTopBarPresetMenu (juce::PopupMenu& menu) = 0;
     virtual void setOutputMidiChannel (int channel) = 0;
     virtual int getTopBarWindowWidth() = 0;
+    // What the menus' drawing needs; each open menu holds it until it is gone.
+    virtual std::shared_ptr<const void> keepMenuStyleAlive() { return {}; }
 };
 
 // The strip across the top of the window: version text, Menu, the preset name
@@ -59,6 +61,11 @@ private:
     std::array<juce::TextButton*, 9> allButtons();
     void showPluginMenu (juce::Button& clicked, QelTopBarCommands& host);
     void showPresetMenu (juce::Button& clicked, QelTopBarCommands& host);
+    // Shows the menu under the clicked button, sized from the window width;
+    // a choice goes to the window, if it is still there, and the button is
+    // released. The preset menu also gives up the keyboard focus after a choice.
+    void presentTopBarMenu (juce::PopupMenu& menu, juce::Button& clicked, QelTopBarCommands& host,
+                            float minimumWidthRatio, int maximumColumns, bool unfocusAfterChoice);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelPluginMenuPanel)
 };

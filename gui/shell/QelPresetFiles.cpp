@@ -1,6 +1,9 @@
 #include "gui/shell/QelPresetFiles.h"
 #include "processor/StateXmlFormat.h"
 
+#include <filesystem>
+#include <set>
+
 namespace QelPresetFiles
 {
 juce::MemoryBlock buildArchive (const juce::String& entryName, const juce::String& documentText)
@@ -114,5 +117,91 @@ void sortByFullPath (juce::Array<juce::File>& files)
     {
         return a.getFullPathName().compare (b.getFullPathName()) < 0;
     });
+}
+
+namespace
+{
+std::string realPathOf (const juce::File& folder)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+    return error ? folder.getFullPathName().toStdString() : real.string();
+}
+
+void sortFiles (juce::Array<juce::File>& files, bool ignoreCase)
+{
+    if (! ignoreCase)
+    {
+        sortByFullPath (files);
+        return;
+    }
+
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto byCase = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+        return byCase != 0 ? byCase < 0 : a.getFullPathName().compare (b.getFullPathName()) < 0;
+    });
+}
+
+juce::Array<juce::File> matchingFiles (const juce::File& folder, const FolderScanOptions& options, bool withHidden)
+{
+    const int what = juce::File::findFiles | (withHidden ? 0 : juce::File::ignoreHiddenFiles);
+    juce::Array<juce::File> files;
+
+    for (const auto& f : folder.findChildFiles (what, false, "*", juce::File::FollowSymlinks::noCycles))
+        if (f.getFileName().matchesWildcard (options.wildcard, options.ignoreCase))
+            files.add (f);
+
+    sortFiles (files, options.ignoreCase);
+    return files;
+}
+
+void collectFolders (const juce::File& folder, int depth, const FolderScanOptions& options,
+                     std::set<std::string>& entered, juce::Array<juce::File>& found)
+{
+    for (const auto& sub : folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false, "*",
+                                                  juce::File::FollowSymlinks::noCycles))
+    {
+        found.add (sub);
+
+        if (depth < options.maxDepth && entered.insert (realPathOf (sub)).second)
+            collectFolders (sub, depth + 1, options, entered, found);
+    }
+}
+} // namespace
+
+FolderScan scanFolder (const juce::File& root, const FolderScanOptions& options)
+{
+    FolderScan scan;
+
+    if (! juce::File::isAbsolutePath (root.getFullPathName()) || ! root.isDirectory())
+        return scan;
+
+    std::set<std::string> entered { realPathOf (root) };
+    juce::Array<juce::File> folders;
+    collectFolders (root, 1, options, entered, folders);
+    sortFiles (folders, options.ignoreCase);
+
+    int listed = 0;
+    auto take = [&listed, &options] (juce::Array<juce::File> files)
+    {
+        if (files.size() > options.maxFiles - listed)
+            files.removeRange (options.maxFiles - listed, files.size());
+        listed += files.size();
+        return files;
+    };
+
+    for (const auto& folder : folders)
+    {
+        if (listed >= options.maxFiles)
+            break;
+
+        scan.subFolders.push_back ({ folder, take (matchingFiles (folder, options, true)) });
+    }
+
+    if (listed < options.maxFiles)
+        scan.files = take (matchingFiles (root, options, false));
+
+    return scan;
 }
 } // namespace QelPresetFiles

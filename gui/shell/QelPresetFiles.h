@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <limits>
+#include <vector>
 
 // Preset files: a zip archive "<name>.zip" holding one deflate entry
 // "<name>.qelpreset" with the state XML document. Reading takes the archive's
@@ -39,4 +41,34 @@ std::unique_ptr<juce::XmlElement> parseStateDocument (const juce::String& text, 
 
 // Sorts by full path in code-point order (upper case before lower case).
 void sortByFullPath (juce::Array<juce::File>& files);
+
+// What a preset menu lists of a folder: every sub-folder at any depth (hidden
+// folders left out), each with the matching files directly inside it (hidden
+// files included), then the matching files of the folder itself (hidden files
+// left out). Folders and files are sorted by full path.
+struct FolderScan
+{
+    struct SubFolder
+    {
+        juce::File folder;
+        juce::Array<juce::File> files;
+    };
+
+    std::vector<SubFolder> subFolders;
+    juce::Array<juce::File> files;
+};
+
+struct FolderScanOptions
+{
+    juce::String wildcard;                                  // file names to list ("*.zip")
+    int maxDepth = std::numeric_limits<int>::max();         // sub-folder levels below the root
+    int maxFiles = std::numeric_limits<int>::max();         // the scan stops once this many are listed
+    bool ignoreCase = false;                                // in matching the wildcard and in sorting
+};
+
+// Scans an existing directory given by an absolute path; anything else lists
+// nothing. Symbolic links to folders are followed, but a folder whose real
+// path was already entered is listed without being entered again, so a link
+// loop ends.
+FolderScan scanFolder (const juce::File& root, const FolderScanOptions& options);
 } // namespace QelPresetFiles

@@ -1,5 +1,6 @@
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelSharedMainStyle.h"
+#include "gui/shell/OpenGLAvailability.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
@@ -55,7 +56,9 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
 
     openMidiLearnMenu = [this] (const juce::MouseEvent& e, juce::Rectangle<int> area)
     {
-        pluginProcessor.showMidiLearnMenu (e, area);
+        // The menu draws in the shared main style, which must outlive it
+        // even when this editor closes first.
+        pluginProcessor.showMidiLearnMenu (e, area, std::make_shared<juce::SharedResourcePointer<QelSharedMainStyle>>());
     };
 
     // One skin per process: an editor opening beside others follows theirs.
@@ -366,8 +369,17 @@ void Qeltrivexv2AudioProcessorEditor::setRenderingEngine (int index)
 
     if (name == openGLRendererName)
     {
+        // Without a usable pixel format the framework's render thread would
+        // crash making the context: OpenGL stays off.
+        if (! qelDisplayCanMakeOpenGLContext())
+            return;
+
         if (! openGLContext.isAttached())
+        {
+            openGLProbe.running = false;
+            openGLContext.setRenderer (&openGLProbe);
             openGLContext.attachTo (*this);
+        }
         return;
     }
 
@@ -379,7 +391,17 @@ void Qeltrivexv2AudioProcessorEditor::setRenderingEngine (int index)
 
 bool Qeltrivexv2AudioProcessorEditor::isOpenGLRendering()
 {
-    return openGLContext.isAttached() && openGLContext.isActive();
+    // The framework's isActive() asks whether the context is current on the
+    // calling thread, which on Linux is never the message thread: OpenGL
+    // would always count as failed. The render thread makes the context in
+    // a moment after it attaches; a context that cannot be made never comes up.
+    if (! openGLContext.isAttached())
+        return false;
+
+    for (int waited = 0; waited < 1000 && ! openGLProbe.running; waited += 10)
+        juce::Thread::sleep (10);
+
+    return openGLProbe.running;
 }
 
 void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
@@ -472,6 +494,16 @@ void Qeltrivexv2AudioProcessorEditor::handleTopBarMenuResult (int result)
 void Qeltrivexv2AudioProcessorEditor::stepTopBarPreset (int direction)
 {
     stepPreset (direction);
+}
+
+std::shared_ptr<const void> Qeltrivexv2AudioProcessorEditor::keepMenuStyleAlive()
+{
+    struct Styles
+    {
+        std::shared_ptr<QelCLAF_Trivexv2_Main> menu;
+        juce::SharedResourcePointer<QelSharedMainStyle> main;
+    };
+    return std::make_shared<Styles> (Styles { menuStyleOwner, {} });
 }
 
 juce::UndoManager& Qeltrivexv2AudioProcessorEditor::getTopBarUndoManager()

@@ -64,6 +64,7 @@ public:
     bool buildTopBarPresetMenu (juce::PopupMenu& menu) override;
     void setOutputMidiChannel (int channel) override;
     int getTopBarWindowWidth() override { return getWidth(); }
+    std::shared_ptr<const void> keepMenuStyleAlive() override;
 
     // Row edit commands of the row tools (rows 0 = SEQ1, 1 = SEQ2, 2 = SEQ3),
     // each one undo step.
@@ -127,6 +128,17 @@ private:
     juce::Rectangle<int> mainArea, titleArea, bottomStrip, infoIconArea, helpLineArea, topBarArea;
     juce::Path dividerPath;
 
+    // Tells from the render thread whether the OpenGL context really came up:
+    // the framework's own test of that holds only on the render thread.
+    struct OpenGLProbe : juce::OpenGLRenderer
+    {
+        std::atomic<bool> running { false };
+        void newOpenGLContextCreated() override { running = true; }
+        void renderOpenGL() override {}
+        void openGLContextClosing() override { running = false; }
+    };
+
+    OpenGLProbe openGLProbe;
     juce::OpenGLContext openGLContext;
     juce::Label infoIcon;
     juce::SharedResourcePointer<QelGuiSharedResources> sharedResources;

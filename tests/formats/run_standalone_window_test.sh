@@ -53,6 +53,9 @@ status=$?
 if grep -q -i 'leak' "$home/app.log"; then
     echo "leak report:"; cat "$home/app.log"; exit 1
 fi
+if grep -q 'JUCE Assertion failure' "$home/app.log"; then
+    echo "assertion:"; cat "$home/app.log"; exit 1
+fi
 # Stopped by our signal (143) or a clean exit.
 [ "$status" -eq 0 ] || [ "$status" -eq 143 ] || { echo "exit status $status"; cat "$home/app.log"; exit 1; }
 echo "ok"

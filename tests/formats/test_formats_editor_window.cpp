@@ -1,4 +1,5 @@
 #include "tests/formats/FormatTestSupport.h"
+#include "tests/support/PlayingAudioThread.h"
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdlib>
@@ -171,6 +172,37 @@ TEST_P (PluginEditorWindow, TwoInstancesCloseInAnyOrderAndThePluginGoesAfterItsE
     first->instance.reset();
     second->instance.reset();
     runFor (50);
+}
+
+// Opening and closing the editor through the wrapper while the plug-in plays
+// on an audio thread of its own. (The in-process editor tests go through 200
+// cycles; through the wrappers a few dozen prove the same path.) A JUCE
+// assertion or a leak report inside the plug-in fails this program's CTest
+// entry (its output is checked).
+TEST_P (PluginEditorWindow, OpensAndClosesRepeatedlyWhileThePluginPlays)
+{
+    auto plugin = formattest::loadBuiltPlugin (GetParam());
+    ASSERT_TRUE (plugin.has_value());
+    auto& instance = *plugin->instance;
+
+    PlayingAudioThread audio (instance);
+    audio.start();
+    const auto blocksBefore = audio.blocksPlayed();
+
+    for (int i = 0; i < 15; ++i)
+    {
+        auto* editor = instance.createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        {
+            HostWindow window (editor);
+            runFor (i % 10 == 0 ? 100 : 5);
+            window.clearContentComponent();
+        }
+        delete editor;
+    }
+    runFor (100);
+    EXPECT_GT (audio.blocksPlayed(), blocksBefore + 10) << "the audio thread kept playing";
+    audio.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginEditorWindow, ::testing::Values (Format::vst3, Format::lv2),

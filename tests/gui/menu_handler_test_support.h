@@ -70,6 +70,42 @@ struct ScriptedInteraction : QelUserInteraction
     juce::String clipboard;
 };
 
+// Puts a recording "xdg-open" first on PATH for the test's duration.
+struct RecordingOpener
+{
+    explicit RecordingOpener (const juce::File& root)
+        : bin (root.getChildFile ("bin")), record (root.getChildFile ("opened.txt"))
+    {
+        bin.createDirectory();
+        const auto script = bin.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\n: > '" + record.getFullPathName() + ".part'\n"
+                                "for a in \"$@\"; do printf '%s\\n--\\n' \"$a\" >> '" + record.getFullPathName() + ".part'; done\n"
+                                "mv '" + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        ::setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+    }
+
+    ~RecordingOpener() { ::setenv ("PATH", savedPath.toRawUTF8(), 1); }
+
+    // The arguments the opener got, once it has run (waits up to 10 s).
+    juce::StringArray arguments() const
+    {
+        for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+
+        juce::StringArray args;
+        args.addTokens (record.loadFileAsString(), "\n", {});
+        args.removeEmptyStrings();
+        args.removeString ("--");
+        return args;
+    }
+
+    juce::File bin, record;
+    juce::String savedPath;
+};
+
 // The handler as the editor's second base, off-screen, with hooks that record.
 struct FakeEditor : juce::AudioProcessorEditor, QelMainMenuHandler
 {

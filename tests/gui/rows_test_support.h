@@ -125,4 +125,49 @@ struct RowsTest : ::testing::Test
     Qeltrivexv2AudioProcessor processor;
     juce::AudioProcessorValueTreeState& tree() { return *processor.valueTreeState; }
 };
+
+// The steps 0..15 for which `holds` is true, in order.
+template <typename Predicate>
+std::vector<int> stepsWhere (Predicate holds)
+{
+    std::vector<int> steps;
+    for (int k = 0; k < 16; ++k)
+        if (holds (k))
+            steps.push_back (k);
+    return steps;
+}
+
+// The steps whose light is lit, on the note row or a value row.
+template <typename RowPanel>
+std::vector<int> litLeds (RowPanel& panel)
+{
+    return stepsWhere ([&] (int k) { return panel.getStepLed (k).isOn(); });
+}
+
+// A step value, the lights it leaves lit and the step the row then keeps as lit.
+struct LightCase
+{
+    juce::var value;
+    std::vector<int> lit;
+    int litStep;
+};
+
+// Writes each case's value into the row's step source and checks the lights;
+// then a stop and a restart on the step lit before must light it again.
+template <typename RowPanel>
+void expectLightsFollow (juce::Value& step, RowPanel& panel, std::initializer_list<LightCase> cases)
+{
+    for (const auto& c : cases)
+    {
+        step = c.value;
+        pump();
+        EXPECT_EQ (litLeds (panel), c.lit) << c.value.toString();
+        EXPECT_EQ (panel.getLitStep(), c.litStep) << c.value.toString();
+    }
+
+    step = 9;  pump();
+    step = -1; pump();
+    step = 9;  pump();
+    EXPECT_EQ (litLeds (panel), std::vector<int> { 9 });
+}
 } // namespace rowstest

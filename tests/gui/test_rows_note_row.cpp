@@ -25,20 +25,7 @@ struct NoteRow : RowsTest
 
     static std::vector<int> enabledSteps (QelTrivexv2_SEQ_Row1PanelMain& panel)
     {
-        std::vector<int> on;
-        for (int k = 0; k < 16; ++k)
-            if (panel.getStepColumn (k)->isEnabled())
-                on.push_back (k);
-        return on;
-    }
-
-    static std::vector<int> litLeds (QelTrivexv2_SEQ_Row1PanelMain& panel)
-    {
-        std::vector<int> on;
-        for (int k = 0; k < 16; ++k)
-            if (panel.getStepLed (k).isOn())
-                on.push_back (k);
-        return on;
+        return stepsWhere ([&] (int k) { return panel.getStepColumn (k)->isEnabled(); });
     }
 };
 
@@ -131,8 +118,7 @@ TEST_F (NoteRow, LightsFollowTheStepValue)
 {
     auto panel = build();
 
-    struct Case { juce::var value; std::vector<int> lit; int litStep; };
-    const Case cases[] = {
+    expectLightsFollow (step, *panel, {
         { 0, { 0 }, 0 },
         { 15, { 15 }, 15 },
         { 15, { 15 }, 15 },
@@ -143,20 +129,7 @@ TEST_F (NoteRow, LightsFollowTheStepValue)
         { "abc", { 0 }, 0 },
         { "", { 0 }, 0 },
         { "12x", { 12 }, 12 },
-    };
-    for (const auto& c : cases)
-    {
-        step = c.value;
-        pump();
-        EXPECT_EQ (litLeds (*panel), c.lit) << c.value.toString();
-        EXPECT_EQ (panel->getLitStep(), c.litStep) << c.value.toString();
-    }
-
-    // A restart on the step lit before the stop lights it again.
-    step = 9;  pump();
-    step = -1; pump();
-    step = 9;  pump();
-    EXPECT_EQ (litLeds (*panel), std::vector<int> { 9 });
+    });
 
     // A picked colour (opaque white is the int -1) never moves a light.
     auto& button = panel->getColourButton();

@@ -21,20 +21,7 @@ struct ValueRow : RowsTest
 
     static std::vector<int> enabledSteps (QelTrivexv2_SEQ_Row23PanelMain& panel)
     {
-        std::vector<int> on;
-        for (int k = 0; k < 16; ++k)
-            if (panel.getStepPanel (k)->isEnabled())
-                on.push_back (k);
-        return on;
-    }
-
-    static std::vector<int> litLeds (QelTrivexv2_SEQ_Row23PanelMain& panel)
-    {
-        std::vector<int> on;
-        for (int k = 0; k < 16; ++k)
-            if (panel.getStepLed (k).isOn())
-                on.push_back (k);
-        return on;
+        return stepsWhere ([&] (int k) { return panel.getStepPanel (k)->isEnabled(); });
     }
 };
 
@@ -90,8 +77,7 @@ TEST_F (ValueRow, LightsReadAnyStepValue)
 {
     auto panel = build();
 
-    struct Case { juce::var value; std::vector<int> lit; int litStep; };
-    const Case cases[] = {
+    expectLightsFollow (step, *panel, {
         { 3, { 3 }, 3 },
         { 3, { 3 }, 3 },
         { 4, { 4 }, 4 },
@@ -101,20 +87,7 @@ TEST_F (ValueRow, LightsReadAnyStepValue)
         { 7.9, { 7 }, 7 },
         { "abc", { 0 }, 0 },
         { "12 and more", { 12 }, 12 },
-    };
-    for (const auto& c : cases)
-    {
-        step = c.value;
-        pump();
-        EXPECT_EQ (litLeds (*panel), c.lit) << c.value.toString();
-        EXPECT_EQ (panel->getLitStep(), c.litStep) << c.value.toString();
-    }
-
-    // A restart on the step that was lit before the stop lights it again.
-    step = 9;  pump();
-    step = -1; pump();
-    step = 9;  pump();
-    EXPECT_EQ (litLeds (*panel), std::vector<int> { 9 });
+    });
 }
 
 TEST_F (ValueRow, DisabledRowCatchesUpWhenEnabledAgain)

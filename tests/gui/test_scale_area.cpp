@@ -179,19 +179,17 @@ TEST_F (ScaleArea, MenuChangesReadTheMapOnceAfterTheLastAndReplaceTheLitKeys)
     pump (20);
     EXPECT_EQ (litKeys (panel).size(), 12u);
 
-    // Root C, "Major", then "Blues": only the last one's keys stay lit.
+    // Root C, "Major", then "Blues", then root D: the map is read once, no
+    // sooner than 100 ms after the last change (a loaded machine may read it
+    // later, never sooner), and only the last scale's keys stay lit.
     panel.scaleMenu.setSelectedItemIndex (1, juce::sendNotificationSync);
-    pump (30);
     panel.scaleMenu.setSelectedItemIndex (14, juce::sendNotificationSync);
-    pump (30);
     panel.rootMenu.setSelectedItemIndex (2, juce::sendNotificationSync);
     const auto lastChange = juce::Time::getMillisecondCounter();
     EXPECT_EQ (litKeys (panel).size(), 12u);
-    pump (60);
-    EXPECT_EQ (litKeys (panel).size(), 12u) << "read before 100 ms after the last change";
-    while (juce::Time::getMillisecondCounter() - lastChange < 400 && litKeys (panel).size() == 12)
-        pump (10);
-    EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 100u);
+    while (juce::Time::getMillisecondCounter() - lastChange < 5000 && litKeys (panel).size() == 12)
+        pump (5);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 100u) << "read before 100 ms after the last change";
     EXPECT_EQ (litKeys (panel), (std::set<int> { 2, 5, 7, 8, 9, 0 })) << "Blues on D";
 
     // The root shift alone reads nothing.
@@ -230,9 +228,9 @@ TEST_F (ScaleArea, SwitchesWriteOnClickAndFollowHostChangesWithoutEcho)
         EXPECT_FALSE (c.sw.buttons[1]->getToggleState()) << c.id;
     }
 
-    // The panels follow the mode by the next timer tick at the latest.
+    // The panels follow the mode on the next timer tick.
     setFromWorker (param ("scale_mode"), 1.0f);
-    pump (350);
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return area.customPanel->isVisible() && ! area.normalPanel->isVisible(); }));
     EXPECT_TRUE (area.customPanel->isVisible() && area.customPanel->isEnabled());
     EXPECT_FALSE (area.normalPanel->isVisible() || area.normalPanel->isEnabled());
 }

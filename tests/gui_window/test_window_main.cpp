@@ -3,6 +3,10 @@
 
 #include <X11/Xlib.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #include <dlfcn.h>
+#endif
+
 // Real windows need the message manager and an X display (xvfb-run gives one).
 //
 // A bare virtual X server runs no window manager, so the window-manager atoms
@@ -13,6 +17,15 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+#if defined(__SANITIZE_ADDRESS__)
+    // The software OpenGL driver keeps allocations of the contexts it made
+    // until it is unloaded; kept loaded, the leak checker can name it at
+    // exit, and its suppression (tests/realtime/sanitizers/lsan.supp) applies.
+    for (const char* driver : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so" })
+        if (::dlopen (driver, RTLD_LAZY | RTLD_NODELETE) != nullptr)
+            break;
+#endif
 
     Display* atomKeeper = XOpenDisplay (nullptr);
     if (atomKeeper != nullptr)

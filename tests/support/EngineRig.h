@@ -288,12 +288,10 @@ struct RowRig : EngineParts
         }
 
         juce::MidiBuffer out;
-        seq3.processValues (out, out3, curvePointers.data(), modBuffer, slotPointers.data(), snapshotKeys, trigger,
-                            snapshot, channel, playing, restart, hold, n);
-        seq2.processValues (out, out2, curvePointers.data(), modBuffer, slotPointers.data(), snapshotKeys, trigger,
-                            snapshot, channel, playing, restart, hold, n);
-        seq1.processNotes (out, curvePointers.data(), out2, out3, modBuffer, slotPointers.data(), transposeKeys,
-                           snapshotKeys, trigger, snapshot, channel, playing, restart, hold, n);
+        const RowBlock rowBlock { n, playing, restart, hold, trigger, curvePointers.data(), snapshot, channel };
+        seq3.processValues (out3, rowBlock);
+        seq2.processValues (out2, rowBlock);
+        seq1.processNotes (out, rowBlock, { out2, out3, modBuffer, slotPointers.data(), transposeKeys });
 
         for (const auto metadata : out)
         {
@@ -347,7 +345,7 @@ struct RowRig : EngineParts
     QelTrivexv2_SEQ1_Engine seq1 { scale };
     QelTrivexv2_SEQ23_Engine seq2 { 0 };
     QelTrivexv2_SEQ23_Engine seq3 { 1 };
-    KeyNoteEventList transposeKeys, snapshotKeys;
+    KeyNoteEventList transposeKeys;
     KeyTriggerState trigger;
     int snapshot = 0;
     int channel = 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs pluginval at strictness level 10, without its editor tests, on one
-# built plug-in and exits with its status.
+# Runs pluginval at strictness level 10, with its editor tests, on one built
+# plug-in in a virtual X server (xvfb-run) and exits with its status.
 #
 #   run_pluginval.sh PLUGINVAL vst3 BUNDLE URI    validates the VST3 bundle by its path
 #   run_pluginval.sh PLUGINVAL lv2 BUNDLE URI     validates the LV2 plug-in by its URI
@@ -17,6 +17,10 @@ fi
 
 pluginval="$1" format="$2" bundle="$3" uri="$4"
 
+if ! command -v xvfb-run > /dev/null; then
+    echo "xvfb-run not found (Debian packages xvfb and xauth)" >&2
+    exit 1
+fi
 if [ ! -x "$pluginval" ]; then
     echo "pluginval not found at $pluginval" >&2
     exit 1
@@ -42,6 +46,11 @@ case "$format" in
         ;;
 esac
 
+# Run the tests once in their own order: the framework's LV2 host reads no
+# parameter values back from a restored state, so on LV2 "Plugin state
+# restoration" holds only right after "Plugin state" (which leaves the same
+# seeded values in the host), and --repeat or --randomise make it fail there.
+#
 # A test that prints nothing for this long counts as hung. The default, 30 s,
 # ran out in the parameter fuzzing of the Debug build on a busy machine.
-HOME="$home" "$pluginval" --strictness-level 10 --skip-gui-tests --timeout-ms 120000 --validate "$target"
+HOME="$home" xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"

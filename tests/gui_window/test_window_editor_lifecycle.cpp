@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include "../support/PersistenceSupport.h"
+#include "../support/PlayingAudioThread.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/shell/QelGuiSharedResources.h"
+#include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+#include "gui/modulation/QelStepLfo_Main.h"
+
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <set>
+
+// The editor in a real window while the sequencer plays from an audio thread
+// of its own, as a musician uses it in a host: opened and closed many times,
+// two instances side by side, closed while a menu, dialog or pop-up is open,
+// resized across its whole range, switched to OpenGL and back. Any JUCE
+// assertion fails the test (Debug builds log them through juce::Logger).
+namespace
+{
+using Editor = Qeltrivexv2AudioProcessorEditor;
+
+void runFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (condition())
+            return true;
+        runFor (10);
+    }
+    return condition();
+}
+
+bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+  #if __has_feature(address_sanitizer)
+    return true;
+  #endif
+#endif
+    return false;
+}
+
+// Resident memory of this process in kB.
+long residentKb()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key)
+    {
+        if (key == "VmRSS:")
+        {
+            status >> value;
+            return value;
+        }
+        status.ignore (1 << 16, '\n');
+    }
+    return 0;
+}
+
+// Counts JUCE assertions from any thread; the test checks the count at its end.
+struct AssertionCounter : juce::Logger
+{
+    AssertionCounter() { juce::Logger::setCurrentLogger (this); }
+    ~AssertionCounter() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (! message.startsWith ("JUCE Assertion failure"))
+            return;
+        const juce::ScopedLock lock (mutex);
+        messages.add (message);
+    }
+
+    juce::StringArray taken()
+    {
+        const juce::ScopedLock lock (mutex);
+        return std::exchange (messages, {});
+    }
+
+    juce::CriticalSection mutex;
+    juce::StringArray messages;
+};
+
+template <typename T>
+T* findDescendant (juce::Component& root, const std::function<bool (T&)>& matches = {})
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child); t != nullptr && (! matches || matches (*t)))
+            return t;
+        if (auto* found = findDescendant<T> (*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        if (auto* t = dynamic_cast<T*> (desktop.getComponent (i)))
+            return t;
+        if (auto* t = findDescendant<T> (*desktop.getComponent (i)))
+            return t;
+    }
+    return nullptr;
+}
+
+juce::Component* topModal() { return juce::ModalComponentManager::getInstance()->getModalComponent (0); }
+
+// Closes whatever a test left open: menus, alerts, choosers, call-out boxes.
+void dismissEverything()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    runFor (100);
+}
+
+// A plain top-level window holding the editor, as a host shows it.
+struct HostWindow : juce::DocumentWindow
+{
+    explicit HostWindow (juce::Component& content) : juce::DocumentWindow ("host", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&content, true);
+        setVisible (true);
+    }
+    ~HostWindow() override { clearContentComponent(); }
+};
+
+// One plug-in instance: its processor playing from its own thread, and its
+// editor in a window while open.
+struct Instance
+{
+    Qeltrivexv2AudioProcessor processor;
+    PlayingAudioThread audio { processor };
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<HostWindow> window;
+
+    Editor& open()
+    {
+        editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+        window = std::make_unique<HostWindow> (*editor);
+        waitFor ([this] { return editor->isShowing(); });
+        return *editor;
+    }
+
+    void close()
+    {
+        window.reset();
+        // As a host's wrapper does before it deletes the editor.
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    ~Instance()
+    {
+        close();
+        audio.stop();
+    }
+};
+
+// The SEQ1 step light that is lit, or -1.
+int litStep (Editor& editor)
+{
+    auto& row = *editor.getMainComponent()->seq1Panel;
+    for (int i = 0; i < 16; ++i)
+        if (row.getStepLed (i).isOn())
+            return i;
+    return -1;
+}
+
+// How many different SEQ1 steps light up within the time.
+int stepsLitWithin (Editor& editor, int ms)
+{
+    std::set<int> seen;
+    for (int waited = 0; waited < ms; waited += 10)
+    {
+        runFor (10);
+        if (const int s = litStep (editor); s >= 0)
+            seen.insert (s);
+    }
+    return (int) seen.size();
+}
+
+class EditorLifecycle : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        dismissEverything();
+        const auto assertions = asserts.taken();
+        EXPECT_TRUE (assertions.isEmpty()) << assertions.joinIntoString ("\n");
+    }
+
+    ScopedSettingsFolders folders;
+    AssertionCounter asserts;
+};
+} // namespace
+
+TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
+{
+    Instance plugin;
+    plugin.audio.start();
+
+    long memoryAfterWarmUp = 0;
+    const auto blocksBefore = plugin.audio.blocksPlayed();
+
+    for (int i = 0; i < 200; ++i)
+    {
+        // Every fifth window is painted and runs its timers a moment (a
+        // paint costs more than the rest of the cycle in a Debug build).
+        plugin.open();
+        if (i % 5 == 0)
+            runFor (i % 20 == 0 ? 100 : 10);
+        plugin.close();
+
+        if (i == 30)
+            memoryAfterWarmUp = residentKb();
+    }
+    runFor (200);
+
+    EXPECT_GT (plugin.audio.blocksPlayed(), blocksBefore + 100) << "the audio thread kept playing";
+
+    // The sanitizer's quarantine holds freed memory back, so there memory grows anyway.
+    if (! underAddressSanitizer())
+        EXPECT_LT (residentKb() - memoryAfterWarmUp, 24 * 1024)
+            << "kB before " << memoryAfterWarmUp << ", after " << residentKb();
+
+    // The last editor still follows the playing rows.
+    auto& editor = plugin.open();
+    EXPECT_GE (stepsLitWithin (editor, 1500), 4);
+}
+
+TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheSkin)
+{
+    Instance a, b;
+    a.processor.windowScaleFactor = 1.5f;
+    a.processor.windowMode = true;
+    b.processor.windowScaleFactor = 0.75f;
+    a.audio.start();
+    b.audio.start();
+
+    auto& editorA = a.open();
+    auto& editorB = b.open();
+    runFor (100);
+    EXPECT_EQ (editorA.getBounds().getWidth(), 1320);
+    EXPECT_EQ (editorA.getHeight(), 424);
+    EXPECT_EQ (editorB.getWidth(), 660);
+    EXPECT_EQ (editorB.getHeight(), 378);
+
+    // A colour picked in A's SEQ1 row is A's alone.
+    const auto coloursOfB = b.processor.sectionColours;
+    auto& button = editorA.getMainComponent()->seq1Panel->getColourButton();
+    button.triggerClick();
+    ASSERT_TRUE (waitFor ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }));
+    findOnDesktop<juce::ColourSelector>()->setCurrentColour (juce::Colour (0xff2080e0));
+    EXPECT_TRUE (waitFor ([&] { return a.processor.sectionColours[0] == "ff2080e0"; })) << a.processor.sectionColours[0];
+    dismissEverything();
+    EXPECT_EQ (b.processor.sectionColours, coloursOfB);
+    EXPECT_NE (editorB.getMainComponent()->seq1Panel->getColourButton().currentColour, juce::Colour (0xff2080e0));
+
+    // Each stores its own scale once the resize settles.
+    runFor (400);
+    EXPECT_FLOAT_EQ (a.processor.windowScaleFactor, 1.5f);
+    EXPECT_FLOAT_EQ (b.processor.windowScaleFactor, 0.75f);
+    EXPECT_TRUE (a.processor.windowMode);
+    EXPECT_FALSE (b.processor.windowMode);
+
+    // The skin is one for the process: B follows A's choice at once.
+    const auto pixelOf = [] (Editor& e) { return e.createComponentSnapshot ({ e.getWidth() / 2, 0, 1, 1 }).getPixelAt (0, 0); };
+    editorA.selectSkin (1);
+    runFor (100);
+    EXPECT_EQ (b.processor.skinTheme, 1);
+    EXPECT_EQ (pixelOf (editorB), juce::Colour (0xffcfcfcf));
+
+    // A closes while B stays open and playing; B goes on and can switch back.
+    a.close();
+    runFor (100);
+    editorB.repaint();
+    runFor (100);
+    editorB.selectSkin (0);
+    runFor (100);
+    EXPECT_EQ (pixelOf (editorB), juce::Colour (0xff2a2a2a));
+    EXPECT_GE (stepsLitWithin (editorB, 1000), 3);
+}
+
+// Each asynchronous thing the editor opens, opened and then left open while
+// the window closes. Once the editor is gone, the thing is answered as a user
+// would (first menu item, "yes", a colour, a shape) where it still exists, and
+// then everything is dismissed: nothing may reach the deleted editor.
+TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTheDeletedEditor)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void (Instance&, Editor&, const ScopedSettingsFolders&)> open;
+        std::function<bool()> isOpen;
+        std::function<void()> answer;
+    };
+
+    const auto menuIsOpen = [] { return topModal() != nullptr; };
+    const auto chooseFirstItem = []
+    {
+        if (auto* menu = topModal())
+        {
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        }
+    };
+    const auto pressYes = []
+    {
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (topModal()))
+            if (auto* yes = findDescendant<juce::TextButton> (*alert, [] (juce::TextButton& t) { return t.getButtonText() == "yes"; }))
+                yes->triggerClick();
+    };
+
+    const std::vector<Step> steps {
+        { "plug-in menu",
+          [] (Instance&, Editor& e, auto&) { e.getTopBar()->menuButton.triggerClick(); },
+          menuIsOpen, chooseFirstItem },
+        { "preset chooser menu",
+          [] (Instance& p, Editor& e, auto& folders)
+          {
+              folders.presetFolder().createDirectory();
+              folders.presetFolder().getChildFile ("first.zip").replaceWithText ("not a preset");
+              p.processor.presetFolderValue = folders.presetFolder().getFullPathName();
+              e.getTopBar()->presetButton.triggerClick();
+          },
+          menuIsOpen, chooseFirstItem },
+        { "save-as file chooser",
+          [] (Instance&, Editor& e, auto&) { e.getTopBar()->saveAsButton.triggerClick(); },
+          menuIsOpen, [] { if (auto* m = topModal()) m->exitModalState (1); } },
+        { "overwrite question",
+          [] (Instance& p, Editor& e, auto& folders)
+          {
+              auto file = folders.root.getChildFile ("current.qelpreset");
+              file.replaceWithText ("x");
+              p.processor.lastPresetFolder = file.getFullPathName();
+              e.getTopBar()->saveButton.triggerClick();
+          },
+          [] { return dynamic_cast<juce::AlertWindow*> (topModal()) != nullptr; }, pressYes },
+        { "colour picker",
+          [] (Instance&, Editor& e, auto&) { e.getMainComponent()->seq1Panel->getColourButton().triggerClick(); },
+          [] { return findOnDesktop<juce::ColourSelector>() != nullptr; },
+          [] { if (auto* s = findOnDesktop<juce::ColourSelector>()) s->setCurrentColour (juce::Colours::red); } },
+        { "step-shape pop-up",
+          [] (Instance&, Editor& e, auto&)
+          {
+              auto* main = findDescendant<QelStepLfo_Main> (e);
+              ASSERT_NE (main, nullptr);
+              auto& row = main->stepPanel;
+              row.modifiersForTest = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+              const auto at = row.stepSliders[3]->getBounds().getCentre().toFloat();
+              const auto now = juce::Time::getCurrentTime();
+              row.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                               *row.modifiersForTest, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                               &row, &row, now, at, now, 1, false));
+          },
+          [] { return findOnDesktop<qelModulator_PopupWaveSelector>() != nullptr || findOnDesktop<juce::CallOutBox>() != nullptr; },
+          [] { if (auto* p = findOnDesktop<qelModulator_PopupWaveSelector>()) p->getShapeButton (5).triggerClick(); } },
+        { "MIDI-learn menu",
+          [] (Instance&, Editor& e, auto&)
+          {
+              auto* target = findDescendant<juce::Component> (e, [] (juce::Component& c) { return c.getComponentID() == "seqrow1_stp_vel3"; });
+              ASSERT_NE (target, nullptr);
+              const auto now = juce::Time::getCurrentTime();
+              e.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
+                                             juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, target, target, now, {}, now, 1, false));
+          },
+          menuIsOpen, chooseFirstItem },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        Instance plugin;
+        plugin.audio.start();
+        auto& editor = plugin.open();
+        runFor (50);
+
+        // A menu shown from a synthetic click on a loaded machine now and
+        // then closes at once (it sees no mouse); it is asked for again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+        {
+            step.open (plugin, editor, folders);
+            opened = waitFor (step.isOpen, 4000);
+        }
+        EXPECT_TRUE (opened) << "did not open";
+
+        plugin.close();
+        runFor (100);
+        step.answer();
+        runFor (100);
+        dismissEverything();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        const auto assertions = asserts.taken();
+        EXPECT_TRUE (assertions.isEmpty()) << assertions.joinIntoString ("\n");
+    }
+}
+
+// Every window mode at sizes across the whole scale range, while playing:
+// the editor takes the size, every visible part lies inside the window, and
+// the step lights keep moving.
+TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsideAndTheLightsKeepUp)
+{
+    Instance plugin;
+    plugin.audio.start();
+    auto& editor = plugin.open();
+
+    for (const bool compact : { false, true })
+    {
+        plugin.processor.windowMode = compact;
+        editor.applyWindowMode();
+
+        for (const float scale : { 0.4f, 0.55f, 0.77f, 1.0f, 1.33f, 2.0f, 3.5f, 5.0f, 8.0f })
+        {
+            SCOPED_TRACE ((compact ? "compact, scale " : "full, scale ") + std::to_string (scale));
+            const int w = Editor::widthForScale (scale), h = Editor::heightForScale (scale, compact);
+            editor.setSize (w, h);
+            runFor (20);
+            ASSERT_EQ (editor.getWidth(), w);
+            ASSERT_EQ (editor.getHeight(), h);
+
+            // The sixteen step columns are centred on their area one pixel
+            // apart, so at small sizes they overhang it by up to a pixel.
+            const auto window = editor.getLocalBounds().withTrimmedRight (-1);
+            std::function<void (juce::Component&)> checkInside = [&] (juce::Component& c)
+            {
+                for (auto* child : c.getChildren())
+                {
+                    if (! child->isVisible() || child->getBounds().isEmpty())
+                        continue;
+                    const auto inEditor = editor.getLocalArea (child->getParentComponent(), child->getBounds());
+                    EXPECT_TRUE (window.contains (inEditor))
+                        << child->getName() << " [" << typeid (*child).name() << "] " << inEditor.toString()
+                        << " outside " << window.toString();
+                    checkInside (*child);
+                }
+            };
+            checkInside (editor);
+        }
+
+        // Scale 0.55 and 2 once more, with time for the lights.
+        for (const float scale : { 0.55f, 2.0f })
+        {
+            editor.setSize (Editor::widthForScale (scale), Editor::heightForScale (scale, compact));
+            EXPECT_GE (stepsLitWithin (editor, 800), 3) << "scale " << scale << (compact ? " compact" : " full");
+        }
+    }
+}
+
+// Under a virtual X server OpenGL may or may not come up (software renderer,
+// or no GLX at all). Either way, switching it on and off never crashes, the
+// switch says whether OpenGL really draws the window, and the window goes on
+// drawing.
+TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
+{
+    Instance plugin;
+    plugin.audio.start();
+    auto& editor = plugin.open();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
+        runFor (300);
+        EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLRendering());
+        EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLAttached());
+        if (round == 0)
+            std::cout << "[ note     ] OpenGL under this display: " << (plugin.processor.openGlOn ? "on" : "cannot be made") << std::endl;
+        editor.repaint();
+        runFor (50);
+
+        editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
+        runFor (50);
+        EXPECT_FALSE (plugin.processor.openGlOn);
+        EXPECT_FALSE (editor.isOpenGLAttached());
+    }
+
+    // An editor opening with the setting on comes up either way too.
+    plugin.processor.openGlOn = true;
+    plugin.close();
+    auto& reopened = plugin.open();
+    runFor (300);
+    EXPECT_GE (stepsLitWithin (reopened, 800), 3);
+    plugin.close();
+}
