@@ -2,7 +2,8 @@
 # Builds the benchmarks (Release, build-bench/) and runs them: the cost of one
 # block at 48 kHz as a real-time factor for block sizes 32 to 2048 (default
 # state and everything active), a parameter change reaching the engine, and
-# saving and restoring the whole state. Ends with a table against the targets.
+# saving and restoring the whole state; a full repaint of the editor and its
+# repaint work while the sequencer plays. Ends with a table against the targets.
 # Extra arguments go to Google Benchmark (e.g. --benchmark_filter=block).
 set -euo pipefail
 cd "$(dirname "$0")"

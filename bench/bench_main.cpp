@@ -2,7 +2,9 @@
 // default state and with everything active; a parameter change reaching the
 // engine; saving and restoring the whole state. Ends with a summary table
 // against the targets (blocks at least 1000 times faster than real time on
-// one core, state save or restore under 20 ms).
+// one core, state save or restore under 20 ms), and what drawing the editor
+// costs (EditorDrawing.h).
+#include "EditorDrawing.h"
 #include "StressRig.h"
 #include "TemporarySettingsHome.h"
 
@@ -247,7 +249,12 @@ public:
                      "state: whole state save / restore (target under 20 ms).\n"
                      "units: the default and active blocks with no matrix slot reading the units (the slots take\n"
                      "the value rows) and with every slot reading them. Some blocks also have a time target of their\n"
-                     "own (the engine's share). per MIDI out: block time over the MIDI events the block puts out.\n");
+                     "own (the engine's share). per MIDI out: block time over the MIDI events the block puts out.\n"
+                     "editor/full_repaint: the whole editor painted into an image, software renderer (target under\n"
+                     "%.0f ms at scale 1). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
+                     "plays; what it asks to repaint is painted every 16 ms, as a window does: the message thread's\n"
+                     "processor time (target under %.0f%% of one core), painting time and area (in whole windows) per second.\n",
+                     editordrawing::fullRepaintTargetMs, "three seconds", editordrawing::playingCpuTargetPercent);
         std::printf ("\n%-34s %14s %16s %14s %10s\n", "measurement", "time", "real-time factor", "per MIDI out", "target");
         bool allMet = true;
 
@@ -258,7 +265,23 @@ public:
             const double seconds = (run.counters.count ("rtf") != 0 ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime())
                                    / unitDivisor (run.time_unit);
 
-            if (const auto rtf = run.counters.find ("rtf"); rtf != run.counters.end())
+            if (const auto cpu = run.counters.find ("cpu_pct"); cpu != run.counters.end())
+            {
+                const bool met = cpu->second.value < editordrawing::playingCpuTargetPercent;
+                allMet = allMet && met;
+                std::printf ("%-34s %9.2f %% CPU   paint %5.2f ms/s, %5.2f windows/s %s\n", name.c_str(), cpu->second.value,
+                             run.counters.at ("paint_ms_per_s").value, run.counters.at ("windows_per_s").value,
+                             met ? "met" : "MISSED");
+            }
+            else if (name.rfind ("editor/full_repaint/", 0) == 0)
+            {
+                const bool hasTarget = name == "editor/full_repaint/scale1";
+                const bool met = seconds * 1000.0 < editordrawing::fullRepaintTargetMs;
+                allMet = allMet && (met || ! hasTarget);
+                std::printf ("%-34s %11.2f ms %16s %10s\n", name.c_str(), seconds * 1000.0, "",
+                             hasTarget ? (met ? "met" : "MISSED") : "");
+            }
+            else if (const auto rtf = run.counters.find ("rtf"); rtf != run.counters.end())
             {
                 const double limit = blockTargetMicroseconds (name);
                 const bool met = rtf->second.value >= realTimeTarget && (limit <= 0.0 || seconds * 1.0e6 <= limit);
@@ -348,6 +371,8 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("state_parts/build_xml", stateBuildBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/parse_block", stateParseBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/apply_xml", stateApplyBenchmark)->Unit (benchmark::kMillisecond);
+
+    editordrawing::registerBenchmarks();
 
     benchmark::Initialize (&argc, argv);
     TableReporter reporter;

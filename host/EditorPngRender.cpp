@@ -85,7 +85,7 @@ namespace
 
 bool isRequested (const juce::StringArray& args)
 {
-    return args.contains ("--editor-png");
+    return args.contains ("--editor-png") || args.contains ("--editor-png-dir");
 }
 
 ParseResult parse (const juce::StringArray& args)
@@ -94,15 +94,16 @@ ParseResult parse (const juce::StringArray& args)
     auto& o = result.options;
     auto& error = result.error;
     bool havePng = false;
+    juce::StringArray viewOptions;   // those that pick one view, which the folder walks itself
 
-    static const juce::StringArray optionsWithValue { "--editor-png", "--scale", "--skin", "--centre-page",
+    static const juce::StringArray optionsWithValue { "--editor-png", "--editor-png-dir", "--scale", "--skin", "--centre-page",
                                                       "--bottom-page", "--mod-unit", "--state", "--set" };
 
     for (int i = 0; i < args.size() && error.isEmpty(); ++i)
     {
         const auto& option = args[i];
 
-        if (option == "--compact") { o.compact = true; continue; }
+        if (option == "--compact") { o.compact = true; viewOptions.add (option); continue; }
 
         if (midiOnlyOptions().contains (option))
         {
@@ -115,6 +116,8 @@ ParseResult parse (const juce::StringArray& args)
             break;
 
         const auto value = args[++i];
+        if (option != "--editor-png" && option != "--editor-png-dir" && option != "--state" && option != "--set")
+            viewOptions.add (option);
         const auto bad = [&] (const juce::String& why) { error = option + " " + quoted (value) + ": " + why; };
         const auto wholeIn = [&] (int low, int high) -> std::optional<int>
         {
@@ -127,11 +130,16 @@ ParseResult parse (const juce::StringArray& args)
             return v;
         };
 
-        if (option == "--editor-png")
+        if (option == "--editor-png" || option == "--editor-png-dir")
         {
-            if (havePng)  { bad ("given twice"); break; }
+            if (havePng)
+            {
+                bad (o.pngFile.isNotEmpty() == (option == "--editor-png") ? "given twice"
+                                                                          : "--editor-png and --editor-png-dir exclude each other");
+                break;
+            }
             havePng = true;
-            o.pngFile = value;
+            (option == "--editor-png" ? o.pngFile : o.pngDir) = value;
         }
         else if (option == "--state")   o.stateFile = value;
         else if (option == "--scale")
@@ -154,10 +162,163 @@ ParseResult parse (const juce::StringArray& args)
         }
     }
 
-    if (error.isEmpty() && o.pngFile.isEmpty())
+    if (error.isEmpty() && o.pngFile.isEmpty() && o.pngDir.isEmpty())
         error = "--editor-png needs a file name";
 
+    if (error.isEmpty() && o.pngDir.isNotEmpty() && ! viewOptions.isEmpty())
+        error = viewOptions[0] + " cannot be used with --editor-png-dir, which writes every view";
+
     return result;
+}
+
+namespace
+{
+    // One picture of the editor with the view options and parameter values
+    // given: a fresh processor, its state, the values, the editor painted.
+    // Returns the exit status; a bad --set is refused here, with its line.
+    int paintEditor (const Options& options, const juce::MemoryBlock& stateBlock,
+                     const std::vector<Options::Setting>& settingsToApply, juce::Image& picture)
+    {
+        std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
+        auto* processor = dynamic_cast<Qeltrivexv2AudioProcessor*> (created.get());
+        if (processor == nullptr)
+        {
+            std::fprintf (stderr, "qel-trivexv2-render: the plug-in could not be created\n");
+            return exitFailed;
+        }
+
+        std::vector<std::pair<juce::AudioProcessorParameter*, float>> settings;
+        for (const auto& s : settingsToApply)
+        {
+            auto* parameter = parameterlisting::findParameter (*processor, s.id);
+            if (parameter == nullptr)
+                return refuse ("--set '" + s.text + "': unknown parameter ID '" + s.id + "'");
+
+            const auto normalised = parameterlisting::normaliseIfInRange (*parameter, s.value);
+            if (! normalised)
+                return refuse ("--set '" + s.text + "': value outside the range "
+                               + parameterlisting::describeRange (*parameter) + " of '" + s.id + "'");
+
+            settings.emplace_back (parameter, *normalised);
+        }
+
+        auto* messageManager = juce::MessageManager::getInstance();
+
+        if (! stateBlock.isEmpty())
+        {
+            processor->setStateInformation (stateBlock.getData(), (int) stateBlock.getSize());
+            messageManager->runDispatchLoopUntil (50);
+        }
+
+        for (const auto& [parameter, normalised] : settings)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (normalised);
+            parameter->endChangeGesture();
+        }
+        if (! settings.empty())
+            messageManager->runDispatchLoopUntil (50);
+
+        if (auto* tree = processor->valueTreeState.get())
+        {
+            if (options.centrePage) tree->state.setProperty ("ui_centerpanel", *options.centrePage, nullptr);
+            if (options.bottomPage) tree->state.setProperty ("ui_bottompanel", *options.bottomPage, nullptr);
+            if (options.modUnit)    tree->state.setProperty ("ui_modunit", *options.modUnit, nullptr);
+        }
+
+        processor->windowMode = options.compact;
+        processor->skinTheme = options.skin;
+        processor->windowScaleFactor = options.scale;
+        processor->openGlOn = false;
+
+        auto* editor = processor->createEditorIfNeeded();
+        if (editor == nullptr)
+        {
+            std::fprintf (stderr, "qel-trivexv2-render: the editor could not be created\n");
+            return exitFailed;
+        }
+
+        // Timers and asynchronous colour updates settle.
+        messageManager->runDispatchLoopUntil (settleMs);
+
+        const auto size = pictureSize (options);
+
+        if (editor->getWidth() == size.x && editor->getHeight() == size.y)
+            picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        processor->editorBeingDeleted (editor);
+        delete editor;
+        messageManager->runDispatchLoopUntil (10);
+        created.reset();
+
+        if (! picture.isValid() || picture.getWidth() != size.x || picture.getHeight() != size.y)
+        {
+            std::fprintf (stderr, "qel-trivexv2-render: the editor did not take the size %dx%d\n", size.x, size.y);
+            return exitFailed;
+        }
+
+        return exitOk;
+    }
+
+    // Writes through a temporary file, so a failed write leaves no half file.
+    bool writePng (const juce::Image& picture, const juce::File& target)
+    {
+        juce::TemporaryFile temporary (target);
+        {
+            juce::FileOutputStream stream (temporary.getFile());
+            juce::PNGImageFormat png;
+
+            if (! stream.openedOk() || ! png.writeImageToStream (picture, stream)
+                || (stream.flush(), stream.getStatus().failed()))
+                return false;
+        }
+
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+} // namespace
+
+juce::Point<int> pictureSize (const Options& options)
+{
+    return { (int) (880.0f * options.scale),
+             options.compact ? (int) (options.scale * 283.0f) : (int) (504.0f * options.scale) };
+}
+
+std::vector<Page> allPages()
+{
+    std::vector<Page> pages;
+    const auto add = [&] (const juce::String& name, auto&& adjust)
+    {
+        Page page;
+        page.name = name;
+        adjust (page);
+        pages.push_back (page);
+    };
+
+    const char* centreNames[] { "seq23", "mod", "curve" };
+    for (int k = 0; k < 3; ++k)
+        add ("centre-" + juce::String (k) + "-" + centreNames[k], [k] (Page& p) { p.view.centrePage = k; });
+
+    const char* bottomNames[] { "seq", "key", "snap", "none" };
+    for (int k = 0; k < 4; ++k)
+        add ("bottom-" + juce::String (k) + "-" + bottomNames[k], [k] (Page& p) { p.view.bottomPage = k; });
+
+    // Each engine panel in the first unit, and the second unit's own view.
+    const char* engineNames[] { "lfo", "dlfo", "plfo", "slfo", "sah", "off" };
+    for (int e = 0; e < 6; ++e)
+        add ("mod-unit1-engine" + juce::String (e) + "-" + engineNames[e], [e] (Page& p)
+        {
+            p.view.centrePage = 1;
+            p.view.modUnit = 0;
+            p.settings.push_back ({ "mod1_engine", (double) e, "mod1_engine=" + juce::String (e) });
+        });
+    add ("mod-unit2", [] (Page& p) { p.view.centrePage = 1; p.view.modUnit = 1; });
+
+    for (int skin = 0; skin < 2; ++skin)
+        add ("skin-" + juce::String (skin), [skin] (Page& p) { p.view.skin = skin; });
+
+    add ("main-scale-0.5", [] (Page& p) { p.view.scale = 0.5f; });
+    add ("main-scale-2", [] (Page& p) { p.view.scale = 2.0f; });
+    return pages;
 }
 
 int run (const juce::StringArray& args)
@@ -167,12 +328,23 @@ int run (const juce::StringArray& args)
         return refuse (parsed.error);
 
     const auto& options = parsed.options;
+    const bool toFolder = options.pngDir.isNotEmpty();
+    const auto option = toFolder ? juce::String ("--editor-png-dir") : juce::String ("--editor-png");
+    const auto named = toFolder ? options.pngDir : options.pngFile;
+    const auto target = fileFromArgument (named);
 
-    const auto target = fileFromArgument (options.pngFile);
-    if (target.isDirectory())
-        return refuse ("--editor-png " + quoted (options.pngFile) + ": is a directory");
-    if (! target.getParentDirectory().isDirectory())
-        return refuse ("--editor-png " + quoted (options.pngFile) + ": the folder does not exist");
+    if (toFolder)
+    {
+        if (! target.isDirectory())
+            return refuse (option + " " + quoted (named) + ": the folder does not exist");
+    }
+    else
+    {
+        if (target.isDirectory())
+            return refuse (option + " " + quoted (named) + ": is a directory");
+        if (! target.getParentDirectory().isDirectory())
+            return refuse (option + " " + quoted (named) + ": the folder does not exist");
+    }
 
     juce::MemoryBlock stateBlock;
     if (options.stateFile.isNotEmpty())
@@ -186,98 +358,28 @@ int run (const juce::StringArray& args)
 
     const PrivateSettingsFolders privateFolders;
 
-    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
-    auto* processor = dynamic_cast<Qeltrivexv2AudioProcessor*> (created.get());
-    if (processor == nullptr)
+    if (! toFolder)
     {
-        std::fprintf (stderr, "qel-trivexv2-render: the plug-in could not be created\n");
-        return exitFailed;
+        juce::Image picture;
+        if (const auto status = paintEditor (options, stateBlock, options.settings, picture); status != exitOk)
+            return status;
+
+        return writePng (picture, target) ? exitOk : refuse (option + " " + quoted (named) + ": cannot be written");
     }
 
-    std::vector<std::pair<juce::AudioProcessorParameter*, float>> settings;
-    for (const auto& s : options.settings)
+    for (const auto& page : allPages())
     {
-        auto* parameter = parameterlisting::findParameter (*processor, s.id);
-        if (parameter == nullptr)
-            return refuse ("--set '" + s.text + "': unknown parameter ID '" + s.id + "'");
+        auto settings = options.settings;
+        settings.insert (settings.end(), page.settings.begin(), page.settings.end());
 
-        const auto normalised = parameterlisting::normaliseIfInRange (*parameter, s.value);
-        if (! normalised)
-            return refuse ("--set '" + s.text + "': value outside the range "
-                           + parameterlisting::describeRange (*parameter) + " of '" + s.id + "'");
+        juce::Image picture;
+        if (const auto status = paintEditor (page.view, stateBlock, settings, picture); status != exitOk)
+            return status;
 
-        settings.emplace_back (parameter, *normalised);
+        const auto file = target.getChildFile (page.name + ".png");
+        if (! writePng (picture, file))
+            return refuse (option + " " + quoted (named) + ": " + file.getFileName() + " cannot be written");
     }
-
-    auto* messageManager = juce::MessageManager::getInstance();
-
-    if (! stateBlock.isEmpty())
-    {
-        processor->setStateInformation (stateBlock.getData(), (int) stateBlock.getSize());
-        messageManager->runDispatchLoopUntil (50);
-    }
-
-    for (const auto& [parameter, normalised] : settings)
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (normalised);
-        parameter->endChangeGesture();
-    }
-    if (! settings.empty())
-        messageManager->runDispatchLoopUntil (50);
-
-    if (auto* tree = processor->valueTreeState.get())
-    {
-        if (options.centrePage) tree->state.setProperty ("ui_centerpanel", *options.centrePage, nullptr);
-        if (options.bottomPage) tree->state.setProperty ("ui_bottompanel", *options.bottomPage, nullptr);
-        if (options.modUnit)    tree->state.setProperty ("ui_modunit", *options.modUnit, nullptr);
-    }
-
-    processor->windowMode = options.compact;
-    processor->skinTheme = options.skin;
-    processor->windowScaleFactor = options.scale;
-    processor->openGlOn = false;
-
-    auto* editor = processor->createEditorIfNeeded();
-    if (editor == nullptr)
-    {
-        std::fprintf (stderr, "qel-trivexv2-render: the editor could not be created\n");
-        return exitFailed;
-    }
-
-    // Timers and asynchronous colour updates settle.
-    messageManager->runDispatchLoopUntil (settleMs);
-
-    const int width = (int) (880.0f * options.scale);
-    const int height = options.compact ? (int) (options.scale * 283.0f) : (int) (504.0f * options.scale);
-
-    juce::Image picture;
-    if (editor->getWidth() == width && editor->getHeight() == height)
-        picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-
-    processor->editorBeingDeleted (editor);
-    delete editor;
-    messageManager->runDispatchLoopUntil (10);
-    created.reset();
-
-    if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
-    {
-        std::fprintf (stderr, "qel-trivexv2-render: the editor did not take the size %dx%d\n", width, height);
-        return exitFailed;
-    }
-
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-
-        if (! stream.openedOk() || ! png.writeImageToStream (picture, stream)
-            || (stream.flush(), stream.getStatus().failed()))
-            return refuse ("--editor-png " + quoted (options.pngFile) + ": cannot be written");
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return refuse ("--editor-png " + quoted (options.pngFile) + ": cannot be written");
 
     return exitOk;
 }

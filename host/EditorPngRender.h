@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 #include <optional>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace editorpng
 {
     struct Options
     {
-        juce::String pngFile, stateFile;
+        juce::String pngFile, pngDir, stateFile;
         float scale = 1.0f;
         int skin = 0;
         std::optional<int> centrePage, bottomPage, modUnit;
@@ -23,6 +24,22 @@ namespace editorpng
         Options options;
         juce::String error;   // empty when the command line is good
     };
+
+    /** One picture of the set --editor-png-dir writes: its file name without
+        ".png", its view and the parameter values that show it. */
+    struct Page
+    {
+        juce::String name;
+        Options view;
+        std::vector<Options::Setting> settings;
+    };
+
+    /** Every centre page, bottom page, modulation engine panel and skin at
+        scale 1, and the main page at 0.5 and 2. */
+    std::vector<Page> allPages();
+
+    /** The picture's size in pixels for a view. */
+    juce::Point<int> pictureSize (const Options& view);
 
     /** True when the command line asks for the editor picture. */
     bool isRequested (const juce::StringArray& args);

@@ -164,6 +164,23 @@ void PitchKnobGeometry::update (const juce::Slider& s, int x, int, int width, in
     buildCornerBracketsPath (bracketPath, { 1.0f, (float) band.top + 1.0f, (float) juce::jmax (0, sw - 2),
                                             (float) juce::jmax (0, band.height - 2) });
     bracketThickness = juce::jmax (0.03f * (float) juce::jmax (0, sw - 2), 1.0f);
+    strokesPixelScale = 0.0f;
+}
+
+void PitchKnobGeometry::updateStrokes (float pixelScale)
+{
+    if (pixelScale == strokesPixelScale)
+        return;
+
+    strokesPixelScale = pixelScale;
+    const auto s2 = (float) bodySquare.getWidth();
+    const auto k = s2 > 0.0f ? (s2 - 1.6f) / s2 : 1.0f;
+
+    juce::PathStrokeType (1.0f).createStrokedPath (bodyShadowStroke, bodyPath,
+                                                   juce::AffineTransform::scale (1.0f, k).translated (0.0f, k), pixelScale);
+    juce::PathStrokeType (1.0f).createStrokedPath (bodyEdgeStroke, bodyPath, {}, pixelScale);
+    juce::PathStrokeType (0.016f * arcDiameter).createStrokedPath (bodyShineStroke, bodyPath, {}, pixelScale);
+    juce::PathStrokeType (2.0f).createStrokedPath (bodyRimStroke, bodyPath, {}, pixelScale);
 }
 
 //==============================================================================
@@ -200,18 +217,17 @@ void QelTrivexv2_CLAF_PitchKnob2::drawRotarySlider (juce::Graphics& g, int x, in
                                                  juce::Colour (0xff141414), 0.0f, s2, true));
         g.fillPath (geo.bodyPath);
 
-        const auto k = (s2 - 1.6f) / s2;
+        geo.updateStrokes (g.getInternalContext().getPhysicalPixelScaleFactor());
         g.setColour (juce::Colour (0x01ffffff));
-        g.strokePath (geo.bodyPath, juce::PathStrokeType (1.0f),
-                      juce::AffineTransform::scale (1.0f, k).translated (0.0f, k));
+        g.fillPath (geo.bodyShadowStroke);
         g.setColour (juce::Colour (0x66000000));
-        g.strokePath (geo.bodyPath, juce::PathStrokeType (1.0f));
+        g.fillPath (geo.bodyEdgeStroke);
 
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x26ffffff), 0.0f, 0.0f,
                                                  juce::Colour (0x00ffffff), bb.getWidth(), 0.3f * s2, false));
         g.fillPath (geo.bodyPath);
         g.setColour (juce::Colour (0x25ffffff));
-        g.strokePath (geo.bodyPath, juce::PathStrokeType (0.016f * geo.arcDiameter));
+        g.fillPath (geo.bodyShineStroke);
     }
 
     if (! geo.innerDiscPath.isEmpty())
@@ -250,8 +266,9 @@ void QelTrivexv2_CLAF_CyberKnob::drawRotarySlider (juce::Graphics& g, int x, int
 
     if (! geo.bodyPath.isEmpty())
     {
+        geo.updateStrokes (g.getInternalContext().getPhysicalPixelScaleFactor());
         g.setColour (juce::Colour (0xff303030));
-        g.strokePath (geo.bodyPath, juce::PathStrokeType (2.0f));
+        g.fillPath (geo.bodyRimStroke);
     }
 
     drawPointerAndBracket (g, geo, angle, thumb, enabled, highlighted, juce::Colour (0x8ce7e7e7));

@@ -14,6 +14,15 @@ struct PitchKnobGeometry
     // Rebuilds when the size differs; the track width is then fixed until the
     // next size change, whatever suffix the knob carries meanwhile.
     void update (const juce::Slider&, int x, int y, int width, int height, float trackWidthFactor);
+
+    // The outlines of the body's strokes, made once per size and pixel scale
+    // (a stroke costs more to build than to fill, and a row has 16 knobs):
+    // the pitch knob's shadow, edge and shine, the cyber knob's rim.
+    juce::Path bodyShadowStroke, bodyEdgeStroke, bodyShineStroke, bodyRimStroke;
+    void updateStrokes (float pixelScale);
+
+private:
+    float strokesPixelScale = 0.0f;
 };
 
 // The SEQ1 step pitch knob of the dark skin; suffix "dark" gives the darker

@@ -21,9 +21,8 @@ void addPadlockBody (juce::Path& p)
     p.addEllipse (226.0f, 306.0f, 60.0f, 60.0f);
     p.addRectangle (244.0f, 350.0f, 24.0f, 64.0f);
 }
-}
 
-juce::Path closedPadlock()
+juce::Path buildClosedPadlock()
 {
     juce::Path shackle;
     shackle.startNewSubPath (168.0f, 232.0f);
@@ -37,7 +36,7 @@ juce::Path closedPadlock()
     return p;
 }
 
-juce::Path openPadlock()
+juce::Path buildOpenPadlock()
 {
     juce::Path shackle;
     shackle.startNewSubPath (344.0f, 232.0f);
@@ -51,7 +50,7 @@ juce::Path openPadlock()
     return p;
 }
 
-juce::Path colourPicker()
+juce::Path buildColourPicker()
 {
     // An eyedropper leaning to the lower left: bulb, collar, glass tube, tip.
     juce::Path p;
@@ -65,7 +64,7 @@ juce::Path colourPicker()
     return p;
 }
 
-juce::Path powerSymbol()
+juce::Path buildPowerSymbol()
 {
     juce::Path ring;
     const auto a = juce::MathConstants<float>::pi / 5.0f;
@@ -76,7 +75,7 @@ juce::Path powerSymbol()
     return p;
 }
 
-juce::Path infoIcon()
+juce::Path buildInfoIcon()
 {
     juce::Path p;
     p.addEllipse (0.0f, 0.0f, 512.0f, 512.0f);
@@ -95,5 +94,38 @@ juce::Path infoIcon()
 
     p.setUsingNonZeroWinding (false);
     return p;
+}
+} // namespace
+
+// The icons are built once: stroking their outlines on the design grid costs
+// more than filling them, and every lock and power button draws one.
+juce::Path closedPadlock()
+{
+    static const juce::Path icon = buildClosedPadlock();
+    return icon;
+}
+
+juce::Path openPadlock()
+{
+    static const juce::Path icon = buildOpenPadlock();
+    return icon;
+}
+
+juce::Path colourPicker()
+{
+    static const juce::Path icon = buildColourPicker();
+    return icon;
+}
+
+juce::Path powerSymbol()
+{
+    static const juce::Path icon = buildPowerSymbol();
+    return icon;
+}
+
+juce::Path infoIcon()
+{
+    static const juce::Path icon = buildInfoIcon();
+    return icon;
 }
 }

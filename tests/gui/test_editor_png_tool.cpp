@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "host/EditorPngRender.h"
+#include <map>
+#include <set>
 
 namespace
 {
@@ -122,5 +125,70 @@ TEST_F (EditorPng, BadOptionsAreRefusedWithoutAFile)
         EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << "one line: " << run.output;
         EXPECT_TRUE (run.output.startsWith ("qel-trivexv2-render: ")) << run.output;
         EXPECT_FALSE (file ("x.png").exists());
+    }
+}
+
+namespace
+{
+// Distinct colours up to a limit: a blank or single-fill picture has a few.
+int distinctColours (const juce::Image& image, int enough)
+{
+    std::set<juce::uint32> seen;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight() && (int) seen.size() < enough; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            seen.insert (data.getPixelColour (x, y).getARGB());
+    return (int) seen.size();
+}
+} // namespace
+
+TEST_F (EditorPng, TheFolderOptionWritesEveryViewAtItsSizeAndNoneIsBlank)
+{
+    const auto run = runTool ({ "--editor-png-dir", folder.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto pages = editorpng::allPages();
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.png"), (int) pages.size());
+
+    // Views of one kind (the centre pages, the engine panels ...) all differ.
+    std::map<juce::String, std::map<juce::String, juce::MemoryBlock>> filesByKind;
+
+    for (const auto& page : pages)
+    {
+        const auto png = folder.getChildFile (page.name + ".png");
+        const auto image = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (image.isValid()) << page.name;
+
+        const auto size = editorpng::pictureSize (page.view);
+        EXPECT_EQ (image.getWidth(), size.x) << page.name;
+        EXPECT_EQ (image.getHeight(), size.y) << page.name;
+        EXPECT_GE (distinctColours (image, 64), 64) << page.name;
+
+        const auto kind = page.name.upToLastOccurrenceOf ("-", false, false).upToFirstOccurrenceOf ("-", false, false)
+                          + (page.name.startsWith ("mod-unit1") ? "-engines" : "");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (png.loadFileAsData (bytes));
+        for (const auto& [other, otherBytes] : filesByKind[kind])
+            EXPECT_FALSE (bytes == otherBytes) << page.name << " looks like " << other;
+        filesByKind[kind][page.name] = bytes;
+    }
+}
+
+TEST_F (EditorPng, TheFolderOptionRefusesSingleViewOptionsAndAMissingFolder)
+{
+    const juce::StringArray refusals[] {
+        { "--editor-png-dir", folder.getFullPathName(), "--scale", "2" },
+        { "--editor-png-dir", folder.getFullPathName(), "--compact" },
+        { "--editor-png-dir", folder.getFullPathName(), "--editor-png", file ("x.png").getFullPathName() },
+        { "--editor-png-dir", folder.getFullPathName(), "--set", "nosuchid=1" },
+        { "--editor-png-dir", folder.getChildFile ("missing").getFullPathName() },
+    };
+
+    for (const auto& args : refusals)
+    {
+        const auto run = runTool (args);
+        EXPECT_EQ (run.exitCode, 2) << args.joinIntoString (" ");
+        EXPECT_TRUE (run.output.startsWith ("qel-trivexv2-render: ")) << run.output;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0) << args.joinIntoString (" ");
     }
 }

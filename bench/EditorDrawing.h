@@ -1,0 +1,13 @@
+#pragma once
+
+// What drawing the editor costs: a full repaint into an image with the
+// software renderer, and the repaint work of an idle editor while the
+// sequencer plays (the areas it asks to repaint, painted the way a window's
+// peer paints them, and the message thread's processor time).
+namespace editordrawing
+{
+    constexpr double fullRepaintTargetMs = 4.0;      // at scale 1
+    constexpr double playingCpuTargetPercent = 2.0;  // of one core
+
+    void registerBenchmarks();
+}

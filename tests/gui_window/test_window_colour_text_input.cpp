@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "../gui/text_input_test_support.h"
+#include "gui/shell/QelColorChangeButton.h"
+
+// The colour picker's number boxes are the only place of the editor where
+// text is typed: bad text there leaves a colour the button publishes.
+namespace
+{
+void runMessages (int milliseconds = 100)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+struct ButtonWindow : juce::Component
+{
+    explicit ButtonWindow (juce::Component& content)
+    {
+        setSize (200, 100);
+        addAndMakeVisible (content);
+        content.setBounds (10, 10, 40, 20);
+        setVisible (true);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        runMessages();
+    }
+
+    ~ButtonWindow() override { removeFromDesktop(); }
+};
+} // namespace
+
+TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSelector)
+{
+    auto button = std::make_unique<QelColorChangeButton>();
+    ButtonWindow window (*button);
+    button->triggerClick();
+    runMessages();
+
+    auto* selector = button->getOpenSelector();
+    ASSERT_NE (selector, nullptr);
+
+    textinput::TextInputs inputs;
+    textinput::collectTextInputs (*selector, inputs);
+    EXPECT_EQ (inputs.size(), 4u) << "alpha, red, green and blue";
+
+    textinput::feedBadTexts (inputs);
+    runMessages();
+
+    ASSERT_NE (button->getOpenSelector(), nullptr);
+    EXPECT_EQ (button->currentColour, selector->getCurrentColour());
+    EXPECT_EQ ((int) button->pickedValue.getValue(), (int) selector->getCurrentColour().getARGB());
+
+    // A good number after all that still reaches the button.
+    textinput::typeInto (*inputs.labels.front(), "80");
+    runMessages();
+    EXPECT_EQ (button->currentColour, selector->getCurrentColour());
+
+    button->getOpenCallOutBox()->dismiss();
+    button.reset();
+    runMessages();
+}
