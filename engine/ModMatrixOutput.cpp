@@ -91,7 +91,9 @@ void OrderedMidiAppender::flush()
         return;
     }
 
-    std::memcpy (moved.data(), out.data.getRawDataPointer() + split, (size_t) movedSize);
+    // An empty buffer has no storage at all: nothing to move, and memcpy must not see its null.
+    if (movedSize > 0)
+        std::memcpy (moved.data(), out.data.getRawDataPointer() + split, (size_t) movedSize);
     // Growing the array is the same as addEvent would do.
     out.data.insertMultiple (oldSize, 0, count * eventBytes);
 
