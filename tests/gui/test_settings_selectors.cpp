@@ -140,10 +140,16 @@ TEST_F (SettingsSelectors, HostAutomationWhilePagesBuildHideAndClose)
                           "seq3set_min", "seq3set_rng", "seq1set_transp_prepost" };
     std::thread host ([&]
     {
+        // Paced like a host's audio callback: unpaced, the writes re-post the
+        // editor's updates faster than the message loop, which drains its queue
+        // until empty, can deliver them, and the loop never returns.
         juce::Random random (7);
         while (running)
+        {
             for (auto* id : ids)
                 processor->valueTreeState->getParameter (id)->setValueNotifyingHost (random.nextFloat());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
     });
 
     for (int round = 0; round < 3; ++round)
