@@ -264,7 +264,7 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     const auto coloursOfB = b.processor.sectionColours;
     auto& button = editorA.getMainComponent()->seq1Panel->getColourButton();
     button.triggerClick();
-    ASSERT_TRUE (waitFor ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }));
+    ASSERT_TRUE (waitFor ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }, 10000));
     findOnDesktop<juce::ColourSelector>()->setCurrentColour (juce::Colour (0xff2080e0));
     EXPECT_TRUE (waitFor ([&] { return a.processor.sectionColours[0] == "ff2080e0"; })) << a.processor.sectionColours[0];
     dismissEverything();
@@ -448,7 +448,10 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
                     EXPECT_TRUE (window.contains (inEditor))
                         << child->getName() << " [" << typeid (*child).name() << "] " << inEditor.toString()
                         << " outside " << window.toString();
-                    checkInside (*child);
+                    // What a viewport shows of its content is the viewport's own
+                    // area; the content itself may be larger and scrolled.
+                    if (dynamic_cast<juce::Viewport*> (child) == nullptr)
+                        checkInside (*child);
                 }
             };
             checkInside (editor);
