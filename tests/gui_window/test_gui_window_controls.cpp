@@ -2,13 +2,12 @@
 
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/shell/QelColorChangeButton.h"
+#include "window_test_support.h"
 
 namespace
 {
-void runMessages (int milliseconds = 100)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using windowtest::runMessages;
+using windowtest::TestWindow;
 
 struct ValueCounter : juce::Value::Listener
 {
@@ -16,21 +15,6 @@ struct ValueCounter : juce::Value::Listener
     int calls = 0;
 };
 
-// A small desktop window holding one component.
-struct TestWindow : juce::Component
-{
-    explicit TestWindow (juce::Component& content)
-    {
-        setSize (200, 100);
-        addAndMakeVisible (content);
-        content.setBounds (10, 10, 40, 20);
-        setVisible (true);
-        addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        runMessages();
-    }
-
-    ~TestWindow() override { removeFromDesktop(); }
-};
 
 TEST (ColourButtonWindow, AClickOpensTheSelectorOnTheLastPickedColourChangingNothing)
 {

@@ -2,30 +2,14 @@
 
 #include "../gui/text_input_test_support.h"
 #include "gui/shell/QelColorChangeButton.h"
+#include "window_test_support.h"
 
 // The colour picker's number boxes are the only place of the editor where
 // text is typed: bad text there leaves a colour the button publishes.
 namespace
 {
-void runMessages (int milliseconds = 100)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-struct ButtonWindow : juce::Component
-{
-    explicit ButtonWindow (juce::Component& content)
-    {
-        setSize (200, 100);
-        addAndMakeVisible (content);
-        content.setBounds (10, 10, 40, 20);
-        setVisible (true);
-        addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        runMessages();
-    }
-
-    ~ButtonWindow() override { removeFromDesktop(); }
-};
+using windowtest::runMessages;
+using ButtonWindow = windowtest::TestWindow;
 } // namespace
 
 TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSelector)
