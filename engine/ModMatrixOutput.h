@@ -8,8 +8,8 @@
 
 class ModAssignState;
 
-// Status byte of a channel message: the kind (0x80 note-off, 0xB0 controller,
-// 0xE0 pitch bend) combined with channel - 1, limited to 0..15.
+// Status byte of a channel message: the kind (0x80 note-off, 0x90 note-on,
+// 0xB0 controller, 0xE0 pitch bend) combined with channel - 1, limited to 0..15.
 inline juce::uint8 qelChannelStatus (int kind, int midiChannel) noexcept
 {
     return (juce::uint8) ((kind & 0xf0) | juce::jlimit (0, 15, midiChannel - 1));

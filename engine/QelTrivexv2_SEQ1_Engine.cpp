@@ -1,5 +1,6 @@
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/ModAssignState.h"
+#include "engine/ModMatrixOutput.h"
 #include "engine/SharedScaleState.h"
 #include "engine/ValueGuards.h"
 
@@ -204,10 +205,10 @@ void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, 
 }
 
 //==============================================================================
-void QelTrivexv2_SEQ1_Engine::sendNoteOff (juce::MidiBuffer& out, const PendingNote& note, int samplePosition, int numSamples)
+void QelTrivexv2_SEQ1_Engine::sendNoteOff (OrderedMidiAppender& out, const PendingNote& note, int samplePosition, int numSamples)
 {
     const int sample = juce::jlimit (0, juce::jmax (0, numSamples - 1), samplePosition);
-    out.addEvent (juce::MidiMessage::noteOff (juce::jlimit (1, 16, note.channel), clampNote (note.note), (juce::uint8) 0), sample);
+    out.addChannelMessage (0x80, juce::jlimit (1, 16, note.channel), clampNote (note.note), 0, sample);
 }
 
 void QelTrivexv2_SEQ1_Engine::removePending (int index) noexcept
@@ -221,7 +222,7 @@ void QelTrivexv2_SEQ1_Engine::removePending (int index) noexcept
     --numPendingNotes;
 }
 
-void QelTrivexv2_SEQ1_Engine::releaseAllPending (juce::MidiBuffer& out, int samplePosition, int numSamples)
+void QelTrivexv2_SEQ1_Engine::releaseAllPending (OrderedMidiAppender& out, int samplePosition, int numSamples)
 {
     for (int i = 0; i < numPendingNotes; ++i)
         sendNoteOff (out, pendingNotes[(size_t) i], samplePosition, numSamples);
@@ -229,7 +230,7 @@ void QelTrivexv2_SEQ1_Engine::releaseAllPending (juce::MidiBuffer& out, int samp
     numPendingNotes = 0;
 }
 
-void QelTrivexv2_SEQ1_Engine::addPending (juce::MidiBuffer& out, const PendingNote& note, int numSamples)
+void QelTrivexv2_SEQ1_Engine::addPending (OrderedMidiAppender& out, const PendingNote& note, int numSamples)
 {
     // The list never holds more than two notes (a kept tied note and the new
     // one); should it ever be full, the oldest note ends here.
@@ -251,12 +252,15 @@ void QelTrivexv2_SEQ1_Engine::publishTranspose (int semitones)
 }
 
 //==============================================================================
-void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, const RowBlock& block, const NoteRowInputs& inputs)
+void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& buffer, const RowBlock& block, const NoteRowInputs& inputs)
 {
     const int n = block.numSamples;
 
     if (n <= 0)
         return;
+
+    // The block's notes reach the buffer in one merge when this goes.
+    OrderedMidiAppender out (buffer);
 
     snapshotIndex.store (clampSnapshot (block.snapshot));
     const int channel = juce::jlimit (1, 16, block.midiChannel);
@@ -323,7 +327,7 @@ void QelTrivexv2_SEQ1_Engine::processNotes (juce::MidiBuffer& out, const RowBloc
 
 // Notes started on another channel end there, at the block's start, before
 // anything new sounds.
-void QelTrivexv2_SEQ1_Engine::endNotesOnOtherChannels (juce::MidiBuffer& out, int channel, int numSamples)
+void QelTrivexv2_SEQ1_Engine::endNotesOnOtherChannels (OrderedMidiAppender& out, int channel, int numSamples)
 {
     for (int i = 0; i < numPendingNotes; )
     {
@@ -340,7 +344,7 @@ void QelTrivexv2_SEQ1_Engine::endNotesOnOtherChannels (juce::MidiBuffer& out, in
 }
 
 // Pending notes that end in this block end; the others count the block off.
-void QelTrivexv2_SEQ1_Engine::endNotesDue (juce::MidiBuffer& out, int numSamples)
+void QelTrivexv2_SEQ1_Engine::endNotesDue (OrderedMidiAppender& out, int numSamples)
 {
     for (int i = 0; i < numPendingNotes; )
     {
@@ -442,7 +446,7 @@ void QelTrivexv2_SEQ1_Engine::stretchTiedNote (int tiedLength) noexcept
 }
 
 // Other notes end one sample before the step; a tied last note stays.
-void QelTrivexv2_SEQ1_Engine::cutNotesBeforeStep (juce::MidiBuffer& out, int changeSample, int numSamples)
+void QelTrivexv2_SEQ1_Engine::cutNotesBeforeStep (OrderedMidiAppender& out, int changeSample, int numSamples)
 {
     if (numPendingNotes == 0)
         return;
@@ -583,7 +587,7 @@ int QelTrivexv2_SEQ1_Engine::noteNumber (const NoteStep& step, float pitch) cons
 // The note sounds from the step change. A kept tied note of the same pitch
 // goes on sounding with the new length instead; one of another pitch that
 // would last as long as the new note ends halfway through it.
-void QelTrivexv2_SEQ1_Engine::startNote (juce::MidiBuffer& out, const PendingNote& note, juce::uint8 velocity,
+void QelTrivexv2_SEQ1_Engine::startNote (OrderedMidiAppender& out, const PendingNote& note, juce::uint8 velocity,
                                          int noteOnSample, int numSamples)
 {
     if (numPendingNotes > 0)
@@ -601,6 +605,6 @@ void QelTrivexv2_SEQ1_Engine::startNote (juce::MidiBuffer& out, const PendingNot
             kept.samplesLeft = note.samplesLeft / 2;
     }
 
-    out.addEvent (juce::MidiMessage::noteOn (note.channel, note.note, velocity), noteOnSample);
+    out.addChannelMessage (0x90, note.channel, note.note & 127, velocity, noteOnSample);
     addPending (out, note, numSamples);
 }

@@ -8,6 +8,7 @@
 #include "engine/QelRootScaleHandler.h"
 
 struct SharedScaleState;
+class OrderedMidiAppender;
 class ModAssignState;
 
 // The step data of one SEQ1 snapshot.
@@ -86,28 +87,28 @@ private:
     };
 
     // The steps of a block, in the order processNotes takes them.
-    void endNotesOnOtherChannels (juce::MidiBuffer& out, int channel, int numSamples);
+    void endNotesOnOtherChannels (OrderedMidiAppender& out, int channel, int numSamples);
     void takeValueRowOutputs (const RowOutputRecord& seq2Output, const RowOutputRecord& seq3Output) noexcept;
     int clockCurveForBlock() const noexcept;
-    void endNotesDue (juce::MidiBuffer& out, int numSamples);
+    void endNotesDue (OrderedMidiAppender& out, int numSamples);
     void applyKeyTranspose (const KeyNoteEventList& keys, int changeSample, bool publish);
     int stepToPlay (int clockStepNow);
     bool isMuted (const NoteRowRecord& rec, size_t step) const noexcept;
     void stretchTiedNote (int tiedLength) noexcept;
-    void cutNotesBeforeStep (juce::MidiBuffer& out, int changeSample, int numSamples);
+    void cutNotesBeforeStep (OrderedMidiAppender& out, int changeSample, int numSamples);
     NoteStep readStep (const NoteRowRecord& rec, size_t step) const noexcept;
     void applyMatrixTargets (NoteStep& step, const NoteRowInputs& inputs, int changeSample) noexcept;
     int noteNumber (const NoteStep& step, float pitch) const;
-    void startNote (juce::MidiBuffer& out, const PendingNote& note, juce::uint8 velocity, int noteOnSample, int numSamples);
+    void startNote (OrderedMidiAppender& out, const PendingNote& note, juce::uint8 velocity, int noteOnSample, int numSamples);
 
     // The value of the first value row (SEQ2 before SEQ3) that drives the target.
     bool valueRowOverride (int targetCode, float& value) const noexcept;
 
     void buildSeq1IdList();
-    void sendNoteOff (juce::MidiBuffer& out, const PendingNote& note, int samplePosition, int numSamples);
-    void releaseAllPending (juce::MidiBuffer& out, int samplePosition, int numSamples);
+    void sendNoteOff (OrderedMidiAppender& out, const PendingNote& note, int samplePosition, int numSamples);
+    void releaseAllPending (OrderedMidiAppender& out, int samplePosition, int numSamples);
     void removePending (int index) noexcept;
-    void addPending (juce::MidiBuffer& out, const PendingNote& note, int numSamples);
+    void addPending (OrderedMidiAppender& out, const PendingNote& note, int numSamples);
     void publishTranspose (int semitones);
 
     RelaxedAtomic<float> knobRange { 12.0f };
