@@ -126,16 +126,30 @@ void dismissEverything()
     runFor (100);
 }
 
-// A plain top-level window holding the editor, as a host shows it.
-struct HostWindow : juce::DocumentWindow
+// A plain top-level window holding the editor and following its size, as a
+// host shows it: the frame and title bar around it are the host's, not the
+// framework's. (On X11 the framework closes an open call-out box or menu on
+// any configure event of a window with its own native title bar, as if that
+// title bar were dragged; such an event from the window's own opening, handled
+// late, closed a picker the test had just opened.)
+struct HostWindow : juce::Component
 {
-    explicit HostWindow (juce::Component& content) : juce::DocumentWindow ("host", juce::Colours::black, 0)
+    explicit HostWindow (juce::Component& content) : editor (content)
     {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (&content, true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         setVisible (true);
     }
-    ~HostWindow() override { clearContentComponent(); }
+    ~HostWindow() override { removeChildComponent (&editor); }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child == &editor)
+            setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    juce::Component& editor;
 };
 
 // One plug-in instance: its processor playing from its own thread, and its
@@ -264,7 +278,11 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     const auto coloursOfB = b.processor.sectionColours;
     auto& button = editorA.getMainComponent()->seq1Panel->getColourButton();
     button.triggerClick();
-    ASSERT_TRUE (waitFor ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }, 10000));
+    ASSERT_TRUE (waitFor ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }));
+    // The host moves its window: the picker stays open.
+    a.window->setTopLeftPosition (a.window->getX() + 40, a.window->getY() + 30);
+    runFor (300);
+    ASSERT_NE (findOnDesktop<juce::ColourSelector>(), nullptr) << "the picker closed as the window moved";
     findOnDesktop<juce::ColourSelector>()->setCurrentColour (juce::Colour (0xff2080e0));
     EXPECT_TRUE (waitFor ([&] { return a.processor.sectionColours[0] == "ff2080e0"; })) << a.processor.sectionColours[0];
     dismissEverything();
