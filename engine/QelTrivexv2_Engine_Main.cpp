@@ -23,13 +23,52 @@ int truncatedValue (float value, int fallback) noexcept
     return (int) juce::jlimit (-1.0e6f, 1.0e6f, value);
 }
 
-// A smoothing filter's state after a block: what is not a number, or too
-// small to matter, starts again from 0.
-float settledFilterState (float state) noexcept
+// One unit's smoothing filter over a block, after the glide its engine handed
+// over where it did (the glide's input is then the channel, its output limited
+// to 0..1 the filter's input). Each is one chain of four dependent operations
+// per sample.
+template <bool withGlide>
+struct SmoothingChain
 {
-    if (! std::isfinite (state) || (state >= -1.0e-8f && state <= 1.0e-8f))
-        return 0.0f;
-    return state;
+    float coefficient = 0.0f, state = 0.0f;
+    float glideCoefficient = 0.0f, glideState = 0.0f, glideOutput = 0.0f;
+
+    float step (float x) noexcept
+    {
+        if constexpr (withGlide)
+        {
+            const float gv = (x - glideState) * glideCoefficient;
+            const float gy = glideState + gv;
+            glideState = gy + gv;
+            x = gy > 0.0f ? (gy < 1.0f ? gy : 1.0f) : 0.0f;   // NaN compares false: 0
+            glideOutput = x;
+        }
+
+        const float v = (x - state) * coefficient;
+        const float y = state + v;
+        state = y + v;
+        return y;
+    }
+};
+
+// Two units' chains side by side, which costs no more than one.
+template <bool glide1, bool glide2>
+void smoothBoth (SmoothingChain<glide1>& chain1, SmoothingChain<glide2>& chain2, float* c1, float* c2, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float y1 = chain1.step (c1[i]);
+        const float y2 = chain2.step (c2[i]);
+        c1[i] = y1;
+        c2[i] = y2;
+    }
+}
+
+template <bool withGlide>
+void smoothOne (SmoothingChain<withGlide>& chain, float* c, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        c[i] = chain.step (c[i]);
 }
 
 constexpr int timerIntervalMs = 70;
@@ -691,6 +730,8 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
                                                 bool playing, int numSamples, float position)
 {
     std::array<float*, ModUnitSet::numUnits> channels {};
+    std::array<QelModEng_Base*, ModUnitSet::numUnits> glidingEngines {};
+    std::array<bool, ModUnitSet::numUnits> smoothed {};
     const auto read = unitsRead();
 
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
@@ -699,17 +740,27 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
         channels[(size_t) unit] = channel;
         const int index = modUnits->engineIndex[(size_t) unit].load();
         auto& display = unit == 0 ? unit1Display : unit2Display;
+        smoothed[(size_t) unit] = modUnits->smoothing[(size_t) unit].on.load();
         // A smoothing filter carries every sample into the next block: its unit renders.
-        const bool rendered = read[(size_t) unit] || modUnits->smoothing[(size_t) unit].on.load();
+        const bool rendered = read[(size_t) unit] || smoothed[(size_t) unit];
 
         if (index >= 0 && index < ModUnitSet::numEngineKinds)
         {
             auto& engine = *modUnits->engines[(size_t) unit][(size_t) index];
 
             if (rendered)
+            {
+                // The engine's own glide can run beside the unit's smoothing.
+                engine.allowGlideHandOver (smoothed[(size_t) unit] && numSamples <= engine.getPreparedBlockSize());
                 engine.renderBlock (channel, display, playing, numSamples, position);
+
+                if (engine.handedOverGlide() != nullptr)
+                    glidingEngines[(size_t) unit] = &engine;
+            }
             else
+            {
                 engine.advanceBlock (unreadSamples.getWritePointer (0), display, playing, numSamples, position);
+            }
         }
         else if (rendered)
         {
@@ -722,66 +773,89 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
             juce::FloatVectorOperations::clear (channel, maxBlockSize);
 
         channelHoldsZeros[(size_t) unit] = ! rendered;
+
+        // The filter takes numbers only (a glide's output always is one).
+        if (smoothed[(size_t) unit] && glidingEngines[(size_t) unit] == nullptr)
+            qelguard::zeroNonFinite (channel, numSamples);
     }
 
-    // The smoothing filter is one long chain of four dependent operations per
-    // sample. Its loops do nothing else (the checks for numbers are vector
-    // passes before and after), and with both units smoothing their two
-    // chains run side by side.
-    auto& smoothing1 = modUnits->smoothing[0];
-    auto& smoothing2 = modUnits->smoothing[1];
-    const bool on1 = smoothing1.on.load(), on2 = smoothing2.on.load();
-
-    if (on1)
-        qelguard::zeroNonFinite (channels[0], numSamples);
-    if (on2)
-        qelguard::zeroNonFinite (channels[1], numSamples);
-
-    if (on1 && on2)
-    {
-        const float g1 = smoothing1.coefficient.load(), g2 = smoothing2.coefficient.load();
-        float state1 = smoothing1.filterState, state2 = smoothing2.filterState;
-        float* c1 = channels[0];
-        float* c2 = channels[1];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float v1 = (c1[i] - state1) * g1;
-            const float v2 = (c2[i] - state2) * g2;
-            const float y1 = state1 + v1;
-            const float y2 = state2 + v2;
-            state1 = y1 + v1;
-            state2 = y2 + v2;
-            c1[i] = y1;
-            c2[i] = y2;
-        }
-
-        smoothing1.filterState = settledFilterState (state1);
-        smoothing2.filterState = settledFilterState (state2);
-    }
-    else if (on1 || on2)
-    {
-        auto& smoothing = on1 ? smoothing1 : smoothing2;
-        float* channel = channels[on1 ? 0 : 1];
-        const float g = smoothing.coefficient.load();
-        float state = smoothing.filterState;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float v = (channel[i] - state) * g;
-            const float y = state + v;
-            state = y + v;
-            channel[i] = y;
-        }
-
-        smoothing.filterState = settledFilterState (state);
-    }
+    smoothChannels (channels, glidingEngines, smoothed, unit1Display, unit2Display, numSamples);
 
     // Nothing that is not a number leaves the control buffer (a filter can
     // still overflow on huge input).
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
         if (! channelHoldsZeros[(size_t) unit])
             qelguard::zeroNonFinite (channels[(size_t) unit], numSamples);
+}
+
+// The smoothing filters' loops do nothing but their chains (the checks for
+// numbers are vector passes before and after); with both units smoothing, and
+// where an engine handed over its glide, the chains run side by side.
+void QelTrivexv2_Engine_Main::smoothChannels (const std::array<float*, ModUnitSet::numUnits>& channels,
+                                              const std::array<QelModEng_Base*, ModUnitSet::numUnits>& glidingEngines,
+                                              const std::array<bool, ModUnitSet::numUnits>& smoothed,
+                                              ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, int numSamples)
+{
+    const auto makeChain = [&] (auto& chain, int unit)
+    {
+        const auto& smoothing = modUnits->smoothing[(size_t) unit];
+        chain.coefficient = smoothing.coefficient.load();
+        chain.state = smoothing.filterState;
+
+        if (const auto* engine = glidingEngines[(size_t) unit])
+        {
+            const auto& glide = *engine->handedOverGlide();
+            chain.glideCoefficient = glide.coefficient;
+            chain.glideState = glide.state;
+        }
+    };
+
+    const auto finishChain = [&] (auto& chain, int unit)
+    {
+        modUnits->smoothing[(size_t) unit].filterState = QelModEng_Base::settledFilterState (chain.state);
+
+        if (auto* engine = glidingEngines[(size_t) unit])
+            engine->finishGlide (unit == 0 ? unit1Display : unit2Display, chain.glideState, chain.glideOutput);
+    };
+
+    const auto both = [&] (auto chain1, auto chain2)
+    {
+        makeChain (chain1, 0);
+        makeChain (chain2, 1);
+        smoothBoth (chain1, chain2, channels[0], channels[1], numSamples);
+        finishChain (chain1, 0);
+        finishChain (chain2, 1);
+    };
+
+    const auto one = [&] (auto chain, int unit)
+    {
+        makeChain (chain, unit);
+        smoothOne (chain, channels[(size_t) unit], numSamples);
+        finishChain (chain, unit);
+    };
+
+    const bool glide1 = glidingEngines[0] != nullptr, glide2 = glidingEngines[1] != nullptr;
+
+    if (smoothed[0] && smoothed[1])
+    {
+        if (glide1 && glide2)       both (SmoothingChain<true>(), SmoothingChain<true>());
+        else if (glide1)            both (SmoothingChain<true>(), SmoothingChain<false>());
+        else if (glide2)            both (SmoothingChain<false>(), SmoothingChain<true>());
+        else                        both (SmoothingChain<false>(), SmoothingChain<false>());
+    }
+    else
+    {
+        for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+        {
+            if (! smoothed[(size_t) unit])
+                continue;
+
+            if (glidingEngines[(size_t) unit] != nullptr)
+                one (SmoothingChain<true>(), unit);
+            else
+                one (SmoothingChain<false>(), unit);
+        }
+    }
 }
 
 // A slot with a MIDI or controller target reads its source at every tick; one

@@ -16,6 +16,7 @@ class ClockCurve;
 class ModAssignState;
 class ModMatrixOutput;
 struct ModUnitSet;
+class QelModEng_Base;
 class QelTrivexv2_SEQ1_Engine;
 class QelTrivexv2_SEQ23_Engine;
 
@@ -119,6 +120,10 @@ private:
     void collectKeyNotes (const juce::MidiBuffer& in, int startSample, int numSamples, bool firstPiece);
     void renderModulation (ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, bool playing,
                            int numSamples, float position);
+    void smoothChannels (const std::array<float*, 2>& channels,
+                         const std::array<QelModEng_Base*, 2>& glidingEngines,
+                         const std::array<bool, 2>& smoothed,
+                         ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, int numSamples);
     void queueKeyboardEvents (int channel);
     std::array<bool, 2> unitsRead() const noexcept;   // by some matrix slot, per unit
     void setSmoothing (int unit, float value) noexcept;

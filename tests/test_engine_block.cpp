@@ -638,6 +638,99 @@ TEST (EngineModulationUnits, SmoothingFiltersTheUnitsChannel)
     EXPECT_EQ (e.unit (0)[511], 1.0f);
 }
 
+// A unit smoothing a sample-and-hold that glides runs both filters in one loop:
+// its channel is still the unit's filter over what the sample-and-hold puts
+// out on its own, block after block, and the display shows the
+// sample-and-hold's own output.
+TEST (EngineModulationUnits, SmoothingASampleAndHoldGlideGivesTheFilterOfItsOwnOutput)
+{
+    const EngineRig::Setup setup { 48000.0, 256, 97.0, true };
+    EngineRig smoothed (setup), plain (setup);
+
+    for (auto* e : { &smoothed, &plain })
+    {
+        e->rowsOff();
+
+        for (const juce::String unit : { "mod1", "mod2" })
+        {
+            e->set (unit + "_engine", 4.0f);
+            e->set (unit + "_sah_srcwave", 7.0f);    // a random value per cycle
+            e->set (unit + "_sah_dstrate", 0.9f);    // a new value every few hundred samples
+            e->set (unit + "_sah_dstsmth", unit == "mod1" ? 0.3f : 0.0f);
+        }
+
+        // Slots read both units, so the channels hold them smoothed or not.
+        for (const int slot : { 1, 2 })
+        {
+            const juce::String prefix ("modmtrx_u" + juce::String (slot));
+            e->set (prefix + "_src", (float) (2 + slot));   // unit 1, unit 2
+            e->set (prefix + "_dstmain", 3.0f);              // a controller
+            e->set (prefix + "_dstcc", (float) (20 + slot));
+            e->set (prefix + "_dstdep", 1.0f);
+        }
+
+        for (auto& unit : e->engine.getModUnits().engines)
+            for (auto& engine : unit)
+                engine->setRandomSeed (5);
+    }
+
+    // Unit 1 glides and is smoothed, unit 2 is smoothed without a glide; then
+    // unit 2 smooths no more.
+    smoothed.set ("mod1_smth", 0.4f);
+    smoothed.set ("mod2_smth", 0.6f);
+
+    const auto& units = smoothed.engine.getModUnits();
+    std::array<float, 2> state {};
+    const int lengths[] { 256, 100, 37, 5, 256, 200, 1, 256 };
+
+    for (int b = 0; b < 40; ++b)
+    {
+        if (b == 30)
+            smoothed.set ("mod2_smth", 0.0f);
+
+        const int n = lengths[b % 8];
+
+        for (auto* e : { &smoothed, &plain })
+        {
+            for (auto& unit : e->engine.getModUnits().engines)
+                for (auto& engine : unit)
+                    engine->requestDisplay();
+
+            e->run (n);
+        }
+
+        SCOPED_TRACE (testing::Message() << "block " << b);
+        EXPECT_EQ (smoothed.display1.holdOutput.load(), plain.display1.holdOutput.load());
+        EXPECT_EQ (smoothed.display1.level.load(), plain.display1.level.load());
+        EXPECT_EQ (smoothed.display2.holdOutput.load(), plain.display2.holdOutput.load());
+
+        for (int unit = 0; unit < (b < 30 ? 2 : 1); ++unit)
+        {
+            const float g = units.smoothing[(size_t) unit].coefficient.load();
+            float s = state[(size_t) unit];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = (plain.unit (unit)[i] - s) * g;
+                const float y = s + v;
+                s = y + v;
+                ASSERT_EQ (smoothed.unit (unit)[i], y) << "unit " << unit << " sample " << i;
+            }
+
+            state[(size_t) unit] = ! std::isfinite (s) || std::abs (s) <= 1.0e-8f ? 0.0f : s;
+        }
+
+        if (b >= 30)
+            ASSERT_TRUE (std::equal (smoothed.unit (1), smoothed.unit (1) + n, plain.unit (1)));
+    }
+
+    // The glide moved: the sample-and-hold's output changes from sample to sample.
+    int changes = 0;
+    for (int i = 1; i < 256; ++i)
+        changes += plain.unit (0)[i] != plain.unit (0)[i - 1] ? 1 : 0;
+    EXPECT_GT (changes, 100);
+}
+
 // A unit no matrix slot reads skips its samples. Once a slot reads it - here in
 // the middle of a cycle, after blocks of odd lengths and blocks longer than
 // prepared - its samples are those it gives when read all along, for every

@@ -162,7 +162,9 @@ int ParameterIdIndex::find (const juce::String& id) const noexcept
 
 void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)
 {
+    glideHandedOver = false;
     renderInPieces (output, display, playing, numSamples, ppq);
+    glideHandOverAllowed = false;
 }
 
 template <typename Piece>

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 // Positions of IDs in a fixed list, found through a small hash table: a
 // lookup hashes the ID once and compares it with one entry (rarely a few)
@@ -87,6 +88,33 @@ public:
     // stops the engine from reseeding it from the clock.
     void setRandomSeed (juce::int64 seed);
 
+    // A glide is one long chain of dependent steps per sample, which leaves
+    // the processor mostly idle; a caller that smooths the unit's signal runs
+    // a chain of its own, and two chains side by side cost no more than one.
+    // With the hand-over allowed for the next renderBlock, an engine whose
+    // output is a one-pole glide over held values may write the held values
+    // instead and leave the glide to the caller, who for every sample i runs
+    //     v = (x[i] - state) * coefficient; y = state + v; state = y + v;
+    // outputs y limited to 0..1, and then calls finishGlide with the state and
+    // the last output. Only for a block that renders in one piece.
+    struct Glide
+    {
+        float coefficient = 0.0f;
+        float state = 0.0f;
+    };
+
+    void allowGlideHandOver (bool allowed) noexcept { glideHandOverAllowed = allowed; }
+    // The glide the last renderBlock left to the caller, or nullptr.
+    const Glide* handedOverGlide() const noexcept { return glideHandedOver ? &handedGlide : nullptr; }
+    virtual void finishGlide (ModUnitDisplay&, float /*state*/, float /*lastOutput*/) noexcept {}
+
+    // A filter's state after a block: what is not a number, or too small to
+    // matter, starts again from 0.
+    static float settledFilterState (float state) noexcept
+    {
+        return ! std::isfinite (state) || (state >= -1.0e-8f && state <= 1.0e-8f) ? 0.0f : state;
+    }
+
     void timerCallback() final;
 
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
@@ -165,6 +193,10 @@ protected:
     // Per-sample safety net at the end of a block: NaN and infinity become 0,
     // everything is limited to 0..1.
     static void sanitiseOutput (float* output, int numSamples) noexcept;
+
+    bool glideHandOverAllowed = false;
+    bool glideHandedOver = false;
+    Glide handedGlide;
 
     const int unitIndex;
     juce::StringArray parameterIds;

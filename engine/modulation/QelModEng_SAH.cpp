@@ -199,16 +199,24 @@ void QelModEng_SAH::renderPiece (float* output, ModUnitDisplay& display, bool re
 
     previousDestinationPhase = q;
 
+    if (smoothingOn.load() && glideHandOverAllowed)
+    {
+        // The caller glides: the held values are its input.
+        std::fill (output, output + first, before);
+        std::fill (output + first, output + n, heldValue);
+        glideHandedOver = true;
+        handedGlide = { filterCoefficient, filterState };
+        glideDisplayPhase = takeDisplayRequest() ? source.phaseAt (n - 1) : std::optional<float>();
+        return;
+    }
+
     if (smoothingOn.load())
     {
         float s = filterState;
         s = smoothPiece (output, first, before, s);
         s = smoothPiece (output + first, n - first, heldValue, s);
 
-        if (! std::isfinite (s) || (s >= -1.0e-8f && s <= 1.0e-8f))
-            s = 0.0f;
-
-        filterState = s;
+        filterState = settledFilterState (s);
         sanitiseOutput (output, n);
     }
     else
@@ -218,14 +226,26 @@ void QelModEng_SAH::renderPiece (float* output, ModUnitDisplay& display, bool re
     }
 
     if (takeDisplayRequest())
-    {
-        const float lastPhase = source.phaseAt (n - 1);
-        const float r = random.nextFloat();
-        display.level.store ((double) heldRandomValue);
-        display.phase.store (std::isfinite (lastPhase) ? (double) lastPhase : 0.0);
-        const float c = output[n - 1] < 0.0f ? 0.0f : juce::jmin (output[n - 1], 0.9999f);
-        display.holdOutput.store (c + r * 0.0001f);
-        display.holdOutputValid.store (true);
-        finishPublication (display);
-    }
+        publish (display, source.phaseAt (n - 1), output[n - 1]);
+}
+
+void QelModEng_SAH::finishGlide (ModUnitDisplay& display, float state, float lastOutput) noexcept
+{
+    filterState = settledFilterState (state);
+
+    if (glideDisplayPhase.has_value())
+        publish (display, *glideDisplayPhase, lastOutput);
+
+    glideDisplayPhase.reset();
+}
+
+void QelModEng_SAH::publish (ModUnitDisplay& display, float lastPhase, float lastOutput) noexcept
+{
+    const float r = random.nextFloat();
+    display.level.store ((double) heldRandomValue);
+    display.phase.store (std::isfinite (lastPhase) ? (double) lastPhase : 0.0);
+    const float c = lastOutput < 0.0f ? 0.0f : juce::jmin (lastOutput, 0.9999f);
+    display.holdOutput.store (c + r * 0.0001f);
+    display.holdOutputValid.store (true);
+    finishPublication (display);
 }

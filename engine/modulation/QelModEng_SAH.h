@@ -3,6 +3,8 @@
 #include "engine/modulation/QelModEng_Base.h"
 #include "engine/modulation/WaveformFunctions.h"
 
+#include <optional>
+
 // Engine 4 of a modulation unit: a source oscillator (seven shapes or a random
 // value per cycle) sampled once per cycle of a destination clock and held,
 // with an optional one-pole low-pass gliding between the held values.
@@ -15,6 +17,7 @@ public:
 
     void prepareEngine (const EngineSpec& spec) override;
     void setEngineParameter (const juce::String& parameterId, float value) override;
+    void finishGlide (ModUnitDisplay& display, float state, float lastOutput) noexcept override;
 
     const PhaseRamp& getSourceClock() const noexcept { return sourceClock; }
     const PhaseRamp& getDestinationClock() const noexcept { return destinationClock; }
@@ -34,6 +37,7 @@ protected:
 private:
     void applyParameters() noexcept;
     float smoothPiece (float* output, int n, float x, float s) const noexcept;
+    void publish (ModUnitDisplay& display, float lastPhase, float lastOutput) noexcept;
 
     // The engines' output limits: NaN and values up to 0 give 0, above 1 give 1.
     static float limited (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
@@ -65,4 +69,5 @@ private:
     float filterCoefficient = 0.0f;
     float coefficientCutoff = -1.0f;        // cutoff the coefficient was computed for
     float coefficientSampleRate = -1.0f;
+    std::optional<float> glideDisplayPhase;   // a display due once the caller's glide is done
 };
