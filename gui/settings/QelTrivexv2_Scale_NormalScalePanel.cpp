@@ -122,11 +122,22 @@ void QelTrivexv2_Scale_NormalScalePanel::resized()
 void QelTrivexv2_Scale_NormalScalePanel::comboBoxChanged (juce::ComboBox*)
 {
     // A burst of changes gives one read, 100 ms after the last.
-    startTimer (100);
+    lastMenuChange = juce::Time::getMillisecondCounter();
+    startTimer (readDelayMs);
 }
 
 void QelTrivexv2_Scale_NormalScalePanel::timerCallback()
 {
+    // The framework's timer can fire a little early (it counts from the timer
+    // thread's last wake): the rest of the delay is waited for.
+    const auto waited = juce::Time::getMillisecondCounter() - lastMenuChange;
+
+    if (waited < (juce::uint32) readDelayMs)
+    {
+        startTimer (readDelayMs - (int) waited);
+        return;
+    }
+
     stopTimer();
     if (scaleHandler != nullptr)
         parseNoteMap (scaleHandler->scaleMapToString());

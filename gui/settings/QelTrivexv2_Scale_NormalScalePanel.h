@@ -47,5 +47,8 @@ public:
     QelRootScaleHandler* scaleHandler = nullptr;
 
 private:
+    static constexpr int readDelayMs = 100;
+    juce::uint32 lastMenuChange = 0;
+
     void setupMenu (juce::ComboBox& menu, const juce::String& name, const juce::String& tooltip, int skin);
 };

@@ -138,8 +138,11 @@ struct HostWindow : juce::Component
     {
         addAndMakeVisible (editor);
         setSize (editor.getWidth(), editor.getHeight());
+        setWantsKeyboardFocus (true);
         addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         setVisible (true);
+        // Active, as a host's window is: a menu of a process without focus closes at once.
+        toFront (true);
     }
     ~HostWindow() override { removeChildComponent (&editor); }
 
