@@ -37,17 +37,11 @@ struct SmoothingChain
     {
         if constexpr (withGlide)
         {
-            const float gv = (x - glideState) * glideCoefficient;
-            const float gy = glideState + gv;
-            glideState = gy + gv;
-            x = gy > 0.0f ? (gy < 1.0f ? gy : 1.0f) : 0.0f;   // NaN compares false: 0
+            x = QelModEng_Base::limitedToUnit (QelModEng_Base::onePoleStep (x, glideState, glideCoefficient));
             glideOutput = x;
         }
 
-        const float v = (x - state) * coefficient;
-        const float y = state + v;
-        state = y + v;
-        return y;
+        return QelModEng_Base::onePoleStep (x, state, coefficient);
     }
 };
 

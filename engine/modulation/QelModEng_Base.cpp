@@ -267,7 +267,6 @@ void QelModEng_Base::sanitiseOutput (float* output, int numSamples) noexcept
 
     for (; i < numSamples; ++i)
     {
-        const float v = output[i];
-        output[i] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;   // NaN compares false: 0
+        output[i] = limitedToUnit (output[i]);
     }
 }

@@ -108,6 +108,19 @@ public:
     const Glide* handedOverGlide() const noexcept { return glideHandedOver ? &handedGlide : nullptr; }
     virtual void finishGlide (ModUnitDisplay&, float /*state*/, float /*lastOutput*/) noexcept {}
 
+    // One step of that glide (and of the units' smoothing, the same filter):
+    // returns y and leaves the new state.
+    static float onePoleStep (float x, float& state, float coefficient) noexcept
+    {
+        const float v = (x - state) * coefficient;
+        const float y = state + v;
+        state = y + v;
+        return y;
+    }
+
+    // The engines' output limits: NaN and values up to 0 give 0, above 1 give 1.
+    static float limitedToUnit (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
     // A filter's state after a block: what is not a number, or too small to
     // matter, starts again from 0.
     static float settledFilterState (float state) noexcept

@@ -21,13 +21,7 @@ float QelModEng_SAH::smoothPiece (float* output, int n, float x, float s) const 
     const float g = filterCoefficient;
     int i = 0;
 
-    const auto step = [&]
-    {
-        const float v = (x - s) * g;
-        const float y = s + v;
-        s = y + v;
-        output[i++] = y;
-    };
+    const auto step = [&] { output[i++] = onePoleStep (x, s, g); };
 
     while (i + 4 <= n)
     {
@@ -221,8 +215,8 @@ void QelModEng_SAH::renderPiece (float* output, ModUnitDisplay& display, bool re
     }
     else
     {
-        std::fill (output, output + first, limited (before));
-        std::fill (output + first, output + n, limited (heldValue));
+        std::fill (output, output + first, limitedToUnit (before));
+        std::fill (output + first, output + n, limitedToUnit (heldValue));
     }
 
     if (takeDisplayRequest())

@@ -39,9 +39,6 @@ private:
     float smoothPiece (float* output, int n, float x, float s) const noexcept;
     void publish (ModUnitDisplay& display, float lastPhase, float lastOutput) noexcept;
 
-    // The engines' output limits: NaN and values up to 0 give 0, above 1 give 1.
-    static float limited (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-
     // Parameters as stored by any thread.
     std::atomic<int> waveParameter { 0 };
     std::atomic<float> sourceRateValue { 0.5f };
