@@ -8,7 +8,10 @@
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
 #include "gui/modulation/QelStepLfo_Main.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace
 {
