@@ -179,6 +179,17 @@ void positionComboBoxText (const Settings& s, juce::ComboBox& box, juce::Label& 
     label.setJustificationType (juce::Justification::centredLeft);
     label.setMinimumHorizontalScale (0.1f);
 }
+
+void drawTextWhenNothingSelected (juce::LookAndFeel& lf, juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    g.setColour (box.findColour (juce::ComboBox::textColourId));
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    g.setFont (font);
+    const auto area = lf.getLabelBorderSize (label).subtractedFrom (label.getBounds());
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                      label.getMinimumHorizontalScale());
+}
 }
 
 QEL_MENU_FAMILY_DEFINITIONS (QelCLAF_Trivexv2_FlatMenu, qelmenu::flatMenuSettings)

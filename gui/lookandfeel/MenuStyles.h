@@ -2,7 +2,7 @@
 
 #include "QelCLAF_Base.h"
 
-// Popup menus and combo boxes: one family of seven operations that four
+// Popup menus and combo boxes: one family of eight operations that four
 // styles share, each with its own proportions.
 namespace qelmenu
 {
@@ -34,9 +34,13 @@ void drawComboBox (const Settings&, juce::Graphics&, int width, int height,
                    int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&);
 juce::Font comboBoxFont (const Settings&, juce::ComboBox&);
 void positionComboBoxText (const Settings&, juce::ComboBox&, juce::Label&);
+// The text shown while nothing is chosen, in the box's own text colour: the
+// framework's default takes the style's colour at half alpha, which the light
+// skin's boxes would all but hide.
+void drawTextWhenNothingSelected (juce::LookAndFeel&, juce::Graphics&, juce::ComboBox&, juce::Label&);
 }
 
-// The seven overrides of the family, for a style's class body.
+// The eight overrides of the family, for a style's class body.
 #define QEL_MENU_FAMILY_OVERRIDES                                                                           \
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;                         \
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator,            \
@@ -49,7 +53,8 @@ void positionComboBoxText (const Settings&, juce::ComboBox&, juce::Label&);
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, \
                        int buttonW, int buttonH, juce::ComboBox&) override;                                 \
     juce::Font getComboBoxFont (juce::ComboBox&) override;                                                  \
-    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;                                     \
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
 
 // Their definitions, driven by one settings table.
 #define QEL_MENU_FAMILY_DEFINITIONS(Style, settingsTable)                                                   \
@@ -69,7 +74,9 @@ void positionComboBoxText (const Settings&, juce::ComboBox&, juce::Label&);
     { qelmenu::drawComboBox (settingsTable, g, w, h, bx, by, bw, bh, box); }                                \
     juce::Font Style::getComboBoxFont (juce::ComboBox& box) { return qelmenu::comboBoxFont (settingsTable, box); } \
     void Style::positionComboBoxText (juce::ComboBox& box, juce::Label& label)                              \
-    { qelmenu::positionComboBoxText (settingsTable, box, label); }
+    { qelmenu::positionComboBoxText (settingsTable, box, label); }                                          \
+    void Style::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label) \
+    { qelmenu::drawTextWhenNothingSelected (*this, g, box, label); }
 
 // The combo boxes and menus inside the panels: veiled background, bold items.
 class QelCLAF_Trivexv2_FlatMenu : public QelCLAF_Base

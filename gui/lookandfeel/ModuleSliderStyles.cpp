@@ -111,6 +111,13 @@ void QelModule_CLAF_NumbBoxSlider::drawRotarySlider (juce::Graphics& g, int, int
 }
 
 //==============================================================================
+QelModule_CLAF_WaveSlider::QelModule_CLAF_WaveSlider()
+{
+    // A bar slider without a text box gets a 1-pixel frame from the framework in
+    // this colour; a step is drawn as its shape alone.
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+}
+
 void QelModule_CLAF_WaveSlider::drawLinearSlider (juce::Graphics& g, int, int, int width, int height, float, float, float,
                                                   juce::Slider::SliderStyle, juce::Slider& s)
 {

@@ -34,6 +34,7 @@ public:
 class QelModule_CLAF_WaveSlider : public QelCLAF_Base
 {
 public:
+    QelModule_CLAF_WaveSlider();
     ~QelModule_CLAF_WaveSlider() override = default;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;

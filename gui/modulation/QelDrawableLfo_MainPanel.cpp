@@ -249,6 +249,9 @@ QelDrawableLfo_MainPanel::QelDrawableLfo_MainPanel()
         l->setEditable (false, false);
         l->setWantsKeyboardFocus (false);
         l->setJustificationType (juce::Justification::centred);
+        // Value texts squeeze down to 30 % width like every other value text,
+        // rather than ending in "..." in a small window.
+        l->setMinimumHorizontalScale (0.3f);
         l->setColour (juce::Label::textColourId, juce::Colour (0xffa0a0a0));
         l->setColour (juce::Label::backgroundColourId, backgroundColour());
     }

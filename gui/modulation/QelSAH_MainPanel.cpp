@@ -1,5 +1,6 @@
 #include "gui/modulation/QelSAH_MainPanel.h"
 #include "gui/modulation/ModControlParts.h"
+#include "gui/lookandfeel/StyleHelpers.h"
 
 #include <cmath>
 
@@ -413,7 +414,7 @@ void QelSAH_MainPanel::paint (juce::Graphics& g)
 
     const int th = sourceTitleArea.getHeight();
     g.setColour (baseColour().brighter (0.3f).withAlpha ((juce::uint8) 0x73));
-    g.setFont (juce::Font ("Medium", (float) (int) (0.78f * (float) th), juce::Font::bold));
+    g.setFont (qelstyle::namedFont ("Medium", (float) (int) (0.78f * (float) th)));
     g.drawFittedText ("Source", sourceTitleArea, juce::Justification::centred, 1, 0.3f);
     g.drawFittedText ("Sample & Hold", sampleHoldTitleArea, juce::Justification::centred, 1, 0.3f);
 }

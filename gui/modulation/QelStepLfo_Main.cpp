@@ -480,47 +480,66 @@ void QelStepLfo_ToggleRow::resized()
 
 int QelStepLfo_ToggleRow::cellAt (juce::Point<int> p) const
 {
-    // A cell with no width takes no press.
-    if (cells.getFirst()->getWidth() <= 0)
-        return -1;
-    // Left of the first or right of the last cell reaches that cell; a gap
-    // belongs to the cell on its right.
-    const int x = juce::jlimit (cells.getFirst()->getX(), cells.getLast()->getRight() - 1, p.x);
+    // Only a cell itself takes the pointer: the gaps between cells and the
+    // space round them belong to none (a cell of no width takes nothing).
     for (int i = 0; i < cells.size(); ++i)
-        if (x < cells[i]->getRight())
+        if (cells[i]->getBounds().contains (p))
             return i;
     return -1;
 }
 
+bool QelStepLfo_ToggleRow::isInCellBand (juce::Point<int> p) const
+{
+    auto band = cells.getFirst()->getBounds();
+    band.setRight (cells.getLast()->getRight());
+    return band.contains (p);
+}
+
 void QelStepLfo_ToggleRow::mouseDown (const juce::MouseEvent& e)
 {
-    dragStartCell = -1;
+    gestureActive = false;
+    lastBandX.reset();
     // The right button and the learn gesture open menus elsewhere; they switch nothing.
     if (qelutils::isLearnGesture (*this, e))
         return;
-    const int cell = cellAt (e.getPosition());
+    gestureActive = true;
+    const auto p = e.getPosition();
+    if (isInCellBand (p))
+        lastBandX = p.x;
+    // A press outside every cell switches nothing; a drag from it then gives
+    // the cells it reaches the state of the last press that hit a cell.
+    const int cell = cellAt (p);
     if (cell < 0)
         return;
-    dragStartCell = lastDragCell = cell;
     dragState = ! cells[cell]->getToggleState();
     cells[cell]->setToggleState (dragState, juce::sendNotificationSync);
 }
 
 void QelStepLfo_ToggleRow::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragStartCell < 0)
+    if (! gestureActive)
         return;
-    const int cell = cellAt (e.getPosition());
-    if (cell < 0)
+    const auto p = e.getPosition();
+    // Off the row the pointer is over no cell, and the way back in is unknown.
+    if (! isInCellBand (p))
+    {
+        lastBandX.reset();
         return;
-    // A fast drag skips cells between two mouse positions: switch the whole run.
-    for (int i = juce::jmin (cell, lastDragCell); i <= juce::jmax (cell, lastDragCell); ++i)
-        if (cells[i]->getToggleState() != dragState)
-            cells[i]->setToggleState (dragState, juce::sendNotificationSync);
-    lastDragCell = cell;
+    }
+    // Between two positions on the row the pointer crossed every cell in
+    // between: a fast drag switches the whole run, a drag in a gap none.
+    const int from = juce::jmin (p.x, lastBandX.value_or (p.x)), to = juce::jmax (p.x, lastBandX.value_or (p.x));
+    lastBandX = p.x;
+    for (auto* c : cells)
+        if (c->getX() <= to && c->getRight() > from && c->getToggleState() != dragState)
+            c->setToggleState (dragState, juce::sendNotificationSync);
 }
 
-void QelStepLfo_ToggleRow::mouseUp (const juce::MouseEvent&) { dragStartCell = -1; }
+void QelStepLfo_ToggleRow::mouseUp (const juce::MouseEvent&)
+{
+    gestureActive = false;
+    lastBandX.reset();
+}
 
 void QelStepLfo_ToggleRow::rotateInWindow (int direction, int start, int size)
 {
@@ -716,6 +735,10 @@ QelStepLfo_ControlPanel::QelStepLfo_ControlPanel()
     speedMenu.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
     for (int k = 0; k < 25; ++k)
         speedMenu.addItem (speedItems[k], k + 1);
+    menuStyle.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff121212));
+    menuStyle.setColour (juce::PopupMenu::textColourId, juce::Colour (0xffdddddd));
+    menuStyle.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xff010101));
+    menuStyle.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff9f9f9f));
 
     for (auto& p : pairs)
         addAndMakeVisible (p);
@@ -865,7 +888,7 @@ void QelStepLfo_ControlPanel::paint (juce::Graphics& g)
     g.setColour (panelColours[8]);
     auto draw = [this, &g] (const juce::String& text, juce::Rectangle<int> area, int height, juce::Justification j)
     {
-        g.setFont (juce::Font (labelTypeface).withHeight ((float) juce::jmax (height, 1)).boldened());
+        g.setFont (juce::Font (labelTypeface).boldened().withPointHeight ((float) juce::jmax (height, 1)));
         g.drawFittedText (text, area, j, 1, 0.1f);
     };
     draw ("Spd", speedLabelArea, trunc (0.8f, rowHeight), juce::Justification::centred);

@@ -135,6 +135,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void rotateInWindow (int direction, int start, int size);
+    // The cell containing the point, or -1 (gaps and the space round the cells).
     int cellAt (juce::Point<int> inRow) const;
 
     // "steplock" (lock_step<n>, flags) or "steponoff" (onoff_step<n>, 0/1).
@@ -154,7 +155,10 @@ protected:
 
 private:
     CellColours cellColours;
-    int dragStartCell = -1, lastDragCell = -1;
+    bool isInCellBand (juce::Point<int> inRow) const;
+
+    bool gestureActive = false;
+    std::optional<int> lastBandX;   // the last drag position over the row of cells
     bool dragState = false;
 };
 

@@ -3,6 +3,9 @@
 #include "engine/modulation/QelModEng_StepLFO.h"
 #include "panel_test_support.h"
 
+#include <functional>
+#include <set>
+
 using paneltest::plainValue;
 using paneltest::pump;
 using paneltest::setFromHost;
@@ -277,6 +280,72 @@ TEST_F (StepLfoPanelTest, DraggingAcrossTheToggleRowsSwitchesARunToThePressedSta
     paneltest::click (panel->lockPanel, centre (6));
     EXPECT_EQ (plainValue (processor, "mod1_slfo_lk7"), 1.0f);
     EXPECT_TRUE (panel->stepPanel.isLocked (6));
+}
+
+// Only a cell takes the pointer: a press in a gap or beside the cells switches
+// nothing, and a drag switches the cells it crosses on the row, none while it
+// is off the row (above or below it), and no cell it passed off the row.
+TEST_F (StepLfoPanelTest, TogglePressesAndDragsReachOnlyTheCellsUnderThePointer)
+{
+    using Stroke = std::vector<juce::Point<float>>;   // press, drags, release at the last
+    struct Case { const char* name; std::function<std::vector<Stroke> (QelStepLfo_ToggleRow&)> strokes; std::set<int> switched; };
+
+    const auto centre = [] (QelStepLfo_ToggleRow& r, int i) { return r.cells[i]->getBounds().getCentre().toFloat(); };
+    // The two-pixel gap right of cell i, at the row's mid height.
+    const auto gap = [] (QelStepLfo_ToggleRow& r, int i) { return juce::Point<float> ((float) r.cells[i]->getRight(), 0.5f * (float) r.getHeight()); };
+    const auto above = [] (juce::Point<float> p) { return p.withY (-60.0f); };
+    const auto below = [] (QelStepLfo_ToggleRow& r, juce::Point<float> p) { return p.withY ((float) r.getHeight() + 60.0f); };
+
+    const Case cases[] {
+        { "press in the gap between cells 3 and 4", [&] (auto& r) { return std::vector<Stroke> { { gap (r, 2) } }; }, {} },
+        { "press on the gap's other pixel", [&] (auto& r) { return std::vector<Stroke> { { gap (r, 2).translated (1.0f, 0.0f) } }; }, {} },
+        { "press left of cell 1", [&] (auto& r) { return std::vector<Stroke> { { { 0.0f, centre (r, 0).y } } }; }, {} },
+        { "press right of cell 16", [&] (auto& r) { return std::vector<Stroke> { { { (float) r.getWidth() - 1.0f, centre (r, 15).y } } }; }, {} },
+        { "press on cell 3", [&] (auto& r) { return std::vector<Stroke> { { centre (r, 2) } }; }, { 2 } },
+        { "drag from cell 3 up and along far above the row",
+          [&] (auto& r) { return std::vector<Stroke> { { centre (r, 2), above (centre (r, 2)), above (centre (r, 5)), above (centre (r, 12)) } }; }, { 2 } },
+        { "drag from cell 3 down and along far below the row",
+          [&] (auto& r) { return std::vector<Stroke> { { centre (r, 2), below (r, centre (r, 2)), below (r, centre (r, 12)) } }; }, { 2 } },
+        { "drag out above and back in at cell 9",
+          [&] (auto& r) { return std::vector<Stroke> { { centre (r, 2), above (centre (r, 2)), above (centre (r, 8)), centre (r, 8) } }; }, { 2, 8 } },
+        { "fast drag along the row from cell 3 to cell 7",
+          [&] (auto& r) { return std::vector<Stroke> { { centre (r, 2), centre (r, 6) } }; }, { 2, 3, 4, 5, 6 } },
+        { "drag from cell 3 to the gap right of cell 5",
+          [&] (auto& r) { return std::vector<Stroke> { { centre (r, 2), gap (r, 4) } }; }, { 2, 3, 4 } },
+        { "drag within one gap", [&] (auto& r) { return std::vector<Stroke> { { gap (r, 6), gap (r, 6).translated (1.0f, 0.0f) } }; }, {} },
+        // The cells then take the state of the last press that hit a cell.
+        { "press on cell 11, then a press in a gap dragged to cell 7",
+          [&] (auto& r) { return std::vector<Stroke> { { centre (r, 10) }, { gap (r, 2), centre (r, 6) } }; }, { 10, 3, 4, 5, 6 } },
+    };
+
+    for (bool lockRow : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (lockRow ? "lock row: " : "on/off row: ") + c.name);
+            for (int n = 1; n <= 16; ++n)
+            {
+                setFromHost (processor, id ("_slfo_lk", n), 0.0f);
+                setFromHost (processor, id ("_slfo_on", n), 1.0f);
+            }
+            build (0);
+            QelStepLfo_ToggleRow& row = lockRow ? (QelStepLfo_ToggleRow&) panel->lockPanel : panel->onOffPanel;
+            ASSERT_GT (row.cells[0]->getWidth(), 0);
+
+            for (const auto& stroke : c.strokes (row))
+            {
+                row.mouseDown (paneltest::mouseEvent (row, stroke.front()));
+                for (size_t k = 1; k < stroke.size(); ++k)
+                    row.mouseDrag (paneltest::mouseEvent (row, stroke[k]));
+                row.mouseUp (paneltest::mouseEvent (row, stroke.back(), {}));
+            }
+
+            for (int step = 0; step < 16; ++step)
+            {
+                const bool switched = c.switched.count (step) > 0;
+                const float expected = lockRow ? (switched ? 1.0f : 0.0f) : (switched ? 0.0f : 1.0f);
+                EXPECT_EQ (plainValue (processor, id (lockRow ? "_slfo_lk" : "_slfo_on", step + 1)), expected) << "step " << step + 1;
+            }
+        }
 }
 
 TEST_F (StepLfoPanelTest, RateModeSwitchShowsTheControlsOfTheParameterMode)
