@@ -20,6 +20,7 @@ QEL_PACKAGES=(
     fonts-roboto-unhinted xvfb xauth
     # xwininfo finds the standalone application's window in the window tests.
     x11-utils
+    xclip  # the other program that reads and owns the clipboard in the clipboard window test
 )
 
 qel_install_packages()

@@ -1,5 +1,7 @@
 #include "gui/shell/QelUserInteraction.h"
 
+#include "gui/shell/QelSystemClipboard.h"
+
 namespace
 {
 juce::MessageBoxOptions alertOptions (juce::Component* associatedComponent, const juce::String& message,
@@ -82,12 +84,12 @@ void QelUserInteraction::chooseFileToOpen (std::unique_ptr<juce::FileChooser>& h
 
 void QelUserInteraction::copyTextToClipboard (const juce::String& text)
 {
-    juce::SystemClipboard::copyTextToClipboard (text);
+    QelSystemClipboard::copyTextToClipboard (text);
 }
 
 juce::String QelUserInteraction::getTextFromClipboard()
 {
-    return juce::SystemClipboard::getTextFromClipboard();
+    return QelSystemClipboard::getTextFromClipboard();
 }
 
 QelUserInteraction*& QelUserInteraction::installed()

@@ -8,7 +8,7 @@
 // Every question, notice, file chooser and clipboard access of the editor goes
 // through this one seam, so that tests can answer them. The default is the
 // framework's: asynchronous alert windows with an empty title, the native
-// chooser launched with launchAsync, and the system clipboard.
+// chooser launched with launchAsync, and the system clipboard (QelSystemClipboard).
 //
 // Use:
 //     QelUserInteraction::get().askQuestion (this, "Overwrite existing file?\n" + name, "yes", "no",

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Plain text to and from the desktop's clipboard, whole at any size.
+//
+// On X11 the framework's own clipboard hands out no text of a megabyte or more
+// (it has no incremental transfer), and a full state is bigger than that. So on
+// Linux with an X display the text is served by a selection owner of the
+// plug-in's own: a hidden window on an X connection of its own, run by a
+// thread of its own, which answers other programs with the incremental (INCR)
+// transfer where the text is large, and reads theirs the same way. Elsewhere,
+// or without an X display, the framework's clipboard is used.
+//
+// - Message thread only. Copy waits at most about a second for the ownership;
+//   a read waits at most a few seconds (two without any answer from the
+//   owner), then gives up and yields empty text, as does text that is not
+//   UTF-8 or larger than the state reader's cap.
+// - One owner per process, shared by every plug-in instance in it, so a copy
+//   in one instance pastes in another. It lives until the framework's GUI
+//   shuts down (the last instance goes away); the ownership goes with it.
+// - Because the owner does not need the message thread, the text is served
+//   even while the message thread is busy.
+class QelSystemClipboard
+{
+public:
+    static void copyTextToClipboard (const juce::String& text);
+    static juce::String getTextFromClipboard();
+
+private:
+    QelSystemClipboard() = delete;
+};

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include "../support/PersistenceSupport.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+
+// The plug-in's clipboard against other programs on a real X display: the
+// whole state (well over a megabyte) copied in the plug-in and read by
+// `xclip`, a large clipboard from `xclip` pasted into the plug-in, and owners
+// that misbehave. Every wait is bounded: a reading `xclip` runs under `timeout`,
+// an owning one is ended by the test.
+namespace
+{
+using Editor = Qeltrivexv2AudioProcessorEditor;
+using Clock = std::chrono::steady_clock;
+
+constexpr int copyCommand = 100000015, pasteCommand = 100000016;
+
+void runFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+struct Instance
+{
+    Qeltrivexv2AudioProcessor processor;
+    std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (processor.createEditorIfNeeded()) };
+
+    ~Instance()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    std::string stateText()
+    {
+        juce::XmlElement element (processor.stateTypeName);
+        processor.buildStateXml (element);
+        return element.toString().toStdString();
+    }
+};
+
+// Runs `xclip` with its arguments under a time limit; its standard output as bytes.
+std::string xclip (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "timeout", "10", "xclip" };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    std::string output;
+    char buffer[65536];
+    for (int n; (n = process.readProcessOutput (buffer, sizeof (buffer))) > 0;)
+        output.append (buffer, (size_t) n);
+    process.waitForProcessToFinish (10000);
+    return output;
+}
+
+// `xclip` owning the clipboard with a file's bytes, in the foreground, until
+// it has served one request or is ended here.
+struct XclipOwner
+{
+    XclipOwner (const juce::File& file, const char* target = "UTF8_STRING")
+    {
+        const auto before = owner();
+        started = process.start (juce::StringArray { "xclip", "-quiet", "-loops", "1", "-selection",
+                                                     "clipboard", "-target", target, "-i", file.getFullPathName() },
+                                 0);
+
+        // Owned once the owner changes; the test's own connection asks the server.
+        const auto deadline = Clock::now() + std::chrono::seconds (5);
+        while (started && owner() == before && Clock::now() < deadline)
+            runFor (10);
+        owning = owner() != before;
+    }
+
+    ~XclipOwner()
+    {
+        if (! process.waitForProcessToFinish (2000))
+            process.kill();
+    }
+
+    static ::Window owner()
+    {
+        Display* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return 0;
+        const auto window = XGetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False));
+        XCloseDisplay (display);
+        return window;
+    }
+
+    juce::ChildProcess process;
+    bool started = false, owning = false;
+};
+
+// A clipboard owner of the test's own that never answers a request.
+struct SilentOwner
+{
+    SilentOwner()
+        : display (XOpenDisplay (nullptr)),
+          window (XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0))
+    {
+        XSetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False), window, CurrentTime);
+        XSync (display, False);
+    }
+
+    ~SilentOwner()
+    {
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    Display* display;
+    ::Window window;
+};
+
+juce::File writeTemp (const juce::File& folder, const char* name, const std::string& bytes)
+{
+    auto file = folder.getChildFile (name);
+    file.replaceWithData (bytes.data(), bytes.size());
+    return file;
+}
+} // namespace
+
+//==============================================================================
+TEST (SystemClipboard, FullStateReachesAnotherProcessWholeAndComesBackFromIt)
+{
+    ScopedSettingsFolders folders;
+    Instance copying, pasting;
+
+    copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.7f);
+    copying.processor.presetNameValue = juce::String ("copied");
+    const auto copied = copying.stateText();
+    ASSERT_GT (copied.size(), 1000000u) << "the state must be large enough for an incremental transfer";
+
+    copying.editor->handleMainMenuResult (copyCommand);
+
+    const auto read = xclip ({ "-o", "-selection", "clipboard" });
+    EXPECT_EQ (read.size(), copied.size());
+    EXPECT_TRUE (read == copied) << "the clipboard text differs from the state document";
+
+    // Another program's large clipboard (sent incrementally by xclip) pasted
+    // into a plug-in that holds something else.
+    Instance source;
+    source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.2f);
+    source.processor.presetNameValue = juce::String ("from xclip");
+    const auto pasted = source.stateText();
+    ASSERT_NE (pasting.stateText(), pasted);
+    ASSERT_NE (copied, pasted);
+
+    XclipOwner owner (writeTemp (folders.root, "state.xml", pasted));
+    ASSERT_TRUE (owner.owning);
+
+    pasting.editor->handleMainMenuResult (pasteCommand);
+    EXPECT_TRUE (pasting.stateText() == pasted) << "the pasted state was not restored";
+}
+
+TEST (SystemClipboard, InstancesInOneProcessAndTheFrameworksOwnClipboardPaste)
+{
+    ScopedSettingsFolders folders;
+    Instance first, second;
+
+    first.processor.setParamByIndex (paramIndex ("seqrow1_stp_vel5"), 0.1f);
+    first.editor->handleMainMenuResult (copyCommand);
+
+    second.editor->handleMainMenuResult (pasteCommand);
+    EXPECT_TRUE (second.stateText() == first.stateText());
+
+    // Text copied through the framework's own clipboard (a text field), whose
+    // owner answers only on the message thread that the paste is holding:
+    // asked through the X server, it would give nothing.
+    Instance third;
+    juce::SystemClipboard::copyTextToClipboard (juce::String (third.stateText()));
+
+    first.editor->handleMainMenuResult (pasteCommand);
+    EXPECT_TRUE (first.stateText() == third.stateText());
+}
+
+TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothing)
+{
+    ScopedSettingsFolders folders;
+    Instance instance;
+    Instance other;
+    other.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.9f);
+    const auto valid = other.stateText();
+
+    instance.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.3f);
+
+    std::string notUtf8 = valid;
+    notUtf8.insert (notUtf8.size() / 2, "\xff\xfe\xc0");
+
+    std::string tooLarge = valid;
+    tooLarge.insert (tooLarge.find ("<QELTRIVEXV2") + 12, " pad=\"" + std::string (17 * 1024 * 1024, 'x') + "\"");
+
+    struct Case { const char* name; std::string bytes; const char* target; };
+    const Case cases[] {
+        { "silent owner", {}, nullptr },
+        { "not UTF-8", notUtf8, "UTF8_STRING" },
+        { "above the size cap", tooLarge, "UTF8_STRING" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<SilentOwner> silent;
+        std::unique_ptr<XclipOwner> xclipOwner;
+
+        if (c.target == nullptr)
+            silent = std::make_unique<SilentOwner>();
+        else
+        {
+            xclipOwner = std::make_unique<XclipOwner> (writeTemp (folders.root, "case.bin", c.bytes), c.target);
+            ASSERT_TRUE (xclipOwner->owning);
+        }
+
+        // Taken here: the editor's timers, run while waiting for xclip, may
+        // have settled some of the view state since.
+        const auto before = instance.stateText();
+        const auto start = Clock::now();
+        instance.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_LT (Clock::now() - start, std::chrono::seconds (10));
+        EXPECT_TRUE (instance.stateText() == before);
+
+        if (xclipOwner != nullptr)
+            xclipOwner->process.kill();
+    }
+}
