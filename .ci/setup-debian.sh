@@ -1,4 +1,4 @@
-# Sourced by run.sh and test.sh: installs what the build needs on Debian 12,
+# Sourced by run.sh, test.sh and bench.sh: installs what the build needs on Debian 12,
 # skipping apt-get when everything is already there.
 
 QEL_PACKAGES=(
@@ -20,6 +20,8 @@ QEL_PACKAGES=(
     fonts-roboto-unhinted xvfb xauth
     # xwininfo finds the standalone application's window in the window tests.
     x11-utils
+    # The tests in a real DAW: Ardour's headless Lua session tool and VST3 scanner.
+    ardour
 )
 
 qel_install_packages()
