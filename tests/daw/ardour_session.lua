@@ -1,0 +1,198 @@
+-- Plays the plug-in in a headless Ardour session (luasession, "None (Dummy)"
+-- backend) and prints what a second MIDI track recorded of its output, for
+-- run_ardour_test.sh to compare with the render tool's reference.
+--
+-- Environment:
+--   QEL_SESSION_DIR  a folder for the session (created)
+--   QEL_FORMAT       LV2 or VST3
+--   QEL_PLUGIN       the LV2 URI or the VST3 plug-in's name
+--   QEL_SAMPLES      how many samples each take rolls
+--   QEL_SETTINGS     "name=value;..." parameters (by their names) for the
+--                    changed take, in the plug-in's own units
+--
+-- Output lines (everything else is Ardour's own chatter):
+--   QEL LATENCY take samples
+--   QEL NOTE take start_ticks length_ticks channel note velocity
+--   QEL PARAM phase name value
+--   QEL DONE
+--
+-- Ardour crashes or hangs in the next session load when a script still holds
+-- a track or a plug-in of the closed session: every reference is dropped
+-- (and collected) before close_session().
+
+local function env (name)
+	local value = os.getenv (name)
+	assert (value and value ~= "", "missing " .. name)
+	return value
+end
+
+local session_dir = env ("QEL_SESSION_DIR")
+local format = env ("QEL_FORMAT")
+local plugin_id = env ("QEL_PLUGIN")
+local take_samples = tonumber (env ("QEL_SAMPLES"))
+local settings = {}
+for name, value in string.gmatch (os.getenv ("QEL_SETTINGS") or "", "([^;=]+)=([^;]+)") do
+	settings[#settings + 1] = { name = name, value = tonumber (value) }
+end
+
+local session_name = "qel"
+local source_name = "Sequencer"
+local record_name = "Recorder"
+
+local function fail (why)
+	print ("QEL FAIL " .. why)
+	os.exit (1)
+end
+
+-- Polls a condition for at most `seconds`.
+local function wait_for (seconds, what, condition)
+	local waited = 0
+	while not condition () do
+		if waited > seconds * 1000 then fail ("timed out waiting for " .. what) end
+		ARDOUR.LuaAPI.usleep (10000)
+		waited = waited + 10
+	end
+end
+
+local function plugin_type ()
+	if format == "LV2" then return ARDOUR.PluginType.LV2 end
+	return ARDOUR.PluginType.VST3
+end
+
+-- The plug-in's parameter (input control) index for a name, or nil.
+local function parameter_index (plugin, name)
+	local n = 0
+	for i = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_input (i) and plugin:parameter_is_control (i) then
+			if plugin:parameter_label (i) == name then return n end
+			n = n + 1
+		end
+	end
+	return nil
+end
+
+local function print_parameters (phase, proc)
+	local plugin = proc:to_insert ():plugin (0)
+	for _, s in ipairs (settings) do
+		local index = parameter_index (plugin, s.name)
+		if not index then fail ("no parameter named " .. s.name) end
+		local value = ARDOUR.LuaAPI.get_processor_param (proc, index, true)
+		print (string.format ("QEL PARAM %s %s %.6f", phase, s.name, value))
+	end
+	plugin = nil
+end
+
+-- Rolls the transport from the session start for one take with the recorder
+-- track armed, then prints the notes of the region it recorded.
+local function record_take (take, source, recorder)
+	local playlist = recorder:playlist ()
+	for region in playlist:region_list ():iter () do
+		playlist:remove_region (region)
+	end
+
+	Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+	wait_for (10, "the locate", function () return Session:transport_sample () == 0 and not Session:transport_rolling () end)
+
+	recorder:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+	Session:maybe_enable_record (false)
+	wait_for (10, "record enable", function () return Session:actively_recording () or Session:record_status () ~= ARDOUR.Session.RecordState.Disabled end)
+
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	wait_for (60, "the take", function () return Session:transport_sample () >= take_samples end)
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	wait_for (20, "the stop", function () return not Session:transport_rolling () end)
+	Session:disable_record (false, false)
+	recorder:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+	wait_for (20, "the recorded region", function () return playlist:region_list ():size () > 0 end)
+
+	print (string.format ("QEL LATENCY %s %d", take, source:output ():latency ()))
+
+	for region in playlist:region_list ():iter () do
+		local midi_region = region:to_midiregion ()
+		if not midi_region:isnil () then
+			local origin = region:position ():beats ():to_ticks () - region:start ():beats ():to_ticks ()
+			for note in ARDOUR.LuaAPI.note_list (midi_region:model ()):iter () do
+				print (string.format ("QEL NOTE %s %d %d %d %d %d", take, origin + note:time ():to_ticks (),
+				                      note:length ():to_ticks (), note:channel () + 1, note:note (), note:velocity ()))
+			end
+		end
+		midi_region = nil
+	end
+	playlist = nil
+end
+
+local function release ()
+	collectgarbage ()
+	collectgarbage ()
+end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+--------------------------------------------------------------------------------
+-- A new session: the plug-in on a MIDI track whose output feeds a second,
+-- record-armed MIDI track.
+do
+	if not create_session (session_dir, session_name, 48000) then fail ("could not create the session") end
+
+	local midi = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
+	local tracks = {}
+	for _, name in ipairs ({ source_name, record_name }) do
+		local list = Session:new_midi_track (midi, midi, false, ARDOUR.PluginInfo (), nil, nil, 1, name,
+		                                     ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+		if list:size () ~= 1 then fail ("could not add the track " .. name) end
+		tracks[#tracks + 1] = list:front ()
+		list = nil
+	end
+	local source, recorder = tracks[1], tracks[2]
+	tracks = nil
+
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, plugin_type (), "")
+	if proc:isnil () then fail ("Ardour did not find the plug-in " .. plugin_id) end
+	if not source:add_processor_by_index (proc, 0, nil, true) then fail ("could not insert the plug-in") end
+
+	-- Nothing but the plug-in's output reaches the recorder.
+	source:input ():disconnect_all (nil)
+	source:output ():disconnect_all (nil)
+	recorder:input ():disconnect_all (nil)
+	recorder:output ():disconnect_all (nil)
+	if source:output ():midi (0):connect (recorder:input ():midi (0):name ()) ~= 0 then fail ("could not connect the tracks") end
+
+	record_take ("default", source, recorder)
+
+	for _, s in ipairs (settings) do
+		local index = parameter_index (proc:to_insert ():plugin (0), s.name)
+		if not index then fail ("no parameter named " .. s.name) end
+		if not ARDOUR.LuaAPI.set_processor_param (proc, index, s.value) then fail ("could not set " .. s.name) end
+	end
+	print_parameters ("set", proc)
+	record_take ("changed", source, recorder)
+
+	Session:save_state ("", false, false, false, false, false)
+	proc = nil
+	source = nil
+	recorder = nil
+	release ()
+	close_session ()
+end
+
+--------------------------------------------------------------------------------
+-- The saved session again: the plug-in comes back with its parameters and state.
+do
+	if not load_session (session_dir, session_name) then fail ("could not load the saved session") end
+
+	local source = Session:route_by_name (source_name):to_track ()
+	local recorder = Session:route_by_name (record_name):to_track ()
+	local proc = source:nth_plugin (0)
+	if proc:isnil () then fail ("the reloaded session has no plug-in") end
+
+	print_parameters ("reloaded", proc)
+	record_take ("reloaded", source, recorder)
+
+	proc = nil
+	source = nil
+	recorder = nil
+	release ()
+	close_session ()
+end
+
+print ("QEL DONE")
