@@ -59,27 +59,29 @@ local function plugin_type ()
 	return ARDOUR.PluginType.VST3
 end
 
--- The plug-in's parameter (input control) index for a name, or nil.
-local function parameter_index (plugin, name)
-	local n = 0
-	for i = 0, plugin:parameter_count () - 1 do
-		if plugin:parameter_is_input (i) and plugin:parameter_is_control (i) then
-			if plugin:parameter_label (i) == name then return n end
-			n = n + 1
+-- The plug-in's control for a parameter name, or nil. LV2 parameters are
+-- plug-in properties to Ardour, VST3 ones plug-in parameters: both are
+-- automation controls of the insert, named as the plug-in names them.
+local function find_control (proc, name)
+	local automatable = proc:to_automatable ()
+	for parameter in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (parameter, false)
+		if not control:isnil () and control:name () == name then
+			automatable = nil
+			return control
 		end
 	end
+	automatable = nil
 	return nil
 end
 
 local function print_parameters (phase, proc)
-	local plugin = proc:to_insert ():plugin (0)
 	for _, s in ipairs (settings) do
-		local index = parameter_index (plugin, s.name)
-		if not index then fail ("no parameter named " .. s.name) end
-		local value = ARDOUR.LuaAPI.get_processor_param (proc, index, true)
-		print (string.format ("QEL PARAM %s %s %.6f", phase, s.name, value))
+		local control = find_control (proc, s.name)
+		if not control then fail ("no parameter named " .. s.name) end
+		print (string.format ("QEL PARAM %s %s %.6f", phase, s.name, control:get_value ()))
+		control = nil
 	end
-	plugin = nil
 end
 
 -- Rolls the transport from the session start for one take with the recorder
@@ -160,9 +162,10 @@ do
 	record_take ("default", source, recorder)
 
 	for _, s in ipairs (settings) do
-		local index = parameter_index (proc:to_insert ():plugin (0), s.name)
-		if not index then fail ("no parameter named " .. s.name) end
-		if not ARDOUR.LuaAPI.set_processor_param (proc, index, s.value) then fail ("could not set " .. s.name) end
+		local control = find_control (proc, s.name)
+		if not control then fail ("no parameter named " .. s.name) end
+		control:set_value (s.value, PBD.GroupControlDisposition.NoGroup)
+		control = nil
 	end
 	print_parameters ("set", proc)
 	record_take ("changed", source, recorder)
