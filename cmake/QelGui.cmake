@@ -35,13 +35,19 @@ juce_add_binary_data(QelResources
 set_target_properties(QelResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(QELTrivexv2 PRIVATE QelResources)
 
-# Every GUI source is compiled with modal loops switched off, so a synchronous
-# menu, alert or file chooser under gui/ breaks the build. Only these files:
-# the library's JUCE keeps its modal functions for the tests and the render
-# tool (the switch only hides non-virtual member functions, so both sides see
-# the same classes).
+# Compile-only check: every GUI source again, with modal loops switched off,
+# so a synchronous menu, alert or file chooser under gui/ breaks the build
+# (the library itself keeps them for the tests and the render tool).
 file(GLOB_RECURSE QEL_GUI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/gui/*.cpp)
 if(QEL_GUI_SOURCES)
-    set_source_files_properties(${QEL_GUI_SOURCES} PROPERTIES
-        COMPILE_OPTIONS "-UJUCE_MODAL_LOOPS_PERMITTED;-DJUCE_MODAL_LOOPS_PERMITTED=0")
+    add_library(qel_gui_no_modal_loops_check OBJECT ${QEL_GUI_SOURCES})
+    target_include_directories(qel_gui_no_modal_loops_check PRIVATE
+        $<TARGET_PROPERTY:QELTrivexv2,INCLUDE_DIRECTORIES>
+        $<TARGET_PROPERTY:QelResources,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(qel_gui_no_modal_loops_check PRIVATE
+        $<FILTER:$<TARGET_PROPERTY:QELTrivexv2,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_MODAL_LOOPS_PERMITTED=>
+        JUCE_MODAL_LOOPS_PERMITTED=0)
+    target_compile_options(qel_gui_no_modal_loops_check PRIVATE
+        $<TARGET_PROPERTY:QELTrivexv2,COMPILE_OPTIONS>)
+    add_dependencies(qel_gui_no_modal_loops_check QelResources QELTrivexv2)
 endif()
