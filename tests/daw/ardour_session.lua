@@ -7,13 +7,13 @@
 --   QEL_FORMAT       LV2 or VST3
 --   QEL_PLUGIN       the LV2 URI or the VST3 plug-in's name
 --   QEL_SAMPLES      how many samples each take rolls
---   QEL_SETTINGS     "name=value;..." parameters (by their names) for the
---                    changed take, in the plug-in's own units
+--   QEL_SETTINGS     "id|name|value;..." parameters for the changed take, in
+--                    the units Ardour gives the format (see set_parameter)
 --
 -- Output lines (everything else is Ardour's own chatter):
 --   QEL LATENCY take samples
 --   QEL NOTE take start_ticks length_ticks channel note velocity
---   QEL PARAM phase name value
+--   QEL PARAM phase id value
 --   QEL DONE
 --
 -- Ardour crashes or hangs in the next session load when a script still holds
@@ -31,8 +31,8 @@ local format = env ("QEL_FORMAT")
 local plugin_id = env ("QEL_PLUGIN")
 local take_samples = tonumber (env ("QEL_SAMPLES"))
 local settings = {}
-for name, value in string.gmatch (os.getenv ("QEL_SETTINGS") or "", "([^;=]+)=([^;]+)") do
-	settings[#settings + 1] = { name = name, value = tonumber (value) }
+for id, name, value in string.gmatch (os.getenv ("QEL_SETTINGS") or "", "([^;|]+)|([^;|]+)|([^;|]+)") do
+	settings[#settings + 1] = { id = id, name = name, value = tonumber (value) }
 end
 
 local session_name = "qel"
@@ -42,6 +42,14 @@ local record_name = "Recorder"
 local function fail (why)
 	print ("QEL FAIL " .. why)
 	os.exit (1)
+end
+
+-- Whole ticks of a musical time (1920 to the quarter note), from its text
+-- "beats:ticks" (the bindings give no number).
+local function ticks (beats)
+	local whole, part = string.match (beats:str (), "^(-?%d+):(-?%d+)$")
+	if not whole then fail ("unreadable musical time " .. beats:str ()) end
+	return tonumber (whole) * 1920 + tonumber (part)
 end
 
 -- Polls a condition for at most `seconds`.
@@ -59,10 +67,13 @@ local function plugin_type ()
 	return ARDOUR.PluginType.VST3
 end
 
--- The plug-in's control for a parameter name, or nil. LV2 parameters are
--- plug-in properties to Ardour, VST3 ones plug-in parameters: both are
--- automation controls of the insert, named as the plug-in names them.
-local function find_control (proc, name)
+-- Sets and reads a parameter. LV2 parameters are plug-in properties to
+-- Ardour, automation controls named after the parameter's IRI, in the
+-- parameter's own units. VST3 parameters are plug-in controls in normalised
+-- units; Ardour makes only the first 512 automation controls, so they are
+-- found by their name among the plug-in's inputs.
+local function lv2_control (proc, id)
+	local name = "property-" .. plugin_id .. ":" .. id
 	local automatable = proc:to_automatable ()
 	for parameter in automatable:all_automatable_params ():iter () do
 		local control = automatable:automation_control (parameter, false)
@@ -72,15 +83,41 @@ local function find_control (proc, name)
 		end
 	end
 	automatable = nil
-	return nil
+	fail ("no control for " .. name)
+end
+
+local function vst3_index (proc, name)
+	local plugin = proc:to_insert ():plugin (0)
+	local n = 0
+	for i = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_input (i) and plugin:parameter_is_control (i) then
+			if plugin:parameter_label (i) == name then
+				plugin = nil
+				return n
+			end
+			n = n + 1
+		end
+	end
+	plugin = nil
+	fail ("no parameter named " .. name)
+end
+
+local function set_parameter (proc, s)
+	if format == "LV2" then
+		lv2_control (proc, s.id):set_value (s.value, PBD.GroupControlDisposition.NoGroup)
+	elseif not ARDOUR.LuaAPI.set_processor_param (proc, vst3_index (proc, s.name), s.value) then
+		fail ("could not set " .. s.name)
+	end
+end
+
+local function get_parameter (proc, s)
+	if format == "LV2" then return lv2_control (proc, s.id):get_value () end
+	return ARDOUR.LuaAPI.get_processor_param (proc, vst3_index (proc, s.name), true)
 end
 
 local function print_parameters (phase, proc)
 	for _, s in ipairs (settings) do
-		local control = find_control (proc, s.name)
-		if not control then fail ("no parameter named " .. s.name) end
-		print (string.format ("QEL PARAM %s %s %.6f", phase, s.name, control:get_value ()))
-		control = nil
+		print (string.format ("QEL PARAM %s %s %.6f", phase, s.id, get_parameter (proc, s)))
 	end
 end
 
@@ -95,27 +132,33 @@ local function record_take (take, source, recorder)
 	Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
 	wait_for (10, "the locate", function () return Session:transport_sample () == 0 and not Session:transport_rolling () end)
 
-	recorder:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+	-- Each step is a request the process thread takes up later: wait for it.
+	local arm = recorder:rec_enable_control ()
+	arm:set_value (1, PBD.GroupControlDisposition.NoGroup)
+	wait_for (10, "the track's arming", function () return arm:get_value () == 1 end)
 	Session:maybe_enable_record (false)
-	wait_for (10, "record enable", function () return Session:actively_recording () or Session:record_status () ~= ARDOUR.Session.RecordState.Disabled end)
+	wait_for (10, "record enable", function () return Session:record_status () ~= ARDOUR.Session.RecordState.Disabled end)
 
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	wait_for (20, "the recording", function () return Session:actively_recording () end)
 	wait_for (60, "the take", function () return Session:transport_sample () >= take_samples end)
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	wait_for (20, "the stop", function () return not Session:transport_rolling () end)
+	-- The capture becomes a region after the stop; disarming earlier drops it.
+	wait_for (30, "the recorded region", function () return playlist:region_list ():size () > 0 end)
 	Session:disable_record (false, false)
-	recorder:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
-	wait_for (20, "the recorded region", function () return playlist:region_list ():size () > 0 end)
+	arm:set_value (0, PBD.GroupControlDisposition.NoGroup)
+	arm = nil
 
 	print (string.format ("QEL LATENCY %s %d", take, source:output ():latency ()))
 
 	for region in playlist:region_list ():iter () do
 		local midi_region = region:to_midiregion ()
 		if not midi_region:isnil () then
-			local origin = region:position ():beats ():to_ticks () - region:start ():beats ():to_ticks ()
+			local origin = ticks (region:position ():beats ()) - ticks (region:start ():beats ())
 			for note in ARDOUR.LuaAPI.note_list (midi_region:model ()):iter () do
-				print (string.format ("QEL NOTE %s %d %d %d %d %d", take, origin + note:time ():to_ticks (),
-				                      note:length ():to_ticks (), note:channel () + 1, note:note (), note:velocity ()))
+				print (string.format ("QEL NOTE %s %d %d %d %d %d", take, origin + ticks (note:time ()),
+				                      ticks (note:length ()), note:channel () + 1, note:note (), note:velocity ()))
 			end
 		end
 		midi_region = nil
@@ -162,10 +205,7 @@ do
 	record_take ("default", source, recorder)
 
 	for _, s in ipairs (settings) do
-		local control = find_control (proc, s.name)
-		if not control then fail ("no parameter named " .. s.name) end
-		control:set_value (s.value, PBD.GroupControlDisposition.NoGroup)
-		control = nil
+		set_parameter (proc, s)
 	end
 	print_parameters ("set", proc)
 	record_take ("changed", source, recorder)
@@ -188,8 +228,8 @@ do
 	local proc = source:nth_plugin (0)
 	if proc:isnil () then fail ("the reloaded session has no plug-in") end
 
-	print_parameters ("reloaded", proc)
 	record_take ("reloaded", source, recorder)
+	print_parameters ("reloaded", proc)
 
 	proc = nil
 	source = nil

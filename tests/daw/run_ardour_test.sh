@@ -42,11 +42,14 @@ readonly sample_rate=48000
 readonly take_samples=$((bars * 4 * 60 * sample_rate / bpm))
 # Notes that start this close to the take's end may be cut by the stop.
 readonly end_margin=4800
-# The changed state: a step's octave and velocity and the global octave, by
-# parameter name for Ardour (in the plug-in's own units) and by ID for the
-# render tool.
-readonly ardour_settings="SEQ Row1 Oct1=3;SEQ Row1 Vel2=0.25;Global Oct=1"
-readonly render_settings=(--set seqrow1_stp_oct1=3 --set seqrow1_stp_vel2=0.25 --set seq1set_goct=1)
+# The changed state: a step's octave and velocity and the global octave. Per
+# parameter: its ID, its name, its value in its own units (the render tool's
+# and Ardour's for LV2) and normalised (Ardour's for VST3).
+readonly changed=(
+    "seqrow1_stp_oct1|SEQ Row1 Oct1|3|0.75"
+    "seqrow1_stp_vel2|SEQ Row1 Vel2|0.25|0.25"
+    "seq1set_goct|Global Oct|1|0.25"
+)
 
 fail()
 {
@@ -65,7 +68,7 @@ cleanup()
     local status=$?
     if [ "$status" -ne 0 ] && [ -s "$work/ardour.log" ]; then
         echo "---- Ardour's output ----" >&2
-        grep -v '^QEL ' "$work/ardour.log" | tail -n 60 >&2
+        grep -Ev "Leaked objects|LeakedObjectDetector|juce_Singleton" "$work/ardour.log" | tail -n 60 >&2
     fi
     rm -rf "$work"
     exit "$status"
@@ -86,6 +89,10 @@ case "$format" in
         plugin="urn:qelwerk:qel-trivexv2"
         plugin_format=LV2
         tolerance=0
+        # Ardour shows an LV2 plug-in's parameters as controls of its own that a
+        # reload leaves at zero (the values go back through the plug-in's
+        # state): after the reload the take alone shows that they survived.
+        readback_phases=1
         ;;
     vst3)
         mkdir -p "$HOME/.vst3"
@@ -98,6 +105,7 @@ case "$format" in
             || { cat "$work/scanner.log" >&2; fail "ardour-vst3-scanner failed on the bundle"; }
         plugin="QEL-Trivexv2"
         plugin_format=VST3
+        readback_phases=2
         # Ardour hands a VST3 plug-in its position rounded to a whole tick
         # (12.5 samples at 120 bpm), so its notes may land up to 6 samples off.
         tolerance=6
@@ -105,9 +113,19 @@ case "$format" in
     *) usage ;;
 esac
 
+# The changed parameters for the render tool and for Ardour.
+render_settings=() ardour_settings=""
+for entry in "${changed[@]}"; do
+    IFS='|' read -r id name plain normalised <<< "$entry"
+    render_settings+=(--set "$id=$plain")
+    [ "$format" = vst3 ] && value="$normalised" || value="$plain"
+    ardour_settings+="$id|$name|$value;"
+done
+
 # The references: the render tool plays the same states a bar longer.
 "$render_tool" --bpm "$bpm" --bars $((bars + 1)) --print > "$work/default.ref"
 "$render_tool" --bpm "$bpm" --bars $((bars + 1)) "${render_settings[@]}" --print > "$work/changed.ref"
+cmp -s "$work/default.ref" "$work/changed.ref" && fail "the changed parameters change nothing the test can hear"
 
 start=$SECONDS
 QEL_SESSION_DIR="$work/session" QEL_FORMAT="$plugin_format" QEL_PLUGIN="$plugin" \
@@ -121,24 +139,24 @@ if grep '^QEL FAIL' "$work/ardour.log" >&2; then
     fail "the session script failed"
 fi
 
-# The parameters as set, and again after the reload.
-awk -v settings="$ardour_settings" '
-    BEGIN { n = split (settings, pairs, ";"); for (i = 1; i <= n; ++i) { split (pairs[i], kv, "="); want[kv[1]] = kv[2] } }
-    $1 == "QEL" && $2 == "PARAM" {
-        value = $NF; phase = $3; name = $4; for (i = 5; i < NF; ++i) name = name " " $i
-        seen[phase, name] = 1
-        if (value + 0 < want[name] - 1e-4 || value + 0 > want[name] + 1e-4) {
-            printf "parameter %s (%s): %s, expected %s\n", name, phase, value, want[name]; bad = 1
+# The parameters as set, and (VST3) again after the reload.
+awk -v settings="$ardour_settings" -v phases="$readback_phases" '
+    BEGIN { n = split (settings, entries, ";"); for (i = 1; i <= n; ++i) if (split (entries[i], f, "|") == 3) want[f[1]] = f[3] }
+    $1 == "QEL" && $2 == "PARAM" && ($3 == "set" || phases == 2) {
+        phase = $3; id = $4; value = $5
+        seen[phase, id] = 1
+        if (value + 0 < want[id] - 1e-4 || value + 0 > want[id] + 1e-4) {
+            printf "parameter %s (%s): %s, expected %s\n", id, phase, value, want[id]; bad = 1
         }
     }
     END {
-        for (name in want)
-            for (p = 1; p <= 2; ++p) {
+        for (id in want)
+            for (p = 1; p <= phases; ++p) {
                 phase = p == 1 ? "set" : "reloaded"
-                if (! ((phase, name) in seen)) { printf "parameter %s (%s) not read\n", name, phase; bad = 1 }
+                if (! ((phase, id) in seen)) { printf "parameter %s (%s) not read\n", id, phase; bad = 1 }
             }
         exit bad
-    }' "$work/ardour.log" || fail "the parameters did not survive"
+    }' "$work/ardour.log" || parameters_bad=1
 
 # One take against its reference: notes as "start channel note velocity
 # length" in samples, recorded ones moved by the latency Ardour reported.
@@ -191,6 +209,7 @@ compare_take()
 }
 
 status=0
+[ -z "${parameters_bad:-}" ] || { echo "the parameters did not survive" >&2; status=1; }
 compare_take default "$work/default.ref" || status=1
 compare_take changed "$work/changed.ref" || status=1
 compare_take reloaded "$work/changed.ref" || status=1
