@@ -124,9 +124,17 @@ end
 -- Rolls the transport from the session start for one take with the recorder
 -- track armed, then prints the notes of the region it recorded.
 local function record_take (take, source, recorder)
-	local playlist = recorder:playlist ()
-	for region in playlist:region_list ():iter () do
-		playlist:remove_region (region)
+	-- The take is the region that was not there before (each take records a
+	-- new one, on top of the earlier ones).
+	local before = {}
+	for region in recorder:playlist ():region_list ():iter () do
+		before[region:name ()] = true
+	end
+	local function new_region ()
+		for region in recorder:playlist ():region_list ():iter () do
+			if not before[region:name ()] then return region end
+		end
+		return nil
 	end
 
 	Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
@@ -145,25 +153,23 @@ local function record_take (take, source, recorder)
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	wait_for (20, "the stop", function () return not Session:transport_rolling () end)
 	-- The capture becomes a region after the stop; disarming earlier drops it.
-	wait_for (30, "the recorded region", function () return playlist:region_list ():size () > 0 end)
+	wait_for (30, "the recorded region", function () return new_region () ~= nil end)
 	Session:disable_record (false, false)
 	arm:set_value (0, PBD.GroupControlDisposition.NoGroup)
 	arm = nil
 
 	print (string.format ("QEL LATENCY %s %d", take, source:output ():latency ()))
 
-	for region in playlist:region_list ():iter () do
-		local midi_region = region:to_midiregion ()
-		if not midi_region:isnil () then
-			local origin = ticks (region:position ():beats ()) - ticks (region:start ():beats ())
-			for note in ARDOUR.LuaAPI.note_list (midi_region:model ()):iter () do
-				print (string.format ("QEL NOTE %s %d %d %d %d %d", take, origin + ticks (note:time ()),
-				                      ticks (note:length ()), note:channel () + 1, note:note (), note:velocity ()))
-			end
-		end
-		midi_region = nil
+	local region = new_region ()
+	local midi_region = region:to_midiregion ()
+	if midi_region:isnil () then fail ("the take is no MIDI region") end
+	local origin = ticks (region:position ():beats ()) - ticks (region:start ():beats ())
+	for note in ARDOUR.LuaAPI.note_list (midi_region:model ()):iter () do
+		print (string.format ("QEL NOTE %s %d %d %d %d %d", take, origin + ticks (note:time ()),
+		                      ticks (note:length ()), note:channel () + 1, note:note (), note:velocity ()))
 	end
-	playlist = nil
+	midi_region = nil
+	region = nil
 end
 
 local function release ()
