@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 #include "support/EngineTestAccess.h"
@@ -607,7 +608,7 @@ TEST_F (EngineBlock, EveryBlocksEventsAreInTimeOrderThroughStopsLoopsAndJumps)
 
             rig.transport.setPlaying (true);
             juce::Random random (length);
-            int notesSeen = 0, offsBurst = 0;
+            int notesSeen = 0, bursts = 0;
 
             for (int block = 0; block < 160; ++block)
             {
@@ -626,17 +627,21 @@ TEST_F (EngineBlock, EveryBlocksEventsAreInTimeOrderThroughStopsLoopsAndJumps)
                     ASSERT_GE (events[i].sample, events[i - 1].sample)
                         << "case " << (int) c << ", blocks of " << length << ", block " << block << ", event " << i;
 
+                // The burst sits at the start of the second stopped piece:
+                // 128 note-offs at one sample.
+                std::map<juce::int64, int> offsAt;
                 for (const auto& e : events)
                 {
                     notesSeen += e.isNoteOn() ? 1 : 0;
-                    offsBurst += e.isNoteOff() && e.sample == 0 ? 1 : 0;
+                    if (e.isNoteOff() && ++offsAt[e.sample] == 128)
+                        ++bursts;
                 }
             }
 
             // The cases did what they are for: notes played, and a stop sent its burst.
             EXPECT_GT (notesSeen, 0) << (int) c << " " << length;
             if (c == Case::stop)
-                EXPECT_GE (offsBurst, 128) << length;
+                EXPECT_GT (bursts, 0) << length;
         }
     }
 }
