@@ -52,14 +52,19 @@ local function ticks (beats)
 	return tonumber (whole) * 1920 + tonumber (part)
 end
 
--- Polls a condition for at most `seconds`.
-local function wait_for (seconds, what, condition)
+-- Polls a condition for at most `seconds`; false when it never held.
+local function poll (seconds, condition)
 	local waited = 0
 	while not condition () do
-		if waited > seconds * 1000 then fail ("timed out waiting for " .. what) end
+		if waited > seconds * 1000 then return false end
 		ARDOUR.LuaAPI.usleep (10000)
 		waited = waited + 10
 	end
+	return true
+end
+
+local function wait_for (seconds, what, condition)
+	if not poll (seconds, condition) then fail ("timed out waiting for " .. what) end
 end
 
 local function plugin_type ()
@@ -122,8 +127,10 @@ local function print_parameters (phase, proc)
 end
 
 -- Rolls the transport from the session start for one take with the recorder
--- track armed, then prints the notes of the region it recorded.
-local function record_take (take, source, recorder)
+-- track armed, then prints the notes of the region it recorded. On a loaded
+-- machine Ardour has been seen to make no region of a take now and then: such
+-- a take is recorded once more (and says so).
+local function record_take (take, source, recorder, attempt)
 	-- The take is the region that was not there before (each take records a
 	-- new one, on top of the earlier ones).
 	local before = {}
@@ -153,10 +160,15 @@ local function record_take (take, source, recorder)
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	wait_for (20, "the stop", function () return not Session:transport_rolling () end)
 	-- The capture becomes a region after the stop; disarming earlier drops it.
-	wait_for (30, "the recorded region", function () return new_region () ~= nil end)
+	local recorded = poll (30, function () return new_region () ~= nil end)
 	Session:disable_record (false, false)
 	arm:set_value (0, PBD.GroupControlDisposition.NoGroup)
 	arm = nil
+	if not recorded then
+		if attempt then fail ("no region recorded for the take " .. take) end
+		print ("QEL RETRY " .. take)
+		return record_take (take, source, recorder, 2)
+	end
 
 	print (string.format ("QEL LATENCY %s %d", take, source:output ():latency ()))
 

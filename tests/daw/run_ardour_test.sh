@@ -134,6 +134,7 @@ QEL_SAMPLES="$take_samples" QEL_SETTINGS="$ardour_settings" \
     || fail "luasession failed (exit $?)"
 echo "Ardour session: $((SECONDS - start)) s"
 
+grep '^QEL RETRY' "$work/ardour.log" || true
 grep -q '^QEL DONE' "$work/ardour.log" || fail "the session script did not finish"
 if grep '^QEL FAIL' "$work/ardour.log" >&2; then
     fail "the session script failed"
