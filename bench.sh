@@ -10,6 +10,7 @@ cd "$(dirname "$0")"
 
 source .ci/setup-debian.sh
 qel_install_packages "${QEL_PACKAGES[@]}"
+qel_fetch_fonts
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON
 cmake --build build-bench --parallel "$(nproc)" --target qel_bench

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (Debug) and runs the whole test suite through CTest.
 #
-#   ./test.sh                 the plain suite (build/)
+#   ./test.sh                 the plain suite (build/); `ctest --test-dir build -L unit`
+#                             afterwards is the quick loop of the unit tests
 #   ./test.sh --sanitize      the suite under the address and undefined-behaviour
 #                             sanitizers (build-asan/), then the threaded tests
 #                             under the thread sanitizer (build-tsan/)
@@ -39,7 +40,10 @@ run_plain()
 {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON
     cmake --build build --parallel "$jobs"
-    ctest --test-dir build --output-on-failure
+    # Side by side: the tests that need a display start virtual X servers of
+    # their own, and the jalv, Ardour and validator runs keep private homes,
+    # servers and folders.
+    ctest --test-dir build --output-on-failure --parallel "$jobs"
 }
 
 run_sanitize()

@@ -1,4 +1,4 @@
-# Sourced by run.sh and test.sh: installs what the build needs on Debian 12,
+# Sourced by run.sh, test.sh and bench.sh: installs what the build needs on Debian 12,
 # skipping apt-get when everything is already there.
 
 QEL_PACKAGES=(
@@ -20,7 +20,10 @@ QEL_PACKAGES=(
     fonts-roboto-unhinted xvfb xauth
     # xwininfo finds the standalone application's window in the window tests.
     x11-utils
-    xclip  # the other program that reads and owns the clipboard in the clipboard window test
+    # xclip is the other program that reads and owns the clipboard in the clipboard window tests.
+    xclip
+    # The tests in a real DAW: Ardour's headless Lua session tool and VST3 scanner.
+    ardour
 )
 
 qel_install_packages()

@@ -269,6 +269,8 @@ void Qeltrivexv2AudioProcessor::runDueTimers (juce::uint32 nowMs)
         if ((juce::int32) (nowMs - deadline) >= 0)
             timerCallback ((DeadlineTimer) id);
     }
+
+    runLearnWindowDeadline (nowMs);
 }
 
 void Qeltrivexv2AudioProcessor::MessagePump::timerCallback()

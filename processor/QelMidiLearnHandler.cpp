@@ -45,10 +45,7 @@ QelMidiLearnHandler::QelMidiLearnHandler()
         slot.store (-1);
 }
 
-QelMidiLearnHandler::~QelMidiLearnHandler()
-{
-    learnTimer.stopTimer();
-}
+QelMidiLearnHandler::~QelMidiLearnHandler() = default;
 
 bool QelMidiLearnHandler::bindControllerIfLearning (int controllerNumber) noexcept
 {
@@ -131,7 +128,8 @@ void QelMidiLearnHandler::armMidiLearn (int tableIndex)
 
     midiLearnWaitingIndex.store (tableIndex);
     midiLearnArmed.store (true);
-    learnTimer.startTimer (learnWindowMs);
+    learnWindowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) learnWindowMs;
+    learnWindowRunning = true;
 }
 
 void QelMidiLearnHandler::unlearnParameter (int tableIndex)
@@ -143,7 +141,7 @@ void QelMidiLearnHandler::unlearnParameter (int tableIndex)
     int expected = tableIndex;
     midiCcMap[(size_t) controller].compare_exchange_strong (expected, -1);
     midiLearnArmed.store (false);
-    learnTimer.stopTimer();
+    learnWindowRunning = false;
 }
 
 void QelMidiLearnHandler::handleMidiLearnMenuResult (int tableIndex, int choice)
@@ -156,8 +154,14 @@ void QelMidiLearnHandler::handleMidiLearnMenuResult (int tableIndex, int choice)
 
 void QelMidiLearnHandler::midiLearnTimerExpired()
 {
-    learnTimer.stopTimer();
+    learnWindowRunning = false;
     midiLearnArmed.store (false);
+}
+
+void QelMidiLearnHandler::runLearnWindowDeadline (juce::uint32 nowMs)
+{
+    if (learnWindowRunning && (juce::int32) (nowMs - learnWindowDeadline) >= 0)
+        midiLearnTimerExpired();
 }
 
 juce::PopupMenu QelMidiLearnHandler::buildMidiLearnMenu (int tableIndex) const

@@ -65,8 +65,13 @@ public:
 
     // End of the learn window.
     void midiLearnTimerExpired();
-    bool isMidiLearnTimerRunning() const noexcept { return learnTimer.isTimerRunning(); }
-    int midiLearnTimerInterval() const noexcept { return learnTimer.getTimerInterval(); }
+    bool isMidiLearnTimerRunning() const noexcept { return learnWindowRunning; }
+    int midiLearnTimerInterval() const noexcept { return learnWindowRunning ? learnWindowMs : 0; }
+
+    // Ends the learn window once its deadline has passed at `nowMs`. The
+    // owner's timer pump calls it with the current time, beside its other
+    // deadlines; tests call it with a chosen one.
+    void runLearnWindowDeadline (juce::uint32 nowMs);
 
     // Offers learn/unlearn for the control that was pressed (asynchronous
     // menu). `area` is the editor's local bounds, which size the menu.
@@ -79,16 +84,12 @@ public:
 
 protected:
     // For an owner's teardown: no learn window may fire once it has begun.
-    void stopMidiLearnTimer() { learnTimer.stopTimer(); }
+    void stopMidiLearnTimer() noexcept { learnWindowRunning = false; }
 
 private:
-    struct LearnWindowTimer : juce::Timer
-    {
-        explicit LearnWindowTimer (QelMidiLearnHandler& o) : owner (o) {}
-        void timerCallback() override { owner.midiLearnTimerExpired(); }
-        QelMidiLearnHandler& owner;
-    };
-    LearnWindowTimer learnTimer { *this };
+    // The learn window is a deadline on the message thread, not a timer of its own.
+    bool learnWindowRunning = false;
+    juce::uint32 learnWindowDeadline = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QelMidiLearnHandler)
 };

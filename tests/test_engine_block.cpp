@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 #include "support/EngineTestAccess.h"
@@ -579,6 +580,69 @@ TEST_F (EngineBlock, SoakWithJumpsAndParameterChangesStaysInsideTheBlock)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < std::min (length, blockSize); ++i)
                 ASSERT_TRUE (std::isfinite (EngineTestAccess::modulationBuffer (engine).getSample (c, i)));
+    }
+}
+
+// A host hands a block's events on in the order they come, so they must be in
+// time order: through stops (notes cut, then the all-notes-off burst at the
+// block start), loop wraps and jumps, with the matrix's controllers among the
+// notes, key notes coming in, and blocks longer than prepared that run in pieces.
+TEST_F (EngineBlock, EveryBlocksEventsAreInTimeOrderThroughStopsLoopsAndJumps)
+{
+    enum class Case { stop, loop, jump };
+
+    for (const auto c : { Case::stop, Case::loop, Case::jump })
+    {
+        for (const int length : { 97, blockSize, 1023, 5 * blockSize + 100 })
+        {
+            EngineRig rig;
+            rig.set ("modmtrx_u1_src", 3.0f);
+            rig.set ("modmtrx_u1_dstmain", 2.0f);
+            rig.set ("modmtrx_u1_dstmidi", 1.0f);
+            rig.set ("modmtrx_u1_dstdep", 1.0f);
+            rig.set ("key_transp", 1.0f);
+            rig.set ("key_snapchange", 1.0f);
+
+            if (c == Case::loop)
+                rig.transport.setLoop (true, 1.0, 3.3);
+
+            rig.transport.setPlaying (true);
+            juce::Random random (length);
+            int notesSeen = 0, bursts = 0;
+
+            for (int block = 0; block < 160; ++block)
+            {
+                if (c == Case::stop && block % 9 == 8)
+                    rig.transport.setPlaying (! rig.transport.isPlaying());
+                if (c == Case::jump && block % 5 == 4)
+                    rig.transport.setPositionPpq (random.nextDouble() * 16.0);
+
+                const int n = (int) juce::jmin ((juce::int64) length, (juce::int64) rig.transport.samplesUntilLoopEnd());
+                juce::MidiBuffer in;
+                in.addEvent (juce::MidiMessage::noteOn (1, 72 + random.nextInt (24), (juce::uint8) 100), random.nextInt (n));
+                in.addEvent (juce::MidiMessage::noteOff (1, 40), n - 1);
+
+                const auto events = rig.run (n, in);
+                for (size_t i = 1; i < events.size(); ++i)
+                    ASSERT_GE (events[i].sample, events[i - 1].sample)
+                        << "case " << (int) c << ", blocks of " << length << ", block " << block << ", event " << i;
+
+                // The burst sits at the start of the second stopped piece:
+                // 128 note-offs at one sample.
+                std::map<juce::int64, int> offsAt;
+                for (const auto& e : events)
+                {
+                    notesSeen += e.isNoteOn() ? 1 : 0;
+                    if (e.isNoteOff() && ++offsAt[e.sample] == 128)
+                        ++bursts;
+                }
+            }
+
+            // The cases did what they are for: notes played, and a stop sent its burst.
+            EXPECT_GT (notesSeen, 0) << (int) c << " " << length;
+            if (c == Case::stop)
+                EXPECT_GT (bursts, 0) << length;
+        }
     }
 }
 

@@ -142,15 +142,16 @@ TEST_F (MidiLearnTest, TwoControllersInOneArmedBlockBindTheFirstAndQueueTheSecon
 
 TEST_F (MidiLearnTest, TheLearnWindowEndsAfterFiveSecondsWithTheMapUnchanged)
 {
+    // The window runs on the processor's timer clock: a millisecond short of
+    // five seconds it is still open, at five seconds it has closed.
+    const auto before = juce::Time::getMillisecondCounter();
     p.armMidiLearn (vel3);
+    const auto after = juce::Time::getMillisecondCounter();
 
-    // The real timer, on the message loop. The first look comes a second early: a loaded machine
-    // can return from the loop late.
-    const auto start = juce::Time::getMillisecondCounter();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4000);
-    if (juce::Time::getMillisecondCounter() - start < 4900)
-        EXPECT_TRUE (p.midiLearnArmed.load());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1400);
+    p.runDueTimers (before + 4999);
+    EXPECT_TRUE (p.midiLearnArmed.load());
+    EXPECT_TRUE (p.isMidiLearnTimerRunning());
+    p.runDueTimers (after + 5000);
     EXPECT_FALSE (p.midiLearnArmed.load());
     EXPECT_FALSE (p.isMidiLearnTimerRunning());
 

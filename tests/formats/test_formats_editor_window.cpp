@@ -20,7 +20,7 @@ class PrivateSettings
 {
 public:
     PrivateSettings()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qel-editor-window", {}, false))
+        : root (juce::File::createTempFile ("qel-editor-window")) // a random name: tests run side by side
     {
         root.createDirectory();
         keep ("XDG_CONFIG_HOME", config);

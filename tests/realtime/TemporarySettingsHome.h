@@ -9,8 +9,8 @@ class TemporarySettingsHome
 {
 public:
     TemporarySettingsHome()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("qel-proof", "", false))
+        // A random name: programs of the suite run side by side.
+        : root (juce::File::createTempFile ("qel-proof"))
     {
         root.createDirectory();
         ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);

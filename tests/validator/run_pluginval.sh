@@ -2,27 +2,58 @@
 # Runs pluginval at strictness level 10, with its editor tests, on one built
 # plug-in in a virtual X server (xvfb-run) and exits with its status.
 #
-#   run_pluginval.sh PLUGINVAL vst3 BUNDLE URI    validates the VST3 bundle by its path
-#   run_pluginval.sh PLUGINVAL lv2 BUNDLE URI     validates the LV2 plug-in by its URI
+#   run_pluginval.sh vst3 BUNDLE URI    validates the VST3 bundle by its path
+#   run_pluginval.sh lv2 BUNDLE URI     validates the LV2 plug-in by its URI
+#
+# pluginval is a prebuilt program that does not come with the sources. It is
+# looked for at $QEL_PLUGINVAL, then at shared/tools/pluginval/pluginval beside
+# the clone (beside the main checkout when this is a git worktree). Without it
+# the test is skipped (exit 77, CTest's SKIP_RETURN_CODE), except under CI
+# (CI=true), where a missing validator fails.
 #
 # The validator finds LV2 plug-ins only in ~/.lv2 and the system folders, so
 # the LV2 run gets a private HOME whose .lv2 links the bundle. Both runs get a
 # private HOME, so the validator's own settings never reach the user's.
 set -euo pipefail
 
-if [ "$#" -ne 4 ]; then
-    echo "usage: run_pluginval.sh PLUGINVAL vst3|lv2 BUNDLE URI" >&2
+if [ "$#" -ne 3 ]; then
+    echo "usage: run_pluginval.sh vst3|lv2 BUNDLE URI" >&2
     exit 2
 fi
 
-pluginval="$1" format="$2" bundle="$3" uri="$4"
+format="$1" bundle="$2" uri="$3"
+
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+candidates=()
+if [ -n "${QEL_PLUGINVAL:-}" ]; then
+    candidates+=("$QEL_PLUGINVAL")
+fi
+candidates+=("$source_dir/../shared/tools/pluginval/pluginval")
+# In a git worktree the shared folder sits beside the main checkout.
+if common_dir="$(git -C "$source_dir" rev-parse --path-format=absolute --git-common-dir 2> /dev/null)"; then
+    candidates+=("$(dirname "$common_dir")/../shared/tools/pluginval/pluginval")
+fi
+
+pluginval=""
+for candidate in "${candidates[@]}"; do
+    if [ -f "$candidate" ] && [ -x "$candidate" ]; then
+        pluginval="$candidate"
+        break
+    fi
+done
+
+if [ -z "$pluginval" ]; then
+    echo "pluginval not found (looked at: ${candidates[*]})." >&2
+    if [ "${CI:-}" = "true" ]; then
+        echo "CI needs the validator: put it at one of those paths or set QEL_PLUGINVAL to the program." >&2
+        exit 1
+    fi
+    echo "Skipped: set QEL_PLUGINVAL to the pluginval program (or put it at ../shared/tools/pluginval/pluginval beside the clone) to run this test." >&2
+    exit 77
+fi
 
 if ! command -v xvfb-run > /dev/null; then
     echo "xvfb-run not found (Debian packages xvfb and xauth)" >&2
-    exit 1
-fi
-if [ ! -x "$pluginval" ]; then
-    echo "pluginval not found at $pluginval" >&2
     exit 1
 fi
 if [ ! -d "$bundle" ]; then
