@@ -1,6 +1,7 @@
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelSharedMainStyle.h"
 #include "gui/shell/OpenGLAvailability.h"
+#include "gui/shell/ParameterGesture.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
