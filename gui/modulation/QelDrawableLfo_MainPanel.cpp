@@ -1,5 +1,6 @@
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
 #include "gui/modulation/ModControlParts.h"
+#include "gui/shell/ParameterGesture.h"
 
 namespace
 {
@@ -89,7 +90,8 @@ void QelDrawableLfo_InterpButton::buttonClicked (juce::Button* b)
     if (i >= 0 && i != selectedIndex)
     {
         selectedIndex = i;
-        modeSlider.setValue ((double) i, juce::sendNotificationSync);
+        QelParameterGesture::writeOnce (parameterState, modeParameter,
+                                        [&] { modeSlider.setValue ((double) i, juce::sendNotificationSync); });
     }
     updateDisplay();
 }
@@ -174,16 +176,18 @@ void QelDrawableLfo_RCArrowButton::buttonClicked (juce::Button* b)
     auto& editor = panel->stepEditor;
     const int n = juce::jlimit (0, 32, editor.stepCount);
     auto& s = editor.sliders;
+    // The whole command is one gesture on the steps it sets.
+    QelParameterGesture command;
     switch (i)
     {
         case 0:
             editor.random.setSeedRandomly();
             for (int k = 0; k < n; ++k)
-                s[k]->setValue (editor.random.nextDouble(), juce::sendNotificationAsync);
+                editor.writeStep (*s[k], editor.random.nextDouble(), &command);
             break;
         case 1:
             for (int k = 0; k < n; ++k)
-                s[k]->setValue (0.5, juce::sendNotificationAsync);
+                editor.writeStep (*s[k], 0.5, &command);
             break;
         default:
             if (n > 0)
@@ -193,11 +197,12 @@ void QelDrawableLfo_RCArrowButton::buttonClicked (juce::Button* b)
                 for (int k = 0; k < n; ++k)
                 {
                     const int from = i == 2 ? (k + 1) % n : (k + n - 1) % n;
-                    s[k]->setValue ((double) editor.rotationScratch[from], juce::sendNotificationAsync);
+                    editor.writeStep (*s[k], (double) editor.rotationScratch[from], &command);
                 }
             }
             break;
     }
+    command.end();
     editor.captureStepValues();
 }
 
@@ -291,6 +296,8 @@ void QelDrawableLfo_MainPanel::attachParameters (juce::AudioProcessorValueTreeSt
         state, unitParameterID (unitIndex, "_dlfo_sync"), syncButton));
     boxAttachments.add (new QelComboBoxAttachment (state, unitParameterID (unitIndex, "_dlfo_size"), sizeBox));
     interpSelector.attachments.add (new SA (state, unitParameterID (unitIndex, "_dlfo_interp"), interpSelector.modeSlider));
+    interpSelector.parameterState = &state;
+    interpSelector.modeParameter = state.getParameter (unitParameterID (unitIndex, "_dlfo_interp"));
 
     const double v = interpSelector.modeSlider.getValue();
     const int i = std::isfinite (v) ? juce::jlimit (0, 2, (int) v) : 0;

@@ -30,6 +30,9 @@ public:
     QelLearnSafeTextButton buttons[3];
     QelLearnSafeSlider modeSlider;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> attachments;
+    // What the attachment writes, for a click's gesture.
+    juce::AudioProcessorValueTreeState* parameterState = nullptr;
+    juce::RangedAudioParameter* modeParameter = nullptr;
 
 private:
     void updateDisplay();

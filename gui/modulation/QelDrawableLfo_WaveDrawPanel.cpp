@@ -13,7 +13,7 @@ void SliderComp::mouseDown (const juce::MouseEvent& e)
     if (bar.getHeight() <= 0)
         return;
     const int y = juce::jlimit (bar.getY(), bar.getY() + bar.getHeight(), e.y);
-    setValue ((double) ((float) y / (float) bar.getHeight()), juce::sendNotificationAsync);
+    writeValue ((double) ((float) y / (float) bar.getHeight()), partOfStroke);
     repaint();
 }
 
@@ -21,7 +21,7 @@ void SliderComp::mouseDrag (const juce::MouseEvent& e)
 {
     if (bar.getHeight() <= 0 || ! bar.contains (e.x, e.y))
         return;
-    setValue ((double) ((float) e.y / (float) bar.getHeight()), juce::sendNotificationAsync);
+    writeValue ((double) ((float) e.y / (float) bar.getHeight()), partOfStroke);
     repaint();
 }
 
@@ -41,8 +41,16 @@ void SliderComp::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
     if (delta == 0.0f)
         return;
     const float step = juce::jmax (std::abs (delta), 0.01f) * (delta > 0.0f ? 1.0f : -1.0f);
-    setValue ((double) (v + step), juce::sendNotificationAsync);
+    writeValue ((double) (v + step), false);
     repaint();
+}
+
+void SliderComp::writeValue (double v, bool inStroke)
+{
+    if (auto* owner = findParentComponentOfClass<QelDrawableLfo_WaveDrawPanel>())
+        owner->writeStep (*this, v, inStroke ? owner->getStroke() : nullptr);
+    else
+        setValue (v, juce::sendNotificationSync);
 }
 
 void SliderComp::resized()
@@ -75,6 +83,7 @@ QelDrawableLfo_WaveDrawPanel::QelDrawableLfo_WaveDrawPanel()
 
 QelDrawableLfo_WaveDrawPanel::~QelDrawableLfo_WaveDrawPanel()
 {
+    stroke.end();
     stopTimer();
     cancelPendingUpdate();
     stepAttachments.clear (true);
@@ -82,10 +91,37 @@ QelDrawableLfo_WaveDrawPanel::~QelDrawableLfo_WaveDrawPanel()
 
 void QelDrawableLfo_WaveDrawPanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
+    parameterState = &state;
     for (int k = 0; k < 32; ++k)
-        stepAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-            state, unitParameterID (unitIndex, "_dlfo_stp") + juce::String (k + 1), *sliders[k]));
+    {
+        const auto id = unitParameterID (unitIndex, "_dlfo_stp") + juce::String (k + 1);
+        stepAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, id, *sliders[k]));
+        stepParameters[(size_t) k] = state.getParameter (id);
+    }
     captureStepValues();
+}
+
+void QelDrawableLfo_WaveDrawPanel::writeStep (SliderComp& step, double value, QelParameterGesture* gesture)
+{
+    const int k = sliders.indexOf (&step);
+    auto* parameter = k >= 0 ? stepParameters[(size_t) k] : nullptr;
+    const auto set = [&] { step.setValue (value, juce::sendNotificationSync); };
+    if (gesture != nullptr)
+        gesture->write (parameterState, parameter, set);
+    else
+        QelParameterGesture::writeOnce (parameterState, parameter, set);
+}
+
+void QelDrawableLfo_WaveDrawPanel::mouseDown (const juce::MouseEvent& e)
+{
+    stroke.end();
+    MultiSlider_MouseCover::mouseDown (e);
+}
+
+void QelDrawableLfo_WaveDrawPanel::mouseUp (const juce::MouseEvent& e)
+{
+    MultiSlider_MouseCover::mouseUp (e);
+    stroke.end();
 }
 
 void QelDrawableLfo_WaveDrawPanel::setStepCount (int n)
@@ -185,12 +221,17 @@ void QelDrawableLfo_WaveDrawPanel::forwardMouseToSliderAt (const juce::MouseEven
 {
     if (! isPointerHeld())
     {
+        stroke.end();
         for (auto* s : sliders)
             s->mouseUp (e);
         return;
     }
     if (auto* s = sliderAtX (e.x))
+    {
+        s->partOfStroke = true;
         s->mouseDown (e);
+        s->partOfStroke = false;
+    }
     for (auto* s : sliders)
         s->mouseUp (e);
 }

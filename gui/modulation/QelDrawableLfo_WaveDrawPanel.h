@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/modulation/MultiSlider_MouseCover.h"
+#include "gui/shell/ParameterGesture.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // One step of the draw-LFO row: a bar from the value down to the bottom
@@ -19,7 +20,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Sets the value through the step editor (as one gesture, or as part of
+    // its stroke), or directly when the bar stands alone.
+    void writeValue (double value, bool inStroke);
+
     juce::Time lastWheelTime;
+    // A press or drag writes as part of the step editor's stroke.
+    bool partOfStroke = false;
     float rangeStart = 0.0f, rangeEnd = 1.0f;
     juce::Rectangle<int> bar;
     juce::Colour barColour { 0xff028760 };
@@ -44,6 +51,13 @@ public:
     void showPopup (const juce::MouseEvent&) override {}
     void forwardMouseToSliderAt (const juce::MouseEvent&) override;
     void forwardMouseWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    // Writes a step's value: inside `gesture` (a stroke or a command over
+    // many steps), or as a gesture of its own when there is none.
+    void writeStep (SliderComp& step, double value, QelParameterGesture* gesture);
+    QelParameterGesture* getStroke() noexcept { return &stroke; }
 
 protected:
     // A press on this row, or a button the system reports held (as during a
@@ -72,6 +86,12 @@ public:
 
 private:
     SliderComp* sliderAtX (int x) const;
+
+    // What the attachments write; a press to its release is one stroke, one
+    // gesture on every step it reaches.
+    juce::AudioProcessorValueTreeState* parameterState = nullptr;
+    std::array<juce::RangedAudioParameter*, 32> stepParameters {};
+    QelParameterGesture stroke;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelDrawableLfo_WaveDrawPanel)
 };

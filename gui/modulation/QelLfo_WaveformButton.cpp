@@ -2,6 +2,7 @@
 
 #include "gui/modulation/QelLfo_Main.h"
 #include "gui/modulation/QelSAH_MainPanel.h"
+#include "gui/shell/ParameterGesture.h"
 
 QelLfo_WaveformButton::QelLfo_WaveformButton()
 {
@@ -43,6 +44,8 @@ void QelLfo_WaveformButton::attachWaveButtons (juce::AudioProcessorValueTreeStat
 {
     auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, waveSlider);
     waveAttachment = std::move (attachment);
+    parameterState = &state;
+    waveParameter = state.getParameter (parameterID);
 
     for (auto& button : waveButtons)
         button.setComponentID (parameterID);
@@ -72,7 +75,10 @@ void QelLfo_WaveformButton::buttonClicked (juce::Button*)
     {
         if (waveButtons[i].getToggleState())
         {
-            waveSlider.setValue ((double) i, juce::sendNotification);
+            // The radio group reports the button it switches off too: write once.
+            if (waveSlider.getValue() != (double) i)
+                QelParameterGesture::writeOnce (parameterState, waveParameter,
+                                                [&] { waveSlider.setValue ((double) i, juce::sendNotificationSync); });
             currentWave = (int) i;
             return;
         }

@@ -40,6 +40,9 @@ private:
     std::array<QelLearnSafeTextButton, numWaves> waveButtons;
     QelLearnSafeSlider waveSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> waveAttachment;
+    // What the attachment writes, for a click's gesture.
+    juce::AudioProcessorValueTreeState* parameterState = nullptr;
+    juce::RangedAudioParameter* waveParameter = nullptr;
     std::array<juce::Rectangle<int>, numWaves> buttonAreas;
     const std::array<juce::String, numWaves> waveNames { "Sin", "Tri", "Up", "Down", "UpC1", "DownC1", "RectDown", "Rnd" };
 

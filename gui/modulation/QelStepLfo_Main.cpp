@@ -1,4 +1,5 @@
 #include "gui/modulation/QelStepLfo_Main.h"
+#include "gui/shell/ParameterGesture.h"
 
 namespace
 {
@@ -143,7 +144,7 @@ void QelStepLfo_WaveSelectPanel::buttonClicked (juce::Button* b)
         return;
     const int index = b->getComponentID().getIntValue();
     if (index != currentWave())
-        waveSlider.setValue (index, juce::sendNotificationSync);
+        QelParameterGesture::setBoundSlider (waveSlider, index);
 }
 
 //==============================================================================
@@ -263,7 +264,7 @@ int QelStepLfo_StepPanel::pickStepAt (int x, bool apply)
     if (apply && wave >= 0 && wave < QelStepLfo_WaveSelectPanel::lockIndex && ! isLocked (step))
     {
         stepSliders[step]->setTextValueSuffix (juce::String (wave));
-        waveSliders[step]->setValue (wave, juce::sendNotificationSync);
+        QelParameterGesture::setBoundSlider (*waveSliders[step], wave);
     }
     return step;
 }
@@ -367,8 +368,10 @@ void QelStepLfo_StepPanel::sliderDragStarted (juce::Slider* s)
     // A chosen unit-wide shape is given to every unlocked step the mouse reaches.
     const int wave = (int) qelmod::displayNumber (waveSelection);
     const int step = stepSliders.indexOf (dynamic_cast<QelLearnSafeSlider*> (s));
+    if (writingFromCommand)
+        return;
     if (step >= 0 && wave >= 0 && wave < QelStepLfo_WaveSelectPanel::lockIndex && ! isLocked (step))
-        waveSliders[step]->setValue (wave, juce::sendNotificationSync);
+        QelParameterGesture::setBoundSlider (*waveSliders[step], wave);
 }
 
 void QelStepLfo_StepPanel::valueChanged (juce::Value& v)
@@ -381,8 +384,14 @@ void QelStepLfo_StepPanel::setStepValue (int wave, int step, float value)
 {
     if (step < 0 || step >= numSteps)
         return;
-    waveSliders[step]->setValue (juce::jlimit (0, 12, wave), juce::sendNotificationSync);
-    stepSliders[step]->setValue (juce::jlimit (0.0f, 1.0f, value), juce::sendNotificationSync);
+    writeStepSlider (*waveSliders[step], juce::jlimit (0, 12, wave));
+    writeStepSlider (*stepSliders[step], juce::jlimit (0.0f, 1.0f, value));
+}
+
+void QelStepLfo_StepPanel::writeStepSlider (juce::Slider& slider, double value)
+{
+    const juce::ScopedValueSetter<bool> command (writingFromCommand, true);
+    QelParameterGesture::setBoundSlider (slider, value);
 }
 
 void QelStepLfo_StepPanel::createStateTree()
@@ -418,8 +427,8 @@ void QelStepLfo_StepPanel::setState (const juce::ValueTree& tree)
         const auto wave = tree.getProperty ("wf_wave" + n, "0").toString();
         if (stepSliders[i]->getTextValueSuffix() != wave)
             stepSliders[i]->setTextValueSuffix (wave);
-        stepSliders[i]->setValue ((double) tree.getProperty ("wf_step" + n, 0.0), juce::sendNotificationSync);
-        waveSliders[i]->setValue (juce::jlimit (0, 12, wave.getIntValue()), juce::sendNotificationAsync);
+        writeStepSlider (*stepSliders[i], (double) tree.getProperty ("wf_step" + n, 0.0));
+        writeStepSlider (*waveSliders[i], juce::jlimit (0, 12, wave.getIntValue()));
         stepSliders[i]->repaint();
     }
 }
@@ -427,9 +436,9 @@ void QelStepLfo_StepPanel::setState (const juce::ValueTree& tree)
 void QelStepLfo_StepPanel::rotateInWindow (int direction, int start, int size)
 {
     rotate (direction, start, size, [this] (int i) { return stepSliders[i]->getValue(); },
-            [this] (int i, double v) { stepSliders[i]->setValue (v, juce::sendNotificationSync); });
+            [this] (int i, double v) { writeStepSlider (*stepSliders[i], v); });
     rotate (direction, start, size, [this] (int i) { return waveSliders[i]->getValue(); },
-            [this] (int i, double v) { waveSliders[i]->setValue (v, juce::sendNotificationSync); });
+            [this] (int i, double v) { writeStepSlider (*waveSliders[i], v); });
 }
 
 //==============================================================================
@@ -700,7 +709,7 @@ void QelStepLfo_StepRatePanel::setState (const juce::ValueTree& tree)
     for (int n = 1; n <= numSteps; ++n)
     {
         menus[n - 1]->setSelectedId ((int) tree.getProperty ("rate_mode1_step" + juce::String (n), 1), juce::sendNotificationSync);
-        boxes[n - 1]->setValue ((double) tree.getProperty ("rate_mode2_step" + juce::String (n), 0.5), juce::sendNotificationSync);
+        QelParameterGesture::setBoundSlider (*boxes[n - 1], (double) tree.getProperty ("rate_mode2_step" + juce::String (n), 0.5));
     }
 }
 
@@ -709,7 +718,7 @@ void QelStepLfo_StepRatePanel::rotateInWindow (int direction, int start, int siz
     rotate (direction, start, size, [this] (int i) { return menus[i]->getSelectedId(); },
             [this] (int i, int id) { menus[i]->setSelectedId (id, juce::sendNotificationSync); });
     rotate (direction, start, size, [this] (int i) { return boxes[i]->getValue(); },
-            [this] (int i, double v) { boxes[i]->setValue (v, juce::sendNotificationSync); });
+            [this] (int i, double v) { QelParameterGesture::setBoundSlider (*boxes[i], v); });
 }
 
 //==============================================================================
@@ -926,10 +935,10 @@ void QelStepLfo_ControlPanel::setState (const juce::ValueTree& tree)
     if (! tree.isValid())
         return;
     speedMenu.setSelectedItemIndex ((int) tree.getProperty ("spd", 6), juce::sendNotificationSync);
-    startBox.setValue ((double) tree.getProperty ("start", 0), juce::sendNotificationSync);
-    sizeBox.setValue ((double) tree.getProperty ("size", 15), juce::sendNotificationSync);
+    QelParameterGesture::setBoundSlider (startBox, (double) tree.getProperty ("start", 0));
+    QelParameterGesture::setBoundSlider (sizeBox, (double) tree.getProperty ("size", 15));
     rateModeSwitch.setToggleState ((bool) tree.getProperty ("stepratemode", false), juce::sendNotificationSync);
-    swingBox.setValue ((double) tree.getProperty ("swing", 0), juce::sendNotificationSync);
+    QelParameterGesture::setBoundSlider (swingBox, (double) tree.getProperty ("swing", 0));
 }
 
 void QelStepLfo_ControlPanel::buttonClicked (juce::Button* b)
@@ -1157,12 +1166,12 @@ void QelStepLfo_Main::runRandomizeOrReset (const juce::String& id)
         else if (id == "rnd_steprate")
         {
             const float r = random.nextFloat();
-            ratePanel.boxes[step]->setValue (r, juce::sendNotificationSync);
+            QelParameterGesture::setBoundSlider (*ratePanel.boxes[step], r);
             ratePanel.menus[step]->setSelectedId (juce::jlimit (1, 26, (int) (r * 25.0f + 1.0f)), juce::sendNotificationSync);
         }
         else if (id == "rst_steprate")
         {
-            ratePanel.boxes[step]->setValue (0.5, juce::sendNotificationSync);
+            QelParameterGesture::setBoundSlider (*ratePanel.boxes[step], 0.5);
             ratePanel.menus[step]->setSelectedId (1, juce::sendNotificationSync);
         }
     }

@@ -115,7 +115,11 @@ protected:
 private:
     int clampToSteps (int x) const;
     void closePopup();
+    // Sets a step's value or shape as one gesture, outside any stroke.
+    void writeStepSlider (juce::Slider& slider, double value);
     QelModule_CLAF_WaveSlider sliderStyle;
+    // A command's write is no stroke: the chosen shape stays off the step.
+    bool writingFromCommand = false;
 };
 
 // A row of sixteen toggle cells switched by click or by dragging a run.

@@ -5,6 +5,7 @@
 #include "gui/modulation/QelProbLFO_MainPanel.h"
 #include "gui/modulation/QelStepLfo_Main.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/ParameterGesture.h"
 
 namespace
 {
@@ -81,9 +82,18 @@ void QelTrivexv2_Mod_ModEngineSelButton::buttonClicked (juce::Button* b)
     if (i >= 0 && i != currentEngine)
     {
         currentEngine = i;
-        engineSlider.setValue ((double) i, juce::sendNotificationSync);
+        QelParameterGesture::writeOnce (parameterState, engineParameter,
+                                        [&] { engineSlider.setValue ((double) i, juce::sendNotificationSync); });
     }
     applyVisibility();
+}
+
+void QelTrivexv2_Mod_ModEngineSelButton::bindToParameter (juce::AudioProcessorValueTreeState& state,
+                                                          const juce::String& parameterID)
+{
+    sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, parameterID, engineSlider));
+    parameterState = &state;
+    engineParameter = state.getParameter (parameterID);
 }
 
 void QelTrivexv2_Mod_ModEngineSelButton::sliderValueChanged (juce::Slider*)
@@ -144,8 +154,7 @@ QelTrivex_Mod_UnitPanel::QelTrivex_Mod_UnitPanel (juce::AudioProcessorValueTreeS
     }
 
     addAndMakeVisible (engineSelector);
-    engineSelector.sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-        state, "mod" + juce::String (unitIndex + 1) + "_engine", engineSelector.engineSlider));
+    engineSelector.bindToParameter (state, "mod" + juce::String (unitIndex + 1) + "_engine");
     const int e = selectedEngine();
     engineSelector.currentEngine = e;
     engineSelector.engineButtons[e].setToggleState (true, juce::dontSendNotification);

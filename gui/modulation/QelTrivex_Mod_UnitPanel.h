@@ -28,6 +28,9 @@ public:
     // panel and hides the others.
     void applyVisibility();
 
+    // Binds the hidden slider to the unit's engine parameter.
+    void bindToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+
     QelCLAF_SeqDirButton2 buttonStyle;
     QelLearnSafeTextButton engineButtons[6];
     int currentEngine = 0;
@@ -37,6 +40,10 @@ public:
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
 
 private:
+    // What the attachment writes, for a click's gesture.
+    juce::AudioProcessorValueTreeState* parameterState = nullptr;
+    juce::RangedAudioParameter* engineParameter = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_Mod_ModEngineSelButton)
 };
 

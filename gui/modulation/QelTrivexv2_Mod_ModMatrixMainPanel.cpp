@@ -65,13 +65,7 @@ QelTrivexv2_Mod_ModMatrixMainPanel::QelTrivexv2_Mod_ModMatrixMainPanel (juce::Au
         row->sliderAttachments.add (new SliderAttachment (state, prefix + "_dstdep", row->depthKnob));
 
         if (auto* selector = row->targetTypeSelector.get())
-        {
-            selector->attachments.add (new SliderAttachment (state, prefix + "_dstmain", selector->valueSlider));
-            const double v = selector->valueSlider.getValue();
-            const int t = std::isfinite (v) ? juce::jlimit (0, 3, (int) v) : 0;
-            selector->selectedIndex = t;
-            selector->buttons[t].setToggleState (true, juce::dontSendNotification);
-        }
+            selector->bindToParameter (state, prefix + "_dstmain");
         row->updateTargetView();
     }
 

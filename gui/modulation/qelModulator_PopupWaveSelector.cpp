@@ -1,4 +1,5 @@
 #include "gui/modulation/qelModulator_PopupWaveSelector.h"
+#include "gui/shell/ParameterGesture.h"
 
 qelModulator_PopupWaveSelector::qelModulator_PopupWaveSelector()
 {
@@ -103,7 +104,7 @@ void qelModulator_PopupWaveSelector::buttonClicked (juce::Button* button)
     {
         targetDisplaySlider->setTextValueSuffix (juce::String (index));
         targetDisplaySlider->repaint();
-        targetValueSlider->setValue ((double) index, juce::sendNotificationAsync);
+        QelParameterGesture::setBoundSlider (*targetValueSlider.getComponent(), (double) index);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "gui/rows/QelCurveEditorPanelMain.h"
+#include "gui/shell/ParameterGesture.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ QelTrivexv2_Curve_ModeButton::QelTrivexv2_Curve_ModeButton (juce::AudioProcessor
     if (auto* parameter = parameters.getParameter (parameterID))
     {
         modeParameter = parameter;
-        undoManager = parameters.undoManager;
+        parameterState = &parameters;
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, parameterID,
                                                                                             modeSlider);
     }
@@ -95,13 +96,8 @@ void QelTrivexv2_Curve_ModeButton::buttonClicked (juce::Button* b)
 
     // The hidden slider is never dragged, so its attachment would write
     // without a gesture: write it inside one, as one undo step.
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
-    if (modeParameter != nullptr)
-        modeParameter->beginChangeGesture();
-    modeSlider.setValue ((double) k, juce::sendNotificationSync);
-    if (modeParameter != nullptr)
-        modeParameter->endChangeGesture();
+    QelParameterGesture::writeOnce (parameterState, modeParameter,
+                                    [&] { modeSlider.setValue ((double) k, juce::sendNotificationSync); });
 
     if (auto* frame = findParentComponentOfClass<QelCurveEditorPanelMain>())
     {

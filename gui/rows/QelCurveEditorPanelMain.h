@@ -36,7 +36,7 @@ private:
     QelCLAF_SeqDirButton2 buttonStyle;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     juce::RangedAudioParameter* modeParameter = nullptr;
-    juce::UndoManager* undoManager = nullptr;
+    juce::AudioProcessorValueTreeState* parameterState = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_Curve_ModeButton)
 };

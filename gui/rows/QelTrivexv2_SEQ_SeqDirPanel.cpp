@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
+#include "gui/shell/ParameterGesture.h"
 
 QelTrivexv2_SEQ_SeqDirPanel::QelTrivexv2_SEQ_SeqDirPanel (bool filled)
     : useFilledStyle (filled)
@@ -40,7 +41,7 @@ void QelTrivexv2_SEQ_SeqDirPanel::attachParameter (juce::AudioProcessorValueTree
 {
     sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, parameterID, directionSlider));
     directionParameter = parameters.getParameter (parameterID);
-    undoManager = parameters.undoManager;
+    parameterState = &parameters;
 
     selectedDirection = juce::jlimit (0, numDirections - 1, (int) directionSlider.getValue());
     directionButtons[(size_t) selectedDirection].setToggleState (true, juce::dontSendNotification);
@@ -69,15 +70,8 @@ void QelTrivexv2_SEQ_SeqDirPanel::buttonClicked (juce::Button* b)
     // The hidden slider is never dragged, so its attachment would write
     // without a gesture: hosts would not record the click and undo would not
     // see it. Write it here, inside one gesture, through the attachment.
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
-    if (directionParameter != nullptr)
-        directionParameter->beginChangeGesture();
-
-    directionSlider.setValue ((double) chosen, juce::sendNotificationSync);
-
-    if (directionParameter != nullptr)
-        directionParameter->endChangeGesture();
+    QelParameterGesture::writeOnce (parameterState, directionParameter,
+                                    [&] { directionSlider.setValue ((double) chosen, juce::sendNotificationSync); });
 }
 
 void QelTrivexv2_SEQ_SeqDirPanel::sliderValueChanged (juce::Slider*)

@@ -49,10 +49,10 @@ private:
     const juce::StringArray directionNames { ">", "<", "><1", "><2", "R1", "R2" };
     std::array<juce::Rectangle<int>, numDirections> directionButtonBounds;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-    // The bound parameter and the tree's undo manager: a click is written as
-    // one gesture and one undo step.
+    // The bound parameter and its tree: a click is written as one gesture and
+    // one undo step.
     juce::RangedAudioParameter* directionParameter = nullptr;
-    juce::UndoManager* undoManager = nullptr;
+    juce::AudioProcessorValueTreeState* parameterState = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ_SeqDirPanel)
 };

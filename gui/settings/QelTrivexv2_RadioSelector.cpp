@@ -1,4 +1,5 @@
 #include "gui/settings/QelTrivexv2_RadioSelector.h"
+#include "gui/shell/ParameterGesture.h"
 
 QelTrivexv2_RadioSelector::QelTrivexv2_RadioSelector (const juce::StringArray& texts, Arrangement arrangementToUse)
     : buttonTexts (texts), arrangement (arrangementToUse)
@@ -32,6 +33,8 @@ void QelTrivexv2_RadioSelector::bindToParameter (juce::AudioProcessorValueTreeSt
     if (tree.getParameter (parameterID) == nullptr)
         return;
     attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (tree, parameterID, valueSlider));
+    boundState = &tree;
+    boundParameter = tree.getParameter (parameterID);
     selectedIndex = juce::jlimit (0, buttons.size() - 1, (int) valueSlider.getValue());
     buttons[selectedIndex]->setToggleState (true, juce::dontSendNotification);
 }
@@ -140,7 +143,8 @@ void QelTrivexv2_RadioSelector::buttonClicked (juce::Button* button)
 void QelTrivexv2_RadioSelector::choiceMade (int index, bool changed)
 {
     if (changed)
-        valueSlider.setValue ((double) index, juce::sendNotificationSync);
+        QelParameterGesture::writeOnce (boundState, boundParameter,
+                                        [&] { valueSlider.setValue ((double) index, juce::sendNotificationSync); });
 }
 
 void QelTrivexv2_RadioSelector::sliderValueChanged (juce::Slider*)

@@ -7,7 +7,8 @@
 
 // A row (or grid) of toggle buttons in one radio group that stands for one
 // choice. A parameter-backed selector writes a click through `valueSlider`,
-// which a slider attachment binds to the parameter and which is never shown;
+// which a slider attachment binds to the parameter and which is never shown,
+// as one change gesture;
 // a change of the parameter from anywhere else lights the matching button one
 // asynchronous update later, without a notification and without writing back.
 // View-backed selectors (no attachment) act on a click in choiceMade.
@@ -51,6 +52,9 @@ public:
     juce::Slider valueSlider;
     // Declared after valueSlider, so destroyed before it.
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> attachments;
+    // What the attachment writes, for the click's gesture.
+    juce::AudioProcessorValueTreeState* boundState = nullptr;
+    juce::RangedAudioParameter* boundParameter = nullptr;
 
 protected:
     // A lit button was clicked: index is its position, changed whether it differs

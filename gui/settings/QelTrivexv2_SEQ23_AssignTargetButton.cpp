@@ -1,5 +1,6 @@
 #include "gui/settings/QelTrivexv2_SEQ23_AssignTargetButton.h"
 #include "gui/modulation/QelTrivexv2_ModMatrix_AssignUnit.h"
+#include "gui/shell/ParameterGesture.h"
 
 QelTrivexv2_SEQ23_AssignTargetButton::QelTrivexv2_SEQ23_AssignTargetButton()
 {
@@ -72,9 +73,23 @@ void QelTrivexv2_SEQ23_AssignTargetButton::buttonClicked (juce::Button* b)
     if (i >= 0 && i != selectedIndex)
     {
         selectedIndex = i;
-        valueSlider.setValue ((double) i, juce::sendNotificationSync);
+        QelParameterGesture::writeOnce (parameterState, targetParameter,
+                                        [&] { valueSlider.setValue ((double) i, juce::sendNotificationSync); });
     }
     updateEnclosingRow();
+}
+
+void QelTrivexv2_SEQ23_AssignTargetButton::bindToParameter (juce::AudioProcessorValueTreeState& state,
+                                                            const juce::String& parameterID)
+{
+    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, parameterID, valueSlider));
+    parameterState = &state;
+    targetParameter = state.getParameter (parameterID);
+
+    const double v = valueSlider.getValue();
+    const int t = std::isfinite (v) ? juce::jlimit (0, 3, (int) v) : 0;
+    selectedIndex = t;
+    buttons[t].setToggleState (true, juce::dontSendNotification);
 }
 
 void QelTrivexv2_SEQ23_AssignTargetButton::sliderValueChanged (juce::Slider*)

@@ -25,6 +25,10 @@ public:
     void updateColours() override;
     void computeLayout() override;
 
+    // Binds the hidden slider to the parameter and lights the button of its
+    // value (held to the four buttons).
+    void bindToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+
     QelCLAF_SeqDirButton dirStyle;
     QelCLAF_SeqDirButton2 buttonStyle;
     int selectedIndex = 0;
@@ -36,6 +40,9 @@ public:
 private:
     void updateEnclosingRow();
     juce::Rectangle<int> buttonAreas[4];
+    // What the attachment writes, for a click's gesture.
+    juce::AudioProcessorValueTreeState* parameterState = nullptr;
+    juce::RangedAudioParameter* targetParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ23_AssignTargetButton)
 };

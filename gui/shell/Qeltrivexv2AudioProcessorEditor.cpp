@@ -1,6 +1,7 @@
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelSharedMainStyle.h"
 #include "gui/shell/OpenGLAvailability.h"
+#include "gui/shell/ParameterGesture.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
@@ -443,31 +444,24 @@ void Qeltrivexv2AudioProcessorEditor::setUiStateProperty (const juce::String& ke
 
 void Qeltrivexv2AudioProcessorEditor::runRowCommand (int row, const std::function<void()>& command)
 {
+    // One gesture and one undo step for the whole command, on every step
+    // parameter of the row: the processor sets them through their tree.
+    // Closing it also copies each parameter into its tree now: a stepped
+    // parameter (octave, slur, on/off ...) snaps the value written there, and
+    // the framework's own later copy would make a second undo step of the click.
     auto& undo = pluginProcessor.undoManager;
     undo.beginNewTransaction();
-    command();
-
-    // A stepped parameter (octave, slur, on/off ...) snaps the value written
-    // into its tree; the framework later copies the snapped value back through
-    // the undo manager, which would make a second undo step of the click. Copy
-    // it now, inside the click's own step.
+    QelParameterGesture rowCommand;
     if (auto* parameters = pluginProcessor.valueTreeState.get(); parameters != nullptr && juce::isPositiveAndBelow (row, 3))
     {
         const auto prefix = "seqrow" + juce::String (row + 1) + "_stp_";
         for (auto& id : pluginProcessor.parameterIds)
-        {
-            if (! id.startsWith (prefix))
-                continue;
-            if (auto* raw = parameters->getRawParameterValue (id))
-            {
-                auto treeValue = parameters->getParameterAsValue (id);
-                const float current = raw->load();
-                if ((float) treeValue.getValue() != current)
-                    treeValue = (double) current;
-            }
-        }
+            if (id.startsWith (prefix))
+                rowCommand.write (parameters, parameters->getParameter (id), nullptr);
     }
 
+    command();
+    rowCommand.end();
     undo.beginNewTransaction();
 }
 

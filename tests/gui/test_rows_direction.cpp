@@ -92,6 +92,30 @@ TEST_F (Direction, ClickWritesOnceAsOneUndoStep)
     EXPECT_EQ (lit (*dir), juce::StringArray (">"));
 }
 
+TEST_F (Direction, SuccessiveClicksAreSuccessiveUndoSteps)
+{
+    // Two clicks well inside the time the framework takes to copy parameters
+    // into the tree: each must still be an undo step of its own.
+    auto seq2 = build (false, "seqrow2_seqdir");
+    auto seq3 = build (false, "seqrow3_seqdir");
+    click (seq2->getDirectionButton (5));
+    click (seq3->getDirectionButton (2));
+    click (seq3->getDirectionButton (4));
+    ASSERT_EQ (plain (processor, "seqrow2_seqdir"), 5.0f);
+    ASSERT_EQ (plain (processor, "seqrow3_seqdir"), 4.0f);
+
+    struct Step { float seq2, seq3; };
+    for (auto expected : { Step { 5.0f, 2.0f }, Step { 5.0f, 0.0f }, Step { 0.0f, 0.0f } })
+    {
+        ASSERT_TRUE (processor.undoManager.undo());
+        EXPECT_EQ (plain (processor, "seqrow2_seqdir"), expected.seq2);
+        EXPECT_EQ (plain (processor, "seqrow3_seqdir"), expected.seq3);
+    }
+    pump();
+    EXPECT_EQ (lit (*seq2), juce::StringArray (">"));
+    EXPECT_EQ (lit (*seq3), juce::StringArray (">"));
+}
+
 TEST_F (Direction, LearnableOnlyOnTheNoteRow)
 {
     auto seq1 = build (true, "seqrow1_seqdir");
