@@ -104,7 +104,7 @@ void QelMainMenuHandler::handleMainMenuResult (int number)
         case cmdVisitSite:           homePageLink.triggerClick(); return;
         case cmdManualPage:          manualLink.triggerClick(); return;
         case cmdBugReport:           contactLink.triggerClick(); return;
-        case cmdAbout:               tell (getAboutText(), "close"); return;
+        case cmdAbout:               tell (getAboutText(), juce::MessageBoxIconType::NoIcon, "close"); return;
         case cmdResetWindowSize:     resetWindowSize(); return;
         case cmdCopyToClipboard:     copyStateToClipboard(); return;
         case cmdPasteFromClipboard:  pasteStateFromClipboard(); return;
@@ -344,7 +344,8 @@ bool QelMainMenuHandler::writePresetFile (const juce::File& archive, const juce:
 
     if (result.failed())
     {
-        tell ("Preset could not be saved\n" + archive.getFullPathName() + "\n(" + result.getErrorMessage() + ")");
+        tell ("Preset could not be saved\n" + archive.getFullPathName() + "\n(" + result.getErrorMessage() + ")",
+              juce::MessageBoxIconType::WarningIcon);
         return false;
     }
 
@@ -377,7 +378,8 @@ bool QelMainMenuHandler::loadPresetFile (const juce::File& file)
     if (result.failed())
     {
         // The user picked this file: say why nothing happened.
-        tell ("Preset could not be loaded\n" + file.getFileName() + ": " + result.getErrorMessage());
+        tell ("Preset could not be loaded\n" + file.getFileName() + ": " + result.getErrorMessage(),
+              juce::MessageBoxIconType::WarningIcon);
         return false;
     }
 
@@ -470,9 +472,9 @@ juce::String QelMainMenuHandler::getAboutText()
          + "Passero One (SIL Open Font License 1.1)";
 }
 
-void QelMainMenuHandler::tell (const juce::String& message, const juce::String& button)
+void QelMainMenuHandler::tell (const juce::String& message, juce::MessageBoxIconType icon, const juce::String& button)
 {
-    QelUserInteraction::get().showNotice (&menuEditor, message, button);
+    QelUserInteraction::get().showNotice (&menuEditor, message, button, icon);
 }
 
 juce::Component::SafePointer<juce::Component> QelMainMenuHandler::safeEditor() const

@@ -133,7 +133,8 @@ private:
     bool loadPresetFile (const juce::File& file);
     void addPresetItem (juce::PopupMenu& menu, const juce::File& file, const juce::String& currentPath);
     int currentWindowHeight() const;
-    void tell (const juce::String& message, const juce::String& button = "ok");
+    // A notice near the editor: failures carry the warning icon, the about box none.
+    void tell (const juce::String& message, juce::MessageBoxIconType icon, const juce::String& button = "ok");
 
     juce::Component::SafePointer<juce::Component> safeEditor() const;
 

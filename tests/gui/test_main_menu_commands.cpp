@@ -226,6 +226,7 @@ TEST_F (MenuHandlerTest, AboutShowsProductVersionMakerAndFonts)
     for (auto* text : { "QEL-Trivexv2", "1.0.58", "Qelwerk", "Roboto", "Apache License 2.0", "Passero One",
                         "SIL Open Font License 1.1", "[close]" })
         EXPECT_TRUE (dialogs.notices[0].contains (text)) << text;
+    EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::NoIcon });
 }
 
 //==============================================================================
@@ -389,6 +390,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
 
     EXPECT_EQ (dialogs.notices, juce::StringArray ({ "Preset folder not found [ok]", "Preset folder not found [ok]",
                                                      "Preset folder not found [ok]" }));
+    EXPECT_EQ (dialogs.noticeIcons, std::vector (3, juce::MessageBoxIconType::NoIcon)) << "the plug-in menu's alert has no icon";
     juce::Thread::sleep (200);
     EXPECT_FALSE (opener.record.exists());
     EXPECT_FALSE (folders.root.getChildFile ("ran").exists());
@@ -411,4 +413,5 @@ TEST_F (MenuHandlerTest, OpenPresetFolderTellsWhenNoOpenerCanBeStarted)
     ::setenv ("PATH", savedPath.toRawUTF8(), 1);
 
     EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [ok]"));
+    EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::WarningIcon });
 }
