@@ -183,4 +183,14 @@ void positionComboBoxText (const Settings& s, juce::ComboBox& box, juce::Label& 
 
 QEL_MENU_FAMILY_DEFINITIONS (QelCLAF_Trivexv2_FlatMenu, qelmenu::flatMenuSettings)
 QEL_MENU_FAMILY_DEFINITIONS (QelModule_CLAF_FlatMenu, qelmenu::moduleFlatMenuSettings)
+
+juce::BorderSize<int> QelCLAF_Trivexv2_ChannelMenu::getLabelBorderSize (juce::Label& label)
+{
+    auto border = QelCLAF_Trivexv2_FlatMenu::getLabelBorderSize (label);
+
+    if (label.getText().fromLastOccurrenceOf (" ", false, false).length() >= 2)
+        border.setRight (0);
+
+    return border;
+}
 QEL_MENU_FAMILY_DEFINITIONS (QelModule_CLAF_UnitPanel, qelmenu::unitPanelSettings)

@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -237,23 +238,52 @@ void QelMainMenuHandler::toggleOpenGL()
 {
     auto& p = menuProcessor;
 
-    if (p.openGlOn)
+    // The command does what the tick promised: ticked (OpenGL draws) switches
+    // it off, unticked switches it on, also when the setting was already on
+    // but OpenGL never came up.
+    if (isOpenGLRendering())
+    {
+        openGLRequestPending = false;
+        detachOpenGL();
+        p.openGlOn = false;
+        return;
+    }
+
+    if (openGLRequestPending)
+        return;   // already on its way
+
+    const auto index = getRenderingEngines().indexOf (openGLRendererName);
+
+    if (index < 0)
     {
         detachOpenGL();
         p.openGlOn = false;
         return;
     }
 
-    const auto index = getRenderingEngines().indexOf (openGLRendererName);
+    // The window attaches the context and tells later, through
+    // openGLStartFinished, whether it came up: nothing waits for it here.
+    p.openGlOn = true;
+    openGLRequestPending = true;
+    setRenderingEngine (index);
+}
 
-    if (index >= 0)
-        setRenderingEngine (index);
+void QelMainMenuHandler::openGLStartFinished (bool rendering)
+{
+    const bool requestedByUser = std::exchange (openGLRequestPending, false);
 
-    // The switch and its tick show what really draws the window.
-    p.openGlOn = index >= 0 && isOpenGLRendering();
+    if (rendering)
+        return;
 
-    if (! p.openGlOn)
-        detachOpenGL();
+    detachOpenGL();
+
+    if (requestedByUser)
+        menuProcessor.openGlOn = false;
+}
+
+juce::PopupMenu QelMainMenuHandler::buildCurrentMainMenu()
+{
+    return buildMainMenu (isOpenGLRendering(), menuProcessor.resizeCornerOn, menuProcessor.skinTheme);
 }
 
 //==============================================================================

@@ -174,12 +174,11 @@ TEST_F (MenuHandlerTest, CornerResizerTwiceReturnsToTheFirstStateSavingEachTimeW
     EXPECT_FALSE (editor->isResizable());
 }
 
-TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
+TEST_F (MenuHandlerTest, UseOpenGLAsksTheWindowAndTheTickShowsWhatDraws)
 {
     auto openGlTicked = [this]
     {
-        const auto menu = editor->buildMainMenu (processor->openGlOn, processor->resizeCornerOn, processor->skinTheme);
-        for (const auto& row : rowsOf (menu))
+        for (const auto& row : rowsOf (editor->buildCurrentMainMenu()))
             if (row.id == 100000017)
                 return row.ticked;
         return false;
@@ -187,8 +186,13 @@ TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
 
     processor->openGlOn = false;
 
-    // Off-screen: the context attaches but draws nothing.
+    // The context attaches and the command returns; the window tells later.
     editor->handleMainMenuResult (100000017);
+    EXPECT_TRUE (editor->attached);
+    EXPECT_FALSE (openGlTicked()) << "nothing draws with OpenGL yet";
+    editor->handleMainMenuResult (100000017);   // still unticked: already on its way
+    EXPECT_EQ (editor->engineRequests.size(), 1);
+    editor->openGLStartFinished (false);        // it never came up
     EXPECT_FALSE (processor->openGlOn);
     EXPECT_FALSE (editor->attached);
     EXPECT_FALSE (openGlTicked());
@@ -201,6 +205,7 @@ TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
     editor->openGLOffered = true;
     editor->openGLWorks = true;
     editor->handleMainMenuResult (100000017);
+    editor->openGLStartFinished (true);
     EXPECT_TRUE (processor->openGlOn);
     EXPECT_TRUE (openGlTicked());
     EXPECT_EQ (editor->engineRequests.getLast(), 1);
@@ -208,6 +213,22 @@ TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
     editor->handleMainMenuResult (100000017);
     EXPECT_FALSE (processor->openGlOn);
     EXPECT_FALSE (editor->attached);
+    EXPECT_FALSE (openGlTicked());
+
+    // Opened with the setting on where OpenGL does not come up: no tick, the
+    // stored setting stays, and the command (unticked) switches it on again.
+    processor->openGlOn = true;
+    editor->openGLWorks = false;
+    editor->setRenderingEngine (1);             // as the window does when it opens
+    editor->openGLStartFinished (false);
+    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_FALSE (editor->attached);
+    EXPECT_FALSE (openGlTicked());
+    editor->openGLWorks = true;
+    editor->handleMainMenuResult (100000017);
+    editor->openGLStartFinished (true);
+    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_TRUE (openGlTicked());
 }
 
 TEST_F (MenuHandlerTest, SkinCommandsStoreSaveAndRecolour)
