@@ -183,6 +183,7 @@ void positionComboBoxText (const Settings& s, juce::ComboBox& box, juce::Label& 
 
 QEL_MENU_FAMILY_DEFINITIONS (QelCLAF_Trivexv2_FlatMenu, qelmenu::flatMenuSettings)
 QEL_MENU_FAMILY_DEFINITIONS (QelModule_CLAF_FlatMenu, qelmenu::moduleFlatMenuSettings)
+QEL_MENU_FAMILY_DEFINITIONS (QelModule_CLAF_UnitPanel, qelmenu::unitPanelSettings)
 
 juce::BorderSize<int> QelCLAF_Trivexv2_ChannelMenu::getLabelBorderSize (juce::Label& label)
 {
@@ -193,4 +194,3 @@ juce::BorderSize<int> QelCLAF_Trivexv2_ChannelMenu::getLabelBorderSize (juce::La
 
     return border;
 }
-QEL_MENU_FAMILY_DEFINITIONS (QelModule_CLAF_UnitPanel, qelmenu::unitPanelSettings)

@@ -29,14 +29,14 @@ public:
                            juce::ComboBox& box, Position rule = Position::nearest);
     QelComboBoxAttachment (juce::RangedAudioParameter& parameter, juce::ComboBox& box,
                            juce::UndoManager* undoManager = nullptr, Position rule = Position::nearest);
-
-    // The item position a plain value shows under a rule (-1 for a value that
-    // is not a number).
-    static int positionForValue (float plainValue, Position rule) noexcept;
     ~QelComboBoxAttachment() override;
 
     // Shows the parameter's current value in the box again.
     void sendInitialUpdate();
+
+    // The item position a plain value shows under a rule (-1 for a value that
+    // is not a number).
+    static int positionForValue (float plainValue, Position rule) noexcept;
 
 private:
     void showValue (float plainValue);
