@@ -489,7 +489,8 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
 
 bool openGLTicked (Editor& editor)
 {
-    for (juce::PopupMenu::MenuItemIterator it (editor.buildTopBarPluginMenu(), true); it.next();)
+    const auto menu = editor.buildTopBarPluginMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().itemID == QelMainMenuHandler::cmdUseOpenGL)
             return it.getItem().isTicked;
     return false;
