@@ -299,10 +299,17 @@ void Qeltrivexv2AudioProcessorEditor::parentHierarchyChanged()
 {
     juce::AudioProcessorEditor::parentHierarchyChanged();
 
+    // On the next pass of the message loop: a window that has just been put
+    // on screen (the standalone's is, before its content is in) has sized
+    // itself around the editor by then, so its frame can be measured.
     if (! fittedToDisplay && getPeer() != nullptr)
     {
         fittedToDisplay = true;
-        fitToDisplay();
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Qeltrivexv2AudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->fitToDisplay();
+        });
     }
 }
 
