@@ -299,12 +299,14 @@ void Qeltrivexv2AudioProcessorEditor::parentHierarchyChanged()
 {
     juce::AudioProcessorEditor::parentHierarchyChanged();
 
-    // On the next pass of the message loop: a window that has just been put
-    // on screen (the standalone's is, before its content is in) has sized
-    // itself around the editor by then, so its frame can be measured.
+    // At once, so that a window far too big is never drawn, and again on the
+    // next pass of the message loop: a window that is put on screen before
+    // its content (the standalone's) has sized itself around the editor by
+    // then, so its frame can be measured.
     if (! fittedToDisplay && getPeer() != nullptr)
     {
         fittedToDisplay = true;
+        fitToDisplay();
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Qeltrivexv2AudioProcessorEditor> (this)]
         {
             if (safe != nullptr)
@@ -325,8 +327,8 @@ void Qeltrivexv2AudioProcessorEditor::fitToDisplay()
     // title bar, the one the system draws.
     auto* peer = window->getPeer();
     const auto nativeFrame = peer != nullptr ? peer->getFrameSize() : juce::BorderSize<int>();
-    const int frameWidth = window->getWidth() - getWidth() + nativeFrame.getLeftAndRight();
-    const int frameHeight = window->getHeight() - getHeight() + nativeFrame.getTopAndBottom();
+    const int frameWidth = juce::jmax (0, window->getWidth() - getWidth()) + nativeFrame.getLeftAndRight();
+    const int frameHeight = juce::jmax (0, window->getHeight() - getHeight()) + nativeFrame.getTopAndBottom();
 
     const bool compact = pluginProcessor.windowMode;
     const float scale = (float) getWidth() / (float) baseWidth;
