@@ -326,7 +326,10 @@ void Qeltrivexv2AudioProcessorEditor::fitToDisplay()
     // What the window adds around the editor: its own frame and, with a native
     // title bar, the one the system draws.
     auto* peer = window->getPeer();
-    const auto nativeFrame = peer != nullptr ? peer->getFrameSize() : juce::BorderSize<int>();
+    juce::BorderSize<int> nativeFrame;
+    if (peer != nullptr)
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            nativeFrame = *frame;
     const int frameWidth = juce::jmax (0, window->getWidth() - getWidth()) + nativeFrame.getLeftAndRight();
     const int frameHeight = juce::jmax (0, window->getHeight() - getHeight()) + nativeFrame.getTopAndBottom();
 
