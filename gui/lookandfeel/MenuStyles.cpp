@@ -195,3 +195,13 @@ void drawTextWhenNothingSelected (juce::LookAndFeel& lf, juce::Graphics& g, juce
 QEL_MENU_FAMILY_DEFINITIONS (QelCLAF_Trivexv2_FlatMenu, qelmenu::flatMenuSettings)
 QEL_MENU_FAMILY_DEFINITIONS (QelModule_CLAF_FlatMenu, qelmenu::moduleFlatMenuSettings)
 QEL_MENU_FAMILY_DEFINITIONS (QelModule_CLAF_UnitPanel, qelmenu::unitPanelSettings)
+
+juce::BorderSize<int> QelCLAF_Trivexv2_ChannelMenu::getLabelBorderSize (juce::Label& label)
+{
+    auto border = QelCLAF_Trivexv2_FlatMenu::getLabelBorderSize (label);
+
+    if (label.getText().fromLastOccurrenceOf (" ", false, false).length() >= 2)
+        border.setRight (0);
+
+    return border;
+}

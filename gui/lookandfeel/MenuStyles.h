@@ -87,6 +87,18 @@ public:
     QEL_MENU_FAMILY_OVERRIDES
 };
 
+// The top bar's output-channel box: the flat style, but "CH 10" .. "CH 16"
+// also take the label's right margin (the blank before the arrows), so in the
+// narrow box they are squeezed no more than "CH 1" .. "CH 9" and the space
+// before the number stays visible.
+class QelCLAF_Trivexv2_ChannelMenu : public QelCLAF_Trivexv2_FlatMenu
+{
+public:
+    QelCLAF_Trivexv2_ChannelMenu() = default;
+    ~QelCLAF_Trivexv2_ChannelMenu() override = default;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
+};
+
 // The step-LFO panel's preset menu and control panel.
 class QelModule_CLAF_FlatMenu : public QelCLAF_Base
 {

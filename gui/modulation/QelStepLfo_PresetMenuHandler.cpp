@@ -412,5 +412,5 @@ void QelStepLfo_PresetMenuHandler::writeBackPresetFolder()
 
 void QelStepLfo_PresetMenuHandler::tell (juce::Component* associatedComponent, const juce::String& message)
 {
-    QelUserInteraction::get().showNotice (associatedComponent, message, "OK");
+    QelUserInteraction::get().showNotice (associatedComponent, message, "OK", juce::MessageBoxIconType::WarningIcon);
 }

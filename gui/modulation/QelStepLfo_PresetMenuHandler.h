@@ -111,6 +111,7 @@ private:
     void choosePresetFolder (juce::Component* associatedComponent);
     void loadPreset (int index, juce::Component* associatedComponent);
     juce::ValueTree panelStateCopy (int panel);
+    // Every notice here reports a failure: warning icon, button "OK".
     static void tell (juce::Component* associatedComponent, const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE (QelStepLfo_PresetMenuHandler)

@@ -54,7 +54,9 @@ QelTrivexv2_Scale_NormalScalePanel::QelTrivexv2_Scale_NormalScalePanel (juce::Au
     rootShiftButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff000000));
     rootShiftButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
 
-    menuAttachments.add (new QelComboBoxAttachment (state, "nscale_root", rootMenu));
+    // The root is continuous for automation; the quantiser plays its whole part.
+    menuAttachments.add (new QelComboBoxAttachment (state, "nscale_root", rootMenu,
+                                                    QelComboBoxAttachment::Position::wholePart));
     menuAttachments.add (new QelComboBoxAttachment (state, "nscale_scale", scaleMenu));
     rootShiftAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, "nscale_rootshft", rootShiftButton);

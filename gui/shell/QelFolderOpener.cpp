@@ -85,10 +85,12 @@ bool openFolderOrTell (juce::Component* associatedComponent, const juce::File& f
         case Outcome::opened:
             return true;
         case Outcome::notADirectory:
-            QelUserInteraction::get().showNotice (associatedComponent, notFoundMessage, "ok");
+            QelUserInteraction::get().showNotice (associatedComponent, notFoundMessage, "ok",
+                                                  juce::MessageBoxIconType::NoIcon);
             return false;
         case Outcome::couldNotStart:
-            QelUserInteraction::get().showNotice (associatedComponent, notOpenedMessage, "ok");
+            QelUserInteraction::get().showNotice (associatedComponent, notOpenedMessage, "ok",
+                                                  juce::MessageBoxIconType::WarningIcon);
             return false;
     }
 

@@ -24,8 +24,9 @@ enum class Outcome
 Outcome openFolder (const juce::File& folder);
 
 // The same, telling the user through QelUserInteraction when it fails:
-// "Preset folder not found" / "Preset folder could not be opened" (button
-// "ok"), or the texts given. Returns whether the folder was opened.
+// "Preset folder not found" (no icon, as the plug-in menu's alert) / "Preset
+// folder could not be opened" (warning icon), button "ok", or the texts given.
+// Returns whether the folder was opened.
 bool openFolderOrTell (juce::Component* associatedComponent, const juce::File& folder,
                        const juce::String& notFoundMessage = "Preset folder not found",
                        const juce::String& notOpenedMessage = "Preset folder could not be opened");

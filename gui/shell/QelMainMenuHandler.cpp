@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -104,7 +105,7 @@ void QelMainMenuHandler::handleMainMenuResult (int number)
         case cmdVisitSite:           homePageLink.triggerClick(); return;
         case cmdManualPage:          manualLink.triggerClick(); return;
         case cmdBugReport:           contactLink.triggerClick(); return;
-        case cmdAbout:               tell (getAboutText(), "close"); return;
+        case cmdAbout:               tell (getAboutText(), juce::MessageBoxIconType::NoIcon, "close"); return;
         case cmdResetWindowSize:     resetWindowSize(); return;
         case cmdCopyToClipboard:     copyStateToClipboard(); return;
         case cmdPasteFromClipboard:  pasteStateFromClipboard(); return;
@@ -237,23 +238,52 @@ void QelMainMenuHandler::toggleOpenGL()
 {
     auto& p = menuProcessor;
 
-    if (p.openGlOn)
+    // The command does what the tick promised: ticked (OpenGL draws) switches
+    // it off, unticked switches it on, also when the setting was already on
+    // but OpenGL never came up.
+    if (isOpenGLRendering())
+    {
+        openGLRequestPending = false;
+        detachOpenGL();
+        p.openGlOn = false;
+        return;
+    }
+
+    if (openGLRequestPending)
+        return;   // already on its way
+
+    const auto index = getRenderingEngines().indexOf (openGLRendererName);
+
+    if (index < 0)
     {
         detachOpenGL();
         p.openGlOn = false;
         return;
     }
 
-    const auto index = getRenderingEngines().indexOf (openGLRendererName);
+    // The window attaches the context and tells later, through
+    // openGLStartFinished, whether it came up: nothing waits for it here.
+    p.openGlOn = true;
+    openGLRequestPending = true;
+    setRenderingEngine (index);
+}
 
-    if (index >= 0)
-        setRenderingEngine (index);
+void QelMainMenuHandler::openGLStartFinished (bool rendering)
+{
+    const bool requestedByUser = std::exchange (openGLRequestPending, false);
 
-    // The switch and its tick show what really draws the window.
-    p.openGlOn = index >= 0 && isOpenGLRendering();
+    if (rendering)
+        return;
 
-    if (! p.openGlOn)
-        detachOpenGL();
+    detachOpenGL();
+
+    if (requestedByUser)
+        menuProcessor.openGlOn = false;
+}
+
+juce::PopupMenu QelMainMenuHandler::buildCurrentMainMenu()
+{
+    return buildMainMenu (isOpenGLRendering(), menuProcessor.resizeCornerOn, menuProcessor.skinTheme);
 }
 
 //==============================================================================
@@ -344,7 +374,8 @@ bool QelMainMenuHandler::writePresetFile (const juce::File& archive, const juce:
 
     if (result.failed())
     {
-        tell ("Preset could not be saved\n" + archive.getFullPathName() + "\n(" + result.getErrorMessage() + ")");
+        tell ("Preset could not be saved\n" + archive.getFullPathName() + "\n(" + result.getErrorMessage() + ")",
+              juce::MessageBoxIconType::WarningIcon);
         return false;
     }
 
@@ -377,7 +408,8 @@ bool QelMainMenuHandler::loadPresetFile (const juce::File& file)
     if (result.failed())
     {
         // The user picked this file: say why nothing happened.
-        tell ("Preset could not be loaded\n" + file.getFileName() + ": " + result.getErrorMessage());
+        tell ("Preset could not be loaded\n" + file.getFileName() + ": " + result.getErrorMessage(),
+              juce::MessageBoxIconType::WarningIcon);
         return false;
     }
 
@@ -470,9 +502,9 @@ juce::String QelMainMenuHandler::getAboutText()
          + "Passero One (SIL Open Font License 1.1)";
 }
 
-void QelMainMenuHandler::tell (const juce::String& message, const juce::String& button)
+void QelMainMenuHandler::tell (const juce::String& message, juce::MessageBoxIconType icon, const juce::String& button)
 {
-    QelUserInteraction::get().showNotice (&menuEditor, message, button);
+    QelUserInteraction::get().showNotice (&menuEditor, message, button, icon);
 }
 
 juce::Component::SafePointer<juce::Component> QelMainMenuHandler::safeEditor() const

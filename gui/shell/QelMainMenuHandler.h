@@ -51,6 +51,15 @@ public:
 
     // The plug-in menu with the ticks of the given switches (skin 0 dark, 1 light).
     juce::PopupMenu buildMainMenu (bool openGlOn, bool cornerResizerOn, int skin);
+    // The plug-in menu as it stands: "Use OpenGL" is ticked while OpenGL draws
+    // the window (whatever the setting), the other ticks follow the settings.
+    juce::PopupMenu buildCurrentMainMenu();
+
+    // The window reports that the OpenGL context it was asked to attach came
+    // up (true) or gave up (false). A failed start detaches the context; when
+    // the user had asked for it, the setting goes back off, while a start at
+    // opening keeps the stored setting for the next time.
+    void openGLStartFinished (bool rendering);
 
     // Runs a menu command, or loads preset n (1..length of the preset list).
     // Any other number does nothing.
@@ -88,8 +97,8 @@ protected:
     virtual juce::StringArray getRenderingEngines();
     // Engine by index; the OpenGL entry attaches the OpenGL context.
     virtual void setRenderingEngine (int index);
-    // True only while the OpenGL context is attached and really renders the
-    // window (an off-screen window has none).
+    // True only while the OpenGL context is attached and has come up, so
+    // really renders the window (an off-screen window has none). Never waits.
     virtual bool isOpenGLRendering();
     // Detaches the OpenGL context when it is attached.
     virtual void detachOpenGL();
@@ -133,9 +142,13 @@ private:
     bool loadPresetFile (const juce::File& file);
     void addPresetItem (juce::PopupMenu& menu, const juce::File& file, const juce::String& currentPath);
     int currentWindowHeight() const;
-    void tell (const juce::String& message, const juce::String& button = "ok");
+    // A notice near the editor: failures carry the warning icon, the about box none.
+    void tell (const juce::String& message, juce::MessageBoxIconType icon, const juce::String& button = "ok");
 
     juce::Component::SafePointer<juce::Component> safeEditor() const;
+
+    // The user switched OpenGL on and the window has not yet said whether it came up.
+    bool openGLRequestPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (QelMainMenuHandler)
 };

@@ -42,7 +42,7 @@ public:
                 undoCell, redoCell, channelCell, numCells };
 
     QelCLAF_MenuButton menuButtonStyle;
-    QelCLAF_Trivexv2_FlatMenu channelMenuStyle;
+    QelCLAF_Trivexv2_ChannelMenu channelMenuStyle;
     std::array<juce::Rectangle<int>, numCells> cells;
     juce::Value presetNameValue;
 

@@ -47,9 +47,9 @@ void QelUserInteraction::askQuestion (juce::Component* associatedComponent, cons
 }
 
 void QelUserInteraction::showNotice (juce::Component* associatedComponent, const juce::String& message,
-                                     const juce::String& button)
+                                     const juce::String& button, juce::MessageBoxIconType icon)
 {
-    juce::AlertWindow::showAsync (alertOptions (associatedComponent, message, juce::MessageBoxIconType::NoIcon)
+    juce::AlertWindow::showAsync (alertOptions (associatedComponent, message, icon)
                                       .withButton (button),
                                   static_cast<juce::ModalComponentManager::Callback*> (nullptr));
 }

@@ -34,9 +34,9 @@ public:
                               const juce::String& firstButton, const juce::String& secondButton,
                               std::function<void (bool firstChosen)> onAnswer);
 
-    // Notice with one button (no icon, empty title); nothing to answer.
+    // Notice with one button, the given icon and an empty title; nothing to answer.
     virtual void showNotice (juce::Component* associatedComponent, const juce::String& message,
-                             const juce::String& button);
+                             const juce::String& button, juce::MessageBoxIconType icon);
 
     // Folder chooser (open mode, folders selectable). onChosen only when the
     // user confirms a folder.

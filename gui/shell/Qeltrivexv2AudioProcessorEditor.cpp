@@ -40,6 +40,30 @@ int Qeltrivexv2AudioProcessorEditor::heightForScale (float scale, bool compact) 
     return compact ? (int) (scale * (float) compactHeight) : (int) ((float) fullHeight * scale);
 }
 
+float Qeltrivexv2AudioProcessorEditor::scaleFittingArea (float scale, bool compact, int areaWidth,
+                                                          int areaHeight) noexcept
+{
+    const float height = (float) (compact ? compactHeight : fullHeight);
+    float fit = juce::jmin ((float) areaWidth / (float) baseWidth, (float) areaHeight / height);
+
+    // The sizes are truncated products: step down until they really fit.
+    while (fit > minScale && (widthForScale (fit) > areaWidth || heightForScale (fit, compact) > areaHeight))
+        fit = std::nextafter (fit, 0.0f);
+
+    return juce::jmin (scale, juce::jmax (minScale, fit));
+}
+
+Qeltrivexv2AudioProcessorEditor::DisplayAreaFinder& Qeltrivexv2AudioProcessorEditor::displayUserAreaFinder()
+{
+    static DisplayAreaFinder finder = [] (juce::Rectangle<int> screenBounds)
+    {
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenBounds))
+            return display->userArea;
+        return juce::Rectangle<int>();
+    };
+    return finder;
+}
+
 bool Qeltrivexv2AudioProcessorEditor::isLearnClick (const juce::ModifierKeys& mods) noexcept
 {
     return mods.isCtrlDown() || mods.isRightButtonDown();
@@ -245,6 +269,12 @@ void Qeltrivexv2AudioProcessorEditor::paint (juce::Graphics& g)
 
 void Qeltrivexv2AudioProcessorEditor::timerCallback (int timerID)
 {
+    if (timerID == openGLPollTimer)
+    {
+        pollOpenGLStart();
+        return;
+    }
+
     if (timerID != 0)
         return;
 
@@ -264,6 +294,55 @@ void Qeltrivexv2AudioProcessorEditor::timerCallback (int timerID)
         pluginProcessor.windowScaleFactor = s;
 
     pluginProcessor.saveGlobalSettings();
+}
+
+void Qeltrivexv2AudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+
+    // At once, so that a window far too big is never drawn, and again on the
+    // next pass of the message loop: a window that is put on screen before
+    // its content (the standalone's) has sized itself around the editor by
+    // then, so its frame can be measured.
+    if (! fittedToDisplay && getPeer() != nullptr)
+    {
+        fittedToDisplay = true;
+        fitToDisplay();
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Qeltrivexv2AudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->fitToDisplay();
+        });
+    }
+}
+
+void Qeltrivexv2AudioProcessorEditor::fitToDisplay()
+{
+    auto* window = getTopLevelComponent();
+    const auto area = displayUserAreaFinder() (window->getScreenBounds());
+
+    if (area.isEmpty())
+        return;
+
+    // What the window adds around the editor: its own frame and, with a native
+    // title bar, the one the system draws.
+    auto* peer = window->getPeer();
+    juce::BorderSize<int> nativeFrame;
+    if (peer != nullptr)
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            nativeFrame = *frame;
+    const int frameWidth = juce::jmax (0, window->getWidth() - getWidth()) + nativeFrame.getLeftAndRight();
+    const int frameHeight = juce::jmax (0, window->getHeight() - getHeight()) + nativeFrame.getTopAndBottom();
+
+    const bool compact = pluginProcessor.windowMode;
+    const float scale = (float) getWidth() / (float) baseWidth;
+    const float fitted = scaleFittingArea (scale, compact, area.getWidth() - frameWidth, area.getHeight() - frameHeight);
+
+    if (fitted < scale)
+        setSize (widthForScale (fitted), heightForScale (fitted, compact));
+
+    if (window != this && processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        window->setBounds (window->getBounds().constrainedWithin (area));
 }
 
 void Qeltrivexv2AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -373,7 +452,10 @@ void Qeltrivexv2AudioProcessorEditor::setRenderingEngine (int index)
         // Without a usable pixel format the framework's render thread would
         // crash making the context: OpenGL stays off.
         if (! qelDisplayCanMakeOpenGLContext())
+        {
+            openGLStartFinished (false);
             return;
+        }
 
         if (! openGLContext.isAttached())
         {
@@ -381,6 +463,11 @@ void Qeltrivexv2AudioProcessorEditor::setRenderingEngine (int index)
             openGLContext.setRenderer (&openGLProbe);
             openGLContext.attachTo (*this);
         }
+
+        // The render thread makes the context a moment later, or never: the
+        // outcome is polled, so the message thread never waits for it.
+        openGLShownWaitMs = 0;
+        startTimer (openGLPollTimer, openGLPollMs);
         return;
     }
 
@@ -394,21 +481,37 @@ bool Qeltrivexv2AudioProcessorEditor::isOpenGLRendering()
 {
     // The framework's isActive() asks whether the context is current on the
     // calling thread, which on Linux is never the message thread: OpenGL
-    // would always count as failed. The render thread makes the context in
-    // a moment after it attaches; a context that cannot be made never comes up.
-    if (! openGLContext.isAttached())
-        return false;
-
-    for (int waited = 0; waited < 1000 && ! openGLProbe.running; waited += 10)
-        juce::Thread::sleep (10);
-
-    return openGLProbe.running;
+    // would always count as failed. The probe hears it from the render thread.
+    return openGLContext.isAttached() && openGLProbe.running;
 }
 
 void Qeltrivexv2AudioProcessorEditor::detachOpenGL()
 {
+    stopTimer (openGLPollTimer);
+
     if (openGLContext.isAttached())
         openGLContext.detach();
+}
+
+void Qeltrivexv2AudioProcessorEditor::pollOpenGLStart()
+{
+    if (openGLProbe.running || ! openGLContext.isAttached())
+    {
+        stopTimer (openGLPollTimer);
+        openGLStartFinished (isOpenGLRendering());
+        return;
+    }
+
+    // Only time on screen counts: a host may show the window well after
+    // opening it, and the context is made only once it shows.
+    if (isShowing())
+        openGLShownWaitMs += openGLPollMs;
+
+    if (openGLShownWaitMs >= openGLGiveUpMs)
+    {
+        stopTimer (openGLPollTimer);
+        openGLStartFinished (false);
+    }
 }
 
 //==============================================================================
@@ -507,7 +610,7 @@ juce::UndoManager& Qeltrivexv2AudioProcessorEditor::getTopBarUndoManager()
 
 juce::PopupMenu Qeltrivexv2AudioProcessorEditor::buildTopBarPluginMenu()
 {
-    return buildMainMenu (pluginProcessor.openGlOn, pluginProcessor.resizeCornerOn, pluginProcessor.skinTheme);
+    return buildCurrentMainMenu();
 }
 
 bool Qeltrivexv2AudioProcessorEditor::buildTopBarPresetMenu (juce::PopupMenu& menu)

@@ -37,12 +37,18 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback (int timerID) override;
+    void parentHierarchyChanged() override;
 
     juce::StringArray getRenderingEngines() override;
     void setRenderingEngine (int index) override;
     bool isOpenGLRendering() override;
     void detachOpenGL() override;
     bool isOpenGLAttached() const { return openGLContext.isAttached(); }
+    // The OpenGL context is attached and the window waits to hear whether it comes up.
+    bool isOpenGLStarting() const { return isTimerRunning (openGLPollTimer); }
+
+    // How long the window waits on screen for the context before it gives up.
+    static constexpr int openGLGiveUpMs = 3000;
 
     // Brings the window in line with the processor's window-mode flag.
     void applyWindowMode();
@@ -104,6 +110,17 @@ public:
     static int widthForScale (float scale) noexcept;
     static int heightForScale (float scale, bool compact) noexcept;
 
+    // The scale a window opens at on an area of that size: `scale` when its
+    // window fits, else the largest scale whose window fits, never below
+    // minScale (a display smaller than that gets the smallest window).
+    static float scaleFittingArea (float scale, bool compact, int areaWidth, int areaHeight) noexcept;
+
+    // The user area (without task bars and docks) of the display that a window
+    // with these screen bounds lies on; empty when there is no display. Tests
+    // replace it to open the window on a display of their own.
+    using DisplayAreaFinder = std::function<juce::Rectangle<int> (juce::Rectangle<int> screenBounds)>;
+    static DisplayAreaFinder& displayUserAreaFinder();
+
     // Whether a press asks for the MIDI-learn menu: ctrl or the right button,
     // read from the press's own modifiers.
     static bool isLearnClick (const juce::ModifierKeys& mods) noexcept;
@@ -119,6 +136,16 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     // One undo step around a row command on row 0..2.
     void runRowCommand (int row, const std::function<void()>& command);
+    // One poll of a starting OpenGL context: reports it up, or gone, or given up.
+    void pollOpenGLStart();
+    // Once, when the window first shows: a stored scale too big for the display
+    // it opens on gives way to the largest that fits (the frame around the
+    // editor included); the standalone's window is also moved onto the display.
+    void fitToDisplay();
+    bool fittedToDisplay = false;
+
+    static constexpr int openGLPollTimer = 1, openGLPollMs = 20;
+    int openGLShownWaitMs = 0;
     Qeltrivexv2AudioProcessor& pluginProcessor;
 
     juce::SharedResourcePointer<QelSharedMainStyle> mainLookAndFeel;

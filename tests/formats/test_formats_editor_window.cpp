@@ -119,8 +119,8 @@ TEST_P (PluginEditorWindow, OpensResizesClosesAndReopens)
         EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 880 && editor->getHeight() == 504; }))
             << editor->getWidth() << " x " << editor->getHeight();
 
-        editor->setSize (1320, 756);
-        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1320 && editor->getHeight() == 756; }))
+        editor->setSize (1100, 630);   // scale 1.25, within the virtual display (1280 x 1024)
+        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
             << editor->getWidth() << " x " << editor->getHeight();
         runFor (600);   // the size is stored 300 ms after the last resize
 
@@ -134,7 +134,7 @@ TEST_P (PluginEditorWindow, OpensResizesClosesAndReopens)
         auto* editor = instance.createEditorIfNeeded();
         ASSERT_NE (editor, nullptr);
         HostWindow window (editor);
-        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1320 && editor->getHeight() == 756; }))
+        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
             << editor->getWidth() << " x " << editor->getHeight();
         window.clearContentComponent();
         delete editor;

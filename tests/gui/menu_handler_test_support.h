@@ -20,9 +20,11 @@ struct ScriptedInteraction : QelUserInteraction
         questions.push_back ({ message, first, second, std::move (onAnswer) });
     }
 
-    void showNotice (juce::Component*, const juce::String& message, const juce::String& button) override
+    void showNotice (juce::Component*, const juce::String& message, const juce::String& button,
+                     juce::MessageBoxIconType icon) override
     {
         notices.add (message + " [" + button + "]");
+        noticeIcons.push_back (icon);
     }
 
     void chooseFolder (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::File& start,
@@ -67,6 +69,7 @@ struct ScriptedInteraction : QelUserInteraction
     std::deque<Question> questions;
     std::deque<Chooser> choosers;
     juce::StringArray notices;
+    std::vector<juce::MessageBoxIconType> noticeIcons;   // one per notice
     juce::String clipboard;
 };
 

@@ -203,3 +203,81 @@ TEST_F (TopBarInEditor, SkinColoursComeFromTheThemeSet)
     EXPECT_EQ (save.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff909090));
     EXPECT_EQ (save.getTooltip(), "Save  :  overwrites current active preset");
 }
+
+// The channel box is 32 pixels wide at scale 1. Single-digit channels are
+// drawn as the flat style draws them; two-digit channels also take the label's
+// right margin, so they are squeezed no more than single digits and keep the
+// space before the number ("CH 10", not "CH10").
+TEST_F (TopBarInEditor, TwoDigitChannelsAreSqueezedNoMoreThanSingleDigits)
+{
+    for (const float scale : { 0.75f, 1.0f, 2.0f })
+    {
+        processor->windowScaleFactor = scale;
+        auto editor = openEditor();
+        auto& box = editor->getTopBar()->channelMenu;
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+
+        // The same box in the plain flat style, as it was drawn before.
+        QelCLAF_Trivexv2_FlatMenu flat;
+        juce::ComboBox plain;
+        plain.setLookAndFeel (&flat);
+        for (int n = 1; n <= 16; ++n)
+            plain.addItem (box.getItemText (n - 1), n);
+        for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId })
+            plain.setColour (id, box.findColour (id));
+        plain.setJustificationType (box.getJustificationType());
+        plain.setSize (box.getWidth(), box.getHeight());
+
+        const auto background = box.findColour (juce::ComboBox::backgroundColourId);
+        // Leftmost and rightmost columns left of the arrows with text in them.
+        auto inkSpan = [&] (juce::ComboBox& b)
+        {
+            const auto image = b.createComponentSnapshot (b.getLocalBounds(), true, 1.0f);
+            juce::Range<int> span;
+            bool any = false;
+            for (int x = 1; x < label->getRight(); ++x)
+                for (int y = 1; y < image.getHeight() - 1; ++y)
+                    if (std::abs (image.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.2f)
+                    {
+                        span = any ? span.getUnionWith (juce::Range<int> (x, x + 1)) : juce::Range<int> (x, x + 1);
+                        any = true;
+                    }
+            return span;
+        };
+        auto show = [&] (int n)
+        {
+            box.setSelectedId (n, juce::dontSendNotification);
+            plain.setSelectedId (n, juce::dontSendNotification);
+        };
+
+        show (8);
+        const auto singleSpan = inkSpan (box);
+        const float singleNatural = label->getFont().getStringWidthFloat ("CH 8");
+        for (int n = 1; n <= 16; ++n)
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + ", channel " + juce::String (n));
+            show (n);
+            const auto mine = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
+            const auto before = plain.createComponentSnapshot (plain.getLocalBounds(), true, 1.0f);
+            bool same = true;
+            for (int y = 0; y < mine.getHeight() && same; ++y)
+                for (int x = 0; x < mine.getWidth() && same; ++x)
+                    same = mine.getPixelAt (x, y) == before.getPixelAt (x, y);
+
+            if (n <= 9)
+            {
+                EXPECT_TRUE (same) << "single digits stay as they were";
+                continue;
+            }
+
+            const auto span = inkSpan (box);
+            EXPECT_GT (span.getEnd(), inkSpan (plain).getEnd()) << "wider than squeezed into the old area";
+            EXPECT_EQ (span.getStart(), singleSpan.getStart()) << "starts where single digits start";
+            const float natural = label->getFont().getStringWidthFloat (box.getText());
+            EXPECT_GE ((float) span.getLength() / (float) singleSpan.getLength(), 0.9f * natural / singleNatural)
+                << "squeezed more than a single digit";
+        }
+        plain.setLookAndFeel (nullptr);
+    }
+}

@@ -137,6 +137,48 @@ TEST_F (EditorWindow, OpensInCompactModeAtScaleOne)
     EXPECT_FALSE (editor->getMainComponent()->centrePanel->isVisible());
 }
 
+// The scale a window opens at on a display area: the stored one when it fits,
+// else the largest whose truncated size fits, never below the smallest.
+TEST (EditorOpeningScale, AStoredScaleTooBigForTheAreaGivesTheLargestThatFits)
+{
+    using E = Qeltrivexv2AudioProcessorEditor;
+    struct Case { float stored; bool compact; int w, h; float expected; };
+    const Case cases[] {
+        { 1.0f, false, 1600, 1000, 1.0f },        // fits: unchanged
+        { 8.0f, false, 1600, 1000, 1600.0f / 880.0f },
+        { 8.0f, false, 1600, 900, 900.0f / 504.0f },   // the height decides
+        { 8.0f, true, 1600, 1000, 1600.0f / 880.0f },  // compact: only the width
+        { 8.0f, true, 3000, 500, 500.0f / 283.0f },
+        { 2.0f, false, 1760, 1008, 2.0f },        // exactly the area
+        { 2.0f, false, 1759, 1008, 1759.0f / 880.0f },
+        { 8.0f, false, 200, 100, 0.4f },          // a tiny display: the smallest window
+        { 8.0f, false, 0, 0, 0.4f },
+        { 0.5f, false, -10, -10, 0.4f },
+    };
+    for (const auto& c : cases)
+    {
+        const float s = E::scaleFittingArea (c.stored, c.compact, c.w, c.h);
+        EXPECT_NEAR (s, c.expected, 1.0e-6f) << c.stored << " on " << c.w << "x" << c.h;
+        if (c.expected > 0.4f)
+        {
+            EXPECT_LE (E::widthForScale (s), c.w);
+            EXPECT_LE (E::heightForScale (s, c.compact), c.h);
+            EXPECT_TRUE (E::widthForScale (s) + 1 >= juce::jmin (c.w, E::widthForScale (c.stored))
+                         || E::heightForScale (s, c.compact) + 1 >= juce::jmin (c.h, E::heightForScale (c.stored, c.compact)))
+                << "as large as fits";
+        }
+    }
+}
+
+// Off-screen nothing is fitted: the window keeps the stored scale until it shows.
+TEST_F (EditorWindow, OffScreenTheStoredScaleIsKept)
+{
+    processor->windowScaleFactor = 8.0f;
+    auto editor = openEditor();
+    EXPECT_EQ (editor->getWidth(), 7040);
+    EXPECT_EQ (editor->getHeight(), 4032);
+}
+
 TEST_F (EditorWindow, AfterAResizeTheSizeAndTheTruncatedScaleAreStored)
 {
     processor->windowScaleFactor = 0.77f;

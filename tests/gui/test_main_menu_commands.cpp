@@ -174,12 +174,11 @@ TEST_F (MenuHandlerTest, CornerResizerTwiceReturnsToTheFirstStateSavingEachTimeW
     EXPECT_FALSE (editor->isResizable());
 }
 
-TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
+TEST_F (MenuHandlerTest, UseOpenGLAsksTheWindowAndTheTickShowsWhatDraws)
 {
     auto openGlTicked = [this]
     {
-        const auto menu = editor->buildMainMenu (processor->openGlOn, processor->resizeCornerOn, processor->skinTheme);
-        for (const auto& row : rowsOf (menu))
+        for (const auto& row : rowsOf (editor->buildCurrentMainMenu()))
             if (row.id == 100000017)
                 return row.ticked;
         return false;
@@ -187,8 +186,13 @@ TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
 
     processor->openGlOn = false;
 
-    // Off-screen: the context attaches but draws nothing.
+    // The context attaches and the command returns; the window tells later.
     editor->handleMainMenuResult (100000017);
+    EXPECT_TRUE (editor->attached);
+    EXPECT_FALSE (openGlTicked()) << "nothing draws with OpenGL yet";
+    editor->handleMainMenuResult (100000017);   // still unticked: already on its way
+    EXPECT_EQ (editor->engineRequests.size(), 1);
+    editor->openGLStartFinished (false);        // it never came up
     EXPECT_FALSE (processor->openGlOn);
     EXPECT_FALSE (editor->attached);
     EXPECT_FALSE (openGlTicked());
@@ -201,6 +205,7 @@ TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
     editor->openGLOffered = true;
     editor->openGLWorks = true;
     editor->handleMainMenuResult (100000017);
+    editor->openGLStartFinished (true);
     EXPECT_TRUE (processor->openGlOn);
     EXPECT_TRUE (openGlTicked());
     EXPECT_EQ (editor->engineRequests.getLast(), 1);
@@ -208,6 +213,22 @@ TEST_F (MenuHandlerTest, OpenGLIsOnOnlyWhenItReallyRendersAndTheTickFollows)
     editor->handleMainMenuResult (100000017);
     EXPECT_FALSE (processor->openGlOn);
     EXPECT_FALSE (editor->attached);
+    EXPECT_FALSE (openGlTicked());
+
+    // Opened with the setting on where OpenGL does not come up: no tick, the
+    // stored setting stays, and the command (unticked) switches it on again.
+    processor->openGlOn = true;
+    editor->openGLWorks = false;
+    editor->setRenderingEngine (1);             // as the window does when it opens
+    editor->openGLStartFinished (false);
+    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_FALSE (editor->attached);
+    EXPECT_FALSE (openGlTicked());
+    editor->openGLWorks = true;
+    editor->handleMainMenuResult (100000017);
+    editor->openGLStartFinished (true);
+    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_TRUE (openGlTicked());
 }
 
 TEST_F (MenuHandlerTest, SkinCommandsStoreSaveAndRecolour)
@@ -226,6 +247,7 @@ TEST_F (MenuHandlerTest, AboutShowsProductVersionMakerAndFonts)
     for (auto* text : { "QEL-Trivexv2", "1.0.58", "Qelwerk", "Roboto", "Apache License 2.0", "Passero One",
                         "SIL Open Font License 1.1", "[close]" })
         EXPECT_TRUE (dialogs.notices[0].contains (text)) << text;
+    EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::NoIcon });
 }
 
 //==============================================================================
@@ -389,6 +411,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
 
     EXPECT_EQ (dialogs.notices, juce::StringArray ({ "Preset folder not found [ok]", "Preset folder not found [ok]",
                                                      "Preset folder not found [ok]" }));
+    EXPECT_EQ (dialogs.noticeIcons, std::vector (3, juce::MessageBoxIconType::NoIcon)) << "the plug-in menu's alert has no icon";
     juce::Thread::sleep (200);
     EXPECT_FALSE (opener.record.exists());
     EXPECT_FALSE (folders.root.getChildFile ("ran").exists());
@@ -411,4 +434,5 @@ TEST_F (MenuHandlerTest, OpenPresetFolderTellsWhenNoOpenerCanBeStarted)
     ::setenv ("PATH", savedPath.toRawUTF8(), 1);
 
     EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [ok]"));
+    EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::WarningIcon });
 }

@@ -20,15 +20,19 @@ struct MenuOnEditorTest : EditorTestBase
 };
 } // namespace
 
-TEST_F (MenuOnEditorTest, UseOpenGLOffScreenLeavesTheSwitchAndTheTickOff)
+TEST_F (MenuOnEditorTest, UseOpenGLOffScreenNeverTicksAndNeverWaits)
 {
     processor->openGlOn = false;
     auto editor = openEditor();
 
+    // Off-screen nothing can draw with OpenGL. Without a display the start is
+    // refused at once; with one the context waits for a window that never
+    // shows. Either way the command returns at once and nothing is ticked.
     editor->handleMainMenuResult (QelMainMenuHandler::cmdUseOpenGL);
-    EXPECT_FALSE (processor->openGlOn);
-    EXPECT_FALSE (editor->isOpenGLAttached());
     EXPECT_FALSE (ticked (editor->buildTopBarPluginMenu(), QelMainMenuHandler::cmdUseOpenGL));
+    EXPECT_EQ (processor->openGlOn, editor->isOpenGLStarting()) << "on only while the start is pending";
+    EXPECT_EQ (editor->isOpenGLAttached(), editor->isOpenGLStarting());
+    EXPECT_FALSE (editor->isOpenGLRendering());
 }
 
 TEST_F (MenuOnEditorTest, ResetWindowSizeKeepsLaterModeSwitchesInProportion)

@@ -175,6 +175,7 @@ TEST_F (PresetFileTest, AFailedWriteAlertsAndKeepsTheOldFileNameAndPaths)
         c.act();
         ASSERT_EQ (dialogs.notices.size(), 1);
         EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be saved\n"));
+        EXPECT_EQ (dialogs.noticeIcons.back(), juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (bytesOf (archive), original);
         EXPECT_EQ (processor->presetNameValue.toString(), "Keep*");
         EXPECT_EQ (processor->lastPresetFolder, archive.getFullPathName());
@@ -234,6 +235,7 @@ TEST_F (PresetFileTest, RefusedPresetFilesAlertAndChangeNothing)
         loadFromMenu (file);
         ASSERT_EQ (dialogs.notices.size(), 1);
         EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be loaded\n" + file.getFileName() + ": "));
+        EXPECT_EQ (dialogs.noticeIcons.back(), juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (stateText(), before);
         EXPECT_EQ (processor->lastPresetFolder, pathBefore);
     }

@@ -198,6 +198,52 @@ TEST_F (ScaleArea, MenuChangesReadTheMapOnceAfterTheLastAndReplaceTheLitKeys)
     EXPECT_FALSE (panel.isTimerRunning());
 }
 
+// The root is continuous so that hosts can ramp it; the quantiser plays its
+// whole part, and the menu and the keyboard show that same root.
+TEST_F (ScaleArea, FractionalRootShowsTheRootTheEnginePlays)
+{
+    QelTrivexv2_Scale_NormalScalePanel panel (*processor->valueTreeState, &handler());
+    auto& root = param ("nscale_root");
+    setFromWorker (param ("nscale_scale"), 1.0f);   // Major
+
+    struct Case { float value; const char* shown; int played; };
+    const Case cases[] = {
+        { 0.0f, "C", 0 }, { 0.49f, "C", 0 }, { 0.5f, "C", 0 }, { 0.99f, "C", 0 }, { 1.0f, "C#", 1 },
+        { 3.6f, "D#", 3 }, { 2.999f, "D", 2 }, { 10.99f, "A#", 10 }, { 11.0f, "B", 11 }, { 5.5f, "F", 5 },
+    };
+    for (const auto& c : cases)
+    {
+        setFromWorker (root, c.value);   // as host automation arrives
+        std::set<int> major;
+        for (int v : QelRootScaleBase::scaleRows[1])
+            major.insert ((c.played + v) % 12);
+
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return panel.rootMenu.getText() == c.shown; }, 1000))
+            << c.value << " shows " << panel.rootMenu.getText();
+        const auto map = handler().getPitchClassMap();
+        EXPECT_EQ (std::set<int> (map.begin(), map.end()), major) << c.value << ": the engine plays another root";
+        panel.parseNoteMap (handler().scaleMapToString());
+        panel.handleUpdateNowIfNeeded();
+        EXPECT_EQ (litKeys (panel), major) << c.value;
+    }
+
+    // Choosing an item writes its whole value, which plays and shows that root.
+    for (int item = 0; item < 12; ++item)
+    {
+        panel.rootMenu.setSelectedItemIndex (item, juce::sendNotificationSync);
+        EXPECT_EQ (root.convertFrom0to1 (root.getValue()), (float) item);
+        EXPECT_EQ (panel.rootMenu.getSelectedItemIndex(), item);
+        EXPECT_EQ (handler().getPitchClassMap()[(size_t) item], item) << "the root maps to itself";
+    }
+
+    // The rule itself, and values no item stands for.
+    using P = QelComboBoxAttachment::Position;
+    EXPECT_EQ (QelComboBoxAttachment::positionForValue (3.6f, P::nearest), 4);
+    EXPECT_EQ (QelComboBoxAttachment::positionForValue (3.6f, P::wholePart), 3);
+    EXPECT_EQ (QelComboBoxAttachment::positionForValue (std::nanf (""), P::wholePart), -1);
+    EXPECT_EQ (QelComboBoxAttachment::positionForValue (1.0e30f, P::nearest), 1000000);
+}
+
 TEST_F (ScaleArea, SwitchesWriteOnClickAndFollowHostChangesWithoutEcho)
 {
     QelTrivexv2_Scale_ScalePanelMain area (*processor->valueTreeState, nullptr);

@@ -287,6 +287,7 @@ TEST_F (StepLfoPresetTest, AFailedWriteWarnsKeepsTheOldFileAndCommitsNothing)
     EXPECT_EQ (file.loadFileAsString(), old);
     ASSERT_EQ (dialogs.notices.size(), 1);
     EXPECT_EQ (dialogs.notices[0], "Preset could not be saved\n" + file.getFullPathName() + " [OK]");
+    EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::WarningIcon });
 
     // A chosen folder that does not exist is not created; nothing is committed.
     p.writePresetXml = [] (const juce::XmlElement& e, const juce::File& f) { return e.writeTo (f, {}); };
@@ -530,6 +531,7 @@ TEST_F (StepLfoPresetTest, OpenPresetFolderPassesTheNameAsOneArgumentAndRefusesW
     }
     EXPECT_EQ (dialogs.notices, juce::StringArray ({ "Preset folder not found [OK]", "Preset folder not found [OK]",
                                                      "Preset folder not found [OK]" }));
+    EXPECT_EQ (dialogs.noticeIcons, std::vector (3, juce::MessageBoxIconType::WarningIcon)) << "a warning, as for a failure";
 
     // "Save as..." with no folder to start in says the same.
     p.lastSaveFolder = {};

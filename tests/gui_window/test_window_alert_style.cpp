@@ -1,5 +1,7 @@
 #include "tests/gui/widget_style_test_support.h"
 
+#include "gui/shell/QelUserInteraction.h"
+
 #include <dlfcn.h>
 
 // Alert windows are top-level windows, so these tests need a display. A bare
@@ -123,5 +125,35 @@ TEST_F (AlertStyleWindow, TextMovesRightOnlyBesideAnIcon)
 
         EXPECT_GE (left, offset) << (int) type;
         EXPECT_LT (left, offset + 10) << (int) type;
+    }
+}
+
+// The editor's notices go through its one seam; the framework's side of it
+// opens the alert with the icon each notice asks for.
+TEST_F (AlertStyleWindow, NoticesOpenWithTheIconTheyAskFor)
+{
+    const auto findAlert = []() -> juce::AlertWindow*
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                return w;
+        return nullptr;
+    };
+
+    for (auto icon : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::NoIcon })
+    {
+        QelUserInteraction::get().showNotice (nullptr, "Preset folder not found", "OK", icon);
+        for (int i = 0; i < 100 && findAlert() == nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        auto* alert = findAlert();
+        ASSERT_NE (alert, nullptr) << (int) icon;
+        EXPECT_EQ (alert->getAlertType(), icon);
+        EXPECT_EQ (alert->getNumButtons(), 1);
+
+        alert->exitModalState (0);
+        for (int i = 0; i < 100 && findAlert() != nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (findAlert(), nullptr);
     }
 }

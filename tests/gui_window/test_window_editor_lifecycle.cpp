@@ -263,7 +263,7 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
 TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheSkin)
 {
     Instance a, b;
-    a.processor.windowScaleFactor = 1.5f;
+    a.processor.windowScaleFactor = 1.25f;   // fits the virtual display (1280 wide)
     a.processor.windowMode = true;
     b.processor.windowScaleFactor = 0.75f;
     a.audio.start();
@@ -272,8 +272,8 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     auto& editorA = a.open();
     auto& editorB = b.open();
     runFor (100);
-    EXPECT_EQ (editorA.getBounds().getWidth(), 1320);
-    EXPECT_EQ (editorA.getHeight(), 424);
+    EXPECT_EQ (editorA.getBounds().getWidth(), 1100);
+    EXPECT_EQ (editorA.getHeight(), 353);
     EXPECT_EQ (editorB.getWidth(), 660);
     EXPECT_EQ (editorB.getHeight(), 378);
 
@@ -294,7 +294,7 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
 
     // Each stores its own scale once the resize settles.
     runFor (400);
-    EXPECT_FLOAT_EQ (a.processor.windowScaleFactor, 1.5f);
+    EXPECT_FLOAT_EQ (a.processor.windowScaleFactor, 1.25f);
     EXPECT_FLOAT_EQ (b.processor.windowScaleFactor, 0.75f);
     EXPECT_TRUE (a.processor.windowMode);
     EXPECT_FALSE (b.processor.windowMode);
@@ -487,10 +487,19 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
     }
 }
 
+bool openGLTicked (Editor& editor)
+{
+    const auto menu = editor.buildTopBarPluginMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID == QelMainMenuHandler::cmdUseOpenGL)
+            return it.getItem().isTicked;
+    return false;
+}
+
 // Under a virtual X server OpenGL may or may not come up (software renderer,
 // or no GLX at all). Either way, switching it on and off never crashes, the
-// switch says whether OpenGL really draws the window, and the window goes on
-// drawing.
+// menu's tick and the switch say whether OpenGL really draws the window, and
+// the window goes on drawing.
 TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
 {
     Instance plugin;
@@ -501,25 +510,104 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
-        runFor (300);
+        ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
         EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLRendering());
         EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLAttached());
+        EXPECT_EQ (openGLTicked (editor), editor.isOpenGLRendering());
         if (round == 0)
             std::cout << "[ note     ] OpenGL under this display: " << (plugin.processor.openGlOn ? "on" : "cannot be made") << std::endl;
         editor.repaint();
         runFor (50);
 
-        editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
+        // Ticked, the command switches it off; unticked it is off already.
+        if (openGLTicked (editor))
+            editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
         runFor (50);
         EXPECT_FALSE (plugin.processor.openGlOn);
         EXPECT_FALSE (editor.isOpenGLAttached());
+        EXPECT_FALSE (openGLTicked (editor));
     }
 
-    // An editor opening with the setting on comes up either way too.
+    // An editor opening with the setting on comes up either way too, and its
+    // tick shows what draws.
     plugin.processor.openGlOn = true;
     plugin.close();
     auto& reopened = plugin.open();
     runFor (300);
     EXPECT_GE (stepsLitWithin (reopened, 800), 3);
+    ASSERT_TRUE (waitFor ([&] { return ! reopened.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+    EXPECT_EQ (openGLTicked (reopened), reopened.isOpenGLRendering());
+    EXPECT_EQ (reopened.isOpenGLAttached(), reopened.isOpenGLRendering());
     plugin.close();
+}
+
+// Where no OpenGL context can be made (the run under gui_window.opengl_unavailable),
+// the stored switch stays on but the tick stays off while software draws, and
+// switching it on never holds the message thread while the context fails.
+TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSetting)
+{
+    Instance plugin;
+    plugin.audio.start();
+    plugin.processor.openGlOn = true;
+    auto& editor = plugin.open();
+    ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+
+    if (editor.isOpenGLRendering())
+    {
+        std::cout << "[ note     ] OpenGL works under this display: nothing to check here" << std::endl;
+        EXPECT_TRUE (openGLTicked (editor));
+        return;
+    }
+
+    EXPECT_FALSE (openGLTicked (editor)) << "the tick shows what draws";
+    EXPECT_TRUE (plugin.processor.openGlOn) << "the stored setting stays for a display that has OpenGL";
+    EXPECT_FALSE (editor.isOpenGLAttached());
+    EXPECT_GE (stepsLitWithin (editor, 800), 3) << "software goes on drawing";
+
+    // Unticked, the command tries again. It returns without waiting for the
+    // outcome: the context is still starting (its failure comes later, from
+    // the render thread), or it was refused at once (no pixel format at all).
+    editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
+    EXPECT_TRUE (editor.isOpenGLStarting() || ! editor.isOpenGLAttached());
+    std::cout << "[ note     ] the start was " << (editor.isOpenGLStarting() ? "pending" : "refused at once") << std::endl;
+    ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+    EXPECT_FALSE (openGLTicked (editor));
+    EXPECT_FALSE (editor.isOpenGLAttached());
+    EXPECT_FALSE (plugin.processor.openGlOn) << "a switch the user asked for that failed goes back off";
+    EXPECT_GE (stepsLitWithin (editor, 800), 3);
+}
+
+// A stored scale too big for the display opens the largest window that fits
+// the display's user area (here a display of the test's own); the user may
+// still make it bigger afterwards.
+TEST_F (EditorLifecycle, AStoredScaleTooBigForTheDisplayOpensAWindowThatFits)
+{
+    struct FakeDisplay
+    {
+        Editor::DisplayAreaFinder saved = Editor::displayUserAreaFinder();
+        FakeDisplay() { Editor::displayUserAreaFinder() = [] (juce::Rectangle<int>) { return juce::Rectangle<int> (0, 0, 1600, 1000); }; }
+        ~FakeDisplay() { Editor::displayUserAreaFinder() = saved; }
+    } display;
+
+    struct Case { float stored; bool compact; };
+    for (const auto c : { Case { 8.0f, false }, Case { 8.0f, true }, Case { 2.5f, false }, Case { 1.0f, false } })
+    {
+        SCOPED_TRACE (juce::String (c.stored) + (c.compact ? " compact" : " full"));
+        Instance plugin;
+        plugin.processor.windowScaleFactor = c.stored;
+        plugin.processor.windowMode = c.compact;
+        auto& editor = plugin.open();
+        runFor (50);
+
+        const float fitted = c.stored == 1.0f ? 1.0f : 1600.0f / 880.0f;
+        EXPECT_NEAR ((float) editor.getWidth(), 880.0f * fitted, 1.0f);
+        EXPECT_LE (plugin.window->getWidth(), 1600);
+        EXPECT_LE (plugin.window->getHeight(), 1000);
+        EXPECT_EQ (editor.getHeight(), Editor::heightForScale ((float) editor.getWidth() / 880.0f, c.compact));
+
+        editor.setSize (Editor::widthForScale (2.0f), Editor::heightForScale (2.0f, c.compact));
+        runFor (50);
+        EXPECT_EQ (editor.getWidth(), 1760) << "only the opening is fitted";
+        plugin.close();
+    }
 }
