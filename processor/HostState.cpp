@@ -260,8 +260,11 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
 
     // The path decides which file a later Save overwrites, so a path from
     // outside is taken only when it is a preset archive in the preset folder.
-    if (const auto* path = content.attribute ("lastPresetFolder"))
-        p.acceptLastPresetPath (*path);
+    // A state without one (or with one refused) has no preset file: the
+    // previous path must not survive it, or Save would overwrite that file
+    // with this state.
+    const auto* path = content.attribute ("lastPresetFolder");
+    p.acceptLastPresetPath (path != nullptr ? *path : juce::String());
 
     for (auto& key : p.uiStateKeys)
         state.setProperty (key, wholeNumberAttribute (content, key.toRawUTF8()), nullptr);
