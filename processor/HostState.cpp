@@ -98,41 +98,56 @@ juce::String escapedAttributeText (const juce::String& text)
     return line.substring (6, line.length() - 3);
 }
 
-// The single-line text of the XML that StateXmlFormat::treeToXml makes of a
-// tree, written straight out: building that XML costs a search through the
-// element's attributes for every attribute added, and the snapshot tree holds
-// 48 x 732 of them.
-void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
+// A property value as StateXmlFormat::treeToXml writes it.
+juce::String attributeText (const juce::var& value)
 {
-    const auto type = tree.getType().toString();
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return juce::String ((juce::int64) value);
+    if (value.isDouble())
+        return StateXmlFormat::formatNumber ((double) value);
+    return escapedAttributeText (value.toString());
+}
+
+// One node of a tree in the framework's binary form (type, properties in
+// order with their values, children), written as single-line XML text.
+void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStream& out)
+{
+    const auto type = in.readString();
     out << '<' << type;
 
-    for (int i = 0; i < tree.getNumProperties(); ++i)
+    const int numProperties = in.readCompressedInt();
+    for (int i = 0; i < numProperties && ! in.isExhausted(); ++i)
     {
-        const auto name = tree.getPropertyName (i);
-        const auto& value = tree.getProperty (name);
-        juce::String text;
-
-        if (value.isInt() || value.isInt64() || value.isBool())
-            text = juce::String ((juce::int64) value);
-        else if (value.isDouble())
-            text = StateXmlFormat::formatNumber ((double) value);
-        else
-            text = escapedAttributeText (value.toString());
-
-        out << ' ' << name.toString() << "=\"" << text << '"';
+        const auto name = in.readString();
+        const auto value = juce::var::readFromStream (in);
+        out << ' ' << name << "=\"" << attributeText (value) << '"';
     }
 
-    if (tree.getNumChildren() == 0)
+    const int numChildren = in.readCompressedInt();
+    if (numChildren <= 0)
     {
         out << "/>";
         return;
     }
 
     out << '>';
-    for (const auto& child : tree)
-        writeTreeText (child, out);
+    for (int i = 0; i < numChildren && ! in.isExhausted(); ++i)
+        writeStreamedTreeText (in, out);
     out << "</" << type << '>';
+}
+
+// The single-line text of the XML that StateXmlFormat::treeToXml makes of a
+// tree, written straight out: building that XML costs a search through the
+// element's attributes for every attribute added, and asking the tree for each
+// value by name searches its properties every time; the snapshot tree holds
+// 48 x 732 of them. The framework's binary form lists each node's properties
+// in order with their values, so reading them from it is linear.
+void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
+{
+    juce::MemoryOutputStream binary;
+    tree.writeToStream (binary);
+    juce::MemoryInputStream in (binary.getData(), binary.getDataSize(), false);
+    writeStreamedTreeText (in, out);
 }
 } // namespace
 

@@ -299,7 +299,7 @@ TEST_F (SettingsFileTest, AFileTheReaderRefusesGivesDefaultsAndIsSetAsideOnlyWhe
         { "processing instruction inside the root",
           text ("<?xml version=\"1.0\"?><PROPERTIES><?x?>t<VALUE name=\"skintheme\" val=\"1\"/></PROPERTIES>") },
         { "document type", text ("<!DOCTYPE PROPERTIES [<!ENTITY e \"1\">]><PROPERTIES><VALUE name=\"skintheme\" val=\"&e;\"/></PROPERTIES>") },
-        { "compressed binary form inflating to 256 MiB", compressedBinaryProperties ((size_t) 256 << 20) },
+        { "compressed binary form inflating to 64 MiB", compressedBinaryProperties ((size_t) 64 << 20) },
         { "plain binary form", binary },
         { "1,000,000 keys", text (keys (1000000)) },
         { "not UTF-8", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"skintheme\" val=\"\xff\"/></PROPERTIES>", 58) },

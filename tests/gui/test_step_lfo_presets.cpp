@@ -209,10 +209,10 @@ TEST_F (StepLfoPresetTest, APresetFileStartingWithAByteOrderMarkLoads)
 
     wendra().createDirectory();
     const auto file = wendra().getChildFile ("bom.qelwendra");
-    ASSERT_TRUE (file.replaceWithText (dialogs.clipboard, false, true, nullptr));
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (file.loadFileAsData (bytes));
-    ASSERT_EQ ((int) bytes[0], (int) (char) 0xef);
+    juce::MemoryOutputStream bytes;
+    bytes.write ("\xef\xbb\xbf", 3);
+    bytes << dialogs.clipboard;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
 
     scramble (0, random);
     p.buildPresetMenu();
