@@ -11,6 +11,7 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -108,17 +109,28 @@ juce::String attributeText (const juce::var& value)
     return escapedAttributeText (value.toString());
 }
 
+// A zero-terminated UTF-8 string of the binary form, read in one step (the
+// stream's own readString goes byte by byte).
+juce::String readStreamedString (juce::MemoryInputStream& in)
+{
+    const auto position = (size_t) in.getPosition();
+    const auto* start = static_cast<const char*> (in.getData()) + position;
+    const auto length = ::strnlen (start, in.getDataSize() - position);
+    in.setPosition ((juce::int64) (position + length + 1));
+    return juce::String::fromUTF8 (start, (int) length);
+}
+
 // One node of a tree in the framework's binary form (type, properties in
 // order with their values, children), written as single-line XML text.
 void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStream& out)
 {
-    const auto type = in.readString();
+    const auto type = readStreamedString (in);
     out << '<' << type;
 
     const int numProperties = in.readCompressedInt();
     for (int i = 0; i < numProperties && ! in.isExhausted(); ++i)
     {
-        const auto name = in.readString();
+        const auto name = readStreamedString (in);
         const auto value = juce::var::readFromStream (in);
         out << ' ' << name << "=\"" << attributeText (value) << '"';
     }
@@ -144,7 +156,7 @@ void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStrea
 // in order with their values, so reading them from it is linear.
 void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
 {
-    juce::MemoryOutputStream binary;
+    juce::MemoryOutputStream binary (1 << 20);
     tree.writeToStream (binary);
     juce::MemoryInputStream in (binary.getData(), binary.getDataSize(), false);
     writeStreamedTreeText (in, out);
@@ -175,7 +187,8 @@ void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData
 {
     // The same block as StateXmlFormat::writeHostBlock (getStateXml()) gives,
     // with the snapshot tree written as text directly (see writeTreeText).
-    juce::MemoryOutputStream text;
+    // A whole state is about 1.5 MB.
+    juce::MemoryOutputStream text (2 << 20);
 
     {
         const juce::ScopedLock lock (parameterTableLock);
