@@ -298,6 +298,8 @@ TEST_F (SettingsFileTest, AFileTheReaderRefusesGivesDefaultsAndIsSetAsideOnlyWhe
         { "nested 200,000 deep", text (nested) },
         { "processing instruction inside the root",
           text ("<?xml version=\"1.0\"?><PROPERTIES><?x?>t<VALUE name=\"skintheme\" val=\"1\"/></PROPERTIES>") },
+        { "processing instruction behind junk after an attribute",
+          text ("<PROPERTIES><VALUE name=\"skintheme\" val=\"1\"0 x=\"<?x?>\"/></PROPERTIES>") },
         { "document type", text ("<!DOCTYPE PROPERTIES [<!ENTITY e \"1\">]><PROPERTIES><VALUE name=\"skintheme\" val=\"&e;\"/></PROPERTIES>") },
         { "compressed binary form inflating to 64 MiB", compressedBinaryProperties ((size_t) 64 << 20) },
         { "plain binary form", binary },
