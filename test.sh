@@ -85,12 +85,14 @@ run_fuzz()
     local work_root=build-fuzz/fuzz-work
     local status=0 target passed=0 failed=0
 
-    for target in host_state state_xml state_reader midi_input; do
+    for target in host_state state_xml state_reader midi_input settings_file preset_archive step_lfo_text; do
         local binary="build-fuzz/tests/fuzz/qel_fuzz_$target"
         local work="$work_root/$target"
         local options=()
         case "$target" in
-            host_state|state_xml|state_reader) options+=(-dict=tests/fuzz/state.dict) ;;
+            host_state|state_xml|state_reader|preset_archive) options+=(-dict=tests/fuzz/state.dict) ;;
+            settings_file) options+=(-dict=tests/fuzz/settings.dict -max_len=65536) ;;
+            step_lfo_text) options+=(-dict=tests/fuzz/step_lfo.dict) ;;
             midi_input) options+=(-max_len=2048) ;;
         esac
         mkdir -p "$work/corpus" "$work/crashes"

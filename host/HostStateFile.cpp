@@ -1,37 +1,14 @@
 #include "host/HostStateFile.h"
+#include "processor/BoundedFileReader.h"
+#include "processor/StateXmlFormat.h"
+
 #include <cstring>
 
 namespace
 {
-    // JUCE's XML parser recurses once per element level; a pathological file
-    // must be refused before it can exhaust the stack.
-    constexpr int maxXmlDepth = 1000;
-
-    int roughXmlDepth (const juce::String& text)
-    {
-        int depth = 0, maxDepth = 0;
-        auto p = text.getCharPointer();
-        juce::juce_wchar previous = 0;
-
-        for (auto c = p.getAndAdvance(); c != 0; previous = c, c = p.getAndAdvance())
-        {
-            if (c == '<')
-            {
-                const auto next = *p;
-
-                if (next == '/')
-                    --depth;
-                else if (next != '!' && next != '?')
-                    maxDepth = std::max (maxDepth, ++depth);
-            }
-            else if (c == '>' && previous == '/')
-            {
-                --depth;
-            }
-        }
-
-        return maxDepth;
-    }
+    // A real state is well under 1 MiB; the file is refused before it is read
+    // when it is larger than any state the plug-in takes.
+    constexpr juce::int64 maxStateFileBytes = 16 * 1024 * 1024 + 9;
 }
 
 namespace hoststate
@@ -76,18 +53,15 @@ namespace hoststate
     {
         const auto name = "--state '" + file.getFullPathName() + "': ";
 
-        if (! file.existsAsFile())
-        {
-            error = name + (file.isDirectory() ? "is a directory" : "no such file");
-            return std::nullopt;
-        }
-
         juce::MemoryBlock bytes;
 
-        if (! file.loadFileAsData (bytes))
+        switch (BoundedFileReader::read (file, maxStateFileBytes, bytes))
         {
-            error = name + "cannot be read";
-            return std::nullopt;
+            case BoundedFileReader::Outcome::ok:          break;
+            case BoundedFileReader::Outcome::missing:     error = name + "no such file"; return std::nullopt;
+            case BoundedFileReader::Outcome::notAFile:    error = name + (file.isDirectory() ? "is a directory" : "not a regular file"); return std::nullopt;
+            case BoundedFileReader::Outcome::tooLarge:    error = name + "the file is too large for a state"; return std::nullopt;
+            case BoundedFileReader::Outcome::unreadable:  error = name + "cannot be read"; return std::nullopt;
         }
 
         if (bytes.isEmpty())
@@ -127,21 +101,13 @@ namespace hoststate
                 text = text.substring (1);
         }
 
-        if (roughXmlDepth (text) > maxXmlDepth)
+        // The plug-in's own guarded reader: no document type, bounded nesting,
+        // no processing instruction inside the root, nothing cut short.
+        const auto xml = StateXmlFormat::parseDocument (text);
+
+        if (xml == nullptr)
         {
-            error = name + "the XML is nested too deeply";
-            return std::nullopt;
-        }
-
-        juce::XmlDocument document (text);
-        const auto xml = document.getDocumentElement();
-
-        // JUCE's parser accepts some truncated documents; a state file must at least end its root element.
-        const auto why = document.getLastParseError();
-
-        if (xml == nullptr || why.isNotEmpty() || ! text.trimEnd().endsWithChar ('>'))
-        {
-            error = name + "malformed XML" + (why.isNotEmpty() ? " (" + why.upToFirstOccurrenceOf ("\n", false, false) + ")" : juce::String());
+            error = name + "malformed XML, or XML the plug-in refuses";
             return std::nullopt;
         }
 

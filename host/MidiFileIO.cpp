@@ -1,4 +1,5 @@
 #include "host/MidiFileIO.h"
+#include "processor/BoundedFileReader.h"
 
 #include <array>
 #include <cmath>
@@ -10,20 +11,21 @@ namespace midifileio
     {
         const auto name = "--midi-in '" + file.getFullPathName() + "': ";
 
-        if (! file.existsAsFile())
+        // Only a regular file, its size checked first: a pipe would block the
+        // tool for ever.
+        constexpr juce::int64 maxMidiFileBytes = 64 * 1024 * 1024;
+        juce::MemoryBlock bytes;
+
+        switch (BoundedFileReader::read (file, maxMidiFileBytes, bytes))
         {
-            error = name + (file.isDirectory() ? "is a directory" : "no such file");
-            return std::nullopt;
+            case BoundedFileReader::Outcome::ok:          break;
+            case BoundedFileReader::Outcome::missing:     error = name + "no such file"; return std::nullopt;
+            case BoundedFileReader::Outcome::notAFile:    error = name + (file.isDirectory() ? "is a directory" : "not a regular file"); return std::nullopt;
+            case BoundedFileReader::Outcome::tooLarge:    error = name + "the file is too large"; return std::nullopt;
+            case BoundedFileReader::Outcome::unreadable:  error = name + "cannot be read"; return std::nullopt;
         }
 
-        juce::FileInputStream stream (file);
-
-        if (! stream.openedOk())
-        {
-            error = name + "cannot be read";
-            return std::nullopt;
-        }
-
+        juce::MemoryInputStream stream (bytes, false);
         juce::MidiFile midiFile;
 
         if (! midiFile.readFrom (stream, false))

@@ -11,6 +11,7 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -98,41 +99,67 @@ juce::String escapedAttributeText (const juce::String& text)
     return line.substring (6, line.length() - 3);
 }
 
-// The single-line text of the XML that StateXmlFormat::treeToXml makes of a
-// tree, written straight out: building that XML costs a search through the
-// element's attributes for every attribute added, and the snapshot tree holds
-// 48 x 732 of them.
-void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
+// A property value as StateXmlFormat::treeToXml writes it.
+juce::String attributeText (const juce::var& value)
 {
-    const auto type = tree.getType().toString();
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return juce::String ((juce::int64) value);
+    if (value.isDouble())
+        return StateXmlFormat::formatNumber ((double) value);
+    return escapedAttributeText (value.toString());
+}
+
+// A zero-terminated UTF-8 string of the binary form, read in one step (the
+// stream's own readString goes byte by byte).
+juce::String readStreamedString (juce::MemoryInputStream& in)
+{
+    const auto position = (size_t) in.getPosition();
+    const auto* start = static_cast<const char*> (in.getData()) + position;
+    const auto length = ::strnlen (start, in.getDataSize() - position);
+    in.setPosition ((juce::int64) (position + length + 1));
+    return juce::String::fromUTF8 (start, (int) length);
+}
+
+// One node of a tree in the framework's binary form (type, properties in
+// order with their values, children), written as single-line XML text.
+void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStream& out)
+{
+    const auto type = readStreamedString (in);
     out << '<' << type;
 
-    for (int i = 0; i < tree.getNumProperties(); ++i)
+    const int numProperties = in.readCompressedInt();
+    for (int i = 0; i < numProperties && ! in.isExhausted(); ++i)
     {
-        const auto name = tree.getPropertyName (i);
-        const auto& value = tree.getProperty (name);
-        juce::String text;
-
-        if (value.isInt() || value.isInt64() || value.isBool())
-            text = juce::String ((juce::int64) value);
-        else if (value.isDouble())
-            text = StateXmlFormat::formatNumber ((double) value);
-        else
-            text = escapedAttributeText (value.toString());
-
-        out << ' ' << name.toString() << "=\"" << text << '"';
+        const auto name = readStreamedString (in);
+        const auto value = juce::var::readFromStream (in);
+        out << ' ' << name << "=\"" << attributeText (value) << '"';
     }
 
-    if (tree.getNumChildren() == 0)
+    const int numChildren = in.readCompressedInt();
+    if (numChildren <= 0)
     {
         out << "/>";
         return;
     }
 
     out << '>';
-    for (const auto& child : tree)
-        writeTreeText (child, out);
+    for (int i = 0; i < numChildren && ! in.isExhausted(); ++i)
+        writeStreamedTreeText (in, out);
     out << "</" << type << '>';
+}
+
+// The single-line text of the XML that StateXmlFormat::treeToXml makes of a
+// tree, written straight out: building that XML costs a search through the
+// element's attributes for every attribute added, and asking the tree for each
+// value by name searches its properties every time; the snapshot tree holds
+// 48 x 732 of them. The framework's binary form lists each node's properties
+// in order with their values, so reading them from it is linear.
+void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
+{
+    juce::MemoryOutputStream binary (1 << 20);
+    tree.writeToStream (binary);
+    juce::MemoryInputStream in (binary.getData(), binary.getDataSize(), false);
+    writeStreamedTreeText (in, out);
 }
 } // namespace
 
@@ -160,7 +187,8 @@ void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData
 {
     // The same block as StateXmlFormat::writeHostBlock (getStateXml()) gives,
     // with the snapshot tree written as text directly (see writeTreeText).
-    juce::MemoryOutputStream text;
+    // A whole state is about 1.5 MB.
+    juce::MemoryOutputStream text (2 << 20);
 
     {
         const juce::ScopedLock lock (parameterTableLock);
@@ -260,8 +288,11 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
 
     // The path decides which file a later Save overwrites, so a path from
     // outside is taken only when it is a preset archive in the preset folder.
-    if (const auto* path = content.attribute ("lastPresetFolder"))
-        p.acceptLastPresetPath (*path);
+    // A state without one (or with one refused) has no preset file: the
+    // previous path must not survive it, or Save would overwrite that file
+    // with this state.
+    const auto* path = content.attribute ("lastPresetFolder");
+    p.acceptLastPresetPath (path != nullptr ? *path : juce::String());
 
     for (auto& key : p.uiStateKeys)
         state.setProperty (key, wholeNumberAttribute (content, key.toRawUTF8()), nullptr);

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ScopedMessageThreadHold.h"
+#include "processor/StandaloneCloseRequest.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
@@ -76,6 +77,9 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
     keyboardState.addListener (this);
 
     pump.startTimer (pumpIntervalMs);
+
+    if (wrapperType == wrapperType_Standalone)
+        StandaloneCloseRequest::installIfStandalone();
 }
 
 void Qeltrivexv2AudioProcessor::createParameters()

@@ -1,6 +1,7 @@
 #include "processor/PluginSettingState.h"
 #include "processor/ParameterTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -31,13 +32,13 @@ bool isWholeNumberText (const juce::String& text)
 
 // The reading helpers give the default for a missing key and for text that is
 // not of the key's form, so a damaged file cannot push nonsense into the editor.
-int readInt (const juce::PropertiesFile& file, const char* key, int fallback)
+int readInt (const SettingsFile& file, const char* key, int fallback)
 {
     const auto text = file.getValue (key);
     return isWholeNumberText (text) ? text.trim().getIntValue() : fallback;
 }
 
-double readReal (const juce::PropertiesFile& file, const char* key, double fallback)
+double readReal (const SettingsFile& file, const char* key, double fallback)
 {
     const auto text = file.getValue (key).trim();
     if (text.isEmpty() || text.length() > 64 || ! text.containsOnly ("0123456789.-+eE")
@@ -48,7 +49,7 @@ double readReal (const juce::PropertiesFile& file, const char* key, double fallb
     return std::isfinite (value) ? value : fallback;
 }
 
-bool readBool (const juce::PropertiesFile& file, const char* key, bool fallback)
+bool readBool (const SettingsFile& file, const char* key, bool fallback)
 {
     const auto text = file.getValue (key).trim();
     if (text == "1" || text.equalsIgnoreCase ("true"))
@@ -58,7 +59,7 @@ bool readBool (const juce::PropertiesFile& file, const char* key, bool fallback)
     return fallback;
 }
 
-juce::String readColour (const juce::PropertiesFile& file, const char* key, const char* fallback)
+juce::String readColour (const SettingsFile& file, const char* key, const char* fallback)
 {
     const auto text = file.getValue (key).trim();
     if (text.isEmpty() || text.length() > 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
@@ -66,7 +67,7 @@ juce::String readColour (const juce::PropertiesFile& file, const char* key, cons
     return text;
 }
 
-juce::String readFolder (const juce::PropertiesFile& file, const char* key, const juce::String& fallback)
+juce::String readFolder (const SettingsFile& file, const char* key, const juce::String& fallback)
 {
     const auto text = file.getValue (key);
     return juce::File::isAbsolutePath (text) ? text : fallback;
@@ -117,25 +118,12 @@ juce::File PluginSettingState::defaultStepLfoPresetFolder()
     return xdgBaseDirectory ("XDG_DATA_HOME", ".local/share").getChildFile ("Audio/Presets/Qelwerk/QEL-Wendra");
 }
 
-juce::PropertiesFile* PluginSettingState::openSettingsFile()
+SettingsFile* PluginSettingState::openSettingsFile()
 {
     if (settingsFile == nullptr)
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "QEL-Trivexv2";
-        options.filenameSuffix = "ini";
-        options.folderName = "Qelwerk";
-        options.osxLibrarySubFolder = "Application Support";
-        options.commonToAllUsers = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.doNotSave = false;
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr;
-
-        // The framework's own default location on Linux is not the XDG one,
-        // so the file is named explicitly.
-        settingsFile = std::make_unique<juce::PropertiesFile> (settingsFileLocation(), options);
+        settingsFile = std::make_unique<SettingsFile> (settingsFileLocation());
+        settingsFile->reload();
     }
 
     return settingsFile.get();
@@ -230,9 +218,18 @@ void PluginSettingState::saveGlobalSettings()
     // read or wrote it goes in, so an instance never writes back another's
     // newer skin, size, colours or learnt controllers. Keys the file lacks are
     // written in full.
-    file->reload();
+    const bool refused = file->reload() == SettingsFile::ReadOutcome::refused;
+    const auto texts = settingTexts();
 
-    for (const auto& [key, text] : settingTexts())
+    // A file the reader refuses is left as it is until the user changes a
+    // setting; then it is moved aside and a good one written.
+    if (refused && std::all_of (texts.begin(), texts.end(), [this] (const auto& entry) {
+            const auto known = savedTexts.find (entry.first);
+            return known != savedTexts.end() && known->second == entry.second;
+        }))
+        return;
+
+    for (const auto& [key, text] : texts)
     {
         const auto known = savedTexts.find (key);
         const bool changedHere = known == savedTexts.end() || known->second != text;
@@ -243,14 +240,17 @@ void PluginSettingState::saveGlobalSettings()
         savedTexts[key] = text;
     }
 
-    // The framework writes a temporary file and renames it over the old one,
-    // so a failed save leaves the old file whole.
+    // Written to a temporary file renamed over the old one, so a failed save
+    // leaves the old file whole.
     file->save();
 }
 
 bool PluginSettingState::acceptLastPresetPath (const juce::String& path)
 {
     namespace fs = std::filesystem;
+
+    // Whatever is refused leaves no path: Save then asks for a file name.
+    lastPresetFolder = {};
 
     const auto folderText = presetFolderValue.toString();
     if (! juce::File::isAbsolutePath (path) || ! juce::File::isAbsolutePath (folderText))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/QelMidiLearnHandler.h"
+#include "processor/SettingsFile.h"
 #include <map>
 #include <vector>
 
@@ -8,7 +9,7 @@
 // the few host-state members that are not parameters.
 //
 // The file is $XDG_CONFIG_HOME/Qelwerk/QEL-Trivexv2.ini (the framework's
-// properties XML); the preset folders default to
+// properties XML, read and written by SettingsFile); the preset folders default to
 // $XDG_DATA_HOME/Audio/Presets/Qelwerk/QEL-Trivexv2 and .../QEL-Wendra.
 class PluginSettingState : public QelMidiLearnHandler
 {
@@ -17,10 +18,12 @@ public:
     ~PluginSettingState() override;
 
     // Reads the settings file into the members; whatever is missing or cannot
-    // be read keeps its default. Called once, while the processor is built.
+    // be read keeps its default, and a file the reader refuses gives the
+    // defaults for this run. Called once, while the processor is built.
     void loadGlobalSettings();
     // Saves the file at once (temporary file + rename), writing the keys this
     // instance changed since it read the file, and any key the file lacks.
+    // A refused file is not touched unless a setting changed here.
     // Message thread.
     void saveGlobalSettings();
 
@@ -32,7 +35,8 @@ public:
     // A preset path that came from outside (host project, clipboard, preset
     // file) decides later which file a Save overwrites: it is taken only when
     // it names an existing ".zip" file inside the user preset folder. Returns
-    // whether it was taken; otherwise the current path stays.
+    // whether it was taken; otherwise the path is emptied (an empty path
+    // included), so the next Save asks for a file name.
     bool acceptLastPresetPath (const juce::String& path);
 
     static constexpr int defaultWidth = 838, defaultHeight = 497;
@@ -40,7 +44,7 @@ public:
     static const std::array<const char*, 5> colourKeys;
     static const std::array<const char*, 5> defaultColours;
 
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<SettingsFile> settingsFile;
     bool openGlOn = false;
     int skinTheme = 0;
     juce::String lastPresetFolder;       // full path of the preset file last loaded or saved
@@ -60,7 +64,7 @@ public:
     int midiChannel = 1;
 
 private:
-    juce::PropertiesFile* openSettingsFile();
+    SettingsFile* openSettingsFile();
 
     // Every key with its text as the file holds it.
     std::vector<std::pair<juce::String, juce::String>> settingTexts() const;

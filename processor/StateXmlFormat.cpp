@@ -133,6 +133,21 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
     int depth = 0;
     bool rootOpened = false;
 
+    // The framework's parser loops for ever on a processing instruction
+    // followed by text inside an element. Where it and the scan below part
+    // ways on where a tag ends (junk after an attribute value), one inside
+    // what the scan takes for a quoted value reaches the parser as content:
+    // none may come anywhere after the first start tag.
+    for (size_t i = 0; i + 1 < n; ++i)
+    {
+        if (s[i] == '<' && s[i + 1] != '?' && s[i + 1] != '!')
+        {
+            if (s.find ("<?", i) != std::string::npos)
+                return false;
+            break;
+        }
+    }
+
     // Position after the terminator, or npos when it never comes.
     auto skipPast = [&] (size_t from, const char* terminator) -> size_t {
         const auto pos = s.find (terminator, from);

@@ -589,6 +589,19 @@ bool readText (std::string_view text, StateContent& content)
     if (! isStrictUtf8 (text))
         return false;
 
+    // What the guarded parse refuses is declined here too: no processing
+    // instruction anywhere after the first start tag (not even where a quoted
+    // value would hold it).
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+    {
+        if (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!')
+        {
+            if (text.find ("<?", i) != std::string_view::npos)
+                return false;
+            break;
+        }
+    }
+
     ContentBuilder builder (content);
     return TextParser (text).parse (builder);
 }

@@ -4,6 +4,9 @@
 #include "processor/ParameterTables.h"
 #include "processor/StateXmlFormat.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The render tool's --state and --save-state, run as the user runs it.
 
 namespace
@@ -55,6 +58,67 @@ TEST_F (RenderToolState, AStateThePlugInRefusesIsBadInput)
         EXPECT_TRUE (lines[0].contains (state.getFileName())) << lines[0];
         EXPECT_FALSE (out.exists());
         EXPECT_FALSE (saved.exists());
+    }
+}
+
+// What the framework's parser loops on or recurses through without end, and
+// files that are no files: each is refused at once, as text and as a framed
+// block, with one line and exit status 2.
+TEST_F (RenderToolState, StateFilesTheGuardedReaderRefusesEndAtOnce)
+{
+    const juce::String nested = "<QELTRIVEXV2>" + juce::String::repeatedString ("<a>", 200000)
+                                + juce::String::repeatedString ("</a>", 200000) + "</QELTRIVEXV2>";
+
+    struct Case { juce::String what; std::function<juce::File()> make; };
+    std::vector<Case> cases;
+    for (const auto& [what, text] : { std::pair<const char*, juce::String> { "pi", "<QELTRIVEXV2><?x?>t</QELTRIVEXV2>" },
+                                      { "nested", nested },
+                                      { "unclosed", "<QELTRIVEXV2 presetName=\"x\"><snapshots>" } })
+    {
+        cases.push_back ({ juce::String (what) + ".xml", [this, what = juce::String (what), text = text] {
+                               const auto f = dir.getChildFile (what + ".xml");
+                               f.replaceWithText (text);
+                               return f; } });
+        cases.push_back ({ juce::String (what) + ".bin", [this, what = juce::String (what), text = text] {
+                               const auto f = dir.getChildFile (what + ".bin");
+                               const auto block = hoststate::frameText (text);
+                               f.replaceWithData (block.getData(), block.getSize());
+                               return f; } });
+    }
+    cases.push_back ({ "pipe", [this] {
+                           const auto f = dir.getChildFile ("pipe.xml");
+                           ::mkfifo (f.getFullPathName().toRawUTF8(), 0600);
+                           return f; } });
+    cases.push_back ({ "oversized", [this] {
+                           // Sparse: no disk space is used.
+                           const auto f = dir.getChildFile ("huge.xml");
+                           f.replaceWithText ("<QELTRIVEXV2/>");
+                           ::truncate (f.getFullPathName().toRawUTF8(), (off_t) 64 << 20);
+                           return f; } });
+
+    const auto out = dir.getChildFile ("out.mid");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto state = c.make();
+
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { QEL_RENDER_TOOL, "--bars", "1", "--out", out.getFullPathName(),
+                                                        "--state", state.getFullPathName() },
+                                    juce::ChildProcess::wantStdErr));
+        const auto output = process.readAllProcessOutput();
+        if (! process.waitForProcessToFinish (30000))
+        {
+            process.kill();
+            FAIL() << "the tool did not end";
+        }
+
+        EXPECT_EQ ((int) process.getExitCode(), 2);
+        auto lines = juce::StringArray::fromLines (output);
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 1) << output;
+        EXPECT_TRUE (lines[0].startsWith ("qel-trivexv2-render: --state '")) << lines[0];
+        EXPECT_FALSE (out.exists());
     }
 }
 

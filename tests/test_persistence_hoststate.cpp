@@ -446,8 +446,11 @@ TEST_F (HostStateTest, APresetPathFromTheStateIsCheckedBeforeItIsKept)
     for (const juce::String& path : { juce::String ("/etc/passwd"), folders.root.getChildFile ("x.zip").getFullPathName(),
                                       juce::String() })
     {
+        // Refused (or none): no path is left, so Save cannot overwrite the
+        // previous preset with this state.
+        p.lastPresetFolder = archive.getFullPathName();
         restoreText (p, "<QELTRIVEXV2 lastPresetFolder=\"" + path + "\"/>");
-        EXPECT_EQ (p.lastPresetFolder, archive.getFullPathName()) << path;
+        EXPECT_TRUE (p.lastPresetFolder.isEmpty()) << path;
     }
 
     const auto other = folders.presetFolder().getChildFile ("Pad.zip");

@@ -1,4 +1,7 @@
 #include "support/PersistenceSupport.h"
+#include "processor/BoundedFileReader.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -208,7 +211,7 @@ TEST_F (SettingsFileTest, ADamagedFileGivesDefaultsForWhatItCannotRead)
     EXPECT_EQ (s.parameterIndexForController (3), paramIndex ("seqrow1_seqspd"));
 }
 
-TEST_F (SettingsFileTest, APresetPathFromOutsideIsTakenOnlyForAnArchiveInThePresetFolder)
+TEST_F (SettingsFileTest, APresetPathFromOutsideIsTakenOnlyForAnArchiveInThePresetFolderAndARefusedOneLeavesNone)
 {
     PluginSettingState s;
     s.loadGlobalSettings();
@@ -232,7 +235,146 @@ TEST_F (SettingsFileTest, APresetPathFromOutsideIsTakenOnlyForAnArchiveInThePres
                                      juce::String ("sub/Bass.zip"),
                                      juce::String() })
     {
+        ASSERT_TRUE (s.acceptLastPresetPath (good.getFullPathName()));
         EXPECT_FALSE (s.acceptLastPresetPath (bad)) << bad;
-        EXPECT_EQ (s.lastPresetFolder, good.getFullPathName());
+        EXPECT_TRUE (s.lastPresetFolder.isEmpty()) << bad;
     }
+}
+
+namespace
+{
+// The framework's compressed binary properties: "CPRP", then a zlib stream of
+// the key count and the keys and values. One value of `inflated` bytes.
+juce::MemoryBlock compressedBinaryProperties (size_t inflated)
+{
+    juce::MemoryOutputStream file;
+    file.writeInt ((int) juce::ByteOrder::littleEndianInt ("CPRP"));
+    {
+        juce::GZIPCompressorOutputStream zip (file, 1);
+        zip.writeInt (1);
+        zip.writeString ("skintheme");
+        const std::vector<char> zeros (1 << 20, 'a');
+        for (size_t done = 0; done < inflated; done += zeros.size())
+            zip.write (zeros.data(), zeros.size());
+        zip.writeByte (0);
+    }
+    return file.getMemoryBlock();
+}
+
+juce::String keys (int count)
+{
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\"?>\n<PROPERTIES>\n";
+    for (int i = 0; i < count; ++i)
+        text << "  <VALUE name=\"k" << i << "\" val=\"v\"/>\n";
+    text << "  <VALUE name=\"skintheme\" val=\"1\"/>\n</PROPERTIES>\n";
+    return text.toString();
+}
+} // namespace
+
+// Files the framework's own reader crashes on, hangs on, inflates without
+// bound or reads in quadratic time: each gives the defaults at once and stays
+// as it was, until a setting changes; then it is moved aside, beside the new
+// file, never destroyed.
+TEST_F (SettingsFileTest, AFileTheReaderRefusesGivesDefaultsAndIsSetAsideOnlyWhenASettingChanges)
+{
+    juce::String nested ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"skintheme\" val=\"1\">");
+    nested << juce::String::repeatedString ("<a>", 200000) << juce::String::repeatedString ("</a>", 200000)
+           << "</VALUE></PROPERTIES>";
+
+    juce::MemoryBlock binary;
+    {
+        juce::MemoryOutputStream out (binary, false);
+        out.writeInt ((int) juce::ByteOrder::littleEndianInt ("PROP"));
+        out.writeInt (1);
+        out.writeString ("skintheme");
+        out.writeString ("1");
+    }
+
+    auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    const std::vector<Case> cases {
+        { "nested 200,000 deep", text (nested) },
+        { "processing instruction inside the root",
+          text ("<?xml version=\"1.0\"?><PROPERTIES><?x?>t<VALUE name=\"skintheme\" val=\"1\"/></PROPERTIES>") },
+        { "processing instruction behind junk after an attribute",
+          text ("<PROPERTIES><VALUE name=\"skintheme\" val=\"1\"0 x=\"<?x?>\"/></PROPERTIES>") },
+        { "document type", text ("<!DOCTYPE PROPERTIES [<!ENTITY e \"1\">]><PROPERTIES><VALUE name=\"skintheme\" val=\"&e;\"/></PROPERTIES>") },
+        { "compressed binary form inflating to 64 MiB", compressedBinaryProperties ((size_t) 64 << 20) },
+        { "plain binary form", binary },
+        { "1,000,000 keys", text (keys (1000000)) },
+        { "not UTF-8", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"skintheme\" val=\"\xff\"/></PROPERTIES>", 58) },
+    };
+
+    const auto file = folders.settingsFile();
+    const auto aside = file.getSiblingFile ("QEL-Trivexv2.ini.bad");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        {
+            PluginSettingState s;
+            s.loadGlobalSettings();
+            expectDefaults (s, folders);
+
+            // Nothing changed: the file stays as it was.
+            s.saveGlobalSettings();
+            juce::MemoryBlock now;
+            ASSERT_TRUE (file.loadFileAsData (now));
+            EXPECT_TRUE (now == c.bytes);
+            EXPECT_FALSE (aside.exists());
+
+            // A change: the old file goes aside whole, a good one takes its place.
+            s.skinTheme = 1;
+            s.saveGlobalSettings();
+        }
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_TRUE (kept == c.bytes);
+        EXPECT_EQ (readEntries().at ("skintheme"), "1");
+        EXPECT_EQ (readEntries().size(), 13u + 128u);
+
+        PluginSettingState again;
+        again.loadGlobalSettings();
+        EXPECT_EQ (again.skinTheme, 1);
+
+        ASSERT_TRUE (aside.deleteFile());
+    }
+}
+
+TEST_F (SettingsFileTest, APipeOrFolderInPlaceOfTheFileGivesDefaultsWithoutBlocking)
+{
+    const auto file = folders.settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    PluginSettingState s;
+    s.loadGlobalSettings();
+    expectDefaults (s, folders);
+    s.saveGlobalSettings();
+    EXPECT_FALSE (BoundedFileReader::isRegularFile (file)) << "left as it was";
+}
+
+// Many keys load in linear time; the known ones are read among them and the
+// others kept on save.
+TEST_F (SettingsFileTest, ManyUnknownKeysLoadAndAreKeptOnSave)
+{
+    writeSettings (keys (25000));
+    ASSERT_LT (folders.settingsFile().getSize(), SettingsFile::maxBytes);
+
+    PluginSettingState s;
+    s.loadGlobalSettings();
+    EXPECT_EQ (s.skinTheme, 1);
+
+    s.windowWidth = 1000;
+    s.saveGlobalSettings();
+    const auto entries = readEntries();
+    EXPECT_EQ (entries.size(), 25000u + 13u + 128u);
+    EXPECT_EQ (entries.at ("k24999"), "v");
+    EXPECT_EQ (entries.at ("window_width"), "1000");
 }

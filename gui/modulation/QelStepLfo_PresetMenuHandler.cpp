@@ -2,10 +2,10 @@
 #include "gui/shell/QelFolderOpener.h"
 #include "gui/shell/QelPresetFiles.h"
 #include "gui/shell/QelUserInteraction.h"
+#include "processor/BoundedFileReader.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
 
-#include <filesystem>
 
 namespace
 {
@@ -168,7 +168,9 @@ std::optional<QelStepLfo_PresetMenuHandler::PresetContent> QelStepLfo_PresetMenu
     if (text.getNumBytesAsUTF8() > (size_t) maxPresetBytes)
         return std::nullopt;
 
-    const auto element = StateXmlFormat::parseDocument (text);
+    // Many text editors begin a file with a byte-order mark; it is not part
+    // of the XML.
+    const auto element = StateXmlFormat::parseDocument (text.startsWithChar ((juce::juce_wchar) 0xfeff) ? text.substring (1) : text);
 
     if (element == nullptr || (element->getTagName() != "wendra" && element->getTagName() != "steplfo"))
         return std::nullopt;
@@ -335,19 +337,11 @@ void QelStepLfo_PresetMenuHandler::loadPreset (int index, juce::Component* assoc
     // Only a regular file is opened (a device or a pipe could be endless or
     // block), its size is checked before anything is read, and no more than
     // the limit is read even if it grows meanwhile.
-    std::error_code error;
-    const bool regular = std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
+    juce::MemoryBlock bytes;
 
-    if (regular && file.getSize() <= maxPresetBytes)
-    {
-        juce::MemoryBlock bytes;
-        juce::FileInputStream in (file);
-
-        if (in.openedOk()
-            && in.readIntoMemoryBlock (bytes, maxPresetBytes + 1) <= (size_t) maxPresetBytes
-            && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
-            content = readPresetText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
-    }
+    if (BoundedFileReader::read (file, maxPresetBytes, bytes) == BoundedFileReader::Outcome::ok
+        && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        content = readPresetText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 
     if (! content)
     {

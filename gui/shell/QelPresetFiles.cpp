@@ -1,4 +1,5 @@
 #include "gui/shell/QelPresetFiles.h"
+#include "processor/BoundedFileReader.h"
 #include "processor/StateXmlFormat.h"
 
 #include <filesystem>
@@ -58,15 +59,23 @@ juce::Result writeArchive (const juce::File& target, const juce::String& entryNa
 
 juce::Result readFirstEntryText (const juce::File& archive, juce::String& text)
 {
-    if (! archive.existsAsFile())
-        return juce::Result::fail ("the file no longer exists");
+    // Only a regular file, no larger than an archive of the largest state
+    // can be, read whole before the zip reader sees it.
+    juce::MemoryBlock archiveBytes;
+    const auto outcome = BoundedFileReader::read (archive, maxArchiveBytes, archiveBytes);
 
-    auto input = archive.createInputStream();
+    if (outcome != BoundedFileReader::Outcome::ok)
+        return juce::Result::fail (BoundedFileReader::describe (outcome));
 
-    if (input == nullptr)
-        return juce::Result::fail ("the file could not be read");
+    return readArchiveText (archiveBytes, text);
+}
 
-    juce::ZipFile zip (input.release(), true);
+juce::Result readArchiveText (const juce::MemoryBlock& archiveBytes, juce::String& text)
+{
+    if ((juce::int64) archiveBytes.getSize() > maxArchiveBytes)
+        return juce::Result::fail ("it is too large");
+
+    juce::ZipFile zip (new juce::MemoryInputStream (archiveBytes, false), true);
 
     if (zip.getNumEntries() == 0)
         return juce::Result::fail ("it is not a preset archive");
@@ -95,6 +104,11 @@ juce::Result readFirstEntryText (const juce::File& archive, juce::String& text)
         return juce::Result::fail ("it holds no preset");
 
     text = juce::String::fromUTF8 (bytes, numBytes);
+
+    // A byte-order mark a text editor left is not part of the XML.
+    if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
+        text = text.substring (1);
+
     return juce::Result::ok();
 }
 
@@ -148,8 +162,9 @@ juce::Array<juce::File> matchingFiles (const juce::File& folder, const FolderSca
     const int what = juce::File::findFiles | (withHidden ? 0 : juce::File::ignoreHiddenFiles);
     juce::Array<juce::File> files;
 
+    // Pipes, devices and sockets are never listed: opening one could block.
     for (const auto& f : folder.findChildFiles (what, false, "*", juce::File::FollowSymlinks::noCycles))
-        if (f.getFileName().matchesWildcard (options.wildcard, options.ignoreCase))
+        if (f.getFileName().matchesWildcard (options.wildcard, options.ignoreCase) && BoundedFileReader::isRegularFile (f))
             files.add (f);
 
     sortFiles (files, options.ignoreCase);

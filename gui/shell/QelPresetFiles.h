@@ -17,6 +17,9 @@ namespace QelPresetFiles
 // Largest state document read from a preset or the clipboard (16 MiB); a
 // real state is well under 1 MiB.
 constexpr int maxStateTextBytes = 16 * 1024 * 1024;
+// Largest archive file opened: the largest state stored plus room for the
+// zip headers.
+constexpr juce::int64 maxArchiveBytes = maxStateTextBytes + 1024 * 1024;
 
 // The archive in memory: one entry of the text (UTF-8), deflate level 1.
 juce::MemoryBlock buildArchive (const juce::String& entryName, const juce::String& documentText);
@@ -30,10 +33,13 @@ using OutputOpener = std::function<std::unique_ptr<juce::OutputStream> (const ju
 juce::Result writeArchive (const juce::File& target, const juce::String& entryName,
                            const juce::String& documentText, const OutputOpener& openOutput);
 
-// The text of the archive's first entry: refused when the file is not a
-// readable zip archive, has no entry, or the entry is over maxStateTextBytes
+// The text of the archive's first entry: refused when the path is not a
+// regular file, the file is over maxArchiveBytes or not a readable zip archive, has no entry, or the entry is over maxStateTextBytes
 // (by its header or by what it really inflates to) or not UTF-8.
 juce::Result readFirstEntryText (const juce::File& archive, juce::String& text);
+
+// The same for an archive already in memory.
+juce::Result readArchiveText (const juce::MemoryBlock& archiveBytes, juce::String& text);
 
 // Parses state text: a document whose root tag is stateType ignoring case
 // (guarded parsing, see StateXmlFormat::parseDocument). Null when refused.
@@ -67,7 +73,7 @@ struct FolderScanOptions
 };
 
 // Scans an existing directory given by an absolute path; anything else lists
-// nothing. Symbolic links to folders are followed, but a folder whose real
+// nothing. Only regular files are listed (no pipes, devices or sockets). Symbolic links to folders are followed, but a folder whose real
 // path was already entered is listed without being entered again, so a link
 // loop ends.
 FolderScan scanFolder (const juce::File& root, const FolderScanOptions& options);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built standalone application starts on the (virtual) display, shows a
 # window named "QEL-Trivexv2" within 20 seconds and keeps running until it is
-# stopped by its process id. Run under xvfb-run.
+# asked to close by a signal to its process id. Run under xvfb-run.
 set -u
 app="$1"
 
@@ -24,38 +24,55 @@ for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE
     xprop -root -f "QEL_TEST_$atom" 32a -set "QEL_TEST_$atom" "$atom" >/dev/null 2>&1
 done
 
-"$app" >"$home/app.log" 2>&1 &
-pid=$!
+# SIGTERM (a session logout) and SIGINT are close requests like the window's
+# close button: the application saves (the plug-in's state into the
+# standalone's settings, the plug-in's own settings) and quits by itself.
+for signal in TERM INT; do
+    rm -rf "$home/.config" "$home/config"
 
-found=0
-for _ in $(seq 1 100); do
+    "$app" >"$home/app.log" 2>&1 &
+    pid=$!
+
+    found=0
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "the application ended early:"; cat "$home/app.log"; exit 1
+        fi
+        if xwininfo -root -tree 2>/dev/null | grep -q '"QEL-Trivexv2"'; then
+            found=1; break
+        fi
+        sleep 0.2
+    done
+
+    if [ "$found" -ne 1 ]; then
+        echo "no window named QEL-Trivexv2 within 20 s"; kill "$pid"; exit 1
+    fi
+
+    sleep 1
     if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the application ended early:"; cat "$home/app.log"; exit 1
+        echo "the application ended after showing its window:"; cat "$home/app.log"; exit 1
     fi
-    if xwininfo -root -tree 2>/dev/null | grep -q '"QEL-Trivexv2"'; then
-        found=1; break
+
+    kill -"$signal" "$pid"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "SIG$signal: still running 10 s later"; kill -KILL "$pid"; exit 1
     fi
-    sleep 0.2
+    wait "$pid"
+    status=$?
+    if grep -q -i 'leak' "$home/app.log"; then
+        echo "leak report:"; cat "$home/app.log"; exit 1
+    fi
+    if grep -q 'JUCE Assertion failure' "$home/app.log"; then
+        echo "assertion:"; cat "$home/app.log"; exit 1
+    fi
+    [ "$status" -eq 0 ] || { echo "SIG$signal: exit status $status"; cat "$home/app.log"; exit 1; }
+    grep -q 'name="filterState"' "$home/.config/QEL-Trivexv2.settings" 2>/dev/null \
+        || { echo "SIG$signal: the plug-in's state was not saved"; ls -laR "$home"; exit 1; }
+    [ -f "$home/config/Qelwerk/QEL-Trivexv2.ini" ] \
+        || { echo "SIG$signal: the plug-in's settings were not saved"; exit 1; }
 done
-
-if [ "$found" -ne 1 ]; then
-    echo "no window named QEL-Trivexv2 within 20 s"; kill "$pid"; exit 1
-fi
-
-sleep 1
-if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the application ended after showing its window:"; cat "$home/app.log"; exit 1
-fi
-
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-if grep -q -i 'leak' "$home/app.log"; then
-    echo "leak report:"; cat "$home/app.log"; exit 1
-fi
-if grep -q 'JUCE Assertion failure' "$home/app.log"; then
-    echo "assertion:"; cat "$home/app.log"; exit 1
-fi
-# Stopped by our signal (143) or a clean exit.
-[ "$status" -eq 0 ] || [ "$status" -eq 143 ] || { echo "exit status $status"; cat "$home/app.log"; exit 1; }
 echo "ok"

@@ -1,6 +1,9 @@
 #include "menu_handler_test_support.h"
 #include "gui/shell/QelPresetFiles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 juce::MemoryBlock bytesOf (const juce::File& f)
@@ -238,6 +241,123 @@ TEST_F (PresetFileTest, RefusedPresetFilesAlertAndChangeNothing)
         EXPECT_EQ (dialogs.noticeIcons.back(), juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (stateText(), before);
         EXPECT_EQ (processor->lastPresetFolder, pathBefore);
+    }
+}
+
+// A pipe or device could block the message thread for ever, and a file far
+// larger than any preset is not read: neither is listed, and one put in place
+// of a listed preset is refused at once.
+TEST_F (PresetFileTest, PipesDevicesAndOversizedFilesAreNeitherListedNorRead)
+{
+    saveAs (presetFolder().getChildFile ("Good"));
+    processor->setParamByIndex (pitch3Index(), 0.25f);
+    const auto before = stateText();
+    const auto pathBefore = processor->lastPresetFolder;
+    const auto good = presetFolder().getChildFile ("Good.zip");
+
+    ASSERT_EQ (::mkfifo (presetFolder().getChildFile ("pipe.zip").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (presetFolder().getChildFile ("zero.zip"), true));
+
+    auto scan = [this]
+    {
+        editor->presetList.clear();
+        juce::PopupMenu menu;
+        auto folder = presetFolder().getFullPathName();
+        editor->scanPresetFolder (menu, folder, processor->lastPresetFolder);
+    };
+    scan();
+    EXPECT_EQ (editor->presetList, juce::StringArray (good.getFullPathName()));
+
+    const auto huge = presetFolder().getChildFile ("huge.zip");
+    const auto goodBytes = bytesOf (good);
+
+    struct Case { const char* what; std::function<void()> replace; const char* reason; };
+    const std::vector<Case> cases {
+        { "pipe", [&] { ASSERT_EQ (::mkfifo (huge.getFullPathName().toRawUTF8(), 0600), 0); }, "it is not a file" },
+        { "device", [&] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (huge, true)); }, "it is not a file" },
+        { "oversized", [&] {
+              // Sparse: no disk space is used.
+              ASSERT_TRUE (huge.replaceWithData (goodBytes.getData(), goodBytes.getSize()));
+              ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) QelPresetFiles::maxArchiveBytes + 1), 0);
+          }, "it is too large" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (huge.replaceWithData (goodBytes.getData(), goodBytes.getSize()));
+        scan();
+        const int number = editor->presetList.indexOf (huge.getFullPathName()) + 1;
+        ASSERT_GT (number, 0);
+
+        huge.deleteFile();
+        c.replace();
+        dialogs.notices.clear();
+        editor->handleMainMenuResult (number);
+
+        ASSERT_EQ (dialogs.notices.size(), 1);
+        EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be loaded\nhuge.zip: " + juce::String (c.reason)))
+            << dialogs.notices[0];
+        EXPECT_EQ (stateText(), before);
+        EXPECT_EQ (processor->lastPresetFolder, pathBefore);
+        scan();
+        // A regular file is listed whatever its size; the size is checked on opening.
+        EXPECT_EQ (editor->presetList.contains (huge.getFullPathName()), c.what == juce::String ("oversized"));
+        huge.deleteFile();
+    }
+}
+
+// The current preset path names the file a Save overwrites: a state that
+// brings no path of its own (pasted, restored by the host) must not leave the
+// previous preset's path behind, or Save would overwrite that file with it.
+TEST_F (PresetFileTest, AStateWithoutAPresetPathMakesTheNextSaveAskForAName)
+{
+    saveAs (presetFolder().getChildFile ("A"));
+    const auto a = presetFolder().getChildFile ("A.zip");
+    const auto aBytes = bytesOf (a);
+    ASSERT_EQ (processor->lastPresetFolder, a.getFullPathName());
+
+    auto other = processor->getStateXml();
+    other->setAttribute ("presetName", "Other");
+
+    struct Case { const char* what; std::function<void (juce::XmlElement&)> edit; bool pasted; };
+    const std::vector<Case> cases {
+        { "paste, empty path", [] (juce::XmlElement& e) { e.setAttribute ("lastPresetFolder", ""); }, true },
+        { "paste, no path", [] (juce::XmlElement& e) { e.removeAttribute ("lastPresetFolder"); }, true },
+        { "paste, a path outside the folder", [this] (juce::XmlElement& e) {
+              e.setAttribute ("lastPresetFolder", folders.root.getChildFile ("elsewhere.zip").getFullPathName()); }, true },
+        { "host restore, no path", [] (juce::XmlElement& e) { e.removeAttribute ("lastPresetFolder"); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadFromMenu (a);
+        ASSERT_EQ (processor->lastPresetFolder, a.getFullPathName());
+
+        juce::XmlElement state (*other);
+        c.edit (state);
+        if (c.pasted)
+        {
+            dialogs.clipboard = state.toString();
+            editor->handleMainMenuResult (100000016);
+        }
+        else
+        {
+            juce::MemoryBlock block;
+            StateXmlFormat::writeHostBlock (state, block);
+            processor->setStateInformation (block.getData(), (int) block.getSize());
+        }
+        ASSERT_EQ (processor->presetNameValue.toString(), "Other");
+        EXPECT_TRUE (processor->lastPresetFolder.isEmpty());
+
+        // Save goes to Save As; A stays as it was.
+        editor->handleMainMenuResult (100000001);
+        EXPECT_TRUE (dialogs.questions.empty());
+        ASSERT_EQ (dialogs.choosers.size(), 1u);
+        EXPECT_EQ (dialogs.choosers[0].kind, "save");
+        dialogs.choosers.clear();
+        EXPECT_EQ (bytesOf (a), aBytes);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "menu_handler_test_support.h"
 #include "panel_test_support.h"
 
+#include <sys/stat.h>
+
 using paneltest::plainValue;
 using paneltest::pump;
 using paneltest::setFromHost;
@@ -196,6 +198,32 @@ TEST_F (StepLfoPresetTest, SaveAndLoadOrCopyAndPasteRestoreEveryParameterAndTheN
     }
 }
 
+// Many text editors begin a file with a byte-order mark.
+TEST_F (StepLfoPresetTest, APresetFileStartingWithAByteOrderMarkLoads)
+{
+    juce::Random random (23);
+    auto& p = build (0);
+    scramble (0, random);
+    const auto saved = values (0);
+    run (0, Handler::resultCopy);
+
+    wendra().createDirectory();
+    const auto file = wendra().getChildFile ("bom.qelwendra");
+    juce::MemoryOutputStream bytes;
+    bytes.write ("\xef\xbb\xbf", 3);
+    bytes << dialogs.clipboard;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    scramble (0, random);
+    p.buildPresetMenu();
+    const int index = p.presetFiles.indexOf (file.getFullPathName());
+    ASSERT_GE (index, 0);
+    run (0, Handler::firstPresetResult + index);
+    EXPECT_TRUE (dialogs.notices.isEmpty()) << dialogs.notices.joinIntoString ("|");
+    EXPECT_EQ (values (0), saved);
+    EXPECT_EQ (p.currentPresetFile, file.getFullPathName());
+}
+
 TEST_F (StepLfoPresetTest, ThreeChildrenChangeOnlyTheFirstThreePanels)
 {
     build (0);
@@ -343,9 +371,16 @@ TEST_F (StepLfoPresetTest, RefusedTextsChangeNothingAndAPasteSaysNothing)
         if (refused[i].isNotEmpty())
             f.replaceWithText (refused[i], false, false, nullptr);
     }
-    // An endless device is not read at all.
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (wendra().getChildFile ("zz.qelwendra"), true));
+    // An endless device is neither listed nor, put in place of a listed
+    // file after the menu was built, read at all; nor is a pipe.
+    const auto device = wendra().getChildFile ("zz.qelwendra");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    ASSERT_EQ (::mkfifo (wendra().getChildFile ("pipe.qelwendra").getFullPathName().toRawUTF8(), 0600), 0);
     p.buildPresetMenu();
+    EXPECT_EQ (p.presetFiles.size(), refused.size());
+    ASSERT_TRUE (device.deleteFile() && device.replaceWithText ("x"));
+    p.buildPresetMenu();
+    ASSERT_TRUE (device.deleteFile() && juce::File ("/dev/zero").createSymbolicLink (device, true));
     ASSERT_EQ (p.presetFiles.size(), refused.size() + 1);
     for (int k = 0; k < p.presetFiles.size(); ++k)
         run (0, Handler::firstPresetResult + k);
