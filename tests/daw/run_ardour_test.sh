@@ -97,12 +97,18 @@ case "$format" in
     vst3)
         mkdir -p "$HOME/.vst3"
         cp -R "$bundle" "$HOME/.vst3/"
+        # Ardour trusts a cache entry only when it is newer, in whole seconds,
+        # than the bundle it describes; a copy and a scan within one second
+        # would leave the plug-in unlisted. Date the copy back and the cache
+        # forward.
+        find "$HOME/.vst3" -exec touch -h -d "@$(( $(date +%s) - 10 ))" {} +
         export LV2_PATH="$work/no-lv2"
         # A headless session reads only the scanner's cache, so the bundle is
         # scanned first, by Ardour's own scanner.
         LD_LIBRARY_PATH="$ardour_lib" timeout 120 "$ardour_lib/ardour-vst3-scanner" -f -q \
             "$HOME/.vst3/$(basename "$bundle")" > "$work/scanner.log" 2>&1 \
             || { cat "$work/scanner.log" >&2; fail "ardour-vst3-scanner failed on the bundle"; }
+        find "$XDG_CACHE_HOME" -type f -exec touch {} +
         plugin="QEL-Trivexv2"
         plugin_format=VST3
         readback_phases=2
