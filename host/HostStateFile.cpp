@@ -55,13 +55,11 @@ namespace hoststate
 
         juce::MemoryBlock bytes;
 
-        switch (BoundedFileReader::read (file, maxStateFileBytes, bytes))
+        const auto outcome = BoundedFileReader::read (file, maxStateFileBytes, bytes);
+        if (outcome != BoundedFileReader::Outcome::ok)
         {
-            case BoundedFileReader::Outcome::ok:          break;
-            case BoundedFileReader::Outcome::missing:     error = name + "no such file"; return std::nullopt;
-            case BoundedFileReader::Outcome::notAFile:    error = name + (file.isDirectory() ? "is a directory" : "not a regular file"); return std::nullopt;
-            case BoundedFileReader::Outcome::tooLarge:    error = name + "the file is too large for a state"; return std::nullopt;
-            case BoundedFileReader::Outcome::unreadable:  error = name + "cannot be read"; return std::nullopt;
+            error = name + BoundedFileReader::describeForTool (outcome, file, "the file is too large for a state");
+            return std::nullopt;
         }
 
         if (bytes.isEmpty())

@@ -16,13 +16,11 @@ namespace midifileio
         constexpr juce::int64 maxMidiFileBytes = 64 * 1024 * 1024;
         juce::MemoryBlock bytes;
 
-        switch (BoundedFileReader::read (file, maxMidiFileBytes, bytes))
+        const auto outcome = BoundedFileReader::read (file, maxMidiFileBytes, bytes);
+        if (outcome != BoundedFileReader::Outcome::ok)
         {
-            case BoundedFileReader::Outcome::ok:          break;
-            case BoundedFileReader::Outcome::missing:     error = name + "no such file"; return std::nullopt;
-            case BoundedFileReader::Outcome::notAFile:    error = name + (file.isDirectory() ? "is a directory" : "not a regular file"); return std::nullopt;
-            case BoundedFileReader::Outcome::tooLarge:    error = name + "the file is too large"; return std::nullopt;
-            case BoundedFileReader::Outcome::unreadable:  error = name + "cannot be read"; return std::nullopt;
+            error = name + BoundedFileReader::describeForTool (outcome, file, "the file is too large");
+            return std::nullopt;
         }
 
         juce::MemoryInputStream stream (bytes, false);

@@ -79,4 +79,18 @@ juce::String describe (Outcome outcome)
 
     return {};
 }
+
+juce::String describeForTool (Outcome outcome, const juce::File& file, const juce::String& tooLargeText)
+{
+    switch (outcome)
+    {
+        case Outcome::ok:          return {};
+        case Outcome::missing:     return "no such file";
+        case Outcome::notAFile:    return file.isDirectory() ? "is a directory" : "not a regular file";
+        case Outcome::tooLarge:    return tooLargeText;
+        case Outcome::unreadable:  return "cannot be read";
+    }
+
+    return {};
+}
 } // namespace BoundedFileReader

@@ -27,4 +27,8 @@ Outcome read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& b
 
 // A few words for a message: "the file no longer exists", "it is not a file", ...
 juce::String describe (Outcome outcome);
+
+// The same for a command-line tool, which names the file itself: "no such
+// file", "is a directory", ... with `tooLargeText` for a file over the limit.
+juce::String describeForTool (Outcome outcome, const juce::File& file, const juce::String& tooLargeText);
 } // namespace BoundedFileReader
