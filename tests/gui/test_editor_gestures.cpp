@@ -296,11 +296,14 @@ TEST_F (EditorGestures, EveryControlWritesInsideItsGesture)
 
     auto operateShown = [&] (const juce::String& view)
     {
-        std::vector<juce::Component*> controls;
-        collect (*editor, controls);
-        for (auto* c : controls)
+        std::vector<juce::Component*> found;
+        collect (*editor, found);
+        // Operating one control may delete others (a curve mode rebuilds its points).
+        const std::vector<juce::Component::SafePointer<juce::Component>> controls (found.begin(), found.end());
+        for (const auto& safe : controls)
         {
-            if (operated.count (c) != 0 || ! isShownInEditor (*c) || ! c->isEnabled())
+            auto* c = safe.getComponent();
+            if (c == nullptr || operated.count (c) != 0 || ! isShownInEditor (*c) || ! c->isEnabled())
                 continue;
             operated.insert (c);
             auto* op = operationFor (*c);
@@ -341,11 +344,12 @@ TEST_F (EditorGestures, EveryControlWritesInsideItsGesture)
         }
 
     // What no view showed (controls of another mode) is operated all the same.
-    std::vector<juce::Component*> all;
-    collect (*editor, all);
+    std::vector<juce::Component*> found;
+    collect (*editor, found);
+    const std::vector<juce::Component::SafePointer<juce::Component>> all (found.begin(), found.end());
     int hidden = 0;
-    for (auto* c : all)
-        if (operated.count (c) == 0 && c->isEnabled())
+    for (const auto& safe : all)
+        if (auto* c = safe.getComponent(); c != nullptr && operated.count (c) == 0 && c->isEnabled())
         {
             operated.insert (c);
             auto* op = operationFor (*c);
