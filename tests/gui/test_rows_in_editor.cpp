@@ -40,9 +40,8 @@ TEST_F (ValueRowsInEditor, RowsShowAndLightTheirSteps)
 
     processor->engine->seq2->currentStep = 6;
     processor->engine->seq3->currentStep = 11;
-    rowstest::pump (120);
-    EXPECT_TRUE (rows[0]->getStepLed (6).isOn());
-    EXPECT_TRUE (rows[1]->getStepLed (11).isOn());
+    // The lights follow through the display timer, late on a loaded machine.
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return rows[0]->getStepLed (6).isOn() && rows[1]->getStepLed (11).isOn(); }));
     EXPECT_FALSE (rows[1]->getStepLed (6).isOn());
 }
 
