@@ -53,6 +53,15 @@ for signal in TERM INT; do
         echo "the application ended after showing its window:"; cat "$home/app.log"; exit 1
     fi
 
+    # On a loaded machine the window can show before the application has
+    # taken the signals over: wait until its SIGTERM is caught (bit 15 of
+    # SigCgt), as a logout comes at any time after that.
+    for _ in $(seq 1 200); do
+        mask="$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)"
+        [ -n "$mask" ] && (( (16#$mask >> 14) & 1 )) && break
+        sleep 0.1
+    done
+
     kill -"$signal" "$pid"
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || break
