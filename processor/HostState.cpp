@@ -85,82 +85,6 @@ void writeStateAttributes (Qeltrivexv2AudioProcessor& p, juce::XmlElement& eleme
 
     p.storeSnapshot (slot);
 }
-
-// An attribute value as the framework's XML writer escapes it. Numbers, as
-// nearly every value is, need nothing; anything else goes through the writer.
-juce::String escapedAttributeText (const juce::String& text)
-{
-    if (text.containsOnly ("0123456789.-+eEinfaINFA"))
-        return text;
-
-    juce::XmlElement probe ("x");
-    probe.setAttribute ("v", text);
-    const auto line = StateXmlFormat::toSingleLineText (probe);   // <x v="..."/>
-    return line.substring (6, line.length() - 3);
-}
-
-// A property value as StateXmlFormat::treeToXml writes it.
-juce::String attributeText (const juce::var& value)
-{
-    if (value.isInt() || value.isInt64() || value.isBool())
-        return juce::String ((juce::int64) value);
-    if (value.isDouble())
-        return StateXmlFormat::formatNumber ((double) value);
-    return escapedAttributeText (value.toString());
-}
-
-// A zero-terminated UTF-8 string of the binary form, read in one step (the
-// stream's own readString goes byte by byte).
-juce::String readStreamedString (juce::MemoryInputStream& in)
-{
-    const auto position = (size_t) in.getPosition();
-    const auto* start = static_cast<const char*> (in.getData()) + position;
-    const auto length = ::strnlen (start, in.getDataSize() - position);
-    in.setPosition ((juce::int64) (position + length + 1));
-    return juce::String::fromUTF8 (start, (int) length);
-}
-
-// One node of a tree in the framework's binary form (type, properties in
-// order with their values, children), written as single-line XML text.
-void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStream& out)
-{
-    const auto type = readStreamedString (in);
-    out << '<' << type;
-
-    const int numProperties = in.readCompressedInt();
-    for (int i = 0; i < numProperties && ! in.isExhausted(); ++i)
-    {
-        const auto name = readStreamedString (in);
-        const auto value = juce::var::readFromStream (in);
-        out << ' ' << name << "=\"" << attributeText (value) << '"';
-    }
-
-    const int numChildren = in.readCompressedInt();
-    if (numChildren <= 0)
-    {
-        out << "/>";
-        return;
-    }
-
-    out << '>';
-    for (int i = 0; i < numChildren && ! in.isExhausted(); ++i)
-        writeStreamedTreeText (in, out);
-    out << "</" << type << '>';
-}
-
-// The single-line text of the XML that StateXmlFormat::treeToXml makes of a
-// tree, written straight out: building that XML costs a search through the
-// element's attributes for every attribute added, and asking the tree for each
-// value by name searches its properties every time; the snapshot tree holds
-// 48 x 732 of them. The framework's binary form lists each node's properties
-// in order with their values, so reading them from it is linear.
-void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
-{
-    juce::MemoryOutputStream binary (1 << 20);
-    tree.writeToStream (binary);
-    juce::MemoryInputStream in (binary.getData(), binary.getDataSize(), false);
-    writeStreamedTreeText (in, out);
-}
 } // namespace
 
 void Qeltrivexv2AudioProcessor::buildStateXml (juce::XmlElement& element)
@@ -186,9 +110,13 @@ std::unique_ptr<juce::XmlElement> Qeltrivexv2AudioProcessor::getStateXml()
 void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The same block as StateXmlFormat::writeHostBlock (getStateXml()) gives,
-    // with the snapshot tree written as text directly (see writeTreeText).
-    // A whole state is about 1.5 MB.
-    juce::MemoryOutputStream text (2 << 20);
+    // with the snapshot tree's text kept between saves (SnapshotTreeText).
+    // A whole state is about 1.5 MB; the text's length goes in once written.
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+    out.preallocate (2 << 20);
+    out.writeInt ((int) StateXmlFormat::hostBlockMagic);
+    out.writeInt (0);
 
     {
         const juce::ScopedLock lock (parameterTableLock);
@@ -199,22 +127,20 @@ void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
         if (snapshotTree.isValid())
         {
-            text << head.dropLastCharacters (2) << '>';
-            writeTreeText (snapshotTree, text);
-            text << "</" << stateTypeName << '>';
+            out << head.dropLastCharacters (2) << '>';
+            snapshotTreeText.appendText (out);
+            out << "</" << stateTypeName << '>';
         }
         else
         {
-            text << head;
+            out << head;
         }
     }
 
-    destData.reset();
-    juce::MemoryOutputStream out (destData, false);
-    out.writeInt ((int) StateXmlFormat::hostBlockMagic);
-    out.writeInt ((int) text.getDataSize());
-    out.write (text.getData(), text.getDataSize());
+    const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (out.getDataSize() - 8));
     out.writeByte (0);
+    out.flush();
+    std::memcpy (static_cast<char*> (destData.getData()) + 4, &textLength, sizeof (textLength));
 }
 
 void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)

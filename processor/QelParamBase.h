@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ParameterTables.h"
+#include "processor/SnapshotTreeText.h"
 #include <array>
 
 // The data side of the parameters: the framework parameter tree, the undo
@@ -22,6 +23,7 @@ public:
     juce::StringArray parameterIds;
     std::vector<float> rangeEnds;          // by table index; every range starts at 0
     juce::ValueTree snapshotTree;
+    SnapshotTreeText snapshotTreeText { snapshotTree };   // its text between saves
     juce::CriticalSection parameterTableLock;
     const std::array<juce::String, 6> uiStateKeys { "ui_centerpanel", "ui_modunit", "ui_bottompanel",
                                                    "ui_seq1_bottompanel", "ui_seq2_bottompanel",

@@ -495,6 +495,66 @@ TEST_F (HostStateTest, TheHostBlockIsTheStateXmlByteForByte)
     EXPECT_TRUE (blocksAgree());
 }
 
+// A save keeps each snapshot's text for the next one and writes only the
+// snapshots changed since: whichever way the tree changes, the block must stay
+// the state XML's, byte for byte.
+TEST_F (HostStateTest, TheSnapshotTextKeptBetweenSavesFollowsEveryChangeOfTheTree)
+{
+    Qeltrivexv2AudioProcessor p;
+
+    auto agree = [] (Qeltrivexv2AudioProcessor& processor)
+    {
+        juce::MemoryBlock direct, viaXml;
+        processor.getStateInformation (direct);
+        StateXmlFormat::writeHostBlock (*processor.getStateXml(), viaXml);
+        return direct == viaXml;
+    };
+    auto blocksAgree = [&] { return agree (p); };
+
+    const juce::Identifier pitch ("seqrow1_stp_ptch1");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes {
+        { "a value through a handle of its own",
+          [&] { auto child = p.snapshotTree.getChild (3); child.setProperty (pitch, 0.25, nullptr); } },
+        { "a value through the undo history, then undone",
+          [&] { p.snapshotTree.getChild (4).setProperty (pitch, 0.75, &p.undoManager);
+                p.undoManager.beginNewTransaction(); p.undoManager.undo(); } },
+        { "a property removed", [&] { p.snapshotTree.getChild (6).removeProperty (pitch, nullptr); } },
+        { "a node below a snapshot",
+          [&] { auto child = p.snapshotTree.getChild (7); child.appendChild (juce::ValueTree ("extra"), nullptr);
+                child.getChild (0).setProperty ("x", 1, nullptr); } },
+        { "two snapshots swapped", [&] { p.snapshotTree.moveChild (1, 2, nullptr); } },
+        { "a snapshot changed while out of the tree",
+          [&] { auto child = p.snapshotTree.getChild (9);
+                p.snapshotTree.removeChild (child, nullptr);
+                child.setProperty (pitch, 0.5, nullptr);
+                p.snapshotTree.addChild (child, 9, nullptr); } },
+        { "a snapshot removed", [&] { p.snapshotTree.removeChild (47, nullptr); } },
+        { "the tree replaced by a copy with a change",
+          [&] { auto copy = p.snapshotTree.createCopy(); copy.getChild (0).setProperty (pitch, 0.125, nullptr);
+                p.snapshotTree = copy; } },
+        { "the live steps stored by the save itself",
+          [&] { p.setParamByIndex (ParameterTables::shared().indexOf ("seqrow1_stp_vel3"), 0.321f); } },
+        { "no tree, then a tree again",
+          [&] { const auto tree = p.snapshotTree; p.snapshotTree = {}; EXPECT_TRUE (blocksAgree()); p.snapshotTree = tree; } },
+    };
+
+    EXPECT_TRUE (blocksAgree());
+    for (const auto& [what, change] : changes)
+    {
+        change();
+        EXPECT_TRUE (blocksAgree()) << what;
+    }
+
+    // A restore replaces the tree of a processor that has saved before.
+    Qeltrivexv2AudioProcessor other;
+    EXPECT_TRUE (agree (other));
+    const auto saved = stateBlock (p);
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (agree (other));
+    other.snapshotTree.getChild (2).setProperty ("seqrow1_stp_ptch5", 0.5, nullptr);
+    EXPECT_TRUE (agree (other));
+}
+
 // Host automation of the snapshot selection arrives off the message thread and
 // is recalled there a moment later; a state saved in between used to name the
 // new slot while holding the old slot's live step values.
