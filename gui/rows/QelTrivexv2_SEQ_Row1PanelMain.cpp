@@ -4,17 +4,12 @@
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/LayoutScaling.h"
 
 #include <cstdlib>
 
 namespace
 {
-// Integer part, towards zero, of the single-precision product.
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-
 // A side from a to b: placed at the smaller end, never negative.
 juce::Rectangle<int> spanX (int a, int b, int y, int h)
 {
@@ -299,62 +294,62 @@ void QelTrivexv2_SEQ_Row1PanelMain::computeLayout()
 
     const int W = getWidth(), H = getHeight();
 
-    const int hw = t_ (W, 0.18f);
+    const int hw = scaleAndTruncate (W, 0.18f);
     headerArea = { 0, 0, hw, H };
 
-    const int pw = t_ (hw, 0.245f), ph = t_ (H, 0.111f);
-    const int titleCentreY = t_ (H, 0.1f);
+    const int pw = scaleAndTruncate (hw, 0.245f), ph = scaleAndTruncate (H, 0.111f);
+    const int titleCentreY = scaleAndTruncate (H, 0.1f);
     titleArea = { hw / 2 - pw / 2, titleCentreY - ph / 2, pw, ph };
 
     separatorPath.clear();
     separatorPath.startNewSubPath ((float) hw, 0.0f);
     separatorPath.lineTo ((float) hw, (float) H);
 
-    const int mx = t_ (hw, 0.06f);
-    const int g1 = juce::jmax (t_ (H, 0.055f), 1);
-    dirArea = { mx, titleArea.getY() + ph + g1, juce::jmax (hw - 2 * mx, 0), t_ (H, 0.1f) };
+    const int mx = scaleAndTruncate (hw, 0.06f);
+    const int g1 = juce::jmax (scaleAndTruncate (H, 0.055f), 1);
+    dirArea = { mx, titleArea.getY() + ph + g1, juce::jmax (hw - 2 * mx, 0), scaleAndTruncate (H, 0.1f) };
 
-    const int pb = t_ (ph, 0.8f);
+    const int pb = scaleAndTruncate (ph, 0.8f);
     powerArea = { 0, titleArea.getY() + ph / 2 - pb / 2, pb, pb };
 
-    const int rh = t_ (H, 0.085f), bw = t_ (hw, 0.38f), g3 = t_ (hw, 0.07f);
-    const int lm = t_ (hw - g3 - 2 * bw, 0.5f);
+    const int rh = scaleAndTruncate (H, 0.085f), bw = scaleAndTruncate (hw, 0.38f), g3 = scaleAndTruncate (hw, 0.07f);
+    const int lm = scaleAndTruncate (hw - g3 - 2 * bw, 0.5f);
     const int yA = dirArea.getY() + dirArea.getHeight() + g1;
-    const int g4 = juce::jmax (t_ (H, 0.06f), 1);
+    const int g4 = juce::jmax (scaleAndTruncate (H, 0.06f), 1);
     const int yB = yA + rh + g4;
     speedLabelArea = { lm, yA, bw, rh };
     speedArea = { lm + bw + g3, yA, bw, rh };
     startArea = { lm, yB, bw, rh };
     sizeArea = { lm + bw + g3, yB, bw, rh };
 
-    const int m3 = t_ (hw, 0.1f);
+    const int m3 = scaleAndTruncate (hw, 0.1f);
     const int selY = (int) ((float) (yB + rh) + juce::jmax ((float) H * 0.05f, 1.0f) + 1.0f);
-    selectorArea = { m3, selY, juce::jmax (hw - 2 * m3, 0), t_ (H, 0.07f) };
+    selectorArea = { m3, selY, juce::jmax (hw - 2 * m3, 0), scaleAndTruncate (H, 0.07f) };
 
     steprow::makeToolDivider (dividerPath, selectorArea, hw);
     toolArea = steprow::toolArea (hw, H, selectorArea.getBottom());
 
-    const int cs = t_ (W, 0.017f);
-    colourButtonArea = { hw - cs - juce::jmax (t_ (W, 0.006f), 1), t_ (H, 0.03f), cs, cs };
+    const int cs = scaleAndTruncate (W, 0.017f);
+    colourButtonArea = { hw - cs - juce::jmax (scaleAndTruncate (W, 0.006f), 1), scaleAndTruncate (H, 0.03f), cs, cs };
 
-    const int g5 = juce::jmax (t_ (pb, 0.51f), 1);
-    powerArea.setX (dirArea.getX() + t_ (dirArea.getWidth(), 0.08f));
+    const int g5 = juce::jmax (scaleAndTruncate (pb, 0.51f), 1);
+    powerArea.setX (dirArea.getX() + scaleAndTruncate (dirArea.getWidth(), 0.08f));
     titleArea.setX (powerArea.getX() + pb + g5);
 
-    const int m = juce::jmax (t_ (pb, 0.13f), 1);
+    const int m = juce::jmax (scaleAndTruncate (pb, 0.13f), 1);
     curveArea = spanX (titleArea.getRight() + g5, colourButtonArea.getX() - g5 - 1,
                        titleArea.getY() + m, juce::jmax (ph - 2 * m, 0));
 
-    int m2 = t_ (W, 0.0037f);
+    int m2 = scaleAndTruncate (W, 0.0037f);
     if (m2 <= 1)
         m2 = 2;
     stepArea = spanX (hw + 2 + m2, W - 2 * m2, 2, juce::jmax (H - 4, 0));
 
-    const int t = t_ (H, 0.055f);
+    const int t = scaleAndTruncate (H, 0.055f);
     columnAreas = steprow::stepColumns (stepArea, t, juce::jmax (H - t, 0));
 
-    const int lh = t_ (H, 0.025f);
-    const int m4 = juce::jmax (t_ (H, 0.05f), 1);
+    const int lh = scaleAndTruncate (H, 0.025f);
+    const int m4 = juce::jmax (scaleAndTruncate (H, 0.05f), 1);
     const int lw = juce::jmax (columnAreas[0].getWidth() - 2 * m4, 0);
     for (int k = 0; k < 16; ++k)
     {

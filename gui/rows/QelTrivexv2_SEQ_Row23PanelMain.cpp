@@ -3,15 +3,7 @@
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
-
-namespace
-{
-// Integer part, towards zero, of the single-precision product.
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-} // namespace
+#include "gui/shell/LayoutScaling.h"
 
 QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProcessorValueTreeState& parameters,
                                                                 juce::Value stepPositionSource, int index)
@@ -253,60 +245,60 @@ void QelTrivexv2_SEQ_Row23PanelMain::computeLayout()
     const int W = getWidth(), H = getHeight();
 
     // Header column.
-    const int hw = t_ (W, 0.18f);
+    const int hw = scaleAndTruncate (W, 0.18f);
     headerArea = { 0, 0, hw, H };
 
-    const int th = t_ (H, 0.17f), tw = t_ (hw, 0.28f);
-    const int titleY = t_ (H, 0.15f) - th / 2;
+    const int th = scaleAndTruncate (H, 0.17f), tw = scaleAndTruncate (hw, 0.28f);
+    const int titleY = scaleAndTruncate (H, 0.15f) - th / 2;
 
     headerSeparator.clear();
     headerSeparator.startNewSubPath ((float) hw, 0.0f);
     headerSeparator.lineTo ((float) hw, (float) H);
 
-    const int m = t_ (hw, 0.06f);
-    const int g = juce::jmax (t_ (H, 0.065f), 1);
-    directionBounds = { m, titleY + th + g, juce::jmax (hw - 2 * m, 0), t_ (H, 0.135f) };
+    const int m = scaleAndTruncate (hw, 0.06f);
+    const int g = juce::jmax (scaleAndTruncate (H, 0.065f), 1);
+    directionBounds = { m, titleY + th + g, juce::jmax (hw - 2 * m, 0), scaleAndTruncate (H, 0.135f) };
 
-    const int ps = t_ (th, 0.8f);
+    const int ps = scaleAndTruncate (th, 0.8f);
     const int powerY = th / 2 + titleY - ps / 2;
 
-    const int m2 = t_ (hw, 0.063f);
+    const int m2 = scaleAndTruncate (hw, 0.063f);
     const int iw = juce::jmax (hw - 2 * m2, 0);
-    const int bw = t_ (iw, 0.31f), bg = t_ (iw, 0.05f);
+    const int bw = scaleAndTruncate (iw, 0.31f), bg = scaleAndTruncate (iw, 0.05f);
     const int rowY = directionBounds.getBottom() + g;
-    const int bh = t_ (H, 0.12f);
-    const int x0 = t_ (iw - 3 * bw - 2 * bg, 0.5f) + m2;
+    const int bh = scaleAndTruncate (H, 0.12f);
+    const int x0 = scaleAndTruncate (iw - 3 * bw - 2 * bg, 0.5f) + m2;
     speedMenuBounds = { x0, rowY, bw, bh };
     startBoxBounds = { x0 + bw + bg, rowY, bw, bh };
     sizeBoxBounds = { x0 + 2 * (bw + bg), rowY, bw, bh };
 
-    const int cs = t_ (W, 0.014f);
-    colourButtonBounds = { hw - cs - juce::jmax (t_ (W, 0.006f), 1), t_ (H, 0.04f), cs, cs };
+    const int cs = scaleAndTruncate (W, 0.014f);
+    colourButtonBounds = { hw - cs - juce::jmax (scaleAndTruncate (W, 0.006f), 1), scaleAndTruncate (H, 0.04f), cs, cs };
 
-    const int powerX = directionBounds.getX() + t_ (directionBounds.getWidth(), 0.08f);
+    const int powerX = directionBounds.getX() + scaleAndTruncate (directionBounds.getWidth(), 0.08f);
     powerButtonBounds = { powerX, powerY, ps, ps };
-    const int pg = juce::jmax (t_ (ps, 0.51f), 1);
+    const int pg = juce::jmax (scaleAndTruncate (ps, 0.51f), 1);
     const int titleX = powerX + ps + pg;
     titleBounds = { titleX, titleY, tw, th };
 
-    const int kv = juce::jmax (t_ (ps, 0.13f), 1);
+    const int kv = juce::jmax (scaleAndTruncate (ps, 0.13f), 1);
     const int curveLeft = titleX + tw + pg;
     const int curveRight = colourButtonBounds.getX() - pg - 1;
     curveMenuBounds = { juce::jmin (curveLeft, curveRight), titleY + kv,
                         juce::jmax (curveRight - curveLeft, 0), juce::jmax (th - 2 * kv, 0) };
 
-    const int m3 = t_ (hw, 0.04f);
+    const int m3 = scaleAndTruncate (hw, 0.04f);
     const int selY = (int) (juce::jmax ((float) H * 0.06f, 1.0f) + (float) (rowY + bh + 1));
-    toolSelectorBounds = { m2 + m3, selY, juce::jmax (iw - 2 * m3, 0), t_ (H, 0.11f) };
+    toolSelectorBounds = { m2 + m3, selY, juce::jmax (iw - 2 * m3, 0), scaleAndTruncate (H, 0.11f) };
 
     steprow::makeToolDivider (toolSeparator, toolSelectorBounds, hw);
     toolPanelBounds = steprow::toolArea (hw, H, toolSelectorBounds.getBottom());
 
     // Lights and step columns.
-    const int ly = t_ (H, 0.09f), lh = t_ (H, 0.0285f);
+    const int ly = scaleAndTruncate (H, 0.09f), lh = scaleAndTruncate (H, 0.0285f);
     ledRowArea = { 0, ly, 0, lh };
 
-    const int sg = juce::jmax (t_ (W, 0.0037f), 2);
+    const int sg = juce::jmax (scaleAndTruncate (W, 0.0037f), 2);
     const int stepLeft = hw + sg + 2, stepRight = W - 2 * sg;
     stepArea = { juce::jmin (stepLeft, stepRight), 2, juce::jmax (stepRight - stepLeft, 0), juce::jmax (H - 4, 0) };
 
@@ -318,7 +310,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::computeLayout()
 
     ledBounds.clear();
     const int w0 = stepPanelBounds.isEmpty() ? 0 : stepPanelBounds.getRectangle (0).getWidth();
-    const int lw = juce::jmax (w0 - 2 * juce::jmax (t_ (H, 0.05f), 1), 0);
+    const int lw = juce::jmax (w0 - 2 * juce::jmax (scaleAndTruncate (H, 0.05f), 1), 0);
     for (auto& r : stepPanelBounds)
         ledBounds.addWithoutMerging ({ r.getX() - lw / 2 + r.getWidth() / 2, ly, lw, juce::jmax (lh, 0) });
 }
