@@ -39,33 +39,8 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
         led.setOnColour (c.brighter (0.2f).withAlpha ((juce::uint8) 0xff));
     }
 
-    addAndMakeVisible (powerButton);
-    steprow::stylePowerButton (powerButton, powerStyle, c, light);
-
-    seqDirPanel = std::make_unique<QelTrivexv2_SEQ_SeqDirPanel> (true);
-    addAndMakeVisible (*seqDirPanel);
-
-    setupComboBox (speedBox);
-    speedBox.setTooltip ("Speed  :  sets the running speed of the sequencer");
-    steprow::addSpeedItems (speedBox);
-
-    steprow::setMenuColours (menuStyle, panelColours[11], panelColours[12]);
-
-    setupComboBox (curveBox);
-    curveBox.setTooltip ("Curve  :  sets the clock curve for the sequencer unit");
-    steprow::addCurveItems (curveBox);
-
-    setupNumberBox (startBox);
-    startBox.setName ("Start ");
-    startBox.setComponentID ("stepstart");
-    startBox.setTooltip ("Start  :  sets the start positon of the sequencer");
-    startBox.addListener (this);
-
-    setupNumberBox (sizeBox);
-    sizeBox.setName ("Size ");
-    sizeBox.setComponentID ("stepsize");
-    sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
-    sizeBox.addListener (this);
+    header.addControls (*this, c, panelColours[11], panelColours[12], true, light,
+                        "Speed  :  sets the running speed of the sequencer", *this);
 
     toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (true);
     rndPanel = std::make_unique<QelTrivexv2_SEQ_Row1RndPanel>();
@@ -77,35 +52,13 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
                                    static_cast<juce::Component*> (rotatePanel.get()) })
         addAndMakeVisible (tool);
 
-    addAndMakeVisible (colourButton);
-    colourButton.setLookAndFeel (&colourPickStyle);
-    colourButton.setTooltip ("Color Picker  :  pick a color for this section");
-    colourValue.referTo (colourButton.pickedValue);
+    header.addColourButton (*this, c, light);
+    colourValue.referTo (header.colourButton.pickedValue);
     colourValue.addListener (this);
-    colourButton.setColour (juce::TextButton::buttonOnColourId,
-                            light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, "seqrow1_onoff",
-                                                                                     powerButton));
-    powerButton.setComponentID ("seqrow1_onoff");
-
-    seqDirPanel->attachParameter (parameters, "seqrow1_seqdir");
-
-    auto bindBox = [&] (juce::ComboBox& box, const juce::String& id)
-    {
-        comboAttachments.add (new QelComboBoxAttachment (parameters, id, box));
-        box.setComponentID (id);
-    };
-    bindBox (speedBox, "seqrow1_seqspd");
-    bindBox (curveBox, "seqrow1_clkcurv");
-
-    auto bindNumber = [&] (juce::Slider& box, const juce::String& id)
-    {
-        sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, box));
-        box.setComponentID (id);
-    };
-    bindNumber (startBox, "seqrow1_seqstrt");
-    bindNumber (sizeBox, "seqrow1_seqsize");
+    header.bindParameters (parameters, 1);
+    // Of the rows' power buttons only the note row's is learnable.
+    header.powerButton.setComponentID ("seqrow1_onoff");
 
     toolSelector->setStateKey (parameters, "ui_seq1_bottompanel");
     rndPanel->attachParameters (parameters);
@@ -124,41 +77,15 @@ QelTrivexv2_SEQ_Row1PanelMain::~QelTrivexv2_SEQ_Row1PanelMain()
     stopTimer();
     cancelPendingUpdate();
 
-    // Attachments go before the controls they hold.
-    while (! comboAttachments.isEmpty())
-        comboAttachments.removeLast();
-    while (! buttonAttachments.isEmpty())
-        buttonAttachments.removeLast();
-    while (! sliderAttachments.isEmpty())
-        sliderAttachments.removeLast();
-
     stepPosition.removeListener (this);
     colourValue.removeListener (this);
 
-    for (juce::Component* c : { (juce::Component*) &speedBox, (juce::Component*) &curveBox,
-                                (juce::Component*) &startBox, (juce::Component*) &sizeBox,
-                                (juce::Component*) &colourButton, (juce::Component*) &powerButton })
-        c->setLookAndFeel (nullptr);
-
     while (! stepColumns.isEmpty())
         stepColumns.removeLast();
-    seqDirPanel.reset();
     rotatePanel.reset();
     setAllPanel.reset();
     rndPanel.reset();
     toolSelector.reset();
-}
-
-void QelTrivexv2_SEQ_Row1PanelMain::setupComboBox (juce::ComboBox& box)
-{
-    addAndMakeVisible (box);
-    steprow::styleMenu (box, menuStyle, juce::Colour (isLight() ? 0xff202020 : 0xffdddddd));
-}
-
-void QelTrivexv2_SEQ_Row1PanelMain::setupNumberBox (juce::Slider& box)
-{
-    addAndMakeVisible (box);
-    steprow::styleNumberBox (box, numberBoxStyle, isLight());
 }
 
 //==============================================================================
@@ -201,7 +128,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::sliderValueChanged (juce::Slider*)
 
 void QelTrivexv2_SEQ_Row1PanelMain::applyStepWindow()
 {
-    steprow::applyStepWindow (stepColumns, (int) startBox.getValue(), (int) sizeBox.getValue());
+    steprow::applyStepWindow (stepColumns, (int) header.startBox.getValue(), (int) header.sizeBox.getValue());
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::valueChanged (juce::Value& v)
@@ -214,7 +141,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::valueChanged (juce::Value& v)
     }
     else if (v.refersToSameSourceAs (colourValue))
     {
-        panelColours[6] = colourButton.currentColour;
+        panelColours[6] = header.colourButton.currentColour;
         cancelPendingUpdate();
         handleAsyncUpdate();
     }
@@ -243,26 +170,21 @@ void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
     for (auto& led : stepLeds)
         led.setOnColour (c.brighter (0.2f).withAlpha ((juce::uint8) 0xff));
 
-    colourButton.setColour (juce::TextButton::buttonOnColourId,
-                            light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
-
     // The off colours follow a skin switch made while the editor is open.
-    steprow::setPowerColours (powerButton, c, light);
+    header.applyRowColour (c, light);
 
-    if (seqDirPanel != nullptr)
-        seqDirPanel->setBaseColour (c);
     if (toolSelector != nullptr)
         toolSelector->setBaseColour (c);
 
     const auto& lightSet = *sharedResources->lightColours;
-    for (auto* box : { &curveBox, &speedBox })
+    for (auto* box : { &header.curveMenu, &header.speedMenu })
     {
         box->setColour (juce::ComboBox::backgroundColourId, light ? lightSet[16] : juce::Colour (0x00dddddd));
         box->setColour (juce::ComboBox::textColourId, light ? lightSet[17] : juce::Colour (0xffdddddd));
         box->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
     }
 
-    for (auto* box : { &startBox, &sizeBox })
+    for (auto* box : { &header.startBox, &header.sizeBox })
     {
         box->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00161616));
         box->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (light ? 0xff202020 : 0xffaaaaaa));
@@ -365,12 +287,12 @@ void QelTrivexv2_SEQ_Row1PanelMain::resized()
     for (int k = 0; k < stepColumns.size(); ++k)
         stepColumns[k]->setBounds (columnAreas[(size_t) k]);
 
-    seqDirPanel->setBounds (dirArea);
-    powerButton.setBounds (powerArea);
-    curveBox.setBounds (curveArea);
-    speedBox.setBounds (speedArea);
-    startBox.setBounds (startArea);
-    sizeBox.setBounds (sizeArea);
+    header.directionPanel->setBounds (dirArea);
+    header.powerButton.setBounds (powerArea);
+    header.curveMenu.setBounds (curveArea);
+    header.speedMenu.setBounds (speedArea);
+    header.startBox.setBounds (startArea);
+    header.sizeBox.setBounds (sizeArea);
     if (toolSelector != nullptr)
         toolSelector->setBounds (selectorArea);
     for (auto* tool : toolPanels())
@@ -380,7 +302,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::resized()
     for (int k = 0; k < 16; ++k)
         stepLeds[(size_t) k].setBounds (ledAreas[(size_t) k]);
 
-    colourButton.setBounds (colourButtonArea);
+    header.colourButton.setBounds (colourButtonArea);
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::paint (juce::Graphics& g)

@@ -27,30 +27,9 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     stepPosition.referTo (stepPositionSource);
     stepPosition.addListener (this);
 
-    addAndMakeVisible (powerButton);
-    steprow::stylePowerButton (powerButton, powerButtonLaf, c, false);
-
-    directionPanel = std::make_unique<QelTrivexv2_SEQ_SeqDirPanel> (false);
-    addAndMakeVisible (*directionPanel);
-
-    setupRowMenu (speedMenu);
-    speedMenu.setTooltip ("Speed  :  sets the running speed of the sequencer unit");
-    steprow::addSpeedItems (speedMenu);
-    steprow::setMenuColours (menuLaf, panelColours[11], panelColours[12]);
-
-    setupRowMenu (curveMenu);
-    curveMenu.setTooltip ("Curve  :  sets the clock curve for the sequencer unit");
-    steprow::addCurveItems (curveMenu);
-
-    setupRowNumberBox (startBox);
-    startBox.setName ("Start ");
-    startBox.setTooltip ("Start  :  sets the start positon of the sequencer");
-    startBox.addListener (this);
-
-    setupRowNumberBox (sizeBox);
-    sizeBox.setName ("Size ");
-    sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
-    sizeBox.addListener (this);
+    // The value rows keep the dark skin's header colours in either skin.
+    header.addControls (*this, c, panelColours[11], panelColours[12], false, false,
+                        "Speed  :  sets the running speed of the sequencer unit", *this);
 
     toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (false);
     addAndMakeVisible (*toolSelector);
@@ -63,33 +42,11 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     rotateDuplicatePanel = std::make_unique<QelTrivexv2_SEQ_Row23RotDupPanel> (rowIndex);
     addAndMakeVisible (*rotateDuplicatePanel);
 
-    addAndMakeVisible (colourButton);
-    colourButton.setLookAndFeel (&colourPickLaf);
-    colourButton.setTooltip ("Color Picker  :  pick a color for this section");
-    colourValue.referTo (colourButton.pickedValue);
+    header.addColourButton (*this, c, false);
+    colourValue.referTo (header.colourButton.pickedValue);
     colourValue.addListener (this);
-    colourButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    const auto prefix = "seqrow" + juce::String (rowNumber);
-
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, prefix + "_onoff", powerButton));
-    directionPanel->attachParameter (parameters, prefix + "_seqdir");
-
-    auto bindMenu = [&] (juce::ComboBox& menu, const juce::String& id)
-    {
-        comboBoxAttachments.add (new QelComboBoxAttachment (parameters, id, menu));
-        menu.setComponentID (id);
-    };
-    bindMenu (speedMenu, prefix + "_seqspd");
-    bindMenu (curveMenu, prefix + "_clkcurv");
-
-    auto bindBox = [&] (juce::Slider& box, const juce::String& id)
-    {
-        sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, box));
-        box.setComponentID (id);
-    };
-    bindBox (startBox, prefix + "_seqstrt");
-    bindBox (sizeBox, prefix + "_seqsize");
+    header.bindParameters (parameters, rowNumber);
 
     // A stored window that equals the boxes' initial values made no change
     // notification: apply it once here.
@@ -103,18 +60,6 @@ QelTrivexv2_SEQ_Row23PanelMain::~QelTrivexv2_SEQ_Row23PanelMain()
     cancelPendingUpdate();
     stepPosition.removeListener (this);
     colourValue.removeListener (this);
-}
-
-void QelTrivexv2_SEQ_Row23PanelMain::setupRowMenu (juce::ComboBox& menu)
-{
-    addAndMakeVisible (menu);
-    steprow::styleMenu (menu, menuLaf, juce::Colour (0xffdddddd));
-}
-
-void QelTrivexv2_SEQ_Row23PanelMain::setupRowNumberBox (juce::Slider& box)
-{
-    addAndMakeVisible (box);
-    steprow::styleNumberBox (box, numberBoxLaf, false);
 }
 
 //==============================================================================
@@ -133,7 +78,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::sliderValueChanged (juce::Slider*)
 
 void QelTrivexv2_SEQ_Row23PanelMain::applyStepWindow()
 {
-    steprow::applyStepWindow (stepPanels, (int) startBox.getValue(), (int) sizeBox.getValue());
+    steprow::applyStepWindow (stepPanels, (int) header.startBox.getValue(), (int) header.sizeBox.getValue());
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::valueChanged (juce::Value& v)
@@ -147,7 +92,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::valueChanged (juce::Value& v)
     }
     else if (v.refersToSameSourceAs (colourValue))
     {
-        panelColours[6] = colourButton.currentColour;
+        panelColours[6] = header.colourButton.currentColour;
         cancelPendingUpdate();
         handleAsyncUpdate();
     }
@@ -182,11 +127,9 @@ void QelTrivexv2_SEQ_Row23PanelMain::updateColours()
         led.setOffColour (c.darker (1.9f));
     }
 
-    colourButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
-    steprow::setPowerColours (powerButton, c, false);
+    header.applyRowColour (c, false);
 
-    for (auto* child : { static_cast<QelTrivexv2_GuiCommon*> (directionPanel.get()),
-                         static_cast<QelTrivexv2_GuiCommon*> (toolSelector.get()),
+    for (auto* child : { static_cast<QelTrivexv2_GuiCommon*> (toolSelector.get()),
                          static_cast<QelTrivexv2_GuiCommon*> (randomizePanel.get()),
                          static_cast<QelTrivexv2_GuiCommon*> (setAllPanel.get()),
                          static_cast<QelTrivexv2_GuiCommon*> (rotateDuplicatePanel.get()) })
@@ -322,13 +265,13 @@ void QelTrivexv2_SEQ_Row23PanelMain::resized()
     for (int k = 0; k < stepPanelBounds.getNumRectangles() && k < stepPanels.size(); ++k)
         stepPanels[k]->setBounds (stepPanelBounds.getRectangle (k));
 
-    if (directionPanel != nullptr)
-        directionPanel->setBounds (directionBounds);
-    powerButton.setBounds (powerButtonBounds);
-    curveMenu.setBounds (curveMenuBounds);
-    speedMenu.setBounds (speedMenuBounds);
-    startBox.setBounds (startBoxBounds);
-    sizeBox.setBounds (sizeBoxBounds);
+    if (header.directionPanel != nullptr)
+        header.directionPanel->setBounds (directionBounds);
+    header.powerButton.setBounds (powerButtonBounds);
+    header.curveMenu.setBounds (curveMenuBounds);
+    header.speedMenu.setBounds (speedMenuBounds);
+    header.startBox.setBounds (startBoxBounds);
+    header.sizeBox.setBounds (sizeBoxBounds);
     if (toolSelector != nullptr)
         toolSelector->setBounds (toolSelectorBounds);
     for (auto* tool : { static_cast<juce::Component*> (randomizePanel.get()), static_cast<juce::Component*> (setAllPanel.get()),
@@ -339,5 +282,5 @@ void QelTrivexv2_SEQ_Row23PanelMain::resized()
     for (int k = 0; k < ledBounds.getNumRectangles() && k < (int) stepLeds.size(); ++k)
         stepLeds[(size_t) k].setBounds (ledBounds.getRectangle (k));
 
-    colourButton.setBounds (colourButtonBounds);
+    header.colourButton.setBounds (colourButtonBounds);
 }
