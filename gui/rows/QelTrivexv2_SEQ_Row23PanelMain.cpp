@@ -188,74 +188,78 @@ void QelTrivexv2_SEQ_Row23PanelMain::computeLayout()
     const int W = getWidth(), H = getHeight();
 
     // Header column.
-    const int hw = scaleAndTruncate (W, 0.18f);
-    headerArea = { 0, 0, hw, H };
+    const int headerWidth = scaleAndTruncate (W, 0.18f);
+    headerArea = { 0, 0, headerWidth, H };
 
-    const int th = scaleAndTruncate (H, 0.17f), tw = scaleAndTruncate (hw, 0.28f);
-    const int titleY = scaleAndTruncate (H, 0.15f) - th / 2;
+    const int titleHeight = scaleAndTruncate (H, 0.17f), titleWidth = scaleAndTruncate (headerWidth, 0.28f);
+    const int titleY = scaleAndTruncate (H, 0.15f) - titleHeight / 2;
 
     headerSeparator.clear();
-    headerSeparator.startNewSubPath ((float) hw, 0.0f);
-    headerSeparator.lineTo ((float) hw, (float) H);
+    headerSeparator.startNewSubPath ((float) headerWidth, 0.0f);
+    headerSeparator.lineTo ((float) headerWidth, (float) H);
 
-    const int m = scaleAndTruncate (hw, 0.06f);
-    const int g = juce::jmax (scaleAndTruncate (H, 0.065f), 1);
-    directionBounds = { m, titleY + th + g, juce::jmax (hw - 2 * m, 0), scaleAndTruncate (H, 0.135f) };
+    const int directionMargin = scaleAndTruncate (headerWidth, 0.06f);
+    const int rowGap = juce::jmax (scaleAndTruncate (H, 0.065f), 1);
+    directionBounds = { directionMargin, titleY + titleHeight + rowGap,
+                        juce::jmax (headerWidth - 2 * directionMargin, 0), scaleAndTruncate (H, 0.135f) };
 
-    const int ps = scaleAndTruncate (th, 0.8f);
-    const int powerY = th / 2 + titleY - ps / 2;
+    const int powerSize = scaleAndTruncate (titleHeight, 0.8f);
+    const int powerY = titleHeight / 2 + titleY - powerSize / 2;
 
-    const int m2 = scaleAndTruncate (hw, 0.063f);
-    const int iw = juce::jmax (hw - 2 * m2, 0);
-    const int bw = scaleAndTruncate (iw, 0.31f), bg = scaleAndTruncate (iw, 0.05f);
-    const int rowY = directionBounds.getBottom() + g;
-    const int bh = scaleAndTruncate (H, 0.12f);
-    const int x0 = scaleAndTruncate (iw - 3 * bw - 2 * bg, 0.5f) + m2;
-    speedMenuBounds = { x0, rowY, bw, bh };
-    startBoxBounds = { x0 + bw + bg, rowY, bw, bh };
-    sizeBoxBounds = { x0 + 2 * (bw + bg), rowY, bw, bh };
+    const int boxRowMargin = scaleAndTruncate (headerWidth, 0.063f);
+    const int boxRowWidth = juce::jmax (headerWidth - 2 * boxRowMargin, 0);
+    const int boxWidth = scaleAndTruncate (boxRowWidth, 0.31f), boxGap = scaleAndTruncate (boxRowWidth, 0.05f);
+    const int boxRowY = directionBounds.getBottom() + rowGap;
+    const int boxHeight = scaleAndTruncate (H, 0.12f);
+    const int firstBoxX = scaleAndTruncate (boxRowWidth - 3 * boxWidth - 2 * boxGap, 0.5f) + boxRowMargin;
+    speedMenuBounds = { firstBoxX, boxRowY, boxWidth, boxHeight };
+    startBoxBounds = { firstBoxX + boxWidth + boxGap, boxRowY, boxWidth, boxHeight };
+    sizeBoxBounds = { firstBoxX + 2 * (boxWidth + boxGap), boxRowY, boxWidth, boxHeight };
 
-    const int cs = scaleAndTruncate (W, 0.014f);
-    colourButtonBounds = { hw - cs - juce::jmax (scaleAndTruncate (W, 0.006f), 1), scaleAndTruncate (H, 0.04f), cs, cs };
+    const int colourButtonSize = scaleAndTruncate (W, 0.014f);
+    colourButtonBounds = { headerWidth - colourButtonSize - juce::jmax (scaleAndTruncate (W, 0.006f), 1),
+                           scaleAndTruncate (H, 0.04f), colourButtonSize, colourButtonSize };
 
     const int powerX = directionBounds.getX() + scaleAndTruncate (directionBounds.getWidth(), 0.08f);
-    powerButtonBounds = { powerX, powerY, ps, ps };
-    const int pg = juce::jmax (scaleAndTruncate (ps, 0.51f), 1);
-    const int titleX = powerX + ps + pg;
-    titleBounds = { titleX, titleY, tw, th };
+    powerButtonBounds = { powerX, powerY, powerSize, powerSize };
+    const int titleGap = juce::jmax (scaleAndTruncate (powerSize, 0.51f), 1);
+    const int titleX = powerX + powerSize + titleGap;
+    titleBounds = { titleX, titleY, titleWidth, titleHeight };
 
-    const int kv = juce::jmax (scaleAndTruncate (ps, 0.13f), 1);
-    const int curveLeft = titleX + tw + pg;
-    const int curveRight = colourButtonBounds.getX() - pg - 1;
-    curveMenuBounds = { juce::jmin (curveLeft, curveRight), titleY + kv,
-                        juce::jmax (curveRight - curveLeft, 0), juce::jmax (th - 2 * kv, 0) };
+    const int curveInset = juce::jmax (scaleAndTruncate (powerSize, 0.13f), 1);
+    const int curveLeft = titleX + titleWidth + titleGap;
+    const int curveRight = colourButtonBounds.getX() - titleGap - 1;
+    curveMenuBounds = { juce::jmin (curveLeft, curveRight), titleY + curveInset,
+                        juce::jmax (curveRight - curveLeft, 0), juce::jmax (titleHeight - 2 * curveInset, 0) };
 
-    const int m3 = scaleAndTruncate (hw, 0.04f);
-    const int selY = (int) (juce::jmax ((float) H * 0.06f, 1.0f) + (float) (rowY + bh + 1));
-    toolSelectorBounds = { m2 + m3, selY, juce::jmax (iw - 2 * m3, 0), scaleAndTruncate (H, 0.11f) };
+    const int selectorInset = scaleAndTruncate (headerWidth, 0.04f);
+    const int selectorY = (int) (juce::jmax ((float) H * 0.06f, 1.0f) + (float) (boxRowY + boxHeight + 1));
+    toolSelectorBounds = { boxRowMargin + selectorInset, selectorY, juce::jmax (boxRowWidth - 2 * selectorInset, 0),
+                           scaleAndTruncate (H, 0.11f) };
 
-    steprow::makeToolDivider (toolSeparator, toolSelectorBounds, hw);
-    toolPanelBounds = steprow::toolArea (hw, H, toolSelectorBounds.getBottom());
+    steprow::makeToolDivider (toolSeparator, toolSelectorBounds, headerWidth);
+    toolPanelBounds = steprow::toolArea (headerWidth, H, toolSelectorBounds.getBottom());
 
     // Lights and step columns.
-    const int ly = scaleAndTruncate (H, 0.09f), lh = scaleAndTruncate (H, 0.0285f);
-    ledRowArea = { 0, ly, 0, lh };
+    const int lightY = scaleAndTruncate (H, 0.09f), lightHeight = scaleAndTruncate (H, 0.0285f);
+    ledRowArea = { 0, lightY, 0, lightHeight };
 
-    const int sg = juce::jmax (scaleAndTruncate (W, 0.0037f), 2);
-    const int stepLeft = hw + sg + 2, stepRight = W - 2 * sg;
+    const int stepMargin = juce::jmax (scaleAndTruncate (W, 0.0037f), 2);
+    const int stepLeft = headerWidth + stepMargin + 2, stepRight = W - 2 * stepMargin;
     stepArea = { juce::jmin (stepLeft, stepRight), 2, juce::jmax (stepRight - stepLeft, 0), juce::jmax (H - 4, 0) };
 
     // Empty column rectangles are not stored.
     stepPanelBounds.clear();
-    const int st = ly + lh + 1;
-    for (auto& r : steprow::stepColumns (stepArea, juce::jmin (st, H - 1), juce::jmax (H - 1 - st, 0)))
+    const int stepTop = lightY + lightHeight + 1;
+    for (auto& r : steprow::stepColumns (stepArea, juce::jmin (stepTop, H - 1), juce::jmax (H - 1 - stepTop, 0)))
         stepPanelBounds.addWithoutMerging (r);
 
     ledBounds.clear();
-    const int w0 = stepPanelBounds.isEmpty() ? 0 : stepPanelBounds.getRectangle (0).getWidth();
-    const int lw = juce::jmax (w0 - 2 * juce::jmax (scaleAndTruncate (H, 0.05f), 1), 0);
+    const int firstStepWidth = stepPanelBounds.isEmpty() ? 0 : stepPanelBounds.getRectangle (0).getWidth();
+    const int lightWidth = juce::jmax (firstStepWidth - 2 * juce::jmax (scaleAndTruncate (H, 0.05f), 1), 0);
     for (auto& r : stepPanelBounds)
-        ledBounds.addWithoutMerging ({ r.getX() - lw / 2 + r.getWidth() / 2, ly, lw, juce::jmax (lh, 0) });
+        ledBounds.addWithoutMerging ({ r.getX() - lightWidth / 2 + r.getWidth() / 2, lightY, lightWidth,
+                                       juce::jmax (lightHeight, 0) });
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::resized()
