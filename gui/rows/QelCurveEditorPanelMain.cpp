@@ -57,8 +57,6 @@ QelTrivexv2_Curve_ModeButton::~QelTrivexv2_Curve_ModeButton()
     cancelPendingUpdate();
     attachment.reset();
     modeSlider.removeListener (this);
-    for (auto& b : buttons)
-        b.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Curve_ModeButton::computeLayout()
@@ -159,7 +157,6 @@ QelCurveEditorPanelMain::~QelCurveEditorPanelMain()
 {
     cancelPendingUpdate();
     surface.reset();
-    resetButton.setLookAndFeel (nullptr);
     modeButton.reset();
 }
 

@@ -23,7 +23,6 @@ QelTrivexv2_ClockCurvePanelMain::~QelTrivexv2_ClockCurvePanelMain()
     while (! frames.isEmpty())
         frames.removeLast();
     colourValue.removeListener (this);
-    colourButton.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_ClockCurvePanelMain::computeLayout()

@@ -197,11 +197,7 @@ QelRndRstButtonPair::QelRndRstButtonPair (std::unique_ptr<juce::LookAndFeel> sty
     clearButton.setComponentID ("rst");
 }
 
-QelRndRstButtonPair::~QelRndRstButtonPair()
-{
-    randomizeButton.setLookAndFeel (nullptr);
-    clearButton.setLookAndFeel (nullptr);
-}
+QelRndRstButtonPair::~QelRndRstButtonPair() = default;
 
 void QelRndRstButtonPair::setupButton (juce::TextButton& b, bool textOnInRowColour)
 {
