@@ -1,13 +1,9 @@
 #include "gui/rows/QelCurveEditorPanelMain.h"
 #include "gui/shell/ParameterGesture.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace
 {
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-
 const char* const modeTooltip = "Mode  :  1 = one curve point,  2 = two curve points";
 } // namespace
 
@@ -61,8 +57,6 @@ QelTrivexv2_Curve_ModeButton::~QelTrivexv2_Curve_ModeButton()
     cancelPendingUpdate();
     attachment.reset();
     modeSlider.removeListener (this);
-    for (auto& b : buttons)
-        b.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Curve_ModeButton::computeLayout()
@@ -71,7 +65,7 @@ void QelTrivexv2_Curve_ModeButton::computeLayout()
         return;
 
     const int iw = juce::jmax (getWidth() - 2, 0), ih = juce::jmax (getHeight() - 2, 0);
-    const int hh = t_ (ih, 0.5f);
+    const int hh = scaleAndTruncate (ih, 0.5f);
     buttonAreas[0] = { 1, 1, iw, hh };
     buttonAreas[1] = { 1, hh + 1, iw, hh };
 }
@@ -163,7 +157,6 @@ QelCurveEditorPanelMain::~QelCurveEditorPanelMain()
 {
     cancelPendingUpdate();
     surface.reset();
-    resetButton.setLookAndFeel (nullptr);
     modeButton.reset();
 }
 
@@ -173,21 +166,21 @@ void QelCurveEditorPanelMain::computeLayout()
         return;
 
     const int W = getWidth(), H = getHeight();
-    const int m = juce::jmax (t_ (W, 0.03f), 1);
-    int s = t_ (H, 0.99f);
+    const int m = juce::jmax (scaleAndTruncate (W, 0.03f), 1);
+    int s = scaleAndTruncate (H, 0.99f);
     s -= s % 16;
     const int y0 = H / 2 - s / 2;
     surfaceRect = { m, y0, s, s };
 
     const int cx = juce::jmin (s + 2 * m, W - m);
     const int cw = juce::jmax (W - 3 * m - s, 0);
-    labelRect = { cx, y0, cw, s - t_ (s, 0.8f) };
+    labelRect = { cx, y0, cw, s - scaleAndTruncate (s, 0.8f) };
 
-    const int modeTop = y0 + labelRect.getHeight() + juce::jmax (t_ (s, 0.1f), 1);
-    const int modeBottom = t_ (s, 0.8f);
+    const int modeTop = y0 + labelRect.getHeight() + juce::jmax (scaleAndTruncate (s, 0.1f), 1);
+    const int modeBottom = scaleAndTruncate (s, 0.8f);
     modeRect = { cx, juce::jmin (modeTop, modeBottom), cw, juce::jmax (modeBottom - modeTop, 0) };
 
-    const int resetTop = modeRect.getBottom() + juce::jmax (t_ (H, 0.09f), 1);
+    const int resetTop = modeRect.getBottom() + juce::jmax (scaleAndTruncate (H, 0.09f), 1);
     const int resetBottom = y0 + s;
     resetRect = { cx, juce::jmin (resetTop, resetBottom), cw, juce::jmax (resetBottom - resetTop, 0) };
 }

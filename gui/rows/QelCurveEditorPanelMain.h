@@ -4,6 +4,7 @@
 #include "gui/lookandfeel/WidgetStyles.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/rows/QelCurveEditorPanel.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     juce::RangedAudioParameter* modeParameter = nullptr;
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &buttons[0], &buttons[1] };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_Curve_ModeButton)
 };
@@ -64,6 +66,7 @@ public:
 
 private:
     QelCLAF_SeqDirButton2 resetStyle;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &resetButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelCurveEditorPanelMain)
 };

@@ -1,14 +1,7 @@
 #include "gui/rows/QelTrivexv2_ClockCurvePanelMain.h"
 #include "gui/shell/ColourText.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
-
-namespace
-{
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-} // namespace
+#include "gui/shell/LayoutScaling.h"
 
 QelTrivexv2_ClockCurvePanelMain::QelTrivexv2_ClockCurvePanelMain (juce::AudioProcessorValueTreeState& parameters)
 {
@@ -30,7 +23,6 @@ QelTrivexv2_ClockCurvePanelMain::~QelTrivexv2_ClockCurvePanelMain()
     while (! frames.isEmpty())
         frames.removeLast();
     colourValue.removeListener (this);
-    colourButton.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_ClockCurvePanelMain::computeLayout()
@@ -39,21 +31,21 @@ void QelTrivexv2_ClockCurvePanelMain::computeLayout()
         return;
 
     const int W = getWidth(), H = getHeight();
-    const int p = t_ (W, 0.1f);
+    const int p = scaleAndTruncate (W, 0.1f);
     const int bw = juce::jmax (W - 2 * p, 0), bh = H;
 
-    const int d = t_ (H, 0.05f), e = t_ (W, 0.018f);
+    const int d = scaleAndTruncate (H, 0.05f), e = scaleAndTruncate (W, 0.018f);
     colourButtonRect = { d, d, e, e };
 
     const int half = bh - bh / 2;
-    const int mx = juce::jmax (t_ (bw, 0.03f), 1), my = juce::jmax (t_ (bh, 0.01f), 1);
+    const int mx = juce::jmax (scaleAndTruncate (bw, 0.03f), 1), my = juce::jmax (scaleAndTruncate (bh, 0.01f), 1);
     const int iw = juce::jmax (bw - 2 * mx, 0);
 
-    const int fw = t_ (iw, 0.24f), g = t_ (iw, 0.03f);
+    const int fw = scaleAndTruncate (iw, 0.24f), g = scaleAndTruncate (iw, 0.03f);
     const int step = fw + g;
-    const int x1 = p + mx + t_ (iw - 4 * fw - 3 * g, 0.5f);
+    const int x1 = p + mx + scaleAndTruncate (iw - 4 * fw - 3 * g, 0.5f);
 
-    const int t = t_ (H, 0.035f);
+    const int t = scaleAndTruncate (H, 0.035f);
     const int h = juce::jmax (juce::jmax (half - 2 * my, 0) - t, 0);
 
     for (int k = 0; k < 4; ++k)

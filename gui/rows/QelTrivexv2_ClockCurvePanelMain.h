@@ -4,6 +4,7 @@
 #include "gui/lookandfeel/WidgetStyles.h"
 #include "gui/shell/QelColorChangeButton.h"
 #include "gui/rows/QelCurveEditorPanelMain.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -38,6 +39,7 @@ private:
     QelColorChangeButton colourButton;
     juce::Value colourValue;
     juce::OwnedArray<QelCurveEditorPanelMain> frames;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &colourButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_ClockCurvePanelMain)
 };

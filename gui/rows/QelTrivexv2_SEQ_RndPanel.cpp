@@ -1,15 +1,10 @@
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace
 {
-// Integer part, towards zero, of the single-precision product.
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-
 const char* const row1TargetTips[] = {
     "randomize/clear target button for step note pitch values",
     "randomize/clear target button for step octave values",
@@ -80,8 +75,8 @@ void sendRandomize (juce::Component& tool, int row, int mode)
 void layoutPair (juce::Component& pair, juce::Rectangle<int>& r, juce::Rectangle<int>& c)
 {
     const int W = pair.getWidth(), H = pair.getHeight();
-    const int gap = juce::jmax (t_ (W, 0.05f), 1);
-    const int bw = t_ (W, 0.47f);
+    const int gap = juce::jmax (scaleAndTruncate (W, 0.05f), 1);
+    const int bw = scaleAndTruncate (W, 0.47f);
     const int x1 = (int) ((float) (W - 2 * bw - gap) * 0.5f);
     r = { x1, 0, bw, H };
     c = { x1 + bw + gap, 0, bw, H };
@@ -202,11 +197,7 @@ QelRndRstButtonPair::QelRndRstButtonPair (std::unique_ptr<juce::LookAndFeel> sty
     clearButton.setComponentID ("rst");
 }
 
-QelRndRstButtonPair::~QelRndRstButtonPair()
-{
-    randomizeButton.setLookAndFeel (nullptr);
-    clearButton.setLookAndFeel (nullptr);
-}
+QelRndRstButtonPair::~QelRndRstButtonPair() = default;
 
 void QelRndRstButtonPair::setupButton (juce::TextButton& b, bool textOnInRowColour)
 {
@@ -297,26 +288,26 @@ void QelTrivexv2_SEQ_Row1RndPanel::computeLayout()
     updateCachedBounds();
 
     const int W = getWidth(), H = getHeight();
-    const int a = t_ (W, 0.03f);
-    const int top = juce::jmax (t_ (H, 0.08f), 1);
-    const int b = t_ (W, 0.77f);
-    const int lh = t_ (H, 0.26f);
+    const int a = scaleAndTruncate (W, 0.03f);
+    const int top = juce::jmax (scaleAndTruncate (H, 0.08f), 1);
+    const int b = scaleAndTruncate (W, 0.77f);
+    const int lh = scaleAndTruncate (H, 0.26f);
 
-    targetStripBounds = { juce::jmin (a, b), top + lh + juce::jmax (t_ (H, 0.18f), 1),
-                          juce::jmax (b - a, 0), t_ (H, 0.37f) };
+    targetStripBounds = { juce::jmin (a, b), top + lh + juce::jmax (scaleAndTruncate (H, 0.18f), 1),
+                          juce::jmax (b - a, 0), scaleAndTruncate (H, 0.37f) };
     const int rightA = targetStripBounds.getRight();
 
-    const int R = t_ (targetStripBounds.getWidth(), 0.324f);
+    const int R = scaleAndTruncate (targetStripBounds.getWidth(), 0.324f);
     const int lx = juce::jmin (targetStripBounds.getX(), R);
     labelBounds = { lx, top, R - lx, lh };
 
-    const int rx0 = R + juce::jmax (t_ (W, 0.035f), 1);
+    const int rx0 = R + juce::jmax (scaleAndTruncate (W, 0.035f), 1);
     const int rright = rightA - 1;
     rangeBoxBounds = { juce::jmin (rx0, rright), top + 1, juce::jmax (rright - rx0, 0), juce::jmax (lh - 2, 0) };
 
-    const int m = t_ (W, 0.079f);
-    const int px0 = rightA + juce::jmax (t_ (W, 0.04f), 1);
-    const int pright = t_ (W, 0.97f);
+    const int m = scaleAndTruncate (W, 0.079f);
+    const int px0 = rightA + juce::jmax (scaleAndTruncate (W, 0.04f), 1);
+    const int pright = scaleAndTruncate (W, 0.97f);
     rndRstBounds = { juce::jmin (px0, pright), m, juce::jmax (pright - px0, 0), juce::jmax (H - 2 * m, 0) };
 }
 
@@ -394,16 +385,16 @@ void QelTrivexv2_SEQ_Row23RndPanel::computeLayout()
     updateCachedBounds();
 
     const int W = getWidth(), H = getHeight();
-    const int a = t_ (W, 0.03f);
-    const int top = juce::jmax (t_ (H, 0.2f), 1);
-    const int b = t_ (W, 0.3f);
-    const int h = t_ (H, 0.62f);
+    const int a = scaleAndTruncate (W, 0.03f);
+    const int top = juce::jmax (scaleAndTruncate (H, 0.2f), 1);
+    const int b = scaleAndTruncate (W, 0.3f);
+    const int h = scaleAndTruncate (H, 0.62f);
 
     targetStripBounds = { juce::jmin (a, b), top, juce::jmax (b - a, 0), h };
-    rangeBoxBounds = { targetStripBounds.getRight() + juce::jmax (t_ (W, 0.035f), 1), top + 1,
-                       t_ (W, 0.38f), juce::jmax (h - 2, 0) };
-    const int x0 = rangeBoxBounds.getRight() + juce::jmax (t_ (W, 0.04f), 1);
-    const int right = t_ (W, 0.97f);
+    rangeBoxBounds = { targetStripBounds.getRight() + juce::jmax (scaleAndTruncate (W, 0.035f), 1), top + 1,
+                       scaleAndTruncate (W, 0.38f), juce::jmax (h - 2, 0) };
+    const int x0 = rangeBoxBounds.getRight() + juce::jmax (scaleAndTruncate (W, 0.04f), 1);
+    const int right = scaleAndTruncate (W, 0.97f);
     rndRstBounds = { juce::jmin (x0, right), juce::jmin (top, top + h), juce::jmax (right - x0, 0), juce::jmax (h, 0) };
 }
 

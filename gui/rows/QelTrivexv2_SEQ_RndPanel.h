@@ -3,6 +3,7 @@
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/lookandfeel/WidgetStyles.h"
 #include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -96,6 +97,7 @@ public:
 
 private:
     void setupButton (juce::TextButton&, bool textOnInRowColour);
+    ScopedLookAndFeelRelease lookAndFeelRelease { &randomizeButton, &clearButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelRndRstButtonPair)
 };

@@ -1,14 +1,10 @@
 #include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace
 {
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-
 void setupSizeMenu (juce::ComboBox& menu, juce::LookAndFeel& look, const QelTrivexv2_CommonColor& palette,
                     const juce::String& tooltip)
 {
@@ -110,19 +106,19 @@ void QelTrivexv2_SEQ_Row1RotatePanel::computeLayout()
     updateCachedBounds();
 
     const int w = getWidth(), h = getHeight();
-    const int x0 = t_ (w, 0.15f), y0 = t_ (h, 0.03f), capW = t_ (w, 0.21f), capH = t_ (h, 0.3f);
+    const int x0 = scaleAndTruncate (w, 0.15f), y0 = scaleAndTruncate (h, 0.03f), capW = scaleAndTruncate (w, 0.21f), capH = scaleAndTruncate (h, 0.3f);
     rotateCaptionBounds = { x0, y0, capW, capH };
     const int arrowW = (int) ((float) capW * 0.5f);
 
-    const int rowTop = y0 + capH + juce::jmax (1, t_ (h, 0.11f));
-    const int rowBottom = t_ (h, 0.8f);
+    const int rowTop = y0 + capH + juce::jmax (1, scaleAndTruncate (h, 0.11f));
+    const int rowBottom = scaleAndTruncate (h, 0.8f);
     const int y = juce::jmin (rowTop, rowBottom), height = juce::jmax (0, rowBottom - rowTop);
 
     leftButtonBounds = { x0, y, arrowW, height };
     rightButtonBounds = { x0 + arrowW, y, arrowW, height };
 
-    const int xD = x0 + capW + juce::jmax (1, t_ (w, 0.1f));
-    const int dupW = t_ (w, 0.43f);
+    const int xD = x0 + capW + juce::jmax (1, scaleAndTruncate (w, 0.1f));
+    const int dupW = scaleAndTruncate (w, 0.43f);
     duplicateCaptionBounds = { xD, y0, dupW, capH };
 
     const int menuW = (int) (0.43f * (float) dupW);
@@ -192,14 +188,14 @@ void QelTrivexv2_SEQ_Row23RotDupPanel::computeLayout()
     updateCachedBounds();
 
     const int w = getWidth(), h = getHeight();
-    const int unitW = t_ (w, 0.21f), x0 = t_ (w, 0.15f);
-    const int top = t_ (h, 0.15f), bottom = t_ (h, 0.83f);
+    const int unitW = scaleAndTruncate (w, 0.21f), x0 = scaleAndTruncate (w, 0.15f);
+    const int top = scaleAndTruncate (h, 0.15f), bottom = scaleAndTruncate (h, 0.83f);
     const int y = juce::jmin (top, bottom), height = juce::jmax (0, bottom - top);
     const int arrowW = (int) ((float) unitW * 0.5f);
 
     leftButtonBounds = { x0, y, arrowW, height };
     rightButtonBounds = { x0 + arrowW, y, arrowW, height };
-    const int xM = x0 + 2 * arrowW + juce::jmax (1, t_ (w, 0.1f));
+    const int xM = x0 + 2 * arrowW + juce::jmax (1, scaleAndTruncate (w, 0.1f));
     sizeMenuBounds = { xM, y, unitW, height };
     const int xT = xM + unitW + juce::jmax (1, (int) (0.09f * (float) unitW));
     triggerButtonBounds = { xT, y, unitW, height };

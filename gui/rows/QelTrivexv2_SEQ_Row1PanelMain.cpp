@@ -4,17 +4,12 @@
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/LayoutScaling.h"
 
 #include <cstdlib>
 
 namespace
 {
-// Integer part, towards zero, of the single-precision product.
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-
 // A side from a to b: placed at the smaller end, never negative.
 juce::Rectangle<int> spanX (int a, int b, int y, int h)
 {
@@ -44,33 +39,8 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
         led.setOnColour (c.brighter (0.2f).withAlpha ((juce::uint8) 0xff));
     }
 
-    addAndMakeVisible (powerButton);
-    steprow::stylePowerButton (powerButton, powerStyle, c, light);
-
-    seqDirPanel = std::make_unique<QelTrivexv2_SEQ_SeqDirPanel> (true);
-    addAndMakeVisible (*seqDirPanel);
-
-    setupComboBox (speedBox);
-    speedBox.setTooltip ("Speed  :  sets the running speed of the sequencer");
-    steprow::addSpeedItems (speedBox);
-
-    steprow::setMenuColours (menuStyle, panelColours[11], panelColours[12]);
-
-    setupComboBox (curveBox);
-    curveBox.setTooltip ("Curve  :  sets the clock curve for the sequencer unit");
-    steprow::addCurveItems (curveBox);
-
-    setupNumberBox (startBox);
-    startBox.setName ("Start ");
-    startBox.setComponentID ("stepstart");
-    startBox.setTooltip ("Start  :  sets the start positon of the sequencer");
-    startBox.addListener (this);
-
-    setupNumberBox (sizeBox);
-    sizeBox.setName ("Size ");
-    sizeBox.setComponentID ("stepsize");
-    sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
-    sizeBox.addListener (this);
+    header.addControls (*this, c, panelColours[11], panelColours[12], true, light,
+                        "Speed  :  sets the running speed of the sequencer", *this);
 
     toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (true);
     rndPanel = std::make_unique<QelTrivexv2_SEQ_Row1RndPanel>();
@@ -82,35 +52,13 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
                                    static_cast<juce::Component*> (rotatePanel.get()) })
         addAndMakeVisible (tool);
 
-    addAndMakeVisible (colourButton);
-    colourButton.setLookAndFeel (&colourPickStyle);
-    colourButton.setTooltip ("Color Picker  :  pick a color for this section");
-    colourValue.referTo (colourButton.pickedValue);
+    header.addColourButton (*this, c, light);
+    colourValue.referTo (header.colourButton.pickedValue);
     colourValue.addListener (this);
-    colourButton.setColour (juce::TextButton::buttonOnColourId,
-                            light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, "seqrow1_onoff",
-                                                                                     powerButton));
-    powerButton.setComponentID ("seqrow1_onoff");
-
-    seqDirPanel->attachParameter (parameters, "seqrow1_seqdir");
-
-    auto bindBox = [&] (juce::ComboBox& box, const juce::String& id)
-    {
-        comboAttachments.add (new QelComboBoxAttachment (parameters, id, box));
-        box.setComponentID (id);
-    };
-    bindBox (speedBox, "seqrow1_seqspd");
-    bindBox (curveBox, "seqrow1_clkcurv");
-
-    auto bindNumber = [&] (juce::Slider& box, const juce::String& id)
-    {
-        sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, box));
-        box.setComponentID (id);
-    };
-    bindNumber (startBox, "seqrow1_seqstrt");
-    bindNumber (sizeBox, "seqrow1_seqsize");
+    header.bindParameters (parameters, 1);
+    // Of the rows' power buttons only the note row's is learnable.
+    header.powerButton.setComponentID ("seqrow1_onoff");
 
     toolSelector->setStateKey (parameters, "ui_seq1_bottompanel");
     rndPanel->attachParameters (parameters);
@@ -129,41 +77,15 @@ QelTrivexv2_SEQ_Row1PanelMain::~QelTrivexv2_SEQ_Row1PanelMain()
     stopTimer();
     cancelPendingUpdate();
 
-    // Attachments go before the controls they hold.
-    while (! comboAttachments.isEmpty())
-        comboAttachments.removeLast();
-    while (! buttonAttachments.isEmpty())
-        buttonAttachments.removeLast();
-    while (! sliderAttachments.isEmpty())
-        sliderAttachments.removeLast();
-
     stepPosition.removeListener (this);
     colourValue.removeListener (this);
 
-    for (juce::Component* c : { (juce::Component*) &speedBox, (juce::Component*) &curveBox,
-                                (juce::Component*) &startBox, (juce::Component*) &sizeBox,
-                                (juce::Component*) &colourButton, (juce::Component*) &powerButton })
-        c->setLookAndFeel (nullptr);
-
     while (! stepColumns.isEmpty())
         stepColumns.removeLast();
-    seqDirPanel.reset();
     rotatePanel.reset();
     setAllPanel.reset();
     rndPanel.reset();
     toolSelector.reset();
-}
-
-void QelTrivexv2_SEQ_Row1PanelMain::setupComboBox (juce::ComboBox& box)
-{
-    addAndMakeVisible (box);
-    steprow::styleMenu (box, menuStyle, juce::Colour (isLight() ? 0xff202020 : 0xffdddddd));
-}
-
-void QelTrivexv2_SEQ_Row1PanelMain::setupNumberBox (juce::Slider& box)
-{
-    addAndMakeVisible (box);
-    steprow::styleNumberBox (box, numberBoxStyle, isLight());
 }
 
 //==============================================================================
@@ -206,7 +128,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::sliderValueChanged (juce::Slider*)
 
 void QelTrivexv2_SEQ_Row1PanelMain::applyStepWindow()
 {
-    steprow::applyStepWindow (stepColumns, (int) startBox.getValue(), (int) sizeBox.getValue());
+    steprow::applyStepWindow (stepColumns, (int) header.startBox.getValue(), (int) header.sizeBox.getValue());
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::valueChanged (juce::Value& v)
@@ -219,7 +141,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::valueChanged (juce::Value& v)
     }
     else if (v.refersToSameSourceAs (colourValue))
     {
-        panelColours[6] = colourButton.currentColour;
+        panelColours[6] = header.colourButton.currentColour;
         cancelPendingUpdate();
         handleAsyncUpdate();
     }
@@ -248,26 +170,21 @@ void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
     for (auto& led : stepLeds)
         led.setOnColour (c.brighter (0.2f).withAlpha ((juce::uint8) 0xff));
 
-    colourButton.setColour (juce::TextButton::buttonOnColourId,
-                            light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
-
     // The off colours follow a skin switch made while the editor is open.
-    steprow::setPowerColours (powerButton, c, light);
+    header.applyRowColour (c, light);
 
-    if (seqDirPanel != nullptr)
-        seqDirPanel->setBaseColour (c);
     if (toolSelector != nullptr)
         toolSelector->setBaseColour (c);
 
     const auto& lightSet = *sharedResources->lightColours;
-    for (auto* box : { &curveBox, &speedBox })
+    for (auto* box : { &header.curveMenu, &header.speedMenu })
     {
         box->setColour (juce::ComboBox::backgroundColourId, light ? lightSet[16] : juce::Colour (0x00dddddd));
         box->setColour (juce::ComboBox::textColourId, light ? lightSet[17] : juce::Colour (0xffdddddd));
         box->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff505050));
     }
 
-    for (auto* box : { &startBox, &sizeBox })
+    for (auto* box : { &header.startBox, &header.sizeBox })
     {
         box->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00161616));
         box->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (light ? 0xff202020 : 0xffaaaaaa));
@@ -299,62 +216,62 @@ void QelTrivexv2_SEQ_Row1PanelMain::computeLayout()
 
     const int W = getWidth(), H = getHeight();
 
-    const int hw = t_ (W, 0.18f);
+    const int hw = scaleAndTruncate (W, 0.18f);
     headerArea = { 0, 0, hw, H };
 
-    const int pw = t_ (hw, 0.245f), ph = t_ (H, 0.111f);
-    const int titleCentreY = t_ (H, 0.1f);
+    const int pw = scaleAndTruncate (hw, 0.245f), ph = scaleAndTruncate (H, 0.111f);
+    const int titleCentreY = scaleAndTruncate (H, 0.1f);
     titleArea = { hw / 2 - pw / 2, titleCentreY - ph / 2, pw, ph };
 
     separatorPath.clear();
     separatorPath.startNewSubPath ((float) hw, 0.0f);
     separatorPath.lineTo ((float) hw, (float) H);
 
-    const int mx = t_ (hw, 0.06f);
-    const int g1 = juce::jmax (t_ (H, 0.055f), 1);
-    dirArea = { mx, titleArea.getY() + ph + g1, juce::jmax (hw - 2 * mx, 0), t_ (H, 0.1f) };
+    const int mx = scaleAndTruncate (hw, 0.06f);
+    const int g1 = juce::jmax (scaleAndTruncate (H, 0.055f), 1);
+    dirArea = { mx, titleArea.getY() + ph + g1, juce::jmax (hw - 2 * mx, 0), scaleAndTruncate (H, 0.1f) };
 
-    const int pb = t_ (ph, 0.8f);
+    const int pb = scaleAndTruncate (ph, 0.8f);
     powerArea = { 0, titleArea.getY() + ph / 2 - pb / 2, pb, pb };
 
-    const int rh = t_ (H, 0.085f), bw = t_ (hw, 0.38f), g3 = t_ (hw, 0.07f);
-    const int lm = t_ (hw - g3 - 2 * bw, 0.5f);
+    const int rh = scaleAndTruncate (H, 0.085f), bw = scaleAndTruncate (hw, 0.38f), g3 = scaleAndTruncate (hw, 0.07f);
+    const int lm = scaleAndTruncate (hw - g3 - 2 * bw, 0.5f);
     const int yA = dirArea.getY() + dirArea.getHeight() + g1;
-    const int g4 = juce::jmax (t_ (H, 0.06f), 1);
+    const int g4 = juce::jmax (scaleAndTruncate (H, 0.06f), 1);
     const int yB = yA + rh + g4;
     speedLabelArea = { lm, yA, bw, rh };
     speedArea = { lm + bw + g3, yA, bw, rh };
     startArea = { lm, yB, bw, rh };
     sizeArea = { lm + bw + g3, yB, bw, rh };
 
-    const int m3 = t_ (hw, 0.1f);
+    const int m3 = scaleAndTruncate (hw, 0.1f);
     const int selY = (int) ((float) (yB + rh) + juce::jmax ((float) H * 0.05f, 1.0f) + 1.0f);
-    selectorArea = { m3, selY, juce::jmax (hw - 2 * m3, 0), t_ (H, 0.07f) };
+    selectorArea = { m3, selY, juce::jmax (hw - 2 * m3, 0), scaleAndTruncate (H, 0.07f) };
 
     steprow::makeToolDivider (dividerPath, selectorArea, hw);
     toolArea = steprow::toolArea (hw, H, selectorArea.getBottom());
 
-    const int cs = t_ (W, 0.017f);
-    colourButtonArea = { hw - cs - juce::jmax (t_ (W, 0.006f), 1), t_ (H, 0.03f), cs, cs };
+    const int cs = scaleAndTruncate (W, 0.017f);
+    colourButtonArea = { hw - cs - juce::jmax (scaleAndTruncate (W, 0.006f), 1), scaleAndTruncate (H, 0.03f), cs, cs };
 
-    const int g5 = juce::jmax (t_ (pb, 0.51f), 1);
-    powerArea.setX (dirArea.getX() + t_ (dirArea.getWidth(), 0.08f));
+    const int g5 = juce::jmax (scaleAndTruncate (pb, 0.51f), 1);
+    powerArea.setX (dirArea.getX() + scaleAndTruncate (dirArea.getWidth(), 0.08f));
     titleArea.setX (powerArea.getX() + pb + g5);
 
-    const int m = juce::jmax (t_ (pb, 0.13f), 1);
+    const int m = juce::jmax (scaleAndTruncate (pb, 0.13f), 1);
     curveArea = spanX (titleArea.getRight() + g5, colourButtonArea.getX() - g5 - 1,
                        titleArea.getY() + m, juce::jmax (ph - 2 * m, 0));
 
-    int m2 = t_ (W, 0.0037f);
+    int m2 = scaleAndTruncate (W, 0.0037f);
     if (m2 <= 1)
         m2 = 2;
     stepArea = spanX (hw + 2 + m2, W - 2 * m2, 2, juce::jmax (H - 4, 0));
 
-    const int t = t_ (H, 0.055f);
+    const int t = scaleAndTruncate (H, 0.055f);
     columnAreas = steprow::stepColumns (stepArea, t, juce::jmax (H - t, 0));
 
-    const int lh = t_ (H, 0.025f);
-    const int m4 = juce::jmax (t_ (H, 0.05f), 1);
+    const int lh = scaleAndTruncate (H, 0.025f);
+    const int m4 = juce::jmax (scaleAndTruncate (H, 0.05f), 1);
     const int lw = juce::jmax (columnAreas[0].getWidth() - 2 * m4, 0);
     for (int k = 0; k < 16; ++k)
     {
@@ -370,12 +287,12 @@ void QelTrivexv2_SEQ_Row1PanelMain::resized()
     for (int k = 0; k < stepColumns.size(); ++k)
         stepColumns[k]->setBounds (columnAreas[(size_t) k]);
 
-    seqDirPanel->setBounds (dirArea);
-    powerButton.setBounds (powerArea);
-    curveBox.setBounds (curveArea);
-    speedBox.setBounds (speedArea);
-    startBox.setBounds (startArea);
-    sizeBox.setBounds (sizeArea);
+    header.directionPanel->setBounds (dirArea);
+    header.powerButton.setBounds (powerArea);
+    header.curveMenu.setBounds (curveArea);
+    header.speedMenu.setBounds (speedArea);
+    header.startBox.setBounds (startArea);
+    header.sizeBox.setBounds (sizeArea);
     if (toolSelector != nullptr)
         toolSelector->setBounds (selectorArea);
     for (auto* tool : toolPanels())
@@ -385,7 +302,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::resized()
     for (int k = 0; k < 16; ++k)
         stepLeds[(size_t) k].setBounds (ledAreas[(size_t) k]);
 
-    colourButton.setBounds (colourButtonArea);
+    header.colourButton.setBounds (colourButtonArea);
 }
 
 void QelTrivexv2_SEQ_Row1PanelMain::paint (juce::Graphics& g)

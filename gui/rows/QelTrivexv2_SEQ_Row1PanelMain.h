@@ -1,12 +1,8 @@
 #pragma once
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
-#include "gui/lookandfeel/WidgetStyles.h"
-#include "gui/shell/LearnSafeControls.h"
-#include "gui/shell/QelColorChangeButton.h"
-#include "gui/shell/QelComboBoxAttachment.h"
 #include "gui/rows/StepLedComp.h"
-#include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_RowHeader.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1StepPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
@@ -56,21 +52,17 @@ public:
     int getLitStep() const noexcept                                 { return litStep; }
     StepLedComp& getStepLed (int index)                             { return stepLeds[(size_t) index]; }
     QelTrivexv2_SEQ_Row1StepPanel* getStepColumn (int index) const  { return stepColumns[index]; }
-    QelTrivexv2_SEQ_SeqDirPanel* getDirectionPanel() const noexcept { return seqDirPanel.get(); }
-    juce::TextButton& getPowerButton() noexcept                     { return powerButton; }
-    QelColorChangeButton& getColourButton() noexcept                { return colourButton; }
-    juce::ComboBox& getSpeedBox() noexcept                          { return speedBox; }
-    juce::ComboBox& getCurveBox() noexcept                          { return curveBox; }
-    juce::Slider& getStartBox() noexcept                            { return startBox; }
-    juce::Slider& getSizeBox() noexcept                             { return sizeBox; }
-    juce::LookAndFeel& getMenuStyle() noexcept                      { return menuStyle; }
+    QelTrivexv2_SEQ_SeqDirPanel* getDirectionPanel() const noexcept { return header.directionPanel.get(); }
+    juce::TextButton& getPowerButton() noexcept                     { return header.powerButton; }
+    QelColorChangeButton& getColourButton() noexcept                { return header.colourButton; }
+    juce::ComboBox& getSpeedMenu() noexcept                         { return header.speedMenu; }
+    juce::ComboBox& getCurveMenu() noexcept                         { return header.curveMenu; }
+    juce::Slider& getStartBox() noexcept                            { return header.startBox; }
+    juce::Slider& getSizeBox() noexcept                             { return header.sizeBox; }
+    juce::LookAndFeel& getMenuStyle() noexcept                      { return header.menuStyle; }
 
 private:
-    QelCLAF_ColorPickButton colourPickStyle;
-    QelCLAF_PowerButton2 powerStyle;
-    QelCLAF_Trivexv2_FlatMenu menuStyle;
-    QelTrivexv2_CLAF_NumbBoxSlider numberBoxStyle;
-    QelLearnSafeTextButton powerButton;
+    QelTrivexv2_SEQ_RowHeader header;
 
 public:
     // The row tools: the selector and its three panels, built with the row.
@@ -81,12 +73,8 @@ public:
 
 private:
     std::array<StepLedComp, 16> stepLeds;
-    std::unique_ptr<QelTrivexv2_SEQ_SeqDirPanel> seqDirPanel;
     juce::OwnedArray<QelTrivexv2_SEQ_Row1StepPanel> stepColumns;
-    QelColorChangeButton colourButton;
     juce::Value colourValue;
-    QelLearnSafeComboBox speedBox, curveBox;
-    QelLearnSafeSlider startBox, sizeBox;
     juce::Value stepPosition;
     int litStep = -1;
 
@@ -99,13 +87,8 @@ public:
 
 private:
     std::shared_ptr<SharedScaleState> scaleState;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
-    juce::OwnedArray<QelComboBoxAttachment> comboAttachments;
 
     bool isLight() const noexcept { return sharedResources->isLightSkin(); }
-    void setupComboBox (juce::ComboBox& box);
-    void setupNumberBox (juce::Slider& box);
     void applyStepWindow();
     void showStep (const juce::var& stepValue);
     // The switch itself: panel k shown and enabled exactly when toolIndex is k.

@@ -1,5 +1,6 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row1StepPanel.h"
 #include "engine/SharedScaleState.h"
+#include "gui/shell/LayoutScaling.h"
 
 #include <cmath>
 
@@ -230,31 +231,30 @@ void QelTrivexv2_SEQ_Row1StepPanel::computeLayout()
         return;
 
     const int W = getWidth(), H = getHeight();
-    auto t_ = [] (int v, float k) { return (int) ((float) v * k); };
 
     const int w2 = juce::jmax (W - 2, 0);
-    const int kh = t_ (w2, 1.08f);
+    const int kh = scaleAndTruncate (w2, 1.08f);
     pitchKnobBounds = { 1, 3, w2, kh };
 
-    const int m = juce::jmax (t_ (W, 0.07f), 1);
+    const int m = juce::jmax (scaleAndTruncate (W, 0.07f), 1);
     const int w3 = juce::jmax (w2 - 2 * m, 0);
     const int x1 = m + 1;
 
-    const int a = juce::jmax (t_ (H, 0.035f), 1);
-    const int b = juce::jmax (t_ (H, 0.02f), 1);
-    const int c = juce::jmax (t_ (H, 0.01f), 1);
-    const int h1 = t_ (H, 0.073f);
+    const int a = juce::jmax (scaleAndTruncate (H, 0.035f), 1);
+    const int b = juce::jmax (scaleAndTruncate (H, 0.02f), 1);
+    const int c = juce::jmax (scaleAndTruncate (H, 0.01f), 1);
+    const int h1 = scaleAndTruncate (H, 0.073f);
     const int y1 = kh + 4;
-    const int t = t_ (w3, 0.77f);
+    const int t = scaleAndTruncate (w3, 0.77f);
 
     const int labelLeft = juce::jmin (x1, t);
     pitchLabelBounds = { labelLeft, y1, t - labelLeft, h1 };
 
     const int y2 = kh + a + h1 + 4;
-    const int h2 = t_ (H, 0.053f);
+    const int h2 = scaleAndTruncate (H, 0.053f);
     octaveSliderBounds = { x1, y2, w3, h2 };
 
-    const int hb = t_ (H, 0.068f);
+    const int hb = scaleAndTruncate (H, 0.068f);
     const int x2 = m + c + 1;
     const int wb = juce::jmax (w3 - 2 * c, 0);
     const int y3 = y2 + h2 + a;
@@ -262,11 +262,11 @@ void QelTrivexv2_SEQ_Row1StepPanel::computeLayout()
     slurButtonBounds = { x2, y3, wb, hb };
     muteButtonBounds = { x2, y4, wb, hb };
 
-    const int y5 = y4 + hb + juce::jmax (t_ (H, 0.03f), 1);
-    const int bottom = t_ (H, 0.995f);
+    const int y5 = y4 + hb + juce::jmax (scaleAndTruncate (H, 0.03f), 1);
+    const int bottom = scaleAndTruncate (H, 0.995f);
     vgpPanelBounds = { x1, juce::jmin (y5, bottom), w3, juce::jmax (bottom - y5, 0) };
 
-    const int l = t + juce::jmax (t_ (W, 0.02f), 1);
+    const int l = t + juce::jmax (scaleAndTruncate (W, 0.02f), 1);
     lockButtonBounds = { juce::jmin (w2 + 1, l), y1, juce::jmax (w2 + 1 - l, 0), h1 };
 }
 

@@ -3,15 +3,7 @@
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
-
-namespace
-{
-// Integer part, towards zero, of the single-precision product.
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-} // namespace
+#include "gui/shell/LayoutScaling.h"
 
 QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProcessorValueTreeState& parameters,
                                                                 juce::Value stepPositionSource, int index)
@@ -35,30 +27,9 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     stepPosition.referTo (stepPositionSource);
     stepPosition.addListener (this);
 
-    addAndMakeVisible (powerButton);
-    steprow::stylePowerButton (powerButton, powerButtonLaf, c, false);
-
-    directionPanel = std::make_unique<QelTrivexv2_SEQ_SeqDirPanel> (false);
-    addAndMakeVisible (*directionPanel);
-
-    setupRowMenu (speedMenu);
-    speedMenu.setTooltip ("Speed  :  sets the running speed of the sequencer unit");
-    steprow::addSpeedItems (speedMenu);
-    steprow::setMenuColours (menuLaf, panelColours[11], panelColours[12]);
-
-    setupRowMenu (curveMenu);
-    curveMenu.setTooltip ("Curve  :  sets the clock curve for the sequencer unit");
-    steprow::addCurveItems (curveMenu);
-
-    setupRowNumberBox (startBox);
-    startBox.setName ("Start ");
-    startBox.setTooltip ("Start  :  sets the start positon of the sequencer");
-    startBox.addListener (this);
-
-    setupRowNumberBox (sizeBox);
-    sizeBox.setName ("Size ");
-    sizeBox.setTooltip ("Size  :  sets the step size of the sequencer");
-    sizeBox.addListener (this);
+    // The value rows keep the dark skin's header colours in either skin.
+    header.addControls (*this, c, panelColours[11], panelColours[12], false, false,
+                        "Speed  :  sets the running speed of the sequencer unit", *this);
 
     toolSelector = std::make_unique<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> (false);
     addAndMakeVisible (*toolSelector);
@@ -71,33 +42,11 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     rotateDuplicatePanel = std::make_unique<QelTrivexv2_SEQ_Row23RotDupPanel> (rowIndex);
     addAndMakeVisible (*rotateDuplicatePanel);
 
-    addAndMakeVisible (colourButton);
-    colourButton.setLookAndFeel (&colourPickLaf);
-    colourButton.setTooltip ("Color Picker  :  pick a color for this section");
-    colourValue.referTo (colourButton.pickedValue);
+    header.addColourButton (*this, c, false);
+    colourValue.referTo (header.colourButton.pickedValue);
     colourValue.addListener (this);
-    colourButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    const auto prefix = "seqrow" + juce::String (rowNumber);
-
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, prefix + "_onoff", powerButton));
-    directionPanel->attachParameter (parameters, prefix + "_seqdir");
-
-    auto bindMenu = [&] (juce::ComboBox& menu, const juce::String& id)
-    {
-        comboBoxAttachments.add (new QelComboBoxAttachment (parameters, id, menu));
-        menu.setComponentID (id);
-    };
-    bindMenu (speedMenu, prefix + "_seqspd");
-    bindMenu (curveMenu, prefix + "_clkcurv");
-
-    auto bindBox = [&] (juce::Slider& box, const juce::String& id)
-    {
-        sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, box));
-        box.setComponentID (id);
-    };
-    bindBox (startBox, prefix + "_seqstrt");
-    bindBox (sizeBox, prefix + "_seqsize");
+    header.bindParameters (parameters, rowNumber);
 
     // A stored window that equals the boxes' initial values made no change
     // notification: apply it once here.
@@ -111,18 +60,6 @@ QelTrivexv2_SEQ_Row23PanelMain::~QelTrivexv2_SEQ_Row23PanelMain()
     cancelPendingUpdate();
     stepPosition.removeListener (this);
     colourValue.removeListener (this);
-}
-
-void QelTrivexv2_SEQ_Row23PanelMain::setupRowMenu (juce::ComboBox& menu)
-{
-    addAndMakeVisible (menu);
-    steprow::styleMenu (menu, menuLaf, juce::Colour (0xffdddddd));
-}
-
-void QelTrivexv2_SEQ_Row23PanelMain::setupRowNumberBox (juce::Slider& box)
-{
-    addAndMakeVisible (box);
-    steprow::styleNumberBox (box, numberBoxLaf, false);
 }
 
 //==============================================================================
@@ -141,7 +78,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::sliderValueChanged (juce::Slider*)
 
 void QelTrivexv2_SEQ_Row23PanelMain::applyStepWindow()
 {
-    steprow::applyStepWindow (stepPanels, (int) startBox.getValue(), (int) sizeBox.getValue());
+    steprow::applyStepWindow (stepPanels, (int) header.startBox.getValue(), (int) header.sizeBox.getValue());
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::valueChanged (juce::Value& v)
@@ -155,7 +92,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::valueChanged (juce::Value& v)
     }
     else if (v.refersToSameSourceAs (colourValue))
     {
-        panelColours[6] = colourButton.currentColour;
+        panelColours[6] = header.colourButton.currentColour;
         cancelPendingUpdate();
         handleAsyncUpdate();
     }
@@ -190,11 +127,9 @@ void QelTrivexv2_SEQ_Row23PanelMain::updateColours()
         led.setOffColour (c.darker (1.9f));
     }
 
-    colourButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
-    steprow::setPowerColours (powerButton, c, false);
+    header.applyRowColour (c, false);
 
-    for (auto* child : { static_cast<QelTrivexv2_GuiCommon*> (directionPanel.get()),
-                         static_cast<QelTrivexv2_GuiCommon*> (toolSelector.get()),
+    for (auto* child : { static_cast<QelTrivexv2_GuiCommon*> (toolSelector.get()),
                          static_cast<QelTrivexv2_GuiCommon*> (randomizePanel.get()),
                          static_cast<QelTrivexv2_GuiCommon*> (setAllPanel.get()),
                          static_cast<QelTrivexv2_GuiCommon*> (rotateDuplicatePanel.get()) })
@@ -253,74 +188,78 @@ void QelTrivexv2_SEQ_Row23PanelMain::computeLayout()
     const int W = getWidth(), H = getHeight();
 
     // Header column.
-    const int hw = t_ (W, 0.18f);
-    headerArea = { 0, 0, hw, H };
+    const int headerWidth = scaleAndTruncate (W, 0.18f);
+    headerArea = { 0, 0, headerWidth, H };
 
-    const int th = t_ (H, 0.17f), tw = t_ (hw, 0.28f);
-    const int titleY = t_ (H, 0.15f) - th / 2;
+    const int titleHeight = scaleAndTruncate (H, 0.17f), titleWidth = scaleAndTruncate (headerWidth, 0.28f);
+    const int titleY = scaleAndTruncate (H, 0.15f) - titleHeight / 2;
 
     headerSeparator.clear();
-    headerSeparator.startNewSubPath ((float) hw, 0.0f);
-    headerSeparator.lineTo ((float) hw, (float) H);
+    headerSeparator.startNewSubPath ((float) headerWidth, 0.0f);
+    headerSeparator.lineTo ((float) headerWidth, (float) H);
 
-    const int m = t_ (hw, 0.06f);
-    const int g = juce::jmax (t_ (H, 0.065f), 1);
-    directionBounds = { m, titleY + th + g, juce::jmax (hw - 2 * m, 0), t_ (H, 0.135f) };
+    const int directionMargin = scaleAndTruncate (headerWidth, 0.06f);
+    const int rowGap = juce::jmax (scaleAndTruncate (H, 0.065f), 1);
+    directionBounds = { directionMargin, titleY + titleHeight + rowGap,
+                        juce::jmax (headerWidth - 2 * directionMargin, 0), scaleAndTruncate (H, 0.135f) };
 
-    const int ps = t_ (th, 0.8f);
-    const int powerY = th / 2 + titleY - ps / 2;
+    const int powerSize = scaleAndTruncate (titleHeight, 0.8f);
+    const int powerY = titleHeight / 2 + titleY - powerSize / 2;
 
-    const int m2 = t_ (hw, 0.063f);
-    const int iw = juce::jmax (hw - 2 * m2, 0);
-    const int bw = t_ (iw, 0.31f), bg = t_ (iw, 0.05f);
-    const int rowY = directionBounds.getBottom() + g;
-    const int bh = t_ (H, 0.12f);
-    const int x0 = t_ (iw - 3 * bw - 2 * bg, 0.5f) + m2;
-    speedMenuBounds = { x0, rowY, bw, bh };
-    startBoxBounds = { x0 + bw + bg, rowY, bw, bh };
-    sizeBoxBounds = { x0 + 2 * (bw + bg), rowY, bw, bh };
+    const int boxRowMargin = scaleAndTruncate (headerWidth, 0.063f);
+    const int boxRowWidth = juce::jmax (headerWidth - 2 * boxRowMargin, 0);
+    const int boxWidth = scaleAndTruncate (boxRowWidth, 0.31f), boxGap = scaleAndTruncate (boxRowWidth, 0.05f);
+    const int boxRowY = directionBounds.getBottom() + rowGap;
+    const int boxHeight = scaleAndTruncate (H, 0.12f);
+    const int firstBoxX = scaleAndTruncate (boxRowWidth - 3 * boxWidth - 2 * boxGap, 0.5f) + boxRowMargin;
+    speedMenuBounds = { firstBoxX, boxRowY, boxWidth, boxHeight };
+    startBoxBounds = { firstBoxX + boxWidth + boxGap, boxRowY, boxWidth, boxHeight };
+    sizeBoxBounds = { firstBoxX + 2 * (boxWidth + boxGap), boxRowY, boxWidth, boxHeight };
 
-    const int cs = t_ (W, 0.014f);
-    colourButtonBounds = { hw - cs - juce::jmax (t_ (W, 0.006f), 1), t_ (H, 0.04f), cs, cs };
+    const int colourButtonSize = scaleAndTruncate (W, 0.014f);
+    colourButtonBounds = { headerWidth - colourButtonSize - juce::jmax (scaleAndTruncate (W, 0.006f), 1),
+                           scaleAndTruncate (H, 0.04f), colourButtonSize, colourButtonSize };
 
-    const int powerX = directionBounds.getX() + t_ (directionBounds.getWidth(), 0.08f);
-    powerButtonBounds = { powerX, powerY, ps, ps };
-    const int pg = juce::jmax (t_ (ps, 0.51f), 1);
-    const int titleX = powerX + ps + pg;
-    titleBounds = { titleX, titleY, tw, th };
+    const int powerX = directionBounds.getX() + scaleAndTruncate (directionBounds.getWidth(), 0.08f);
+    powerButtonBounds = { powerX, powerY, powerSize, powerSize };
+    const int titleGap = juce::jmax (scaleAndTruncate (powerSize, 0.51f), 1);
+    const int titleX = powerX + powerSize + titleGap;
+    titleBounds = { titleX, titleY, titleWidth, titleHeight };
 
-    const int kv = juce::jmax (t_ (ps, 0.13f), 1);
-    const int curveLeft = titleX + tw + pg;
-    const int curveRight = colourButtonBounds.getX() - pg - 1;
-    curveMenuBounds = { juce::jmin (curveLeft, curveRight), titleY + kv,
-                        juce::jmax (curveRight - curveLeft, 0), juce::jmax (th - 2 * kv, 0) };
+    const int curveInset = juce::jmax (scaleAndTruncate (powerSize, 0.13f), 1);
+    const int curveLeft = titleX + titleWidth + titleGap;
+    const int curveRight = colourButtonBounds.getX() - titleGap - 1;
+    curveMenuBounds = { juce::jmin (curveLeft, curveRight), titleY + curveInset,
+                        juce::jmax (curveRight - curveLeft, 0), juce::jmax (titleHeight - 2 * curveInset, 0) };
 
-    const int m3 = t_ (hw, 0.04f);
-    const int selY = (int) (juce::jmax ((float) H * 0.06f, 1.0f) + (float) (rowY + bh + 1));
-    toolSelectorBounds = { m2 + m3, selY, juce::jmax (iw - 2 * m3, 0), t_ (H, 0.11f) };
+    const int selectorInset = scaleAndTruncate (headerWidth, 0.04f);
+    const int selectorY = (int) (juce::jmax ((float) H * 0.06f, 1.0f) + (float) (boxRowY + boxHeight + 1));
+    toolSelectorBounds = { boxRowMargin + selectorInset, selectorY, juce::jmax (boxRowWidth - 2 * selectorInset, 0),
+                           scaleAndTruncate (H, 0.11f) };
 
-    steprow::makeToolDivider (toolSeparator, toolSelectorBounds, hw);
-    toolPanelBounds = steprow::toolArea (hw, H, toolSelectorBounds.getBottom());
+    steprow::makeToolDivider (toolSeparator, toolSelectorBounds, headerWidth);
+    toolPanelBounds = steprow::toolArea (headerWidth, H, toolSelectorBounds.getBottom());
 
     // Lights and step columns.
-    const int ly = t_ (H, 0.09f), lh = t_ (H, 0.0285f);
-    ledRowArea = { 0, ly, 0, lh };
+    const int lightY = scaleAndTruncate (H, 0.09f), lightHeight = scaleAndTruncate (H, 0.0285f);
+    ledRowArea = { 0, lightY, 0, lightHeight };
 
-    const int sg = juce::jmax (t_ (W, 0.0037f), 2);
-    const int stepLeft = hw + sg + 2, stepRight = W - 2 * sg;
+    const int stepMargin = juce::jmax (scaleAndTruncate (W, 0.0037f), 2);
+    const int stepLeft = headerWidth + stepMargin + 2, stepRight = W - 2 * stepMargin;
     stepArea = { juce::jmin (stepLeft, stepRight), 2, juce::jmax (stepRight - stepLeft, 0), juce::jmax (H - 4, 0) };
 
     // Empty column rectangles are not stored.
     stepPanelBounds.clear();
-    const int st = ly + lh + 1;
-    for (auto& r : steprow::stepColumns (stepArea, juce::jmin (st, H - 1), juce::jmax (H - 1 - st, 0)))
+    const int stepTop = lightY + lightHeight + 1;
+    for (auto& r : steprow::stepColumns (stepArea, juce::jmin (stepTop, H - 1), juce::jmax (H - 1 - stepTop, 0)))
         stepPanelBounds.addWithoutMerging (r);
 
     ledBounds.clear();
-    const int w0 = stepPanelBounds.isEmpty() ? 0 : stepPanelBounds.getRectangle (0).getWidth();
-    const int lw = juce::jmax (w0 - 2 * juce::jmax (t_ (H, 0.05f), 1), 0);
+    const int firstStepWidth = stepPanelBounds.isEmpty() ? 0 : stepPanelBounds.getRectangle (0).getWidth();
+    const int lightWidth = juce::jmax (firstStepWidth - 2 * juce::jmax (scaleAndTruncate (H, 0.05f), 1), 0);
     for (auto& r : stepPanelBounds)
-        ledBounds.addWithoutMerging ({ r.getX() - lw / 2 + r.getWidth() / 2, ly, lw, juce::jmax (lh, 0) });
+        ledBounds.addWithoutMerging ({ r.getX() - lightWidth / 2 + r.getWidth() / 2, lightY, lightWidth,
+                                       juce::jmax (lightHeight, 0) });
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::resized()
@@ -330,13 +269,13 @@ void QelTrivexv2_SEQ_Row23PanelMain::resized()
     for (int k = 0; k < stepPanelBounds.getNumRectangles() && k < stepPanels.size(); ++k)
         stepPanels[k]->setBounds (stepPanelBounds.getRectangle (k));
 
-    if (directionPanel != nullptr)
-        directionPanel->setBounds (directionBounds);
-    powerButton.setBounds (powerButtonBounds);
-    curveMenu.setBounds (curveMenuBounds);
-    speedMenu.setBounds (speedMenuBounds);
-    startBox.setBounds (startBoxBounds);
-    sizeBox.setBounds (sizeBoxBounds);
+    if (header.directionPanel != nullptr)
+        header.directionPanel->setBounds (directionBounds);
+    header.powerButton.setBounds (powerButtonBounds);
+    header.curveMenu.setBounds (curveMenuBounds);
+    header.speedMenu.setBounds (speedMenuBounds);
+    header.startBox.setBounds (startBoxBounds);
+    header.sizeBox.setBounds (sizeBoxBounds);
     if (toolSelector != nullptr)
         toolSelector->setBounds (toolSelectorBounds);
     for (auto* tool : { static_cast<juce::Component*> (randomizePanel.get()), static_cast<juce::Component*> (setAllPanel.get()),
@@ -347,5 +286,5 @@ void QelTrivexv2_SEQ_Row23PanelMain::resized()
     for (int k = 0; k < ledBounds.getNumRectangles() && k < (int) stepLeds.size(); ++k)
         stepLeds[(size_t) k].setBounds (ledBounds.getRectangle (k));
 
-    colourButton.setBounds (colourButtonBounds);
+    header.colourButton.setBounds (colourButtonBounds);
 }

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
-#include "gui/lookandfeel/WidgetStyles.h"
-#include "gui/shell/LearnSafeControls.h"
-#include "gui/shell/QelColorChangeButton.h"
-#include "gui/shell/QelComboBoxAttachment.h"
 #include "gui/rows/StepLedComp.h"
-#include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
+#include "gui/rows/QelTrivexv2_SEQ_RowHeader.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row23StepPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
@@ -48,23 +44,20 @@ public:
     int getLitStep() const noexcept                                 { return litStep; }
     StepLedComp& getStepLed (int index)                             { return stepLeds[(size_t) index]; }
     QelTrivexv2_SEQ_Row23StepPanel* getStepPanel (int index) const  { return stepPanels[index]; }
-    QelTrivexv2_SEQ_SeqDirPanel* getDirectionPanel() const noexcept { return directionPanel.get(); }
-    juce::TextButton& getPowerButton() noexcept                     { return powerButton; }
-    QelColorChangeButton& getColourButton() noexcept                { return colourButton; }
-    juce::ComboBox& getSpeedMenu() noexcept                         { return speedMenu; }
-    juce::ComboBox& getCurveMenu() noexcept                         { return curveMenu; }
-    juce::Slider& getStartBox() noexcept                            { return startBox; }
-    juce::Slider& getSizeBox() noexcept                             { return sizeBox; }
+    QelTrivexv2_SEQ_SeqDirPanel* getDirectionPanel() const noexcept { return header.directionPanel.get(); }
+    juce::TextButton& getPowerButton() noexcept                     { return header.powerButton; }
+    QelColorChangeButton& getColourButton() noexcept                { return header.colourButton; }
+    juce::ComboBox& getSpeedMenu() noexcept                         { return header.speedMenu; }
+    juce::ComboBox& getCurveMenu() noexcept                         { return header.curveMenu; }
+    juce::Slider& getStartBox() noexcept                            { return header.startBox; }
+    juce::Slider& getSizeBox() noexcept                             { return header.sizeBox; }
     QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton* getToolSelector() const noexcept { return toolSelector.get(); }
     QelTrivexv2_SEQ_Row23RndPanel* getRandomizePanel() const noexcept         { return randomizePanel.get(); }
     QelTrivexv2_SEQ_Row23SetAllPanel* getSetAllPanel() const noexcept         { return setAllPanel.get(); }
     QelTrivexv2_SEQ_Row23RotDupPanel* getRotateDuplicatePanel() const noexcept { return rotateDuplicatePanel.get(); }
 
 private:
-    QelCLAF_ColorPickButton colourPickLaf;
-    QelCLAF_PowerButton2 powerButtonLaf;
-    QelCLAF_Trivexv2_FlatMenu menuLaf;
-    QelTrivexv2_CLAF_NumbBoxSlider numberBoxLaf;
+    QelTrivexv2_SEQ_RowHeader header;
     const int rowIndex;
     juce::Value stepPosition;
     int litStep = -1;
@@ -80,24 +73,14 @@ public:
     juce::Path headerSeparator, toolSeparator;
 
 private:
-    QelLearnSafeTextButton powerButton;
     std::unique_ptr<QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton> toolSelector;
     std::array<StepLedComp, 16> stepLeds;
-    std::unique_ptr<QelTrivexv2_SEQ_SeqDirPanel> directionPanel;
     juce::OwnedArray<QelTrivexv2_SEQ_Row23StepPanel> stepPanels;
-    QelColorChangeButton colourButton;
     juce::Value colourValue;
-    QelLearnSafeComboBox speedMenu, curveMenu;
-    QelLearnSafeSlider startBox, sizeBox;
     std::unique_ptr<QelTrivexv2_SEQ_Row23RndPanel> randomizePanel;
     std::unique_ptr<QelTrivexv2_SEQ_Row23SetAllPanel> setAllPanel;
     std::unique_ptr<QelTrivexv2_SEQ_Row23RotDupPanel> rotateDuplicatePanel;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
-    juce::OwnedArray<QelComboBoxAttachment> comboBoxAttachments;
 
-    void setupRowMenu (juce::ComboBox& menu);
-    void setupRowNumberBox (juce::Slider& box);
     void applyStepWindow();
     void showStep (const juce::var& stepValue);
     // Tells the main component (the row's settings panel) and the editor

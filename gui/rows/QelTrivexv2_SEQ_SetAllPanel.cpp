@@ -1,14 +1,10 @@
 #include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace
 {
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-
 struct SetAllTarget
 {
     const char* itemText;
@@ -155,10 +151,10 @@ void QelTrivexv2_SEQ_Row1SetAllPanel::computeLayout()
     updateCachedBounds();
 
     const int w = getWidth(), h = getHeight();
-    const int x0 = t_ (h, 0.13f), y0 = t_ (h, 0.07f), colW = t_ (w, 0.28f), capH = t_ (h, 0.23f);
+    const int x0 = scaleAndTruncate (h, 0.13f), y0 = scaleAndTruncate (h, 0.07f), colW = scaleAndTruncate (w, 0.28f), capH = scaleAndTruncate (h, 0.23f);
     targetCaptionBounds = { x0, y0, colW, capH };
-    const int rowY = y0 + capH + juce::jmax (1, t_ (h, 0.15f));
-    const int rowH = t_ (h, 0.33f);
+    const int rowY = y0 + capH + juce::jmax (1, scaleAndTruncate (h, 0.15f));
+    const int rowH = scaleAndTruncate (h, 0.33f);
     targetMenuBounds = { x0, rowY, colW, rowH };
     const int xV = w / 2 - colW / 2;
     valueCaptionBounds = { xV, y0, colW, capH };
@@ -271,7 +267,7 @@ void QelTrivexv2_SEQ_Row23SetAllPanel::computeLayout()
     updateCachedBounds();
 
     const int w = getWidth(), h = getHeight();
-    const int x0 = t_ (w, 0.061f), y0 = t_ (h, 0.15f), colW = t_ (w, 0.28f), rowH = t_ (h, 0.7f);
+    const int x0 = scaleAndTruncate (w, 0.061f), y0 = scaleAndTruncate (h, 0.15f), colW = scaleAndTruncate (w, 0.28f), rowH = scaleAndTruncate (h, 0.7f);
     targetMenuBounds = { x0, y0, colW, rowH };
     valueKnobsBounds = { w / 2 - colW / 2, y0, colW, rowH };
     setButtonBounds = { w - x0 - colW, y0, colW, rowH };

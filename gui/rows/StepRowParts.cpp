@@ -1,15 +1,10 @@
 #include "gui/rows/StepRowParts.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace steprow
 {
 namespace
 {
-// Integer part, towards zero, of the single-precision product.
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
-
 const char* const speedNames[] = { "1/32", "1/16T", "1/32D", "1/16", "1/8T", "1/16D",
                                    "1/8",  "1/4T",  "1/8D",  "1/4",  "1/2T", "1/4D",
                                    "1/2",  "1/1T",  "1/2D",  "1/1",  "2/1T", "1/1D",
@@ -145,9 +140,9 @@ void makeToolDivider (juce::Path& divider, juce::Rectangle<int> selector, int he
 
 juce::Rectangle<int> toolArea (int hw, int H, int selectorBottom)
 {
-    const int left = t_ (hw, 0.025f) + 1, right = t_ (hw, 0.975f) - 1;
-    const int top = selectorBottom + juce::jmax (t_ (H, 0.04f), 1);
-    const int bottom = t_ (H, 0.993f);
+    const int left = scaleAndTruncate (hw, 0.025f) + 1, right = scaleAndTruncate (hw, 0.975f) - 1;
+    const int top = selectorBottom + juce::jmax (scaleAndTruncate (H, 0.04f), 1);
+    const int bottom = scaleAndTruncate (H, 0.993f);
     return { juce::jmin (left, right), juce::jmin (top, bottom),
              juce::jmax (right - left, 0), juce::jmax (bottom - top, 0) };
 }
@@ -155,7 +150,7 @@ juce::Rectangle<int> toolArea (int hw, int H, int selectorBottom)
 std::array<juce::Rectangle<int>, 16> stepColumns (juce::Rectangle<int> stepArea, int y, int height)
 {
     const int cw = (int) ((double) stepArea.getWidth() * 0.0619);
-    const int x0 = stepArea.getX() + t_ (stepArea.getWidth() - (16 * cw + 15), 0.5f);
+    const int x0 = stepArea.getX() + scaleAndTruncate (stepArea.getWidth() - (16 * cw + 15), 0.5f);
 
     std::array<juce::Rectangle<int>, 16> columns;
     for (int k = 0; k < 16; ++k)

@@ -12,6 +12,7 @@ QelTrivexv2_RadioSelector::QelTrivexv2_RadioSelector (const juce::StringArray& t
         b->setClickingTogglesState (true);
         b->setButtonText (buttonTexts[i]);
         b->addListener (this);
+        lookAndFeelRelease.add (b);
     }
     buttonRects.resize ((size_t) buttons.size());
 
@@ -24,8 +25,6 @@ QelTrivexv2_RadioSelector::~QelTrivexv2_RadioSelector()
 {
     cancelPendingUpdate();
     attachments.clear();
-    for (auto* b : buttons)
-        b->setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_RadioSelector::bindToParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID)

@@ -2,6 +2,7 @@
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>
 
@@ -64,6 +65,7 @@ protected:
 
 private:
     const Arrangement arrangement;
+    ScopedLookAndFeelRelease lookAndFeelRelease;
 };
 
 // A colour brightened as the framework does (each channel 255 - (255 - c) / (1 + amount)).

@@ -30,8 +30,6 @@ QelTrivexv2_SEQ23_AssignTargetButton::~QelTrivexv2_SEQ23_AssignTargetButton()
 {
     cancelPendingUpdate();
     attachments.clear (true);
-    for (auto& b : buttons)
-        b.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_SEQ23_AssignTargetButton::computeLayout()

@@ -3,6 +3,7 @@
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The target-type strip of a matrix row: four joined radio buttons "---",
@@ -43,6 +44,7 @@ private:
     // What the attachment writes, for a click's gesture.
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
     juce::RangedAudioParameter* targetParameter = nullptr;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &buttons[0], &buttons[1], &buttons[2], &buttons[3] };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_SEQ23_AssignTargetButton)
 };

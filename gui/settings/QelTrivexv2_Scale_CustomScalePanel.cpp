@@ -18,6 +18,7 @@ QelTrivexv2_Scale_CustomScalePanel::QelTrivexv2_Scale_CustomScalePanel (juce::Au
         auto& b = noteButtons[(size_t) i];
         addAndMakeVisible (b);
         b.setLookAndFeel (&buttonStyle.get());
+        lookAndFeelRelease.add (b);
         b.setClickingTogglesState (true);
         b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         b.setColour (juce::TextButton::buttonOnColourId, panelColours[6]);
@@ -35,8 +36,6 @@ QelTrivexv2_Scale_CustomScalePanel::~QelTrivexv2_Scale_CustomScalePanel()
     cancelPendingUpdate();
     while (noteAttachments.size() > 0)
         noteAttachments.removeLast();
-    for (auto& b : noteButtons)
-        b.setLookAndFeel (nullptr);
 }
 
 juce::TextButton& QelTrivexv2_Scale_CustomScalePanel::buttonForPitchClass (int pitchClass)

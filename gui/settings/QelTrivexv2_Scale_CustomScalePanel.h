@@ -3,6 +3,7 @@
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/lookandfeel/FlatButtonStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Twelve on/off switches of SEQ1's custom scale, one octave laid out like a
@@ -28,4 +29,5 @@ public:
     // C, D, E, F, G, A, B, then C#, D#, F#, G#, A#.
     std::array<QelLearnSafeTextButton, 12> noteButtons;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> noteAttachments;
+    ScopedLookAndFeelRelease lookAndFeelRelease;
 };

@@ -72,9 +72,6 @@ QelTrivexv2_Scale_NormalScalePanel::~QelTrivexv2_Scale_NormalScalePanel()
     rootShiftAttachment.reset();
     while (menuAttachments.size() > 0)
         menuAttachments.removeLast();
-    rootShiftButton.setLookAndFeel (nullptr);
-    scaleMenu.setLookAndFeel (nullptr);
-    rootMenu.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Scale_NormalScalePanel::setupMenu (juce::ComboBox& menu, const juce::String& name,

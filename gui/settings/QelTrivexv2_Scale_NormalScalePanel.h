@@ -5,6 +5,7 @@
 #include "gui/shell/QelComboBoxAttachment.h"
 #include "gui/lookandfeel/MenuStyles.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -51,4 +52,5 @@ private:
     juce::uint32 lastMenuChange = 0;
 
     void setupMenu (juce::ComboBox& menu, const juce::String& name, const juce::String& tooltip, int skin);
+    ScopedLookAndFeelRelease lookAndFeelRelease { &rootShiftButton, &scaleMenu, &rootMenu };
 };

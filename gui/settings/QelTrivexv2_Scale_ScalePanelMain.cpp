@@ -41,7 +41,6 @@ QelTrivexv2_Scale_ScalePanelMain::~QelTrivexv2_Scale_ScalePanelMain()
     customPanel.reset();
     normalPanel.reset();
     modeValue.removeListener (this);
-    lockButton.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Scale_ScalePanelMain::paint (juce::Graphics& g)

@@ -5,6 +5,7 @@
 #include "gui/settings/QelTrivexv2_Scale_NormalCustomButton.h"
 #include "gui/settings/QelTrivexv2_Scale_NormalScalePanel.h"
 #include "gui/settings/QelTrivexv2_Scale_CustomScalePanel.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QelRootScaleHandler;
@@ -34,4 +35,5 @@ public:
     QelTrivexv2_Scale_NormalCustomButton modeSwitch;
     std::unique_ptr<QelTrivexv2_Scale_NormalScalePanel> normalPanel;
     std::unique_ptr<QelTrivexv2_Scale_CustomScalePanel> customPanel;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &lockButton };
 };

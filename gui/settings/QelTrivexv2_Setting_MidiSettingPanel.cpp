@@ -108,8 +108,6 @@ QelTrivexv2_Setting_MidiSettingPanel::~QelTrivexv2_Setting_MidiSettingPanel()
 {
     cancelPendingUpdate();
     attachments.clear();
-    for (auto& s : switches)
-        s.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Setting_MidiSettingPanel::applySwitchColours (bool construction)

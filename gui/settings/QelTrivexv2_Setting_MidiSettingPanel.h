@@ -3,6 +3,7 @@
 #include "gui/settings/QelTrivexv2_RadioSelector.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
 #include "gui/lookandfeel/FlatButtonStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_utils/juce_audio_utils.h>
 
 // The trigger-mode selector "1", "2", "3" ("key_seqtrigmode", bound by its owner).
@@ -54,4 +55,5 @@ public:
 
 private:
     void applySwitchColours (bool construction);
+    ScopedLookAndFeelRelease lookAndFeelRelease { &switches[0], &switches[1], &switches[2] };
 };

@@ -92,11 +92,7 @@ QelTrivexv2_SnapCopyPasteButton::QelTrivexv2_SnapCopyPasteButton()
     pasteButton.setConnectedEdges (B::ConnectedOnTop);
 }
 
-QelTrivexv2_SnapCopyPasteButton::~QelTrivexv2_SnapCopyPasteButton()
-{
-    copyButton.setLookAndFeel (nullptr);
-    pasteButton.setLookAndFeel (nullptr);
-}
+QelTrivexv2_SnapCopyPasteButton::~QelTrivexv2_SnapCopyPasteButton() = default;
 
 void QelTrivexv2_SnapCopyPasteButton::resized()
 {

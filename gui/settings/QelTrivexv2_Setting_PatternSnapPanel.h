@@ -2,6 +2,7 @@
 
 #include "gui/settings/QelTrivexv2_RadioSelector.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 class QelParamBase;
 
@@ -50,6 +51,7 @@ public:
     juce::StringArray buttonTexts { "Copy", "Paste" };
     juce::Rectangle<int> copyRect, pasteRect;
     QelLearnSafeTextButton copyButton, pasteButton;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &copyButton, &pasteButton };
 };
 
 // The SNAP page: label block, bank column, snapshot grid and copy-and-paste column.

@@ -45,9 +45,6 @@ QelTrivexv2_Setting_Seq1SettingPanel::~QelTrivexv2_Setting_Seq1SettingPanel()
     while (attachments.size() > 0)
         attachments.removeLast();
     scalePanel.reset();
-    for (auto* s : { &swingBox, &knobRangeBox, &transposeBox, &globalOctaveBox })
-        s->setLookAndFeel (nullptr);
-    sectionLabel.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Setting_Seq1SettingPanel::setupNumberBox (juce::Slider& box, int skin)

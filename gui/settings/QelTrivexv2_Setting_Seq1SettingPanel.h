@@ -7,6 +7,7 @@
 #include "gui/settings/QelTrivexv2_Scale_ScalePanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
 #include "gui/settings/QelTrivexv2_SEQ1_TranspPrePosttButton.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QelRootScaleHandler;
@@ -36,4 +37,5 @@ public:
 
 private:
     void setupNumberBox (juce::Slider& box, int skin);
+    ScopedLookAndFeelRelease lookAndFeelRelease { &swingBox, &knobRangeBox, &transposeBox, &globalOctaveBox, &sectionLabel };
 };

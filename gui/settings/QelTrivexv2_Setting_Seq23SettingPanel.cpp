@@ -39,7 +39,6 @@ QelTrivexv2_Setting_Seq23AssignPanel::~QelTrivexv2_Setting_Seq23AssignPanel()
 {
     cancelPendingUpdate();
     attachments.clear();
-    targetMenu.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Setting_Seq23AssignPanel::paint (juce::Graphics& g)
@@ -119,9 +118,6 @@ QelTrivexv2_Setting_Seq23SettingPanel::~QelTrivexv2_Setting_Seq23SettingPanel()
 {
     cancelPendingUpdate();
     attachments.clear();
-    sectionLabel.setLookAndFeel (nullptr);
-    minBox.setLookAndFeel (nullptr);
-    rangeBox.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Setting_Seq23SettingPanel::dressLabel()

@@ -6,6 +6,7 @@
 #include "gui/lookandfeel/NumberBoxStyle.h"
 #include "gui/lookandfeel/LabelStyles.h"
 #include "gui/lookandfeel/MenuStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The "Target Param" menu of a SEQ2/SEQ3 settings panel: which property of
@@ -27,6 +28,7 @@ public:
     QelLearnSafeComboBox targetMenu;
     juce::Rectangle<int> titleRect, menuRect;
     juce::OwnedArray<QelComboBoxAttachment> attachments;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &targetMenu };
 };
 
 // The settings of value row SEQ2 (row 0) or SEQ3 (row 1): the target menu and
@@ -54,4 +56,5 @@ public:
 
 private:
     void dressLabel();
+    ScopedLookAndFeelRelease lookAndFeelRelease { &sectionLabel, &minBox, &rangeBox };
 };

@@ -2,6 +2,7 @@
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/UiState.h"
 #include "processor/PluginProcessor.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace
 {
@@ -17,10 +18,6 @@ const char* const minMaxExpandSvg =
     R"(<path fill="#000000" d="M3 21v-8h2v4.6l4.6-4.6 1.4 1.4-4.6 4.6h4.6v2z"/>)"
     R"(<path fill="#000000" d="M21 3v8h-2v-4.6l-4.6 4.6-1.4-1.4 4.6-4.6h-4.6v-2z"/></svg>)";
 
-int t_ (int v, float k) noexcept
-{
-    return (int) ((float) v * k);
-}
 } // namespace
 
 QelTrivexv2_Setting_SettingPanelMain::QelTrivexv2_Setting_SettingPanelMain (juce::AudioProcessorValueTreeState& state,
@@ -109,7 +106,7 @@ void QelTrivexv2_Setting_SettingPanelMain::computeLayout()
         return;
 
     const int w = getWidth(), h = getHeight();
-    const int tw = t_ (w, 0.21f), th = t_ (h, 0.32f);
+    const int tw = scaleAndTruncate (w, 0.21f), th = scaleAndTruncate (h, 0.32f);
     tabArea = { 0, 0, tw, th };
 
     tabPath.clear();
@@ -119,18 +116,18 @@ void QelTrivexv2_Setting_SettingPanelMain::computeLayout()
     tabPath.lineTo (0.0f, (float) th);
     tabPath.closeSubPath();
 
-    const int s = juce::jmax (t_ (th, 0.19f), 1);
+    const int s = juce::jmax (scaleAndTruncate (th, 0.19f), 1);
     const int side = juce::jmax (th - 2 * s, 0);
-    minMaxArea = { t_ (tw, 0.02f), s, side, side };
+    minMaxArea = { scaleAndTruncate (tw, 0.02f), s, side, side };
 
-    const int gap = juce::jmax (t_ (side, 0.8f), 1);
-    const int left = minMaxArea.getX() + side + gap, right = t_ (tw, 0.85f);
+    const int gap = juce::jmax (scaleAndTruncate (side, 0.8f), 1);
+    const int left = minMaxArea.getX() + side + gap, right = scaleAndTruncate (tw, 0.85f);
     centreSelectorArea = { juce::jmin (left, right), s + 1, juce::jmax (right - left, 0), juce::jmax (side - 2, 0) };
 
     // The left margin follows the height, not the width.
-    bottomSelectorArea = { t_ (h, 0.2f), t_ (h, 0.485f), t_ (w, 0.18f), t_ (h, 0.32f) };
+    bottomSelectorArea = { scaleAndTruncate (h, 0.2f), scaleAndTruncate (h, 0.485f), scaleAndTruncate (w, 0.18f), scaleAndTruncate (h, 0.32f) };
 
-    const int a = t_ (w, 0.213f), e = w - 1;
+    const int a = scaleAndTruncate (w, 0.213f), e = w - 1;
     bottomPanelArea = { e - a > 0 ? a : e, 0, juce::jmax (e - a, 0), h };
 
     linePath.clear();

@@ -61,9 +61,6 @@ QelPluginMenuPanel::QelPluginMenuPanel()
 
 QelPluginMenuPanel::~QelPluginMenuPanel()
 {
-    channelMenu.setLookAndFeel (nullptr);
-    for (auto* b : allButtons())
-        b->setLookAndFeel (nullptr);
     presetNameValue.removeListener (this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/EditorWidgetStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <array>
 
 // What the top bar asks of the window it sits in. The editor answers it; the
@@ -66,6 +67,9 @@ private:
     // released. The preset menu also gives up the keyboard focus after a choice.
     void presentTopBarMenu (juce::PopupMenu& menu, juce::Button& clicked, QelTopBarCommands& host,
                             float minimumWidthRatio, int maximumColumns, bool unfocusAfterChoice);
+    ScopedLookAndFeelRelease lookAndFeelRelease { &channelMenu, &versionText, &menuButton, &presetButton,
+                                                  &presetLeftButton, &presetRightButton, &saveButton,
+                                                  &saveAsButton, &undoButton, &redoButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelPluginMenuPanel)
 };

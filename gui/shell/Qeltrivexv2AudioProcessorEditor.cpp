@@ -185,9 +185,6 @@ Qeltrivexv2AudioProcessorEditor::~Qeltrivexv2AudioProcessorEditor()
 
     topBar.reset();
     mainComponent.reset();
-
-    helpLine.setLookAndFeel (nullptr);
-    infoIcon.setLookAndFeel (nullptr);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "gui/shell/QelTrivexv2_CommonColor.h"
 #include "gui/shell/QelGuiSharedResources.h"
 #include "gui/shell/TooltipComponent.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -172,6 +173,7 @@ private:
     TooltipComponent helpLine { "tooltip", {} };
     std::unique_ptr<QelTrivexv2_GuiMain> mainComponent;
     std::unique_ptr<QelPluginMenuPanel> topBar;
+    ScopedLookAndFeelRelease lookAndFeelRelease { &helpLine, &infoIcon };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qeltrivexv2AudioProcessorEditor)
 };

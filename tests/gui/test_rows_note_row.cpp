@@ -62,7 +62,7 @@ TEST_F (NoteRow, LayoutAt800By300)
         EXPECT_EQ (p.getStepLed (k).getBounds(), p.ledAreas[(size_t) k]) << k;
     }
     EXPECT_EQ (p.columnAreas[15].getRight(), 800);
-    EXPECT_EQ (p.getSpeedBox().getBounds(), p.speedArea);
+    EXPECT_EQ (p.getSpeedMenu().getBounds(), p.speedArea);
     EXPECT_EQ (p.getDirectionPanel()->getBounds(), p.dirArea);
 
     // A second layout at the same size changes nothing.
@@ -143,8 +143,8 @@ TEST_F (NoteRow, LightsFollowTheStepValue)
 TEST_F (NoteRow, BoxesShowAndWriteByPosition)
 {
     auto panel = build();
-    auto& curve = panel->getCurveBox();
-    auto& speed = panel->getSpeedBox();
+    auto& curve = panel->getCurveMenu();
+    auto& speed = panel->getSpeedMenu();
     EXPECT_EQ (curve.getNumItems(), 9);
     EXPECT_EQ (speed.getNumItems(), 24);
     EXPECT_EQ (speed.getText(), "1/16");
@@ -234,7 +234,7 @@ TEST_F (NoteRow, PickedColourReachesEveryPart)
     EXPECT_EQ (panel->getPowerButton().findColour (juce::TextButton::textColourOnId), picked.brighter (0.35f));
     EXPECT_EQ (button.findColour (juce::TextButton::buttonOnColourId), picked.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
     EXPECT_EQ (panel->getDirectionPanel()->getBaseColour(), picked);
-    EXPECT_EQ (panel->getSpeedBox().findColour (juce::ComboBox::textColourId), juce::Colour (0xffdddddd));
+    EXPECT_EQ (panel->getSpeedMenu().findColour (juce::ComboBox::textColourId), juce::Colour (0xffdddddd));
     EXPECT_EQ (panel->getSizeBox().findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0xffaaaaaa));
     EXPECT_EQ (panel->toolSelector->getBaseColour(), picked);
     EXPECT_EQ (panel->rndPanel->getBaseColour(), picked);
@@ -327,7 +327,7 @@ TEST_F (NoteRowInEditor, ColourReachesSettingsPanelAndFile)
 TEST_F (NoteRowInEditor, LearnClickOnTheSpeedBoxOpensTheLearnMenuOnly)
 {
     auto editor = openEditor();
-    auto& speed = editor->getMainComponent()->seq1Panel->getSpeedBox();
+    auto& speed = editor->getMainComponent()->seq1Panel->getSpeedMenu();
     ASSERT_NE (dynamic_cast<QelLearnSafeComboBox*> (&speed), nullptr);
 
     juce::String learnt;
