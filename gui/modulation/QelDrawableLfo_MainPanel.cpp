@@ -1,4 +1,5 @@
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
+#include "gui/shell/LayoutScaling.h"
 #include "gui/modulation/ModControlParts.h"
 #include "gui/shell/ParameterGesture.h"
 
@@ -32,6 +33,7 @@ QelDrawableLfo_InterpButton::QelDrawableLfo_InterpButton()
     for (int i = 0; i < 3; ++i)
     {
         auto& b = buttons[i];
+        styleRelease.add (b);
         addAndMakeVisible (b);
         b.setRadioGroupId (1000);
         b.setLookAndFeel (&buttonStyle);
@@ -53,18 +55,14 @@ QelDrawableLfo_InterpButton::~QelDrawableLfo_InterpButton()
 {
     cancelPendingUpdate();
     attachments.clear (true);
-    for (auto& b : buttons)
-        b.setLookAndFeel (nullptr);
 }
 
 void QelDrawableLfo_InterpButton::computeLayout()
 {
-    if (cachedBounds == getLocalBounds())
+    if (! updateCachedBounds())
         return;
-    cachedBounds = getLocalBounds();
-    cachedBoundsF = cachedBounds.toFloat();
-    const int third = (int) ((float) getWidth() * 0.33333334f);
-    const int x0 = (int) ((float) (getWidth() - 3 * third) * 0.5f);
+    const int third = scaleAndTruncate (getWidth(), 0.33333334f);
+    const int x0 = scaleAndTruncate (getWidth() - 3 * third, 0.5f);
     for (int i = 0; i < 3; ++i)
         buttonAreas[i] = { x0 + i * third, 0, third, getHeight() };
 }
@@ -125,6 +123,7 @@ QelDrawableLfo_RCArrowButton::QelDrawableLfo_RCArrowButton()
     for (int i = 0; i < 4; ++i)
     {
         auto& b = buttons[i];
+        styleRelease.add (b);
         addAndMakeVisible (b);
         b.addListener (this);
         b.setLookAndFeel (&buttonStyle);
@@ -136,20 +135,14 @@ QelDrawableLfo_RCArrowButton::QelDrawableLfo_RCArrowButton()
     setOpaque (true);
 }
 
-QelDrawableLfo_RCArrowButton::~QelDrawableLfo_RCArrowButton()
-{
-    for (auto& b : buttons)
-        b.setLookAndFeel (nullptr);
-}
+QelDrawableLfo_RCArrowButton::~QelDrawableLfo_RCArrowButton() = default;
 
 void QelDrawableLfo_RCArrowButton::computeLayout()
 {
-    if (cachedBounds == getLocalBounds())
+    if (! updateCachedBounds())
         return;
-    cachedBounds = getLocalBounds();
-    cachedBoundsF = cachedBounds.toFloat();
-    const int quarter = (int) ((float) getWidth() * 0.25f);
-    const int x0 = (int) ((float) (getWidth() - 4 * quarter) * 0.5f);
+    const int quarter = scaleAndTruncate (getWidth(), 0.25f);
+    const int x0 = scaleAndTruncate (getWidth() - 4 * quarter, 0.5f);
     for (int i = 0; i < 4; ++i)
         buttonAreas[i] = { x0 + i * quarter, 0, quarter, getHeight() };
 }
@@ -277,8 +270,6 @@ QelDrawableLfo_MainPanel::~QelDrawableLfo_MainPanel()
     boxAttachments.clear (true);
     buttonAttachments.clear (true);
     sliderAttachments.clear (true);
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &rateKnob, &phaseKnob, &syncButton, &menuButton })
-        c->setLookAndFeel (nullptr);
 }
 
 void QelDrawableLfo_MainPanel::setupModKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
@@ -407,48 +398,43 @@ void QelDrawableLfo_MainPanel::valueChanged (juce::Value& value)
 
 void QelDrawableLfo_MainPanel::computeLayout()
 {
-    if (cachedBounds == getLocalBounds())
+    if (! updateCachedBounds())
         return;
-    cachedBounds = getLocalBounds();
-    cachedBoundsF = cachedBounds.toFloat();
-    const float W = (float) getWidth(), H = (float) getHeight();
     const int Wi = getWidth(), Hi = getHeight();
-    auto t = [] (float v) { return (int) v; };
 
-    const int a = t (0.025f * W), b = t (0.05f * H), e = t (0.2f * H);
-    const int D = 32 * t ((float) t (0.54f * W) * 0.03125f) + 2;
-    stepEditorArea = { a, b + e, D, juce::jmax (juce::jmax (Hi - 2 * b, 0) - e, 0) - t (0.01f * H) };
+    const int a = scaleAndTruncate (Wi, 0.025f), b = scaleAndTruncate (Hi, 0.05f), e = scaleAndTruncate (Hi, 0.2f);
+    const int D = 32 * scaleAndTruncate (scaleAndTruncate (Wi, 0.54f), 0.03125f) + 2;
+    stepEditorArea = { a, b + e, D, juce::jmax (juce::jmax (Hi - 2 * b, 0) - e, 0) - scaleAndTruncate (Hi, 0.01f) };
     const int E = stepEditorArea.getHeight();
 
-    const int g = b + e - t (0.05f * (float) E), f = t (0.08f * H);
-    const int top = juce::jmin (g, f), th = juce::jmax (g - f, 0), p = t (0.12f * (float) th);
+    const int g = b + e - scaleAndTruncate (E, 0.05f), f = scaleAndTruncate (Hi, 0.08f);
+    const int top = juce::jmin (g, f), th = juce::jmax (g - f, 0), p = scaleAndTruncate (th, 0.12f);
     const int rowY = top + p, r = juce::jmax (th - 2 * p, 0);
-    const float Df = (float) D;
-    menuArea = { t (0.05f * Df), rowY, t (0.11f * Df), r };
-    captionArea = { menuArea.getRight() + juce::jmax (t (0.03f * Df), 1), rowY, t (0.19f * Df), r };
-    sizeBoxArea = { captionArea.getRight() + juce::jmax (t (0.025f * Df), 1), rowY, t (0.22f * Df), r };
-    const int x0 = sizeBoxArea.getRight() + juce::jmax (t (0.037f * Df), 1), x1 = a + D - t (0.01f * Df);
+    menuArea = { scaleAndTruncate (D, 0.05f), rowY, scaleAndTruncate (D, 0.11f), r };
+    captionArea = { menuArea.getRight() + juce::jmax (scaleAndTruncate (D, 0.03f), 1), rowY, scaleAndTruncate (D, 0.19f), r };
+    sizeBoxArea = { captionArea.getRight() + juce::jmax (scaleAndTruncate (D, 0.025f), 1), rowY, scaleAndTruncate (D, 0.22f), r };
+    const int x0 = sizeBoxArea.getRight() + juce::jmax (scaleAndTruncate (D, 0.037f), 1), x1 = a + D - scaleAndTruncate (D, 0.01f);
     toolsArea = { juce::jmin (x1, x0), rowY, juce::jmax (x1 - x0, 0), r };
 
     const int c = a + D + a, rx = juce::jmin (Wi, c), rw = juce::jmax (Wi - c, 0);
-    const int m = t (0.065f * (float) rw), ix = rx + m, iw = juce::jmax (rw - 2 * m, 0);
-    const int y0 = t (0.09f * H), y1 = t (0.51f * H);
+    const int m = scaleAndTruncate (rw, 0.065f), ix = rx + m, iw = juce::jmax (rw - 2 * m, 0);
+    const int y0 = scaleAndTruncate (Hi, 0.09f), y1 = scaleAndTruncate (Hi, 0.51f);
     displayArea = { ix, juce::jmin (y0, y1), iw, juce::jmax (y1 - y0, 0) };
 
-    const int lh = juce::jmax (t (0.033f * H), 2);
-    const int ly = displayArea.getY() - lh - juce::jmax (t (0.022f * H), 2);
+    const int lh = juce::jmax (scaleAndTruncate (Hi, 0.033f), 2);
+    const int ly = displayArea.getY() - lh - juce::jmax (scaleAndTruncate (Hi, 0.022f), 2);
     ledTrackArea = { ix, ly, iw, lh };
-    ledArea = { ix, ly, juce::jmax (t (0.03f * (float) iw), 3), lh };
+    ledArea = { ix, ly, juce::jmax (scaleAndTruncate (iw, 0.03f), 3), lh };
 
-    interpArea = { ix, displayArea.getBottom() + juce::jmax (t (0.075f * (float) displayArea.getHeight()), 1), iw, y0 };
-    const int below = interpArea.getBottom() + juce::jmax (t (0.04f * H), 1);
-    const int ky = juce::jmin (below, t (0.945f * H));
-    const int kw = t (0.252f * (float) rw), kh = t (1.03f * (float) kw);
-    rateKnobArea = { rx + t (0.1f * (float) rw), ky, kw, kh };
-    phaseKnobArea = { rx + rw - t (0.1f * (float) rw) - kw, ky, kw, kh };
+    interpArea = { ix, displayArea.getBottom() + juce::jmax (scaleAndTruncate (displayArea.getHeight(), 0.075f), 1), iw, y0 };
+    const int below = interpArea.getBottom() + juce::jmax (scaleAndTruncate (Hi, 0.04f), 1);
+    const int ky = juce::jmin (below, scaleAndTruncate (Hi, 0.945f));
+    const int kw = scaleAndTruncate (rw, 0.252f), kh = scaleAndTruncate (kw, 1.03f);
+    rateKnobArea = { rx + scaleAndTruncate (rw, 0.1f), ky, kw, kh };
+    phaseKnobArea = { rx + rw - scaleAndTruncate (rw, 0.1f) - kw, ky, kw, kh };
 
-    const int freeH = juce::jmax (t (0.945f * H) - below, 0);
-    const int sw = t (0.2f * (float) rw), sh = t (0.36f * (float) freeH);
+    const int freeH = juce::jmax (scaleAndTruncate (Hi, 0.945f) - below, 0);
+    const int sw = scaleAndTruncate (rw, 0.2f), sh = scaleAndTruncate (freeH, 0.36f);
     syncArea = { rx + rw / 2 - sw / 2, ky + kh / 2 - sh / 2, sw, sh };
     const int tH = juce::jmax (syncArea.getY() - 1 - ky, 0);
     rateTextArea = { syncArea.getX(), juce::jmin (ky, syncArea.getY() - 1), sw, tH };

@@ -3,6 +3,7 @@
 #include "gui/modulation/QelDrawableLfo_WaveDrawPanel.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/shell/QelComboBoxAttachment.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include "gui/lookandfeel/ModuleSliderStyles.h"
 #include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
@@ -36,6 +37,7 @@ public:
 
 private:
     void updateDisplay();
+    ScopedLookAndFeelRelease styleRelease;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelDrawableLfo_InterpButton)
 };
 
@@ -58,6 +60,7 @@ public:
     juce::TextButton buttons[4];
 
 private:
+    ScopedLookAndFeelRelease styleRelease;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelDrawableLfo_RCArrowButton)
 };
 
@@ -127,6 +130,8 @@ public:
 
 private:
     void setupModKnob (juce::Slider&, const juce::String& name, const juce::String& tooltip);
+
+    ScopedLookAndFeelRelease styleRelease { &rateKnob, &phaseKnob, &syncButton, &menuButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelDrawableLfo_MainPanel)
 };

@@ -159,10 +159,9 @@ void QelDrawableLfo_WaveDrawPanel::timerCallback()
 
 void QelDrawableLfo_WaveDrawPanel::computeLayout()
 {
-    if (cachedBounds == getLocalBounds() && ! layoutDirty)
+    // A new step count lays out again at the same size.
+    if (! updateCachedBounds() && ! layoutDirty)
         return;
-    cachedBounds = getLocalBounds();
-    cachedBoundsF = cachedBounds.toFloat();
     layoutDirty = false;
     const int w = juce::jmax (getWidth() - 2, 0), h = juce::jmax (getHeight() - 2, 0);
     sliderRects.clear();
@@ -251,10 +250,8 @@ QelDrawableLfo_WaveDispPanel::QelDrawableLfo_WaveDispPanel()
 
 void QelDrawableLfo_WaveDispPanel::computeLayout()
 {
-    if (cachedBounds == getLocalBounds())
+    if (! updateCachedBounds())
         return;
-    cachedBounds = getLocalBounds();
-    cachedBoundsF = cachedBounds.toFloat();
     ax = 1.0f;
     ay = 1.0f;
     aw = (float) juce::jmax (getWidth() - 2, 0);

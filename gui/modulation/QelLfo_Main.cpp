@@ -1,28 +1,21 @@
 #include "gui/modulation/QelLfo_Main.h"
-#include "gui/modulation/ModControlParts.h"
-
-namespace
-{
-constexpr float rotaryStart = 4.0840702f;   // 1.3 pi
-constexpr float rotaryEnd = 8.4823008f;     // 2.7 pi
-} // namespace
+#include "gui/shell/LayoutScaling.h"
 
 QelLfo_Main::QelLfo_Main()
 {
     waveformButton = std::make_unique<QelLfo_WaveformButton>();
+    waveformButton->setWaveDisplay (&waveformDisplay);
     addAndMakeVisible (*waveformButton);
 
-    setupModKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed");
+    setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed");
     rateKnob.setComponentID ("rate");
     rateKnob.addListener (this);
 
-    setupModKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform");
+    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform");
     phaseKnob.setComponentID ("phase");
     phaseKnob.addListener (this);
 
-    qelmod::styleSyncButton (syncButton, buttonStyle, this);
-    applyControlColours();
-    addAndMakeVisible (syncButton);
+    setupSyncButton();
 
     addAndMakeVisible (waveformDisplay);
 
@@ -41,41 +34,16 @@ QelLfo_Main::QelLfo_Main()
     setOpaque (true);
 }
 
-QelLfo_Main::~QelLfo_Main()
-{
-    cancelPendingUpdate();
-    buttonAttachments.clear (true);
-    sliderAttachments.clear (true);
-    for (juce::Component* c : { (juce::Component*) &rateKnob, (juce::Component*) &phaseKnob, (juce::Component*) &syncButton })
-        c->setLookAndFeel (nullptr);
-}
-
-void QelLfo_Main::setupModKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
-{
-    addAndMakeVisible (knob);
-    qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
-    applyControlColours();
-}
-
-void QelLfo_Main::applyControlColours()
-{
-    const auto base = baseColour();
-
-    qelmod::setKnobAndSyncColours ({ &rateKnob, &phaseKnob }, syncButton, base);
-    syncButton.setColour (juce::TextButton::textColourOnId, backgroundColour());
-}
-
 void QelLfo_Main::computeLayout()
 {
     const int W = getWidth(), H = getHeight();
-    const auto f = [] (float k, int n) { return (int) (k * (float) n); };
 
-    cachedBounds = { 0, 0, W, H };
-    cachedBoundsF = cachedBounds.toFloat();
+    // Laid out on every call; the cache only records the size.
+    updateCachedBounds();
 
-    const int m = juce::jmax (1, f (0.02f, W));
-    const int g = juce::jmax (1, f (0.013f, W));
-    const int c = f (0.41f, W);
+    const int m = juce::jmax (1, scaleAndTruncate (W, 0.02f));
+    const int g = juce::jmax (1, scaleAndTruncate (W, 0.013f));
+    const int c = scaleAndTruncate (W, 0.41f);
 
     leftColumnArea = { m, 0, juce::jmax (0, W - m) - c, H };
 
@@ -84,37 +52,38 @@ void QelLfo_Main::computeLayout()
                                      : juce::Rectangle<int> (W - m, 0, 0, H);
     const int xB = rightColumnArea.getX(), wB = rightColumnArea.getWidth();
 
-    const int t = f (0.05f, H);
+    const int t = scaleAndTruncate (H, 0.05f);
     // Below about 5 px the height would go negative: floored at 0 like every other.
     waveButtonArea = { m + 1, t + 1, juce::jmax (0, leftColumnArea.getWidth() - 2),
-                       juce::jmax (0, juce::jmax (0, juce::jmax (0, H - 2) - t) - f (0.8f, H)) };
+                       juce::jmax (0, juce::jmax (0, juce::jmax (0, H - 2) - t) - scaleAndTruncate (H, 0.8f)) };
 
     {
-        const int d = juce::jmax (1, f (0.02f, H));
-        const int top = waveButtonArea.getBottom() + juce::jmax (1, f (0.06f, H));
-        const int end = f (0.975f, H);
+        const int d = juce::jmax (1, scaleAndTruncate (H, 0.02f));
+        const int top = waveButtonArea.getBottom() + juce::jmax (1, scaleAndTruncate (H, 0.06f));
+        const int end = scaleAndTruncate (H, 0.975f);
         displayArea = { m + 1 + d, juce::jmin (top, end), juce::jmax (0, waveButtonArea.getWidth() - 2 * d),
                         juce::jmax (0, end - top) };
     }
 
-    const int kw = f (0.35f, wB), kh = f (1.1f, kw), kg = f (0.13f, wB), ky = f (0.092f, H);
-    rateKnobArea = { xB + f (0.5f, wB - kg - 2 * kw), ky, kw, kh };
-    phaseKnobArea = { rateKnobArea.getX() + kw + kg, ky + f (0.145f, H), kw, kh };
+    const int kw = scaleAndTruncate (wB, 0.35f), kh = scaleAndTruncate (kw, 1.1f);
+    const int kg = scaleAndTruncate (wB, 0.13f), ky = scaleAndTruncate (H, 0.092f);
+    rateKnobArea = { xB + scaleAndTruncate (wB - kg - 2 * kw, 0.5f), ky, kw, kh };
+    phaseKnobArea = { rateKnobArea.getX() + kw + kg, ky + scaleAndTruncate (H, 0.145f), kw, kh };
 
-    const int s = juce::jmax (1, f (0.025f, wB));
-    syncButtonArea = { rateKnobArea.getX() + s, rateKnobArea.getBottom() + juce::jmax (1, f (0.035f, H)),
-                       juce::jmax (0, kw - 2 * s), f (0.105f, H) };
+    const int s = juce::jmax (1, scaleAndTruncate (wB, 0.025f));
+    syncButtonArea = { rateKnobArea.getX() + s, rateKnobArea.getBottom() + juce::jmax (1, scaleAndTruncate (H, 0.035f)),
+                       juce::jmax (0, kw - 2 * s), scaleAndTruncate (H, 0.105f) };
 
     {
-        const int b = f (0.05f, wB), v = f (0.1f, H);
+        const int b = scaleAndTruncate (wB, 0.05f), v = scaleAndTruncate (H, 0.1f);
         const int top = syncButtonArea.getBottom() + v, end = H - v;
         valueBandArea = { xB + b, juce::jmin (top, end), juce::jmax (0, wB - 2 * b), juce::jmax (0, end - top) };
     }
 
     const int bw = valueBandArea.getWidth(), bh = valueBandArea.getHeight();
-    const int tw = juce::jmax (0, bw - f (0.5f, bw) - 2 * f (0.1f, bw));
-    const int th = juce::jmax (0, bh - 2 * f (0.2f, bh));
-    const int ty = valueBandArea.getY() + f (0.2f, bh);
+    const int tw = juce::jmax (0, bw - scaleAndTruncate (bw, 0.5f) - 2 * scaleAndTruncate (bw, 0.1f));
+    const int th = juce::jmax (0, bh - 2 * scaleAndTruncate (bh, 0.2f));
+    const int ty = valueBandArea.getY() + scaleAndTruncate (bh, 0.2f);
     rateTextArea = { rateKnobArea.getX() + kw / 2 - tw / 2, ty, tw, th };
     phaseTextArea = { phaseKnobArea.getX() + kw / 2 - tw / 2, ty, tw, th };
 }
@@ -185,11 +154,7 @@ void QelLfo_Main::buttonClicked (juce::Button*)
 
 void QelLfo_Main::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
-    using Attachments = juce::AudioProcessorValueTreeState;
-
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, "_lfo_rate"), rateKnob));
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, "_lfo_phase"), phaseKnob));
-    buttonAttachments.add (new Attachments::ButtonAttachment (state, unitParameterID (unitIndex, "_lfo_sync"), syncButton));
+    attachKnobsAndSync (state, unitIndex, "_lfo_rate", "_lfo_phase", "_lfo_sync");
 
     if (waveformButton != nullptr)
     {

@@ -2,16 +2,16 @@
 
 #include "gui/modulation/QelLfo_WaveformButton.h"
 #include "gui/modulation/QelLfo_WaveformDisp.h"
-#include "gui/lookandfeel/ModuleSliderStyles.h"
+#include "gui/modulation/QelMod_RateKnobPanel.h"
 
 // The LFO engine panel of one modulation unit: rate and phase knobs, a Sync
 // switch, the waveform selector above the waveform display, and the rate and
 // phase texts in a band under the knobs.
-class QelLfo_Main : public qelModulator_GuiCommon
+class QelLfo_Main : public QelMod_RateKnobPanel
 {
 public:
     QelLfo_Main();
-    ~QelLfo_Main() override;
+    ~QelLfo_Main() override = default;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -24,7 +24,6 @@ public:
     void updateColours() override;
     void computeLayout() override;
 
-    void setupModKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip);
     // 0 rewrites the rate text, 1 the phase text; then repaints.
     void updateKnobValueText (int which);
 
@@ -38,29 +37,21 @@ public:
     };
     Layout getLayout() const;
 
-    juce::Slider& getRateKnob() noexcept { return rateKnob; }
-    juce::Slider& getPhaseKnob() noexcept { return phaseKnob; }
-    juce::TextButton& getSyncButton() noexcept { return syncButton; }
+    juce::Slider& getPhaseKnob() noexcept { return secondKnob; }
 
 private:
-    void applyControlColours();
+    // The second knob is the phase knob.
+    juce::Slider& phaseKnob { secondKnob };
 
-    QelModule_CLAF_Knob1 knobStyle;
-    QelModule_CLAF_FlatButton buttonStyle;
     juce::Rectangle<int> leftColumnArea, rightColumnArea, waveButtonArea, rateKnobArea, phaseKnobArea,
                          syncButtonArea, displayArea, valueBandArea, rateTextArea, phaseTextArea;
     juce::String rateText, phaseText;
-    QelLearnSafeSlider rateKnob, phaseKnob;
-    QelLearnSafeTextButton syncButton;
 
 public:
-    // Reached by the waveform selector, which keeps the display in step.
+    // The waveform selector and the display it keeps in step.
     QelLfo_WaveformDisp waveformDisplay;
     std::unique_ptr<QelLfo_WaveformButton> waveformButton;
 
 private:
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLfo_Main)
 };

@@ -1,7 +1,5 @@
 #include "gui/modulation/QelLfo_WaveformButton.h"
-
-#include "gui/modulation/QelLfo_Main.h"
-#include "gui/modulation/QelSAH_MainPanel.h"
+#include "gui/shell/LayoutScaling.h"
 #include "gui/shell/ParameterGesture.h"
 
 QelLfo_WaveformButton::QelLfo_WaveformButton()
@@ -9,6 +7,7 @@ QelLfo_WaveformButton::QelLfo_WaveformButton()
     for (size_t i = 0; i < waveButtons.size(); ++i)
     {
         auto& button = waveButtons[i];
+        styleRelease.add (button);
         button.setButtonText (waveNames[i]);
         button.setRadioGroupId (1000, juce::dontSendNotification);
         button.setLookAndFeel (&buttonStyle);
@@ -36,8 +35,6 @@ QelLfo_WaveformButton::~QelLfo_WaveformButton()
 {
     cancelPendingUpdate();
     waveAttachment.reset();
-    for (auto& button : waveButtons)
-        button.setLookAndFeel (nullptr);
 }
 
 void QelLfo_WaveformButton::attachWaveButtons (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
@@ -53,9 +50,9 @@ void QelLfo_WaveformButton::attachWaveButtons (juce::AudioProcessorValueTreeStat
 
 void QelLfo_WaveformButton::resized()
 {
-    const int buttonWidth = (int) (0.122f * (float) getWidth());
+    const int buttonWidth = scaleAndTruncate (getWidth(), 0.122f);
     const int height = juce::jmax (0, getHeight() - 2);
-    const int x0 = (int) (0.5f * (float) (getWidth() - numWaves * buttonWidth));
+    const int x0 = scaleAndTruncate (getWidth() - numWaves * buttonWidth, 0.5f);
 
     for (size_t i = 0; i < waveButtons.size(); ++i)
     {
@@ -91,21 +88,6 @@ void QelLfo_WaveformButton::sliderValueChanged (juce::Slider*)
     triggerAsyncUpdate();
 }
 
-template <typename Owner>
-void QelLfo_WaveformButton::showWaveOn (Owner* owner)
-{
-    if (owner == nullptr || owner->waveformButton == nullptr)
-        return;
-
-    auto& display = owner->waveformDisplay;
-    if (owner->waveformButton->currentWave != display.waveIndex)
-    {
-        display.waveIndex = owner->waveformButton->currentWave;
-        display.buildWaveIconPath();
-        display.rebuildWaveDisplay();
-    }
-}
-
 void QelLfo_WaveformButton::handleAsyncUpdate()
 {
     const int wave = (int) waveSlider.getValue();
@@ -114,8 +96,12 @@ void QelLfo_WaveformButton::handleAsyncUpdate()
         waveButtons[i].setToggleState ((int) i == wave, juce::dontSendNotification);
     currentWave = wave;
 
-    showWaveOn (findParentComponentOfClass<QelLfo_Main>());
-    showWaveOn (findParentComponentOfClass<QelSAH_SourcePanel>());
+    if (auto* display = waveDisplay.getComponent(); display != nullptr && currentWave != display->waveIndex)
+    {
+        display->waveIndex = currentWave;
+        display->buildWaveIconPath();
+        display->rebuildWaveDisplay();
+    }
 }
 
 void QelLfo_WaveformButton::updateColours()

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "gui/modulation/qelModulator_GuiCommon.h"
+#include "gui/modulation/QelLfo_WaveformDisp.h"
 #include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 // Eight radio buttons choosing the waveform of an LFO-type oscillator, over a
 // hidden slider that carries the waveform parameter. After a change it shows
-// the new wave on its owner's display (the nearest LFO panel or S&H source
-// section among its ancestors).
+// the new wave on the display its owner (the LFO panel or the S&H source
+// section) gave it.
 class QelLfo_WaveformButton : public qelModulator_GuiCommon
 {
 public:
@@ -29,12 +31,15 @@ public:
 
     int currentWave = 0;
 
+    // The display that follows the chosen wave; none by default.
+    void setWaveDisplay (QelLfo_WaveformDisp* display) { waveDisplay = display; }
+
     juce::TextButton& getWaveButton (int index) { return waveButtons[(size_t) index]; }
     juce::Slider& getWaveSlider() { return waveSlider; }
     juce::Rectangle<int> getButtonArea (int index) const { return buttonAreas[(size_t) index]; }
 
 private:
-    template <typename Owner> void showWaveOn (Owner* owner);
+    juce::Component::SafePointer<QelLfo_WaveformDisp> waveDisplay;
 
     QelModule_CLAF_LfoButton buttonStyle;
     std::array<QelLearnSafeTextButton, numWaves> waveButtons;
@@ -45,6 +50,7 @@ private:
     juce::RangedAudioParameter* waveParameter = nullptr;
     std::array<juce::Rectangle<int>, numWaves> buttonAreas;
     const std::array<juce::String, numWaves> waveNames { "Sin", "Tri", "Up", "Down", "UpC1", "DownC1", "RectDown", "Rnd" };
+    ScopedLookAndFeelRelease styleRelease;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLfo_WaveformButton)
 };

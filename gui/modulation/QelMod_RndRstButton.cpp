@@ -1,4 +1,5 @@
 #include "gui/modulation/QelMod_RndRstButton.h"
+#include "gui/shell/LayoutScaling.h"
 
 QelMod_RndRstButton::QelMod_RndRstButton()
 {
@@ -23,11 +24,7 @@ QelMod_RndRstButton::QelMod_RndRstButton()
     setOpaque (true);
 }
 
-QelMod_RndRstButton::~QelMod_RndRstButton()
-{
-    clearButton.setLookAndFeel (nullptr);
-    randomizeButton.setLookAndFeel (nullptr);
-}
+QelMod_RndRstButton::~QelMod_RndRstButton() = default;
 
 void QelMod_RndRstButton::setRndRstButtonIDs (juce::Button::Listener* listener, const char* suffix)
 {
@@ -40,10 +37,10 @@ void QelMod_RndRstButton::setRndRstButtonIDs (juce::Button::Listener* listener, 
 void QelMod_RndRstButton::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int gap = juce::jmax ((int) (0.05f * (float) w), 1);
-    const int bw = (int) (0.48f * (float) w);
+    const int gap = juce::jmax (scaleAndTruncate (w, 0.05f), 1);
+    const int bw = scaleAndTruncate (w, 0.48f);
 
-    const int x1 = (int) ((float) (w - 2 * bw - gap) * 0.5f);
+    const int x1 = scaleAndTruncate (w - 2 * bw - gap, 0.5f);
     randomizeButton.setBounds (x1, 0, bw, h);
 
     const int x2 = juce::jmin (x1 + bw + gap, w);

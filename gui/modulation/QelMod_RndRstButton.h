@@ -2,6 +2,7 @@
 
 #include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/shell/QelTrivexv2_CommonColor.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +27,7 @@ public:
 private:
     QelModule_CLAF_FlatPushButton buttonStyle;
     juce::TextButton randomizeButton, clearButton;
+    ScopedLookAndFeelRelease styleRelease { &clearButton, &randomizeButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelMod_RndRstButton)
 };

@@ -1,4 +1,5 @@
 #include "gui/modulation/QelProbLFO_MainPanel.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace
 {
@@ -68,8 +69,6 @@ QelProbLFO_MainPanel::~QelProbLFO_MainPanel()
     twoValueAttachments.clear (true);
     sliderAttachments.clear (true);
     waveEditor.reset();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &rateKnob, &phaseKnob, &syncButton, &rateRangeSwitch, &phaseRangeSwitch })
-        c->setLookAndFeel (nullptr);
 }
 
 void QelProbLFO_MainPanel::setupRangeSlider (juce::Slider& s, const juce::String& id)
@@ -266,39 +265,36 @@ void QelProbLFO_MainPanel::updateColours()
 
 void QelProbLFO_MainPanel::computeLayout()
 {
-    if (cachedBounds == getLocalBounds())
+    if (! updateCachedBounds())
         return;
-    cachedBounds = getLocalBounds();
-    cachedBoundsF = cachedBounds.toFloat();
     const int W = getWidth(), H = getHeight();
-    const float Wf = (float) W, Hf = (float) H;
-    auto t = [] (float v) { return (int) v; };
+    const float Hf = (float) H;
 
-    const int a = t (0.62f * Wf);
+    const int a = scaleAndTruncate (W, 0.62f);
     leftColumn = { juce::jmin (a, 0), 0, juce::jmax (a, 0), H };
-    const int m = t (0.018f * Wf), w1 = juce::jmax (a - 2 * m, 0), x1 = m + leftColumn.getX();
-    const int e = t (0.69f * Hf);
+    const int m = scaleAndTruncate (W, 0.018f), w1 = juce::jmax (a - 2 * m, 0), x1 = m + leftColumn.getX();
+    const int e = scaleAndTruncate (H, 0.69f);
     waveEditorArea = { x1, juce::jmin (1, e), w1, juce::jmax (e - 1, 0) };
 
-    const int gap = juce::jmax (t (0.038f * Hf), 3);
-    const int top = waveEditorArea.getBottom() + gap, b = t (0.97f * Hf);
+    const int gap = juce::jmax (scaleAndTruncate (H, 0.038f), 3);
+    const int top = waveEditorArea.getBottom() + gap, b = scaleAndTruncate (H, 0.97f);
     rangeSection = { x1, juce::jmin (top, b), w1, juce::jmax (b - top, 0) };
     const int ys = rangeSection.getY(), hs = rangeSection.getHeight();
 
-    const int half = t (0.5f * (float) w1), hw = w1 - half;
+    const int half = scaleAndTruncate (w1, 0.5f), hw = w1 - half;
     auto group = [&] (int gx0, juce::Rectangle<int>& sw, juce::Rectangle<int>& title, juce::Rectangle<int>& slider,
                       juce::Rectangle<int>& row, juce::Rectangle<int>& minText, juce::Rectangle<int>& maxText)
     {
-        const int p = t (0.1f * (float) hw), gx = gx0 + p, gw = juce::jmax (hw - 2 * p, 0);
-        const int ty = ys + t (0.04f * (float) hs), th = t (0.28f * (float) hs);
-        sw = { gx + t (0.13f * (float) gw), ty, th, th };
-        const int tx = juce::jmin (sw.getX() + th + juce::jmax (t (0.05f * (float) gw), 1), gx + gw);
+        const int p = scaleAndTruncate (hw, 0.1f), gx = gx0 + p, gw = juce::jmax (hw - 2 * p, 0);
+        const int ty = ys + scaleAndTruncate (hs, 0.04f), th = scaleAndTruncate (hs, 0.28f);
+        sw = { gx + scaleAndTruncate (gw, 0.13f), ty, th, th };
+        const int tx = juce::jmin (sw.getX() + th + juce::jmax (scaleAndTruncate (gw, 0.05f), 1), gx + gw);
         title = { tx, ty, gx + gw - tx, th };
-        const int sy = ty + th + juce::jmax (t (0.05f * (float) hs), 1);
-        slider = { gx, sy, gw, t (0.3f * (float) hs) };
-        const int ry = slider.getBottom() + juce::jmax (t (0.09f * (float) hs), 1), rb = t (0.995f * Hf);
+        const int sy = ty + th + juce::jmax (scaleAndTruncate (hs, 0.05f), 1);
+        slider = { gx, sy, gw, scaleAndTruncate (hs, 0.3f) };
+        const int ry = slider.getBottom() + juce::jmax (scaleAndTruncate (hs, 0.09f), 1), rb = scaleAndTruncate (H, 0.995f);
         row = { gx, juce::jmin (ry, rb), gw, juce::jmax (rb - ry, 0) };
-        const int c = t (0.6f * (float) gw);
+        const int c = scaleAndTruncate (gw, 0.6f);
         minText = { gx, row.getY(), gw - c, row.getHeight() };
         maxText = { gx + c, row.getY(), gw - c, row.getHeight() };
     };
@@ -308,19 +304,19 @@ void QelProbLFO_MainPanel::computeLayout()
 
     const int r = leftColumn.getRight();
     rightColumn = { juce::jmin (W, r), 0, juce::jmax (W - r, 0), H };
-    const int q = t (0.065f * (float) rightColumn.getWidth());
+    const int q = scaleAndTruncate (rightColumn.getWidth(), 0.065f);
     const int rw = juce::jmax (rightColumn.getWidth() - 2 * q, 0), rx = rightColumn.getX() + q;
-    displayArea = { rx, t (0.11f * Hf), rw, t (0.4f * Hf) };
+    displayArea = { rx, scaleAndTruncate (H, 0.11f), rw, scaleAndTruncate (H, 0.4f) };
 
-    const int kt = displayArea.getBottom() + juce::jmax (t (0.055f * Hf), 1), kb = t (0.95f * Hf);
+    const int kt = displayArea.getBottom() + juce::jmax (scaleAndTruncate (H, 0.055f), 1), kb = scaleAndTruncate (H, 0.95f);
     const int ky = juce::jmin (kt, kb), rest = juce::jmax (kb - kt, 0);
-    const int e2 = t (0.01f * (float) rw), kw = t (0.33f * (float) rw), kh = t (1.1f * (float) kw);
+    const int e2 = scaleAndTruncate (rw, 0.01f), kw = scaleAndTruncate (rw, 0.33f), kh = scaleAndTruncate (kw, 1.1f);
     rateKnobArea = { rx + e2, ky, kw, kh };
     phaseKnobArea = { rx + rw - e2 - kw, ky, kw, kh };
-    const int vy = ky + kh + juce::jmax (t (0.01f * (float) rest), 1);
-    rateValueTextArea = { rateKnobArea.getX(), vy, kw, t (0.11f * Hf) };
-    phaseValueTextArea = { phaseKnobArea.getX(), vy, kw, t (0.11f * Hf) };
-    const int sw = t (0.21f * (float) rw), sh = t (0.28f * (float) rest);
+    const int vy = ky + kh + juce::jmax (scaleAndTruncate (rest, 0.01f), 1);
+    rateValueTextArea = { rateKnobArea.getX(), vy, kw, scaleAndTruncate (H, 0.11f) };
+    phaseValueTextArea = { phaseKnobArea.getX(), vy, kw, scaleAndTruncate (H, 0.11f) };
+    const int sw = scaleAndTruncate (rw, 0.21f), sh = scaleAndTruncate (rest, 0.28f);
     syncButtonArea = { rx + rw / 2 - sw / 2, ky - sh / 2 + kh / 2, sw, sh };
 
     separatorPath.clear();

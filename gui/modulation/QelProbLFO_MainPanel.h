@@ -6,6 +6,7 @@
 #include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/lookandfeel/FlatButtonStyles.h"
 #include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 // The probability-LFO engine panel: the eight wave weights with the random
 // rate and phase ranges on the left; the output display, rate and phase knobs
@@ -57,6 +58,8 @@ private:
     void setupRangeSlider (juce::Slider&, const juce::String& componentID);
     void setupKnob (juce::Slider&, const juce::String& name, const juce::String& tooltip);
     void applyKnobColours (juce::Slider&);
+
+    ScopedLookAndFeelRelease styleRelease { &rateKnob, &phaseKnob, &syncButton, &rateRangeSwitch, &phaseRangeSwitch };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelProbLFO_MainPanel)
 };

@@ -1,4 +1,5 @@
 #include "gui/modulation/QelProbLFO_WaveProbSliderPanel.h"
+#include "gui/shell/LayoutScaling.h"
 #include "gui/modulation/WaveShapeIconPath.h"
 
 QelProbLFO_WaveProbSliderPanel::QelProbLFO_WaveProbSliderPanel()
@@ -8,6 +9,7 @@ QelProbLFO_WaveProbSliderPanel::QelProbLFO_WaveProbSliderPanel()
         auto* s = probSliders.add (new QelLearnSafeSlider());
         addAndMakeVisible (s);
         s->setLookAndFeel (&probSliderStyle.get());
+        styleRelease.add (s);
         s->setSliderStyle (juce::Slider::LinearVertical);
         s->setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
         s->setInterceptsMouseClicks (false, false);
@@ -23,8 +25,6 @@ QelProbLFO_WaveProbSliderPanel::~QelProbLFO_WaveProbSliderPanel()
 {
     cancelPendingUpdate();
     sliderAttachments.clear (true);
-    for (auto* s : probSliders)
-        s->setLookAndFeel (nullptr);
 }
 
 void QelProbLFO_WaveProbSliderPanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
@@ -47,17 +47,15 @@ void QelProbLFO_WaveProbSliderPanel::updateColours()
 
 void QelProbLFO_WaveProbSliderPanel::computeLayout()
 {
-    if (cachedBounds == getLocalBounds())
+    if (! updateCachedBounds())
         return;
-    cachedBounds = getLocalBounds();
-    cachedBoundsF = cachedBounds.toFloat();
     const int W = getWidth(), H = getHeight();
 
     sliderAreas.clear();
-    const int t = (int) (0.072f * (float) H), b = (int) (0.78f * (float) H), sw = (int) (0.121f * (float) W);
+    const int t = scaleAndTruncate (H, 0.072f), b = scaleAndTruncate (H, 0.78f), sw = scaleAndTruncate (W, 0.121f);
     juce::Rectangle<int> first (0, juce::jmin (t, b), sw, juce::jmax (b - t, 0));
     if (! first.isEmpty())
-        sliderAreas.add (first.withX ((int) ((float) (W - (8 * sw + 7)) * 0.5f)));
+        sliderAreas.add (first.withX (scaleAndTruncate (W - (8 * sw + 7), 0.5f)));
     for (int k = 1; k < 8; ++k)
     {
         const auto prev = k - 1 < sliderAreas.getNumRectangles() ? sliderAreas.getRectangle (k - 1) : juce::Rectangle<int>();
@@ -68,8 +66,8 @@ void QelProbLFO_WaveProbSliderPanel::computeLayout()
 
     iconAreas.clear();
     const auto s0 = sliderAreas.getNumRectangles() > 0 ? sliderAreas.getRectangle (0) : juce::Rectangle<int>();
-    const int gap = juce::jmax ((int) (0.02f * (float) H), 1);
-    const int top = s0.getBottom() + gap, limit = H - (int) (0.04f * (float) H);
+    const int gap = juce::jmax (scaleAndTruncate (H, 0.02f), 1);
+    const int top = s0.getBottom() + gap, limit = H - scaleAndTruncate (H, 0.04f);
     for (int k = 0; k < sliderAreas.getNumRectangles(); ++k)
     {
         const auto r = sliderAreas.getRectangle (k);

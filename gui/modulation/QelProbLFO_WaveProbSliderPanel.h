@@ -4,6 +4,7 @@
 #include "gui/modulation/QelTraceSweep.h"
 #include "gui/lookandfeel/ModuleSliderStyles.h"
 #include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The probability-LFO wave editor: eight weight sliders, one per waveform,
@@ -44,6 +45,7 @@ public:
 
 private:
     juce::Slider* sliderAtX (int x) const;
+    ScopedLookAndFeelRelease styleRelease;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelProbLFO_WaveProbSliderPanel)
 };
 

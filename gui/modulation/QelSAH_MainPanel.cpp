@@ -1,44 +1,13 @@
 #include "gui/modulation/QelSAH_MainPanel.h"
-#include "gui/modulation/ModControlParts.h"
 #include "gui/lookandfeel/StyleHelpers.h"
+#include "gui/shell/LayoutScaling.h"
 
 #include <cmath>
-
-namespace
-{
-constexpr float rotaryStart = 4.0840702f;   // 1.3 pi
-constexpr float rotaryEnd = 8.4823008f;     // 2.7 pi
-
-int trunc (float k, int n) { return (int) (k * (float) n); }
-} // namespace
 
 //==============================================================================
 QelSAH_SectionBase::QelSAH_SectionBase (float rateCurveK, float rateCurveC)
     : rateK (rateCurveK), rateC (rateCurveC)
 {
-}
-
-QelSAH_SectionBase::~QelSAH_SectionBase()
-{
-    cancelPendingUpdate();
-    buttonAttachments.clear (true);
-    sliderAttachments.clear (true);
-    for (juce::Component* c : { (juce::Component*) &rateKnob, (juce::Component*) &secondKnob, (juce::Component*) &syncButton })
-        c->setLookAndFeel (nullptr);
-}
-
-void QelSAH_SectionBase::setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
-{
-    addAndMakeVisible (knob);
-    qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
-    applyControlColours();
-}
-
-void QelSAH_SectionBase::setupSyncButton()
-{
-    qelmod::styleSyncButton (syncButton, buttonStyle, this);
-    applyControlColours();
-    addAndMakeVisible (syncButton);
 }
 
 void QelSAH_SectionBase::setupLabel (juce::Label& label)
@@ -52,24 +21,6 @@ void QelSAH_SectionBase::setupLabel (juce::Label& label)
     label.setMinimumHorizontalScale (0.3f);
     label.setColour (juce::Label::textColourId, juce::Colour (0xffa0a0a0));
     label.setColour (juce::Label::backgroundColourId, backgroundColour());
-}
-
-void QelSAH_SectionBase::applyControlColours()
-{
-    const auto base = baseColour();
-
-    qelmod::setKnobAndSyncColours ({ &rateKnob, &secondKnob }, syncButton, base);
-    syncButton.setColour (juce::TextButton::textColourOnId, backgroundColour());
-}
-
-void QelSAH_SectionBase::attachKnobsAndSync (juce::AudioProcessorValueTreeState& state, int unitIndex,
-                                             const char* rateSuffix, const char* secondSuffix, const char* syncSuffix)
-{
-    using Attachments = juce::AudioProcessorValueTreeState;
-
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, rateSuffix), rateKnob));
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, secondSuffix), secondKnob));
-    buttonAttachments.add (new Attachments::ButtonAttachment (state, unitParameterID (unitIndex, syncSuffix), syncButton));
 }
 
 void QelSAH_SectionBase::updateKnobValueText (int which)
@@ -108,27 +59,16 @@ void QelSAH_SectionBase::handleAsyncUpdate()
     updateColours();
 }
 
-bool QelSAH_SectionBase::sizeChanged()
-{
-    const juce::Rectangle<int> bounds (0, 0, getWidth(), getHeight());
-    if (bounds == cachedBounds)
-        return false;
-
-    cachedBounds = bounds;
-    cachedBoundsF = bounds.toFloat();
-    return true;
-}
-
 void QelSAH_SectionBase::layOutLowerArea (int ly, int lh)
 {
     const int W = getWidth();
-    const int kw = trunc (0.9f, lh), kx = trunc (0.13f, W);
+    const int kw = scaleAndTruncate (lh, 0.9f), kx = scaleAndTruncate (W, 0.13f);
 
     rateKnobArea = { kx, ly, kw, lh };
     secondKnobArea = { W - kx - kw, ly, kw, lh };
 
-    const int bw = trunc (0.8f, kw), bh = trunc (0.32f, lh);
-    syncButtonArea = { W / 2 - bw / 2, ly + trunc (0.5f, lh) - bh / 2, bw, bh };
+    const int bw = scaleAndTruncate (kw, 0.8f), bh = scaleAndTruncate (lh, 0.32f);
+    syncButtonArea = { W / 2 - bw / 2, ly + scaleAndTruncate (lh, 0.5f) - bh / 2, bw, bh };
 
     const int sy = syncButtonArea.getY();
     upperLabelArea = { syncButtonArea.getX(), juce::jmin (ly, sy - 1), bw, juce::jmax (sy - 1 - ly, 0) };
@@ -158,6 +98,7 @@ QelSAH_SourcePanel::QelSAH_SourcePanel()
     : QelSAH_SectionBase (7.6009026f, -4.6051702f)
 {
     waveformButton = std::make_unique<QelLfo_WaveformButton>();
+    waveformButton->setWaveDisplay (&waveformDisplay);
     addAndMakeVisible (*waveformButton);
     addAndMakeVisible (waveformDisplay);
 
@@ -174,31 +115,23 @@ QelSAH_SourcePanel::QelSAH_SourcePanel()
     setOpaque (true);
 }
 
-QelSAH_SourcePanel::~QelSAH_SourcePanel()
-{
-    cancelPendingUpdate();
-    buttonAttachments.clear (true);
-    sliderAttachments.clear (true);
-    waveformButton.reset();
-}
-
 void QelSAH_SourcePanel::computeLayout()
 {
-    if (! sizeChanged())
+    if (! updateCachedBounds())
         return;
 
     const int W = getWidth(), H = getHeight();
-    const int m = trunc (0.05f, W);
+    const int m = scaleAndTruncate (W, 0.05f);
     const int iw = juce::jmax (W - 2 * m, 0);
-    const int top = trunc (0.045f, H), hd = trunc (0.48f, H);
+    const int top = scaleAndTruncate (H, 0.045f), hd = scaleAndTruncate (H, 0.48f);
 
     displayArea = { m + 1, top + 1, juce::jmax (iw - 2, 0), juce::jmax (hd - 2, 0) };
 
-    const int g1 = trunc (0.03f, H) > 1 ? trunc (0.03f, H) : 2;
-    waveButtonArea = { m + 1, displayArea.getBottom() + g1, displayArea.getWidth(), trunc (0.12f, H) };
+    const int g1 = scaleAndTruncate (H, 0.03f) > 1 ? scaleAndTruncate (H, 0.03f) : 2;
+    waveButtonArea = { m + 1, displayArea.getBottom() + g1, displayArea.getWidth(), scaleAndTruncate (H, 0.12f) };
 
-    const int y1 = waveButtonArea.getBottom() + juce::jmax (trunc (0.03f, H), 1);
-    const int end = H - juce::jmax (trunc (0.02f, H), 1);
+    const int y1 = waveButtonArea.getBottom() + juce::jmax (scaleAndTruncate (H, 0.03f), 1);
+    const int end = H - juce::jmax (scaleAndTruncate (H, 0.02f), 1);
     layOutLowerArea (juce::jmin (y1, end), juce::jmax (end - y1, 0));
 }
 
@@ -264,25 +197,18 @@ QelSAH_SAHPanel::QelSAH_SAHPanel()
     setOpaque (true);
 }
 
-QelSAH_SAHPanel::~QelSAH_SAHPanel()
-{
-    cancelPendingUpdate();
-    buttonAttachments.clear (true);
-    sliderAttachments.clear (true);
-}
-
 void QelSAH_SAHPanel::computeLayout()
 {
-    if (! sizeChanged())
+    if (! updateCachedBounds())
         return;
 
     const int W = getWidth(), H = getHeight();
-    const int m = trunc (0.05f, W);
+    const int m = scaleAndTruncate (W, 0.05f);
 
-    displayArea = { m, trunc (0.055f, H), juce::jmax (W - 2 * m, 0), trunc (0.58f, H) };
+    displayArea = { m, scaleAndTruncate (H, 0.055f), juce::jmax (W - 2 * m, 0), scaleAndTruncate (H, 0.58f) };
 
-    const int y1 = displayArea.getBottom() + juce::jmax (trunc (0.035f, H), 1);
-    const int end = H - juce::jmax (trunc (0.02f, H), 1);
+    const int y1 = displayArea.getBottom() + juce::jmax (scaleAndTruncate (H, 0.035f), 1);
+    const int end = H - juce::jmax (scaleAndTruncate (H, 0.02f), 1);
     layOutLowerArea (juce::jmin (y1, end), juce::jmax (end - y1, 0));
 }
 
@@ -332,39 +258,36 @@ QelSAH_MainPanel::~QelSAH_MainPanel()
 
 void QelSAH_MainPanel::computeLayout()
 {
-    const int W = getWidth(), H = getHeight();
-    const juce::Rectangle<int> bounds (0, 0, W, H);
-    if (bounds == cachedBounds)
+    if (! updateCachedBounds())
         return;
 
-    cachedBounds = bounds;
-    cachedBoundsF = bounds.toFloat();
+    const int W = getWidth(), H = getHeight();
 
-    const int mx = trunc (0.03f, W), my = trunc (0.05f, H);
+    const int mx = scaleAndTruncate (W, 0.03f), my = scaleAndTruncate (H, 0.05f);
     const int ih = juce::jmax (H - 2 * my, 0);
-    const int sw = trunc (0.42f, W);
+    const int sw = scaleAndTruncate (W, 0.42f);
 
     sourceColumnArea = { mx, my, sw, ih };
     sampleHoldColumnArea = { W - sw - mx, my, sw, ih };
 
-    const int tw = juce::jmax (sw - 2 * trunc (0.15f, sw), 0);
-    const int th = trunc (0.09f, ih);
-    const int ty = trunc (0.06f, ih) - th / 2;
+    const int tw = juce::jmax (sw - 2 * scaleAndTruncate (sw, 0.15f), 0);
+    const int th = scaleAndTruncate (ih, 0.09f);
+    const int ty = scaleAndTruncate (ih, 0.06f) - th / 2;
 
     sourceTitleArea = { mx + sw / 2 - tw / 2, ty, tw, th };
     sampleHoldTitleArea = { W - sw - mx + sw / 2 - tw / 2, ty, tw, th };
 
-    const int px = trunc (0.013f, W);
+    const int px = scaleAndTruncate (W, 0.013f);
     const int pw = juce::jmax (sw - 2 * px, 0);
-    const int top = ty + th + juce::jmax (trunc (0.015f, H), 1);
-    const int bottom = trunc (0.99f, H);
+    const int top = ty + th + juce::jmax (scaleAndTruncate (H, 0.015f), 1);
+    const int bottom = scaleAndTruncate (H, 0.99f);
     const int y = juce::jmin (top, bottom), h = juce::jmax (bottom - top, 0);
 
     sourcePanelArea = { mx + px, y, pw, h };
     sampleHoldPanelArea = { W - sw - mx + sw / 2 - pw / 2, y, pw, h };
 
     const int cw = juce::jmax (juce::jmax (W - 2 * sw - 2 * mx, 0) - 2 * mx, 0);
-    const int ch = juce::jmax (trunc (0.36f, H) - 2 * mx, 0);
+    const int ch = juce::jmax (scaleAndTruncate (H, 0.36f) - 2 * mx, 0);
     connectorArea = { W / 2 - cw / 2, my + ih / 2 - ch / 2, cw, ch };
 
     rebuildConnectorGradient();
@@ -414,7 +337,7 @@ void QelSAH_MainPanel::paint (juce::Graphics& g)
 
     const int th = sourceTitleArea.getHeight();
     g.setColour (baseColour().brighter (0.3f).withAlpha ((juce::uint8) 0x73));
-    g.setFont (qelstyle::namedFont ("Medium", (float) (int) (0.78f * (float) th)));
+    g.setFont (qelstyle::namedFont ("Medium", (float) scaleAndTruncate (th, 0.78f)));
     g.drawFittedText ("Source", sourceTitleArea, juce::Justification::centred, 1, 0.3f);
     g.drawFittedText ("Sample & Hold", sampleHoldTitleArea, juce::Justification::centred, 1, 0.3f);
 }

@@ -2,56 +2,40 @@
 
 #include "gui/modulation/QelLfo_WaveformButton.h"
 #include "gui/modulation/QelLfo_WaveformDisp.h"
-#include "gui/lookandfeel/ModuleSliderStyles.h"
+#include "gui/modulation/QelMod_RateKnobPanel.h"
 #include "gui/modulation/QelSAH_WaveDispPanel.h"
 
-// What the two sections of the sample-and-hold panel share: a rate knob, a
-// second knob, a Sync switch, the two value labels under and over the switch,
-// their attachments and the colours derived from the section colour.
-class QelSAH_SectionBase : public qelModulator_GuiCommon
+// What the two sections of the sample-and-hold panel share beyond the knobs
+// and the switch: the two value labels under and over the switch and the
+// layout of the lower area.
+class QelSAH_SectionBase : public QelMod_RateKnobPanel
 {
 public:
     // The rate's free-running frequency is e^(v x k + c).
     QelSAH_SectionBase (float rateCurveK, float rateCurveC);
-    ~QelSAH_SectionBase() override;
+    ~QelSAH_SectionBase() override = default;
 
     void paint (juce::Graphics&) override;
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
 
-    void setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip);
     // 0 rewrites the rate label, 1 the other label; without notification.
     void updateKnobValueText (int which);
 
-    juce::Slider& getRateKnob() noexcept { return rateKnob; }
-    juce::Slider& getSecondKnob() noexcept { return secondKnob; }
-    juce::TextButton& getSyncButton() noexcept { return syncButton; }
     juce::Label& getRateValueLabel() noexcept { return rateValueLabel; }
     juce::Label& getSecondValueLabel() noexcept { return secondValueLabel; }
     juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
 
 protected:
-    void setupSyncButton();
     void setupLabel (juce::Label&);
-    void applyControlColours();
-    void attachKnobsAndSync (juce::AudioProcessorValueTreeState&, int unitIndex,
-                             const char* rateSuffix, const char* secondSuffix, const char* syncSuffix);
     // Knobs left and right, the switch centred between them, the labels over
     // and under the switch, in the lower area from ly, lh high.
     void layOutLowerArea (int ly, int lh);
     void placeLowerControls();
-    // False, with nothing changed, while the size is the cached one.
-    bool sizeChanged();
 
-    QelModule_CLAF_Knob1 knobStyle;
-    QelModule_CLAF_FlatButton buttonStyle;
     juce::Rectangle<int> displayArea, rateKnobArea, secondKnobArea, syncButtonArea, upperLabelArea, lowerLabelArea;
-    QelLearnSafeSlider rateKnob, secondKnob;
-    QelLearnSafeTextButton syncButton;
     juce::Label rateValueLabel, secondValueLabel;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
 
 private:
     const float rateK, rateC;
@@ -62,7 +46,7 @@ class QelSAH_SourcePanel : public QelSAH_SectionBase
 {
 public:
     QelSAH_SourcePanel();
-    ~QelSAH_SourcePanel() override;
+    ~QelSAH_SourcePanel() override = default;
 
     void resized() override;
     void attachParameters (juce::AudioProcessorValueTreeState&, int unitIndex) override;
@@ -77,7 +61,7 @@ public:
     juce::Slider& phaseKnob { secondKnob };
     juce::Label& phaseValueLabel { secondValueLabel };
 
-    // Reached by the waveform selector, which keeps the display in step.
+    // The waveform selector and the display it keeps in step.
     QelLfo_WaveformDisp waveformDisplay;
     std::unique_ptr<QelLfo_WaveformButton> waveformButton;
 
@@ -92,7 +76,7 @@ class QelSAH_SAHPanel : public QelSAH_SectionBase
 {
 public:
     QelSAH_SAHPanel();
-    ~QelSAH_SAHPanel() override;
+    ~QelSAH_SAHPanel() override = default;
 
     void resized() override;
     void attachParameters (juce::AudioProcessorValueTreeState&, int unitIndex) override;

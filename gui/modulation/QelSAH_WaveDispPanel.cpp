@@ -1,4 +1,5 @@
 #include "gui/modulation/QelSAH_WaveDispPanel.h"
+#include "gui/shell/LayoutScaling.h"
 
 #include "gui/modulation/qelModulator_GuiCommon.h"
 
@@ -44,7 +45,7 @@ void QelSAH_WaveDispPanel::handleAsyncUpdate()
                              traceArea.getHeight(), traceOffset.y });
 
     const float w = (float) getWidth(), h = (float) getHeight();
-    const float glowWidth = (float) (int) (0.43f * (float) localBounds.getWidth());
+    const float glowWidth = (float) scaleAndTruncate (localBounds.getWidth(), 0.43f);
     const float glowX = (float) sweep.getIndex() * 0.0078125f * w - glowWidth / 2.0f;
 
     glowGradient = juce::ColourGradient (traceColour.withAlpha ((juce::uint8) 0), glowX, h / 2.0f,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/modulation/QelStepLfo_PresetMenuHandler.h"
+#include "gui/modulation/QelStepLfo_WaveSelectPanel.h"
 
 // The step-LFO editor of one modulation unit.
 class QelStepLfo_Main : public QelStepLfo_PresetMenuHandler,

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "gui/modulation/QelStepLfo_Panels.h"
+#include "gui/modulation/QelStepLfo_ControlPanel.h"
+#include "gui/modulation/QelStepLfo_StepPanel.h"
+#include "gui/modulation/QelStepLfo_StepRatePanel.h"
+#include "gui/modulation/QelStepLfo_ToggleRow.h"
 
 #include <array>
 #include <functional>

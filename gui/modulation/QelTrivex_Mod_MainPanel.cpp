@@ -1,5 +1,5 @@
 #include "gui/modulation/QelTrivex_Mod_MainPanel.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/LayoutScaling.h"
 
 namespace
 {
@@ -16,6 +16,7 @@ QelTrivexv2_Mod_UnitButton::QelTrivexv2_Mod_UnitButton()
     for (int i = 0; i < 2; ++i)
     {
         auto& b = unitButtons[i];
+        styleRelease.add (b);
         addAndMakeVisible (b);
         b.addListener (this);
         b.setRadioGroupId (1000);
@@ -28,18 +29,14 @@ QelTrivexv2_Mod_UnitButton::QelTrivexv2_Mod_UnitButton()
     updateColours();
 }
 
-QelTrivexv2_Mod_UnitButton::~QelTrivexv2_Mod_UnitButton()
-{
-    for (auto& b : unitButtons)
-        b.setLookAndFeel (nullptr);
-}
+QelTrivexv2_Mod_UnitButton::~QelTrivexv2_Mod_UnitButton() = default;
 
 void QelTrivexv2_Mod_UnitButton::computeLayout()
 {
     if (! updateCachedBounds())
         return;
     innerArea = { 1, 1, juce::jmax (getWidth() - 2, 0), juce::jmax (getHeight() - 2, 0) };
-    const int h = (int) (0.5f * (float) innerArea.getHeight());
+    const int h = scaleAndTruncate (innerArea.getHeight(), 0.5f);
     buttonAreas[0] = { 1, 1, innerArea.getWidth(), h };
     buttonAreas[1] = { 1, h + 1, innerArea.getWidth(), h };
 }
@@ -72,8 +69,15 @@ void QelTrivexv2_Mod_UnitButton::buttonClicked (juce::Button* b)
         currentUnit = i;
     if (auto* section = findParentComponentOfClass<QelTrivex_Mod_MainPanel>())
         section->showModUnit();
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setUiStateProperty ("ui_modunit", currentUnit);
+    if (uiStateStore != nullptr)
+        uiStateStore->setUiStateProperty ("ui_modunit", currentUnit);
+}
+
+void QelTrivex_Mod_MainPanel::setUiStateStore (QelUiStateStore* store)
+{
+    unitSelector.uiStateStore = store;
+    for (auto* unit : unitPanels)
+        unit->uiStateStore = store;
 }
 
 int QelTrivex_Mod_MainPanel::unitIndexFromState (const juce::var& property)
@@ -116,12 +120,9 @@ QelTrivex_Mod_MainPanel::~QelTrivex_Mod_MainPanel()
     cancelPendingUpdate();
     colourValue.removeListener (this);
     attachments.clear (true);
-    for (auto& s : smoothSliders)
-        s.setLookAndFeel (nullptr);
     matrixView.reset();
     for (int i = unitPanels.size(); --i >= 0;)
         unitPanels.remove (i);
-    colourButton.setLookAndFeel (nullptr);
 }
 
 void QelTrivex_Mod_MainPanel::setupSmoothSlider (juce::Slider& s, const juce::String& name, const juce::String& tooltip)
@@ -160,13 +161,12 @@ void QelTrivex_Mod_MainPanel::computeLayout()
 {
     if (! updateCachedBounds())
         return;
-    const float W = (float) getWidth(), H = (float) getHeight();
+    const float H = (float) getHeight();
     const int Wi = getWidth(), Hi = getHeight();
-    auto t = [] (float v) { return (int) v; };
 
-    colourButtonArea = { t (0.05f * H), t (0.05f * H), t (0.018f * W), t (0.018f * W) };
-    leftArea = { 0, 0, Wi - t (0.91f * W), Hi };
-    const int r = t (0.7f * W);
+    colourButtonArea = { scaleAndTruncate (Hi, 0.05f), scaleAndTruncate (Hi, 0.05f), scaleAndTruncate (Wi, 0.018f), scaleAndTruncate (Wi, 0.018f) };
+    leftArea = { 0, 0, Wi - scaleAndTruncate (Wi, 0.91f), Hi };
+    const int r = scaleAndTruncate (Wi, 0.7f);
     unitArea = { juce::jmin (leftArea.getWidth(), r), 0, juce::jmax (r - leftArea.getWidth(), 0), Hi };
     const int R = unitArea.getRight();
     matrixArea = { R < Wi ? R + 1 : Wi + 1, 1, juce::jmax (juce::jmax (Wi - R, 0) - 2, 0), juce::jmax (Hi - 2, 0) };
@@ -181,15 +181,15 @@ void QelTrivex_Mod_MainPanel::computeLayout()
     unitArea = shrunkBy2 (unitArea);
     matrixArea = shrunkBy2 (matrixArea);
 
-    const int c = t (0.15f * (float) leftArea.getWidth());
+    const int c = scaleAndTruncate (leftArea.getWidth(), 0.15f);
     unitSelectorArea = { leftArea.getX() + c,
-                         colourButtonArea.getBottom() + juce::jmax (t (0.17f * (float) leftArea.getHeight()), 1),
-                         juce::jmax (leftArea.getWidth() - 2 * c, 0), t (0.25f * (float) leftArea.getHeight()) };
-    const int k = juce::jmax (t (0.07f * (float) unitSelectorArea.getWidth()), 1);
-    smoothCaptionArea = { unitSelectorArea.getX() + k, t (0.62f * H), juce::jmax (unitSelectorArea.getWidth() - 2 * k, 0),
-                          t (0.35f * (float) unitSelectorArea.getHeight()) };
+                         colourButtonArea.getBottom() + juce::jmax (scaleAndTruncate (leftArea.getHeight(), 0.17f), 1),
+                         juce::jmax (leftArea.getWidth() - 2 * c, 0), scaleAndTruncate (leftArea.getHeight(), 0.25f) };
+    const int k = juce::jmax (scaleAndTruncate (unitSelectorArea.getWidth(), 0.07f), 1);
+    smoothCaptionArea = { unitSelectorArea.getX() + k, scaleAndTruncate (Hi, 0.62f), juce::jmax (unitSelectorArea.getWidth() - 2 * k, 0),
+                          scaleAndTruncate (unitSelectorArea.getHeight(), 0.35f) };
     smoothArea = { smoothCaptionArea.getX(),
-                   smoothCaptionArea.getBottom() + juce::jmax (t (0.25f * (float) smoothCaptionArea.getHeight()), 1),
+                   smoothCaptionArea.getBottom() + juce::jmax (scaleAndTruncate (smoothCaptionArea.getHeight(), 0.25f), 1),
                    smoothCaptionArea.getWidth(), smoothCaptionArea.getHeight() };
 }
 

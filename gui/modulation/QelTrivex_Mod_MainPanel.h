@@ -3,6 +3,7 @@
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/shell/QelColorChangeButton.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include "gui/lookandfeel/FlatButtonStyles.h"
 #include "gui/lookandfeel/NumberBoxStyle.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
@@ -29,8 +30,12 @@ public:
     const juce::StringArray unitNames { "Mod1", "Mod2" };
     juce::Rectangle<int> buttonAreas[2], innerArea;
     QelLearnSafeTextButton unitButtons[2];
+    // Where the shown unit is kept; none outside an editor.
+    QelUiStateStore* uiStateStore = nullptr;
 
 private:
+    ScopedLookAndFeelRelease styleRelease;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_Mod_UnitButton)
 };
 
@@ -56,6 +61,8 @@ public:
 
     // "ui_modunit" as the unit index it shows: 1 for "1", else 0.
     static int unitIndexFromState (const juce::var& property);
+    // Where the view state and the section colour are written; none outside an editor.
+    void setUiStateStore (QelUiStateStore* store);
 
     QelCLAF_ColorPickButton colourPickStyle;
     QelTrivexv2_CLAF_NumbBoxSlider numberBoxStyle;
@@ -71,6 +78,8 @@ public:
 
 private:
     void setupSmoothSlider (juce::Slider&, const juce::String& name, const juce::String& tooltip);
+
+    ScopedLookAndFeelRelease styleRelease { &smoothSliders[0], &smoothSliders[1], &colourButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivex_Mod_MainPanel)
 };

@@ -1,10 +1,10 @@
 #include "gui/modulation/QelTrivex_Mod_UnitPanel.h"
+#include "gui/shell/LayoutScaling.h"
 #include "gui/modulation/QelLfo_Main.h"
 #include "gui/modulation/QelSAH_MainPanel.h"
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
 #include "gui/modulation/QelProbLFO_MainPanel.h"
 #include "gui/modulation/QelStepLfo_Main.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/ParameterGesture.h"
 
 namespace
@@ -20,6 +20,7 @@ QelTrivexv2_Mod_ModEngineSelButton::QelTrivexv2_Mod_ModEngineSelButton()
     for (int i = 0; i < 6; ++i)
     {
         auto& b = engineButtons[i];
+        styleRelease.add (b);
         addAndMakeVisible (b);
         b.setRadioGroupId (1000);
         b.setLookAndFeel (&buttonStyle);
@@ -41,16 +42,14 @@ QelTrivexv2_Mod_ModEngineSelButton::~QelTrivexv2_Mod_ModEngineSelButton()
 {
     cancelPendingUpdate();
     sliderAttachments.clear (true);
-    for (auto& b : engineButtons)
-        b.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Mod_ModEngineSelButton::computeLayout()
 {
     if (! updateCachedBounds())
         return;
-    const int w = (int) ((float) getWidth() * 0.16666667f);
-    const int left = (int) ((float) (getWidth() - 6 * w) * 0.5f);
+    const int w = scaleAndTruncate (getWidth(), 0.16666667f);
+    const int left = scaleAndTruncate (getWidth() - 6 * w, 0.5f);
     for (int i = 0; i < 6; ++i)
         buttonBounds[i] = { left + i * w, 0, w, getHeight() };
 }
@@ -189,14 +188,14 @@ void QelTrivex_Mod_UnitPanel::computeLayout()
     if (! updateCachedBounds())
         return;
     const int W = getWidth(), H = getHeight();
-    const int s = (int) (0.16f * (float) H);
+    const int s = scaleAndTruncate (H, 0.16f);
     auto reduced = [] (juce::Rectangle<int> r, int m)
     {
         return juce::Rectangle<int> (r.getX() + m, r.getY() + m, juce::jmax (r.getWidth() - 2 * m, 0),
                                      juce::jmax (r.getHeight() - 2 * m, 0));
     };
     engineArea = reduced ({ 0, 0, W, juce::jmax (H - s, 0) }, 2);
-    const int m = (int) (0.03f * (float) H);
+    const int m = scaleAndTruncate (H, 0.03f);
     selectorArea = reduced ({ 0, H - s, W, s }, m);
 }
 
@@ -217,7 +216,7 @@ void QelTrivex_Mod_UnitPanel::updateColours()
             p->setBaseColour (base);
     engineSelector.panelColours[sectionColourIndex] = base;
     engineSelector.updateColours();
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setThemeColour (4, juce::String::toHexString ((int) base.getARGB()));
+    if (uiStateStore != nullptr)
+        uiStateStore->setThemeColour (4, juce::String::toHexString ((int) base.getARGB()));
     repaint();
 }

@@ -2,8 +2,10 @@
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
 #include "gui/modulation/qelModulator_GuiCommon.h"
+#include "gui/shell/QelUiStateStore.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 
@@ -43,6 +45,7 @@ private:
     // What the attachment writes, for a click's gesture.
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
     juce::RangedAudioParameter* engineParameter = nullptr;
+    ScopedLookAndFeelRelease styleRelease;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_Mod_ModEngineSelButton)
 };
@@ -71,6 +74,9 @@ public:
     juce::Rectangle<int> engineArea, selectorArea;
     QelTrivexv2_Mod_ModEngineSelButton engineSelector;
     std::array<qelModulator_GuiCommon*, 5> enginePanels {};
+
+    // Where the unit's colour is kept; none outside an editor.
+    QelUiStateStore* uiStateStore = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivex_Mod_UnitPanel)

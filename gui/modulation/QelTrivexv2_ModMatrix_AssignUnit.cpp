@@ -1,4 +1,5 @@
 #include "gui/modulation/QelTrivexv2_ModMatrix_AssignUnit.h"
+#include "gui/shell/LayoutScaling.h"
 #include "gui/settings/QelTrivexv2_SEQ23_AssignTargetButton.h"
 
 namespace
@@ -66,9 +67,6 @@ QelTrivexv2_ModMatrix_AssignUnit::~QelTrivexv2_ModMatrix_AssignUnit()
     comboBoxAttachments.clear (true);
     sliderAttachments.clear (true);
     targetTypeSelector.reset();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &sourceBox, &seqTargetBox, &midiTargetBox, &ccTargetBox,
-                                                                         &minBox, &rangeBox, &depthKnob })
-        c->setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_ModMatrix_AssignUnit::setupMatrixComboBox (juce::ComboBox& box)
@@ -132,39 +130,35 @@ void QelTrivexv2_ModMatrix_AssignUnit::updateTargetView()
 void QelTrivexv2_ModMatrix_AssignUnit::resized()
 {
     const int W = getWidth(), H = getHeight();
-    const juce::Rectangle<int> now (0, 0, W, H);
-    if (cachedBounds != now)
+    if (updateCachedBounds())
     {
-        cachedBounds = now;
-        cachedBoundsF = now.toFloat();
-
-        const int a = (int) (0.405f * (float) W), b = (int) (0.05f * (float) W), c = (int) (0.978f * (float) W);
+        const int a = scaleAndTruncate (W, 0.405f), b = scaleAndTruncate (W, 0.05f), c = scaleAndTruncate (W, 0.978f);
         const int h4 = juce::jmax (H - 4, 0), w4 = juce::jmax (a - 4, 0);
         sourceArea = { 2, 2, w4, h4 };
         arrowArea = { a + 2, 2, juce::jmax (b - 4, 0), h4 };
         targetArea = { a + b + 2, 2, w4, h4 };
         depthArea = { juce::jmin (2 * a + b, c), 0, juce::jmax (c - 2 * a - b, 0), H };
 
-        const int g = juce::jmax ((int) (0.05f * (float) h4), 1);
-        const int yMax = (int) (0.89f * (float) H);
-        const int m = juce::jmax ((int) (0.05f * (float) w4), 2);
+        const int g = juce::jmax (scaleAndTruncate (h4, 0.05f), 1);
+        const int yMax = scaleAndTruncate (H, 0.89f);
+        const int m = juce::jmax (scaleAndTruncate (w4, 0.05f), 2);
         const int iw = juce::jmax (w4 - 2 * m, 0);
         const int sx = m + 2, tx = a + b + 2 + m;
-        const int capY = (int) (0.07f * (float) h4), capH = (int) (0.2f * (float) H);
+        const int capY = scaleAndTruncate (h4, 0.07f), capH = scaleAndTruncate (H, 0.2f);
         sourceCaptionArea = { sx, capY, iw, capH };
         targetCaptionArea = { tx, capY, iw, capH };
-        const int y1 = capY + capH + g, boxH = (int) (0.29f * (float) h4);
+        const int y1 = capY + capH + g, boxH = scaleAndTruncate (h4, 0.29f);
         sourceBoxArea = { sx, y1, iw, boxH };
         targetTypeArea = { tx, y1, iw, boxH };
         const int y2 = y1 + boxH + 2 * g;
         const int lowY = juce::jmin (y2, yMax), lowH = juce::jmax (yMax - y2, 0);
-        const int gx = juce::jmax ((int) (0.07f * (float) w4), 1);
+        const int gx = juce::jmax (scaleAndTruncate (w4, 0.07f), 1);
         const int half = (iw - gx) - (iw - gx) / 2;
         minBoxArea = { sx, lowY, half, lowH };
         rangeBoxArea = { sx + half + gx, lowY, half, lowH };
         targetEditorArea = { tx, lowY, iw, lowH };
 
-        const int k = juce::jmax ((int) (0.185f * (float) depthArea.getWidth()), 1);
+        const int k = juce::jmax (scaleAndTruncate (depthArea.getWidth(), 0.185f), 1);
         const int kx = tx + iw + k, right = depthArea.getRight();
         const int s = juce::jmax (right - kx, 0);
         depthKnobArea = { juce::jmin (kx, right), H / 2 - (int) std::floor ((float) s / 2.0f), s, s };

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "gui/shell/QelTrivexv2_CommonColor.h"
+#include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/shell/QelComboBoxAttachment.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include "gui/lookandfeel/NumberBoxStyle.h"
 #include "gui/lookandfeel/MenuStyles.h"
 #include "gui/lookandfeel/KnobStyles.h"
@@ -14,9 +15,7 @@ class QelTrivexv2_SEQ23_AssignTargetButton;
 // range, a chevron, the target type with the editor of that type, and the
 // bipolar depth knob. The matrix view binds its controls; the row only lays
 // them out, colours them and shows the target editor of the selected type.
-class QelTrivexv2_ModMatrix_AssignUnit : public juce::Component,
-                                         public QelTrivexv2_CommonColor,
-                                         public juce::ComboBox::Listener
+class QelTrivexv2_ModMatrix_AssignUnit : public QelTrivexv2_GuiCommon
 {
 public:
     explicit QelTrivexv2_ModMatrix_AssignUnit (int rowIndex);
@@ -24,7 +23,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void comboBoxChanged (juce::ComboBox*) override {}
 
     // Shows the target box of the selector's type (none for "---").
     void updateTargetView();
@@ -35,8 +33,6 @@ public:
     QelCLAF_Trivexv2_FlatMenu menuStyle;
     QelTrivexv2_CLAF_ModKnob depthKnobStyle;
 
-    juce::Rectangle<int> cachedBounds;
-    juce::Rectangle<float> cachedBoundsF;
     juce::Rectangle<int> sourceArea, arrowArea, targetArea, depthArea, sourceCaptionArea, targetCaptionArea,
                          sourceBoxArea, minBoxArea, rangeBoxArea, targetTypeArea, targetEditorArea, depthKnobArea;
     juce::Path arrowPath;
@@ -51,6 +47,9 @@ public:
 private:
     void setupMatrixComboBox (juce::ComboBox&);
     void setupMatrixNumberBox (juce::Slider&);
+
+    ScopedLookAndFeelRelease styleRelease { &sourceBox, &seqTargetBox, &midiTargetBox, &ccTargetBox,
+                                            &minBox, &rangeBox, &depthKnob };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_ModMatrix_AssignUnit)
 };

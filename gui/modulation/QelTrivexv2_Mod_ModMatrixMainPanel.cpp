@@ -1,4 +1,5 @@
 #include "gui/modulation/QelTrivexv2_Mod_ModMatrixMainPanel.h"
+#include "gui/shell/LayoutScaling.h"
 #include "gui/settings/QelTrivexv2_SEQ23_AssignTargetButton.h"
 
 QelTrivexv2_ModMatrix_ViewPanel::~QelTrivexv2_ModMatrix_ViewPanel()
@@ -16,9 +17,9 @@ void QelTrivexv2_ModMatrix_ViewPanel::computeLayout()
     const int mx = juce::jmax (juce::roundToInt (0.004f * (float) W), 2);
     const int my = juce::jmax (juce::roundToInt (0.03f * (float) H), 2);
     const int iw = juce::jmax (W - 2 * mx, 0), ih = juce::jmax (H - 2 * my, 0);
-    const int indent = juce::jmax ((int) (0.02f * (float) W), 1);
+    const int indent = juce::jmax (scaleAndTruncate (W, 0.02f), 1);
     const int x = mx + indent, w = juce::jmax (iw - indent, 0);
-    const int rowH = (int) (0.11f * (float) ih), gap = (int) (0.018f * (float) H);
+    const int rowH = scaleAndTruncate (ih, 0.11f), gap = scaleAndTruncate (H, 0.018f);
     const int y0 = (ih - 7 * gap - 8 * rowH) / 2 + my;
     for (int i = 0; i < 8; ++i)
         rowAreas[i] = { x, y0 + i * (gap + rowH), w, rowH };
@@ -86,7 +87,6 @@ QelTrivexv2_Mod_ModMatrixMainPanel::~QelTrivexv2_Mod_ModMatrixMainPanel()
     cancelPendingUpdate();
     viewport.setViewedComponent (nullptr, false);
     viewPanel.reset();
-    viewport.setLookAndFeel (nullptr);
 }
 
 void QelTrivexv2_Mod_ModMatrixMainPanel::computeLayout()
@@ -94,8 +94,8 @@ void QelTrivexv2_Mod_ModMatrixMainPanel::computeLayout()
     if (! updateCachedBounds())
         return;
     const int W = getWidth(), H = getHeight();
-    const int m = (int) (0.03f * (float) W);
-    const int h = (int) (2.6f * (float) H);
+    const int m = scaleAndTruncate (W, 0.03f);
+    const int h = scaleAndTruncate (H, 2.6f);
     viewArea = { m, juce::jmin (h, 0), juce::jmax (W - 2 * m, 0), juce::jmax (h, 0) };
 }
 
@@ -103,7 +103,7 @@ void QelTrivexv2_Mod_ModMatrixMainPanel::resized()
 {
     computeLayout();
     viewport.setBounds (0, 0, getWidth(), getHeight());
-    viewport.setScrollBarThickness (juce::jmax ((int) (0.025f * (float) getHeight()), 2));
+    viewport.setScrollBarThickness (juce::jmax (scaleAndTruncate (getHeight(), 0.025f), 2));
     if (viewPanel != nullptr)
         viewPanel->setBounds (viewArea);
 }

@@ -3,6 +3,7 @@
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/modulation/QelTrivexv2_ModMatrix_AssignUnit.h"
 #include "gui/lookandfeel/LabelStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The tall panel the matrix viewport scrolls: eight assignment rows.
@@ -46,5 +47,7 @@ public:
     std::unique_ptr<QelTrivexv2_ModMatrix_ViewPanel> viewPanel;
 
 private:
+    ScopedLookAndFeelRelease styleRelease { &viewport };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelTrivexv2_Mod_ModMatrixMainPanel)
 };

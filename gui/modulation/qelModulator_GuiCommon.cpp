@@ -21,18 +21,6 @@ qelModulator_GuiCommon::qelModulator_GuiCommon()
 {
 }
 
-qelModulator_GuiCommon::~qelModulator_GuiCommon()
-{
-    cancelPendingUpdate();
-    stopTimer();
-}
-
-void qelModulator_GuiCommon::setBaseColour (const juce::Colour& colour)
-{
-    panelColours[6] = colour;
-    updateColours();
-}
-
 float qelModulator_GuiCommon::rateValueToHz (float normalisedRate)
 {
     return qelmod::cutToThousandths (qelutils::logInterpolate (normalisedRate, 0.01f, 20.0f));
@@ -54,7 +42,7 @@ juce::String qelModulator_GuiCommon::unitParameterID (int unitIndex, const char*
 }
 
 juce::Colour qelModulator_GuiCommon::backgroundColour() const { return panelColours[3]; }
-juce::Colour qelModulator_GuiCommon::baseColour() const { return panelColours[6]; }
+juce::Colour qelModulator_GuiCommon::baseColour() const { return getBaseColour(); }
 
 //==============================================================================
 namespace qelmod

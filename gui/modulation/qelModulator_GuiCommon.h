@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/shell/QelTrivexv2_CommonColor.h"
+#include "gui/shell/QelTrivexv2_GuiCommon.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,30 +10,17 @@
 // Base of every panel that edits a modulation engine. The unit panel creates
 // engine panels without arguments and configures them through this interface:
 // bind the parameters of unit N, hand over the display values the engine
-// publishes, pass the section colour (palette entry 6).
-class qelModulator_GuiCommon : public juce::Component,
-                               public juce::AsyncUpdater,
-                               public juce::Timer,
-                               public juce::Slider::Listener,
-                               public juce::Button::Listener,
-                               public juce::ComboBox::Listener,
-                               public juce::Value::Listener,
-                               public QelTrivexv2_CommonColor
+// publishes, pass the section colour (palette entry 6). The listener, timer
+// and colour plumbing and the size guard come from the common panel base.
+class qelModulator_GuiCommon : public QelTrivexv2_GuiCommon
 {
 public:
     static constexpr int numTempoDivisions = 27;
 
     qelModulator_GuiCommon();
-    ~qelModulator_GuiCommon() override;
-
-    void timerCallback() override {}
-    void sliderValueChanged (juce::Slider*) override {}
-    void buttonClicked (juce::Button*) override {}
-    void comboBoxChanged (juce::ComboBox*) override {}
-    void valueChanged (juce::Value&) override {}
+    ~qelModulator_GuiCommon() override = default;
 
     virtual void bindValueSourceAndListen (juce::Value&) {}
-    virtual void setBaseColour (const juce::Colour& colour);
     virtual void attachParameters (juce::AudioProcessorValueTreeState&, int /*unitIndex*/) {}
     virtual void setDisplayValueSource1 (juce::Value&) {}
     virtual void setDisplayValueSource2 (juce::Value&) {}
@@ -43,9 +30,6 @@ public:
     virtual void setPresetFolder (const juce::String&) {}
     virtual juce::String getPresetFolder() { return {}; }
     virtual float rateValueToHz (float normalisedRate);
-    void handleAsyncUpdate() override {}
-    virtual void updateColours() {}
-    virtual void computeLayout() {}
 
     // Pop-up menu sizing from the top-level component: minimum width and
     // standard item height, each rounded to the nearest integer.
@@ -60,8 +44,6 @@ public:
     juce::Colour baseColour() const;
 
 protected:
-    juce::Rectangle<int> cachedBounds;
-    juce::Rectangle<float> cachedBoundsF;
     float popupMenuWidthRatio = 0.13f;
     float popupMenuItemHeightRatio = 0.05f;
     juce::ValueTree panelState;

@@ -1,4 +1,5 @@
 #include "gui/modulation/qelModulator_PopupWaveSelector.h"
+#include "gui/shell/LayoutScaling.h"
 #include "gui/shell/ParameterGesture.h"
 
 qelModulator_PopupWaveSelector::qelModulator_PopupWaveSelector()
@@ -6,6 +7,7 @@ qelModulator_PopupWaveSelector::qelModulator_PopupWaveSelector()
     for (size_t i = 0; i < shapeButtons.size(); ++i)
     {
         auto& button = shapeButtons[i];
+        styleRelease.add (button);
         addAndMakeVisible (button);
         button.setRadioGroupId (1000, juce::dontSendNotification);
         button.setLookAndFeel (&buttonStyle);
@@ -32,8 +34,6 @@ qelModulator_PopupWaveSelector::qelModulator_PopupWaveSelector()
 qelModulator_PopupWaveSelector::~qelModulator_PopupWaveSelector()
 {
     cancelPendingUpdate();
-    for (auto& button : shapeButtons)
-        button.setLookAndFeel (nullptr);
 }
 
 void qelModulator_PopupWaveSelector::showShape (int shapeIndex)
@@ -63,12 +63,12 @@ void qelModulator_PopupWaveSelector::updateColours()
 
 void qelModulator_PopupWaveSelector::computeLayout()
 {
+    // Laid out on every call; the cache only records the size.
+    updateCachedBounds();
     const int w = getWidth(), h = getHeight();
-    cachedBounds = { 0, 0, w, h };
-    cachedBoundsF = cachedBounds.toFloat();
 
-    const int cell = (int) ((float) w * 0.07692308f);
-    const int x0 = (int) ((float) (w - numShapes * cell) * 0.5f);
+    const int cell = scaleAndTruncate (w, 0.07692308f);
+    const int x0 = scaleAndTruncate (w - numShapes * cell, 0.5f);
 
     for (size_t i = 0; i < shapeCells.size(); ++i)
         shapeCells[i] = { x0 + (int) i * cell, 0, cell, h };

@@ -2,6 +2,7 @@
 
 #include "gui/modulation/qelModulator_GuiCommon.h"
 #include "gui/lookandfeel/ModuleButtonStyles.h"
+#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 // A strip of 13 radio buttons, one per step wave shape, shown in a call-out
 // box for one step of the step-LFO editor; choosing a shape writes it into the
@@ -43,6 +44,7 @@ private:
     const juce::StringArray shapeNames { "Sin", "SinRev", "Tri", "TriRev", "Up", "Down", "UpC1",
                                          "DownC1", "UpC2", "DownC2", "RectUp", "RectDown", "Bias" };
     std::array<juce::Rectangle<int>, numShapes> shapeCells;
+    ScopedLookAndFeelRelease styleRelease;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (qelModulator_PopupWaveSelector)
 };

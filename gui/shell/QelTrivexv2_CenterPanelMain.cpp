@@ -18,6 +18,11 @@ QelTrivexv2_CenterPanelMain::QelTrivexv2_CenterPanelMain (juce::AudioProcessorVa
     addAndMakeVisible (rowPanels.add (new QelTrivexv2_SEQ_Row23PanelMain (parameters, seq3Step, 1)));
 }
 
+void QelTrivexv2_CenterPanelMain::setUiStateStore (QelUiStateStore* store)
+{
+    modSection->setUiStateStore (store);
+}
+
 QelTrivexv2_CenterPanelMain::~QelTrivexv2_CenterPanelMain()
 {
     cancelPendingUpdate();

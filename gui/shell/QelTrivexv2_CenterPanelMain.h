@@ -7,6 +7,7 @@
 class QelTrivexv2_SEQ_Row23PanelMain;
 class QelTrivexv2_ClockCurvePanelMain;
 class QelTrivex_Mod_MainPanel;
+class QelUiStateStore;
 
 // The middle of the window: one of three views, the SEQ2 and SEQ3 rows (0),
 // the modulation section (1) or the clock-curve area (2).
@@ -28,6 +29,8 @@ public:
 
     // 0, 1 or 2 picks a view; any other value is stored and changes no child.
     void setDisplayMode (int mode);
+    // Where the modulation section writes the view state and its colour.
+    void setUiStateStore (QelUiStateStore* store);
 
     int displayMode = 0;
     juce::Rectangle<int> row2Bounds, row3Bounds;

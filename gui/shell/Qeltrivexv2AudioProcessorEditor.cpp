@@ -3,6 +3,7 @@
 #include "gui/shell/OpenGLAvailability.h"
 #include "gui/shell/ParameterGesture.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
 #include "processor/PluginProcessor.h"
@@ -126,6 +127,7 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
         stepValue (engine != nullptr ? engine->seq3.get() : nullptr),
         unit1, unit2, pluginProcessor.sectionColours);
     addAndMakeVisible (mainComponent.get());
+    mainComponent->centrePanel->setUiStateStore (this);
 
     // Every click on a panel, including controls built later, reaches mouseDown.
     mainComponent->addMouseListener (this, true);

@@ -8,6 +8,7 @@
 #include "gui/shell/QelGuiSharedResources.h"
 #include "gui/shell/TooltipComponent.h"
 #include "gui/shell/ScopedLookAndFeelRelease.h"
+#include "gui/shell/QelUiStateStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -28,6 +29,7 @@ class Qeltrivexv2AudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public juce::MultiTimer,
                                         public QelMidiLearnClickSwitch,
                                         public QelTopBarCommands,
+                                        public QelUiStateStore,
                                         private juce::ChangeListener
 {
 public:
@@ -80,9 +82,9 @@ public:
     void rotateRow (int row, int direction);
     void duplicateRow (int row, int count);
 
-    void setUiStateProperty (const juce::String& key, int value);
+    void setUiStateProperty (const juce::String& key, int value) override;
 
-    void setThemeColour (int index, const juce::String& colourText);
+    void setThemeColour (int index, const juce::String& colourText) override;
 
     Qeltrivexv2AudioProcessor& getProcessor() noexcept { return pluginProcessor; }
     QelTrivexv2_GuiMain* getMainComponent() noexcept { return mainComponent.get(); }

@@ -118,6 +118,32 @@ TEST_F (SectionTest, UnitPanelAndMatrixLayouts)
         EXPECT_EQ (strip.buttons[i].getBounds(), Rect (sx[i], 0, 25, 16));
 }
 
+// The section reaches the editor's state only through the store it is given:
+// without one a unit click and a colour change write nowhere; with one they
+// write the view state and colour slot 4 there.
+TEST_F (SectionTest, ViewStateAndColourGoToTheStoreItIsGiven)
+{
+    struct Store : QelUiStateStore
+    {
+        juce::StringArray calls;
+        void setUiStateProperty (const juce::String& key, int value) override { calls.add (key + "=" + juce::String (value)); }
+        void setThemeColour (int index, const juce::String& text) override { calls.add (juce::String (index) + ":" + text); }
+    } store;
+
+    build();
+    const auto storedUnit = state.state.getProperty ("ui_modunit");
+    click (section->unitSelector.unitButtons[1]);
+    section->setBaseColour (juce::Colour (0xff102030));
+    EXPECT_EQ (state.state.getProperty ("ui_modunit"), storedUnit);
+
+    section->setUiStateStore (&store);
+    click (section->unitSelector.unitButtons[0]);
+    section->setBaseColour (juce::Colour (0xffd2b7ee));
+    EXPECT_TRUE (store.calls.contains ("ui_modunit=0"));
+    EXPECT_TRUE (store.calls.contains ("4:ffd2b7ee"));
+    EXPECT_FALSE (store.calls.contains ("4:ff102030"));
+}
+
 TEST_F (SectionTest, ConstructionWritesNothingAndRestoresStoredChoices)
 {
     setFromHost (processor, "mod1_engine", 3.0f);

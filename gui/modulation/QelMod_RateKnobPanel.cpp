@@ -1,0 +1,47 @@
+#include "gui/modulation/QelMod_RateKnobPanel.h"
+#include "gui/modulation/ModControlParts.h"
+
+namespace
+{
+constexpr float rotaryStart = 4.0840702f;   // 1.3 pi
+constexpr float rotaryEnd = 8.4823008f;     // 2.7 pi
+} // namespace
+
+QelMod_RateKnobPanel::~QelMod_RateKnobPanel()
+{
+    cancelPendingUpdate();
+    buttonAttachments.clear (true);
+    sliderAttachments.clear (true);
+}
+
+void QelMod_RateKnobPanel::setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
+{
+    addAndMakeVisible (knob);
+    qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
+    applyControlColours();
+}
+
+void QelMod_RateKnobPanel::setupSyncButton()
+{
+    qelmod::styleSyncButton (syncButton, buttonStyle, this);
+    applyControlColours();
+    addAndMakeVisible (syncButton);
+}
+
+void QelMod_RateKnobPanel::applyControlColours()
+{
+    const auto base = baseColour();
+
+    qelmod::setKnobAndSyncColours ({ &rateKnob, &secondKnob }, syncButton, base);
+    syncButton.setColour (juce::TextButton::textColourOnId, backgroundColour());
+}
+
+void QelMod_RateKnobPanel::attachKnobsAndSync (juce::AudioProcessorValueTreeState& state, int unitIndex,
+                                               const char* rateSuffix, const char* secondSuffix, const char* syncSuffix)
+{
+    using Attachments = juce::AudioProcessorValueTreeState;
+
+    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, rateSuffix), rateKnob));
+    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, secondSuffix), secondKnob));
+    buttonAttachments.add (new Attachments::ButtonAttachment (state, unitParameterID (unitIndex, syncSuffix), syncButton));
+}
