@@ -1,4 +1,5 @@
 #include "gui/modulation/QelLfo_Main.h"
+#include "processor/ParameterTables.h"
 #include "gui/modulation/ModControlParts.h"
 
 namespace
@@ -187,13 +188,13 @@ void QelLfo_Main::attachParameters (juce::AudioProcessorValueTreeState& state, i
 {
     using Attachments = juce::AudioProcessorValueTreeState;
 
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, "_lfo_rate"), rateKnob));
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, "_lfo_phase"), phaseKnob));
-    buttonAttachments.add (new Attachments::ButtonAttachment (state, unitParameterID (unitIndex, "_lfo_sync"), syncButton));
+    sliderAttachments.add (new Attachments::SliderAttachment (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::lfoRate), rateKnob));
+    sliderAttachments.add (new Attachments::SliderAttachment (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::lfoPhase), phaseKnob));
+    buttonAttachments.add (new Attachments::ButtonAttachment (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::lfoSync), syncButton));
 
     if (waveformButton != nullptr)
     {
-        waveformButton->attachWaveButtons (state, unitParameterID (unitIndex, "_lfo_wave"));
+        waveformButton->attachWaveButtons (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::lfoWave));
 
         if (waveformButton->currentWave != waveformDisplay.waveIndex)
         {

@@ -1,4 +1,5 @@
 #include "gui/modulation/QelSAH_MainPanel.h"
+#include "processor/ParameterTables.h"
 #include "gui/modulation/ModControlParts.h"
 #include "gui/lookandfeel/StyleHelpers.h"
 
@@ -63,13 +64,13 @@ void QelSAH_SectionBase::applyControlColours()
 }
 
 void QelSAH_SectionBase::attachKnobsAndSync (juce::AudioProcessorValueTreeState& state, int unitIndex,
-                                             const char* rateSuffix, const char* secondSuffix, const char* syncSuffix)
+                                             ParamIndex::ModSetting rate, ParamIndex::ModSetting second, ParamIndex::ModSetting sync)
 {
     using Attachments = juce::AudioProcessorValueTreeState;
 
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, rateSuffix), rateKnob));
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, secondSuffix), secondKnob));
-    buttonAttachments.add (new Attachments::ButtonAttachment (state, unitParameterID (unitIndex, syncSuffix), syncButton));
+    sliderAttachments.add (new Attachments::SliderAttachment (state, ParamId::mod (unitIndex, rate), rateKnob));
+    sliderAttachments.add (new Attachments::SliderAttachment (state, ParamId::mod (unitIndex, second), secondKnob));
+    buttonAttachments.add (new Attachments::ButtonAttachment (state, ParamId::mod (unitIndex, sync), syncButton));
 }
 
 void QelSAH_SectionBase::updateKnobValueText (int which)
@@ -214,10 +215,11 @@ void QelSAH_SourcePanel::resized()
 
 void QelSAH_SourcePanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
-    attachKnobsAndSync (state, unitIndex, "_sah_srcrate", "_sah_srcph", "_sah_srcsync");
+    attachKnobsAndSync (state, unitIndex, ParamIndex::ModSetting::sahSourceRate, ParamIndex::ModSetting::sahSourcePhase,
+                        ParamIndex::ModSetting::sahSourceSync);
 
     if (waveformButton != nullptr)
-        waveformButton->attachWaveButtons (state, unitParameterID (unitIndex, "_sah_srcwave"));
+        waveformButton->attachWaveButtons (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::sahSourceWave));
 
     updateKnobValueText (0);
     updateKnobValueText (1);
@@ -296,7 +298,8 @@ void QelSAH_SAHPanel::resized()
 
 void QelSAH_SAHPanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
-    attachKnobsAndSync (state, unitIndex, "_sah_dstrate", "_sah_dstsmth", "_sah_dstsync");
+    attachKnobsAndSync (state, unitIndex, ParamIndex::ModSetting::sahDestRate, ParamIndex::ModSetting::sahDestSmooth,
+                        ParamIndex::ModSetting::sahDestSync);
 
     updateKnobValueText (0);
     updateKnobValueText (1);

@@ -4,6 +4,7 @@
 #include "gui/modulation/QelLfo_WaveformDisp.h"
 #include "gui/lookandfeel/ModuleSliderStyles.h"
 #include "gui/modulation/QelSAH_WaveDispPanel.h"
+#include "processor/ParameterTables.h"
 
 // What the two sections of the sample-and-hold panel share: a rate knob, a
 // second knob, a Sync switch, the two value labels under and over the switch,
@@ -36,7 +37,7 @@ protected:
     void setupLabel (juce::Label&);
     void applyControlColours();
     void attachKnobsAndSync (juce::AudioProcessorValueTreeState&, int unitIndex,
-                             const char* rateSuffix, const char* secondSuffix, const char* syncSuffix);
+                             ParamIndex::ModSetting rate, ParamIndex::ModSetting second, ParamIndex::ModSetting sync);
     // Knobs left and right, the switch centred between them, the labels over
     // and under the switch, in the lower area from ly, lh high.
     void layOutLowerArea (int ly, int lh);

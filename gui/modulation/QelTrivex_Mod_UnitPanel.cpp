@@ -1,4 +1,5 @@
 #include "gui/modulation/QelTrivex_Mod_UnitPanel.h"
+#include "processor/ParameterTables.h"
 #include "gui/modulation/QelLfo_Main.h"
 #include "gui/modulation/QelSAH_MainPanel.h"
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
@@ -154,7 +155,7 @@ QelTrivex_Mod_UnitPanel::QelTrivex_Mod_UnitPanel (juce::AudioProcessorValueTreeS
     }
 
     addAndMakeVisible (engineSelector);
-    engineSelector.bindToParameter (state, "mod" + juce::String (unitIndex + 1) + "_engine");
+    engineSelector.bindToParameter (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::engine));
     const int e = selectedEngine();
     engineSelector.currentEngine = e;
     engineSelector.engineButtons[e].setToggleState (true, juce::dontSendNotification);

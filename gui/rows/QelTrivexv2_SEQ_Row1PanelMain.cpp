@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+#include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
 #include "engine/SharedScaleState.h"
 #include "gui/shell/ColourText.h"
@@ -90,27 +91,28 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
     colourButton.setColour (juce::TextButton::buttonOnColourId,
                             light ? c.darker (0.2f) : c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, "seqrow1_onoff",
+    using ParamIndex::RowSetting;
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, ParamId::row (0, RowSetting::onOff),
                                                                                      powerButton));
-    powerButton.setComponentID ("seqrow1_onoff");
+    powerButton.setComponentID (ParamId::row (0, RowSetting::onOff));
 
-    seqDirPanel->attachParameter (parameters, "seqrow1_seqdir");
+    seqDirPanel->attachParameter (parameters, ParamId::row (0, RowSetting::direction));
 
     auto bindBox = [&] (juce::ComboBox& box, const juce::String& id)
     {
         comboAttachments.add (new QelComboBoxAttachment (parameters, id, box));
         box.setComponentID (id);
     };
-    bindBox (speedBox, "seqrow1_seqspd");
-    bindBox (curveBox, "seqrow1_clkcurv");
+    bindBox (speedBox, ParamId::row (0, RowSetting::speed));
+    bindBox (curveBox, ParamId::row (0, RowSetting::clockCurve));
 
     auto bindNumber = [&] (juce::Slider& box, const juce::String& id)
     {
         sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, box));
         box.setComponentID (id);
     };
-    bindNumber (startBox, "seqrow1_seqstrt");
-    bindNumber (sizeBox, "seqrow1_seqsize");
+    bindNumber (startBox, ParamId::row (0, RowSetting::start));
+    bindNumber (sizeBox, ParamId::row (0, RowSetting::size));
 
     toolSelector->setStateKey (parameters, "ui_seq1_bottompanel");
     rndPanel->attachParameters (parameters);

@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
+#include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
@@ -78,26 +79,27 @@ QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProce
     colourValue.addListener (this);
     colourButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    const auto prefix = "seqrow" + juce::String (rowNumber);
+    using ParamIndex::RowSetting;
+    const int paramRow = rowNumber - 1;
 
-    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, prefix + "_onoff", powerButton));
-    directionPanel->attachParameter (parameters, prefix + "_seqdir");
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, ParamId::row (paramRow, RowSetting::onOff), powerButton));
+    directionPanel->attachParameter (parameters, ParamId::row (paramRow, RowSetting::direction));
 
     auto bindMenu = [&] (juce::ComboBox& menu, const juce::String& id)
     {
         comboBoxAttachments.add (new QelComboBoxAttachment (parameters, id, menu));
         menu.setComponentID (id);
     };
-    bindMenu (speedMenu, prefix + "_seqspd");
-    bindMenu (curveMenu, prefix + "_clkcurv");
+    bindMenu (speedMenu, ParamId::row (paramRow, RowSetting::speed));
+    bindMenu (curveMenu, ParamId::row (paramRow, RowSetting::clockCurve));
 
     auto bindBox = [&] (juce::Slider& box, const juce::String& id)
     {
         sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (parameters, id, box));
         box.setComponentID (id);
     };
-    bindBox (startBox, prefix + "_seqstrt");
-    bindBox (sizeBox, prefix + "_seqsize");
+    bindBox (startBox, ParamId::row (paramRow, RowSetting::start));
+    bindBox (sizeBox, ParamId::row (paramRow, RowSetting::size));
 
     // A stored window that equals the boxes' initial values made no change
     // notification: apply it once here.
