@@ -1,6 +1,7 @@
 // Every parameter-bound control of the editor found its parameter: no binder
 // reported a failed lookup, and each parameter moves a control in some view.
 #include "editor_test_support.h"
+#include "gui/modulation/QelStepLfo_Panels.h"
 #include "processor/ParameterTables.h"
 
 #include <algorithm>
@@ -39,7 +40,9 @@ Reading read (juce::Component& c)
 {
     if (auto* s = dynamic_cast<juce::Slider*> (&c))
     {
-        if (s->isTwoValue() || s->isThreeValue())
+        if (s->isTwoValue())
+            return { 0.0, s->getMinValue(), s->getMaxValue() };
+        if (s->isThreeValue())
             return { s->getValue(), s->getMinValue(), s->getMaxValue() };
         return { s->getValue(), 0.0, 0.0 };
     }
@@ -56,6 +59,10 @@ void collect (juce::Component& parent, std::vector<juce::Component::SafePointer<
     {
         if (isControl (*child))
             controls.emplace_back (child);
+        // The step wave choices live in sliders the step cells show, outside the tree.
+        if (auto* steps = dynamic_cast<QelStepLfo_StepPanel*> (child))
+            for (auto* s : steps->waveSliders)
+                controls.emplace_back (s);
         collect (*child, controls);
     }
 }
@@ -64,7 +71,8 @@ void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }
 
 struct BindingCensus
 {
-    std::set<juce::Component*> boundControls;   // moved by some parameter
+    std::set<juce::Component*> boundControls;   // of the current view, moved by some parameter
+    int boundInAllViews = 0;
     std::set<int> reachedParameters;            // moved some control
 };
 
@@ -151,7 +159,10 @@ TEST_F (EditorParameterBinding, EveryBoundControlFindsItsParameter)
         auto editor = openEditor();
         ASSERT_NE (editor, nullptr);
         pump();
+        census.boundControls.clear();
         takeCensus (*editor, *processor, census);
+        census.boundControls.erase (nullptr);
+        census.boundInAllViews += (int) census.boundControls.size();
     }
 
     // No binder reported a parameter it could not find.
@@ -174,6 +185,6 @@ TEST_F (EditorParameterBinding, EveryBoundControlFindsItsParameter)
         names.add (ParamId::of (index));
     EXPECT_TRUE (unreached.empty()) << names.joinIntoString (", ");
 
-    std::printf ("[ census ] %d controls bound to a parameter, %d parameters reached, %d lookups failed\n",
-                 (int) census.boundControls.size(), (int) census.reachedParameters.size(), assertions.reports.size());
+    std::printf ("[ census ] %d views, %d controls bound to a parameter over all views, %d parameters reached, %d lookups failed\n",
+                 (int) views.size(), census.boundInAllViews, (int) census.reachedParameters.size(), assertions.reports.size());
 }
