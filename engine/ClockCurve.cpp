@@ -31,8 +31,11 @@ float ClockCurve::shapeControlValue (float v) noexcept
 
 void ClockCurve::setCurveParameter (const juce::String& parameterId, float value)
 {
-    const int position = parameterIds.indexOf (parameterId);
+    setCurveParameterAt (parameterIds.indexOf (parameterId), value);
+}
 
+void ClockCurve::setCurveParameterAt (int position, float value)
+{
     switch (position)
     {
         case 0:  mode.store (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 2.0f, std::trunc (value)) : 0); break;

@@ -27,6 +27,8 @@ public:
     // Any thread, lock- and allocation-free. An ID that is not one of this
     // curve's five is ignored.
     void setCurveParameter (const juce::String& parameterId, float value);
+    // The same by position in parameterIds (mode, x1, y1, x2, y2).
+    void setCurveParameterAt (int position, float value);
 
     // Bends one phase through the curve: PhaseWarpTable::lookup of the table
     // (interpolated, 513 entries, scale 511.0), where a point not yet known

@@ -195,26 +195,28 @@ void QelTrivexv2_Engine_Main::createEngines()
     keyControl = std::make_unique<KeyControlState>();
 }
 
-// The routing rules are tried in a fixed order and the first match wins. The
-// table is built once by inserting the rules in that order (an ID already
-// present keeps its first route), so a change needs one hash lookup and no
-// allocation, on whatever thread it arrives.
-void QelTrivexv2_Engine_Main::buildRoutingTable()
+// The routing rules are tried in a fixed order and the first match wins.
+template <typename Visit>
+void QelTrivexv2_Engine_Main::visitRoutes (Visit&& visit) const
 {
-    routes.clear();
-    routes.reserve (1024);
-
-    auto add = [this] (const juce::String& id, RouteKind kind, int index = 0, int detail = 0)
+    auto list = [&visit] (const juce::StringArray& ids, Route route)
     {
-        routes.emplace (id, Route { kind, index, detail });
+        for (auto& id : ids)
+            if (visit (id, route))
+                return true;
+        return false;
     };
 
-    for (auto& id : seq1Ids) add (id, RouteKind::seq1);
-    for (auto& id : seq2Ids) add (id, RouteKind::seq2);
-    for (auto& id : seq3Ids) add (id, RouteKind::seq3);
-    add ("seq1set_swing", RouteKind::swing);
-    add ("snap_index", RouteKind::snapIndex);
-    add ("snap_bank", RouteKind::snapBank);
+    if (list (seq1Ids, { RouteKind::seq1 }) || list (seq2Ids, { RouteKind::seq2 }) || list (seq3Ids, { RouteKind::seq3 }))
+        return;
+
+    for (auto* id : { "seq1set_swing", "snap_index", "snap_bank" })
+    {
+        const juce::String single (id);
+        const auto kind = single == "seq1set_swing" ? RouteKind::swing : (single == "snap_index" ? RouteKind::snapIndex : RouteKind::snapBank);
+        if (visit (single, Route { kind }))
+            return;
+    }
 
     for (auto& id : matrixIds)
     {
@@ -224,7 +226,8 @@ void QelTrivexv2_Engine_Main::buildRoutingTable()
             if (const int position = matrixSlots[(size_t) s]->findParameterPosition (id); position >= 0)
                 route = { RouteKind::matrixSlot, s, position };
 
-        routes.emplace (id, route);
+        if (visit (id, route))
+            return;
     }
 
     for (auto& id : curveIds)
@@ -235,46 +238,114 @@ void QelTrivexv2_Engine_Main::buildRoutingTable()
             if (clockCurves[(size_t) c]->parameterIds.contains (id))
                 route.index = c;
 
-        routes.emplace (id, route);
+        if (visit (id, route))
+            return;
     }
 
     for (int k = 0; k < keyIds.size(); ++k)
-        add (keyIds[k], RouteKind::keyControl, k);
+        if (visit (keyIds[k], Route { RouteKind::keyControl, k }))
+            return;
 
     // Lists 2k (unit 1) and 2k + 1 (unit 2) of engine kind k, searched in list order.
-    for (int list = 0; list < 2 * ModUnitSet::numEngineKinds; ++list)
-        for (auto& id : modUnits->parameterIds[(size_t) list])
-            add (id, RouteKind::modEngine, list % 2, list / 2);
+    for (int l = 0; l < 2 * ModUnitSet::numEngineKinds; ++l)
+        if (list (modUnits->parameterIds[(size_t) l], { RouteKind::modEngine, l % 2, l / 2 }))
+            return;
 
-    add ("mod1_smth", RouteKind::smoothing, 0);
-    add ("mod2_smth", RouteKind::smoothing, 1);
-    add ("mod1_engine", RouteKind::engineIndex, 0);
-    add ("mod2_engine", RouteKind::engineIndex, 1);
+    for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
+    {
+        const juce::String prefix = "mod" + juce::String (unit + 1);
+        if (visit (prefix + "_smth", Route { RouteKind::smoothing, unit }) || visit (prefix + "_engine", Route { RouteKind::engineIndex, unit }))
+            return;
+    }
+}
+
+QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::withPosition (const juce::String& parameterId, Route route) const noexcept
+{
+    if (route.kind == RouteKind::seq1)
+        route.position = seq1->parameterPosition (parameterId);
+    else if (route.kind == RouteKind::seq2)
+        route.position = seq2->parameterPosition (parameterId);
+    else if (route.kind == RouteKind::seq3)
+        route.position = seq3->parameterPosition (parameterId);
+    else if (route.kind == RouteKind::clockCurve && route.index >= 0)
+        route.position = clockCurves[(size_t) route.index]->parameterIds.indexOf (parameterId);
+    else if (route.kind == RouteKind::modEngine)
+        route.position = modUnits->engines[(size_t) route.index][(size_t) route.detail]->findParameterPosition (parameterId);
+
+    return route;
+}
+
+// The rows' positions of the swing, the one ID all three take.
+void QelTrivexv2_Engine_Main::buildRoutingTable()
+{
+    const juce::String swing ("seq1set_swing");
+    swingPositions = { seq1->parameterPosition (swing), seq2->parameterPosition (swing), seq3->parameterPosition (swing) };
+}
+
+void QelTrivexv2_Engine_Main::bindParameterTable (int numParameters, const std::function<int (const juce::String&)>& tableIndexOf)
+{
+    routeByIndex.assign ((size_t) juce::jmax (0, numParameters), Route {});
+    std::vector<bool> bound (routeByIndex.size(), false);
+
+    visitRoutes ([&] (const juce::String& id, const Route& route)
+    {
+        const int index = tableIndexOf (id);
+
+        if (index >= 0 && index < numParameters && ! bound[(size_t) index])
+        {
+            bound[(size_t) index] = true;
+            routeByIndex[(size_t) index] = withPosition (id, route);
+        }
+
+        return false;
+    });
 }
 
 QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::findRoute (const juce::String& parameterId) const noexcept
 {
-    if (const auto it = routes.find (parameterId); it != routes.end())
-        return it->second;
+    Route found;
 
-    return {};
+    visitRoutes ([&] (const juce::String& id, const Route& route)
+    {
+        if (id != parameterId)
+            return false;
+
+        found = withPosition (id, route);
+        return true;
+    });
+
+    return found;
+}
+
+int QelTrivexv2_Engine_Main::rowParameterPosition (int tableIndex) const noexcept
+{
+    return juce::isPositiveAndBelow (tableIndex, (int) routeByIndex.size()) ? routeByIndex[(size_t) tableIndex].position : -1;
 }
 
 //==============================================================================
 void QelTrivexv2_Engine_Main::engineParameterChanged (const juce::String& parameterId, float value)
 {
-    const Route route = findRoute (parameterId);
+    dispatch (findRoute (parameterId), value);
+}
 
+void QelTrivexv2_Engine_Main::engineParameterChanged (int tableIndex, float value) noexcept
+{
+    if (juce::isPositiveAndBelow (tableIndex, (int) routeByIndex.size()))
+        dispatch (routeByIndex[(size_t) tableIndex], value);
+}
+
+void QelTrivexv2_Engine_Main::dispatch (const Route& route, float value) noexcept
+{
     switch (route.kind)
     {
-        case RouteKind::seq1: seq1->setStepFromParameter (parameterId, value); break;
-        case RouteKind::seq2: seq2->setStepFromParameter (parameterId, value); break;
-        case RouteKind::seq3: seq3->setStepFromParameter (parameterId, value); break;
+        case RouteKind::seq1: seq1->setStepAt (route.position, value); break;
+        case RouteKind::seq2: seq2->setStepAt (route.position, value); break;
+        case RouteKind::seq3: seq3->setStepAt (route.position, value); break;
 
         case RouteKind::swing:
-            seq3->setStepFromParameter (parameterId, value);
-            seq2->setStepFromParameter (parameterId, value);
-            seq1->setStepFromParameter (parameterId, value);
+            seq3->setStepAt (swingPositions[2], value);
+            seq2->setStepAt (swingPositions[1], value);
+            seq1->setStepAt (swingPositions[0], value);
             break;
 
         case RouteKind::snapIndex:
@@ -304,7 +375,7 @@ void QelTrivexv2_Engine_Main::engineParameterChanged (const juce::String& parame
 
         case RouteKind::clockCurve:
             if (route.index >= 0)
-                clockCurves[(size_t) route.index]->setCurveParameter (parameterId, value);
+                clockCurves[(size_t) route.index]->setCurveParameterAt (route.position, value);
             break;
 
         case RouteKind::keyControl:
@@ -320,7 +391,7 @@ void QelTrivexv2_Engine_Main::engineParameterChanged (const juce::String& parame
             break;
 
         case RouteKind::modEngine:
-            modUnits->engines[(size_t) route.index][(size_t) route.detail]->setEngineParameter (parameterId, value);
+            modUnits->engines[(size_t) route.index][(size_t) route.detail]->setEngineParameterAt (route.position, value);
             break;
 
         case RouteKind::smoothing:

@@ -8,7 +8,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <unordered_map>
+#include <functional>
+#include <vector>
 #include <vector>
 
 struct SharedScaleState;
@@ -51,7 +52,18 @@ public:
                              ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, int numSamples) override;
 
     // Any thread, lock- and allocation-free.
+    // By ID (tests and tools): finds the route by searching the lists.
     void engineParameterChanged (const juce::String& parameterId, float plainValue) override;
+    // By table index, as the processor passes every change: one array read,
+    // no string compared. Any thread, lock- and allocation-free. Indexes
+    // outside the bound table change nothing.
+    void engineParameterChanged (int tableIndex, float plainValue) noexcept;
+    // Works out once where each index of the parameter table goes; the table
+    // gives the index of an ID (-1 for none). Before the first change by index.
+    void bindParameterTable (int numParameters, const std::function<int (const juce::String&)>& tableIndexOf);
+    // A row parameter's position in its row's list (what the rows'
+    // setNoteRowParameter / setValueRowParameter take), -1 for none.
+    int rowParameterPosition (int tableIndex) const noexcept;
 
     // Message thread: what the 70 ms timer does - publishes the rows' current
     // steps into their values and plays the key notes of past blocks into the
@@ -89,6 +101,7 @@ public:
         RouteKind kind = RouteKind::none;
         int index = 0;      // slot, curve, key setting or unit
         int detail = 0;     // slot position or engine kind
+        int position = -1;  // in the receiving row's, curve's or engine's own list
     };
     Route findRoute (const juce::String& parameterId) const noexcept;
 
@@ -113,6 +126,12 @@ private:
 
     void timerCallback() override;
     void buildRoutingTable();
+    // Every (ID, route) pair in rule order, until visit returns true.
+    template <typename Visit>
+    void visitRoutes (Visit&& visit) const;
+    // The route with the position of the ID in the receiver's own list.
+    Route withPosition (const juce::String& parameterId, Route route) const noexcept;
+    void dispatch (const Route& route, float value) noexcept;
     void processPiece (const juce::MidiBuffer& in, int startSample, int numSamples, juce::MidiBuffer& out,
                        ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, bool firstPiece);
     void applyTempo (float newTempo);
@@ -168,7 +187,8 @@ private:
     std::array<ModAssignState*, numMatrixSlots> slotPointers {};
 
     PlayHeadAdapter playHeadAdapter;
-    std::unordered_map<juce::String, Route> routes;   // built once; read-only afterwards
+    std::vector<Route> routeByIndex;   // by table index; built once, read-only afterwards
+    std::array<int, 3> swingPositions { -1, -1, -1 };   // in the three rows' lists
 
     // Key notes for the processor's keyboard state. Its note operations lock
     // and may allocate, so the audio thread queues them and the message-thread

@@ -103,7 +103,6 @@ void QelTrivexv2_SEQ1_Engine::buildSeq1IdList()
     parameterIds.add ("seqrow1_clkcurv");
 
     fillStepWrap();
-    indexParameterIds();
 }
 
 QelRootScaleHandler& QelTrivexv2_SEQ1_Engine::getScaleHandler()
@@ -117,14 +116,13 @@ const NoteRowRecord& QelTrivexv2_SEQ1_Engine::getRecord (int bankIndex, int snap
 }
 
 //==============================================================================
-void QelTrivexv2_SEQ1_Engine::setStepFromParameter (const juce::String& parameterId, float value)
+void QelTrivexv2_SEQ1_Engine::setStepAt (int position, float value)
 {
-    setNoteRowParameter (bank.load(), snapshotIndex.load(), parameterId, value);
+    setNoteRowParameter (bank.load(), snapshotIndex.load(), position, value);
 }
 
-void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float v)
+void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, int position, float v)
 {
-    const int position = parameterPosition (parameterId);
     if (position < 0)
         return;
 

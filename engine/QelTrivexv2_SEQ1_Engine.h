@@ -60,10 +60,14 @@ public:
     // brings a step that sounds, starts its note.
     void processNotes (juce::MidiBuffer& out, const RowBlock& block, const NoteRowInputs& inputs);
 
-    void setStepFromParameter (const juce::String& parameterId, float value) override;
+    void setStepAt (int position, float value) override;
 
     // The router: the state restore calls it with any bank and snapshot.
-    void setNoteRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value);
+    void setNoteRowParameter (int bankIndex, int snapshot, int position, float value);
+    void setNoteRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value)
+    {
+        setNoteRowParameter (bankIndex, snapshot, parameterPosition (parameterId), value);
+    }
 
     QelRootScaleHandler& getScaleHandler();
 

@@ -36,7 +36,6 @@ QelTrivexv2_SEQ23_Engine::QelTrivexv2_SEQ23_Engine (int rowIndex)
     parameterIds.add (seqrow + "_clkcurv");
 
     fillStepWrap();
-    indexParameterIds();
     computeRate (settings.speed.get());
     swingWarp.swingFactor.store (1.0);
     buildSwingWarpTable (swingWarp);
@@ -52,14 +51,13 @@ const ValueRowRecord& QelTrivexv2_SEQ23_Engine::getRecord (int bankIndex, int sn
     return records[(size_t) (clampBank (bankIndex) * numSnapshots + clampSnapshot (snapshot))];
 }
 
-void QelTrivexv2_SEQ23_Engine::setStepFromParameter (const juce::String& parameterId, float value)
+void QelTrivexv2_SEQ23_Engine::setStepAt (int position, float value)
 {
-    setValueRowParameter (bank.load(), snapshotIndex.load(), parameterId, value);
+    setValueRowParameter (bank.load(), snapshotIndex.load(), position, value);
 }
 
-void QelTrivexv2_SEQ23_Engine::setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float v)
+void QelTrivexv2_SEQ23_Engine::setValueRowParameter (int bankIndex, int snapshot, int position, float v)
 {
-    const int position = parameterPosition (parameterId);
     if (position < 0)
         return;
 

@@ -25,10 +25,14 @@ public:
     // One block on the audio thread: writes the row's output of the block.
     void processValues (RowOutputRecord& output, const RowBlock& block);
 
-    void setStepFromParameter (const juce::String& parameterId, float value) override;
+    void setStepAt (int position, float value) override;
 
     // The router: the state restore calls it with any bank and snapshot.
-    void setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value);
+    void setValueRowParameter (int bankIndex, int snapshot, int position, float value);
+    void setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value)
+    {
+        setValueRowParameter (bankIndex, snapshot, parameterPosition (parameterId), value);
+    }
 
     float getOutputRange() const noexcept   { return outputRange.get(); }
     const ValueRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;

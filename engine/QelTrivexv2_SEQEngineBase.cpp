@@ -172,17 +172,7 @@ void QelTrivexv2_SEQEngineBase::syncToPpq (double ppq)
     phase = wrapPhase (phaseIncrement.get() * samplesPerBeat.get() * ppq);
 }
 
-void QelTrivexv2_SEQEngineBase::setStepFromParameter (const juce::String&, float) {}
-
-void QelTrivexv2_SEQEngineBase::indexParameterIds()
-{
-    parameterPositions.clear();
-    parameterPositions.reserve ((size_t) parameterIds.size());
-
-    // The first of equal IDs wins, as a search through the list would find it.
-    for (int i = 0; i < parameterIds.size(); ++i)
-        parameterPositions.emplace (parameterIds[i], i);
-}
+void QelTrivexv2_SEQEngineBase::setStepAt (int, float) {}
 
 //==============================================================================
 void QelTrivexv2_SEQEngineBase::computeRate (int speedIndex) noexcept

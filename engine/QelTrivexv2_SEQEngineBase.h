@@ -4,7 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <unordered_map>
 #include <vector>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -76,8 +75,14 @@ public:
     // Aligns the row's phase with the host position (quarter notes).
     virtual void syncToPpq (double ppq);
     // Any thread, lock- and allocation-free: applies a row parameter (plain
-    // value) to the current bank and snapshot.
-    virtual void setStepFromParameter (const juce::String& parameterId, float value);
+    // value) to the current bank and snapshot, by its position in
+    // getParameterIds() (-1 and unknown positions change nothing).
+    virtual void setStepAt (int position, float value);
+    // The same by ID (tests and tools): one search through the list.
+    void setStepFromParameter (const juce::String& parameterId, float value) { setStepAt (parameterPosition (parameterId), value); }
+    // Position of an ID in getParameterIds(), -1 when it is not there; the
+    // first of equal IDs counts.
+    int parameterPosition (const juce::String& parameterId) const noexcept { return parameterIds.indexOf (parameterId); }
 
     // The direction rule and the random walk.
     virtual int nextStepIndex (int clockStep, int direction, int start, int window, int passes, const int* wrap);
@@ -187,15 +192,6 @@ protected:
     void setClockCurveParameter (float value) noexcept;
     void setDisplayStep (int step) noexcept;
     void fillStepWrap() noexcept;
-    // Builds the lookup of parameterPosition; after the ID list is complete.
-    void indexParameterIds();
-    // Position of an ID in parameterIds, -1 when it is not there. One hash
-    // lookup instead of a search through the list (no allocation).
-    int parameterPosition (const juce::String& parameterId) const noexcept
-    {
-        const auto it = parameterPositions.find (parameterId);
-        return it != parameterPositions.end() ? it->second : -1;
-    }
 
     static int clampBank (int b) noexcept       { return juce::jlimit (0, numBanks - 1, b); }
     static int clampSnapshot (int s) noexcept   { return juce::jlimit (0, numSnapshots - 1, s); }
@@ -210,7 +206,6 @@ protected:
     RelaxedAtomic<int> clockCurveIndex { 0 };   // 0 none, 1..8 curve n, above 8 none
     juce::Value currentStepValue;
     juce::StringArray parameterIds;
-    std::unordered_map<juce::String, int> parameterPositions;
     std::array<int, 64> stepWrap {};
     juce::Random random;
     bool randomSeedFixed = false;

@@ -309,7 +309,8 @@ std::vector<Page> allPages()
         {
             p.view.centrePage = 1;
             p.view.modUnit = 0;
-            p.settings.push_back ({ "mod1_engine", (double) e, "mod1_engine=" + juce::String (e) });
+            const auto& engineId = ParamId::mod (0, ParamIndex::ModSetting::engine);
+            p.settings.push_back ({ engineId, (double) e, engineId + "=" + juce::String (e) });
         });
     add ("mod-unit2", [] (Page& p) { p.view.centrePage = 1; p.view.modUnit = 1; });
 

@@ -314,13 +314,13 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
                 const auto& values = slots[(size_t) (12 * b + s)];
                 for (const int index : QelParamBase::snapshotStepIndexes())
                 {
-                    const auto& id = p.parameterTables.ids[index];
+                    const int position = engine.rowParameterPosition (index);
                     const float plain = values[(size_t) index] * p.rangeEnds[(size_t) index];
                     switch (rowOfStepIndex (index))
                     {
-                        case 0:  engine.seq1->setNoteRowParameter (b, s, id, plain); break;
-                        case 1:  engine.seq2->setValueRowParameter (b, s, id, plain); break;
-                        default: engine.seq3->setValueRowParameter (b, s, id, plain); break;
+                        case 0:  engine.seq1->setNoteRowParameter (b, s, position, plain); break;
+                        case 1:  engine.seq2->setValueRowParameter (b, s, position, plain); break;
+                        default: engine.seq3->setValueRowParameter (b, s, position, plain); break;
                     }
                 }
             }
@@ -331,13 +331,13 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
     // equalled the parameter's previous value and so sent no change.
     for (const int index : QelParamBase::snapshotStepIndexes())
     {
-        const auto& id = p.parameterTables.ids[index];
-        const float plain = p.valueTreeState->getRawParameterValue (id)->load();
+        const int position = engine.rowParameterPosition (index);
+        const float plain = p.valueTreeState->getRawParameterValue (p.parameterTables.ids[index])->load();
         switch (rowOfStepIndex (index))
         {
-            case 0:  engine.seq1->setNoteRowParameter (snapBank, snapIndex, id, plain); break;
-            case 1:  engine.seq2->setValueRowParameter (snapBank, snapIndex, id, plain); break;
-            default: engine.seq3->setValueRowParameter (snapBank, snapIndex, id, plain); break;
+            case 0:  engine.seq1->setNoteRowParameter (snapBank, snapIndex, position, plain); break;
+            case 1:  engine.seq2->setValueRowParameter (snapBank, snapIndex, position, plain); break;
+            default: engine.seq3->setValueRowParameter (snapBank, snapIndex, position, plain); break;
         }
     }
 

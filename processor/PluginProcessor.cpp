@@ -49,6 +49,8 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
         engine->hostIsLogicOrCubase.store (host.isLogic() || host.isCubase());
     }
 
+    engine->bindParameterTable (ParameterTables::numParameters,
+                                [this] (const juce::String& id) { return parameterTables.indexOf (id); });
     createParameters();
 
     valueTreeState->state = juce::ValueTree ("QELTRIVEXV2");
@@ -103,17 +105,17 @@ void Qeltrivexv2AudioProcessor::createParameters()
         valueTreeState->createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
             juce::ParameterID { id, 1 }, t.names[i], t.ranges[i], t.defaults[i], attributes));
 
-        valueTreeState->addParameterListener (id, this);
+        valueTreeState->addParameterListener (id, indexedListeners.add (new IndexedListener (*this, i)));
         parameterIds.set (i, id);
 
         if (i < ParamIndex::snapIndex)
-            parameterChanged (id, t.defaults[i]);
+            parameterChangedAt (i, t.defaults[i]);
     }
 
     // The snapshot selection goes last, bank before index, so the engine starts
     // on snapshot 0 of bank 0.
-    parameterChanged ("snap_bank", 0.0f);
-    parameterChanged ("snap_index", 0.0f);
+    parameterChangedAt (ParamIndex::snapBank, 0.0f);
+    parameterChangedAt (ParamIndex::snapIndex, 0.0f);
 }
 
 void Qeltrivexv2AudioProcessor::buildSnapshotTree()
@@ -142,7 +144,7 @@ Qeltrivexv2AudioProcessor::~Qeltrivexv2AudioProcessor()
         running.store (false);
     keyboardState.removeListener (this);
     for (int i = 0; i < parameterIds.size(); ++i)
-        valueTreeState->removeParameterListener (parameterIds[i], this);
+        valueTreeState->removeParameterListener (parameterIds[i], indexedListeners[i]);
     engine.reset();
     valueTreeState.reset();
 }
@@ -343,13 +345,18 @@ void Qeltrivexv2AudioProcessor::timerCallback (DeadlineTimer timer)
 
 void Qeltrivexv2AudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    parameterChangedAt (parameterTables.indexOf (parameterID), newValue);
+}
+
+void Qeltrivexv2AudioProcessor::parameterChangedAt (int index, float newValue)
+{
     if (engine != nullptr)
-        engine->engineParameterChanged (parameterID, newValue);
+        engine->engineParameterChanged (index, newValue);
 
     if (! restoringState.load())
     {
-        const bool isIndex = parameterID == "snap_index";
-        const bool isBank = ! isIndex && parameterID == "snap_bank";
+        const bool isIndex = index == ParamIndex::snapIndex;
+        const bool isBank = index == ParamIndex::snapBank;
 
         if (isIndex || isBank)
         {

@@ -69,6 +69,8 @@ public:
     void runDueTimers (juce::uint32 nowMs);
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // A change of the table entry at index (what each parameter's listener passes).
+    void parameterChangedAt (int index, float newValue);
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
 
@@ -107,6 +109,17 @@ private:
 
     // Snapshot changes that host automation asked for off the message thread.
     std::atomic<int> pendingSnapshotIndex { -1 }, pendingSnapshotBank { -1 };
+
+    // One listener per parameter that knows its table index, so a change
+    // reaches the engine without its ID being looked up.
+    struct IndexedListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        IndexedListener (Qeltrivexv2AudioProcessor& p, int i) : owner (p), index (i) {}
+        void parameterChanged (const juce::String&, float newValue) override { owner.parameterChangedAt (index, newValue); }
+        Qeltrivexv2AudioProcessor& owner;
+        const int index;
+    };
+    juce::OwnedArray<IndexedListener> indexedListeners;
 
     juce::MidiBuffer engineOutput;
     bool prepared = false;

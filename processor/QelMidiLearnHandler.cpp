@@ -10,16 +10,15 @@ struct LearnableSet
 
     LearnableSet()
     {
-        static const char* const stepFamilies[] = { "seqrow1_stp_ptch", "seqrow1_stp_oct", "seqrow1_stp_vel",
-                                                    "seqrow1_stp_gate", "seqrow1_stp_prob", "seqrow1_stp_tie",
-                                                    "seqrow1_stp_mute" };
-        for (int n = 1; n <= 16; ++n)
-            for (auto* family : stepFamilies)
-                ids.add (juce::String (family) + juce::String (n));
+        using namespace ParamIndex;
+        for (int n = 0; n < stepsPerRow; ++n)
+            for (auto field : { NoteStep::pitch, NoteStep::octave, NoteStep::velocity, NoteStep::gate,
+                                NoteStep::probability, NoteStep::tie, NoteStep::mute })
+                ids.add (ParamId::seq1Step (field, n));
 
-        for (auto* id : { "seqrow1_onoff", "seqrow1_clkcurv", "seqrow1_seqdir", "seqrow1_seqspd",
-                          "seqrow1_seqstrt", "seqrow1_seqsize" })
-            ids.add (id);
+        for (auto setting : { RowSetting::onOff, RowSetting::clockCurve, RowSetting::direction, RowSetting::speed,
+                              RowSetting::start, RowSetting::size })
+            ids.add (ParamId::row (0, setting));
 
         const auto& table = ParameterTables::shared();
         for (auto& id : ids)

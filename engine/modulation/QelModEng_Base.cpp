@@ -84,7 +84,7 @@ void QelModEng_Base::restartRamps() noexcept
     restartCycle();
 }
 
-void QelModEng_Base::setEngineParameter (const juce::String&, float) {}
+void QelModEng_Base::setEngineParameterAt (int, float) {}
 
 void QelModEng_Base::syncPhaseToPpq (float ppq)
 {
@@ -115,49 +115,7 @@ void QelModEng_Base::timerCallback()
 
 int QelModEng_Base::findParameterPosition (const juce::String& parameterId) const noexcept
 {
-    return parameterIndex.find (parameterId);
-}
-
-void ParameterIdIndex::add (const juce::StringArray& ids, int firstPosition) noexcept
-{
-    jassert (numEntries + ids.size() <= maxIds);
-
-    for (int i = 0; i < ids.size() && numEntries < maxIds; ++i)
-    {
-        const auto& id = ids.getReference (i);
-
-        if (find (id) >= 0)
-            continue;   // an earlier equal ID keeps its position
-
-        const uint32_t hash = hashOf (id);
-        int bucket = bucketOf (hash);
-
-        while (buckets[(size_t) bucket] >= 0)
-            bucket = (bucket + 1) % numBuckets;
-
-        entries[(size_t) numEntries] = &id;
-        hashes[(size_t) numEntries] = hash;
-        positions[(size_t) numEntries] = (int16_t) (firstPosition + i);
-        buckets[(size_t) bucket] = (int16_t) numEntries;
-        ++numEntries;
-    }
-}
-
-int ParameterIdIndex::find (const juce::String& id) const noexcept
-{
-    const uint32_t hash = hashOf (id);
-
-    // At most half the buckets are in use, so an empty one ends every probe.
-    for (int bucket = bucketOf (hash);; bucket = (bucket + 1) % numBuckets)
-    {
-        const int entry = buckets[(size_t) bucket];
-
-        if (entry < 0)
-            return -1;
-
-        if (hashes[(size_t) entry] == hash && *entries[(size_t) entry] == id)
-            return positions[(size_t) entry];
-    }
+    return parameterIds.indexOf (parameterId);
 }
 
 void QelModEng_Base::renderBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq)

@@ -9,45 +9,6 @@
 #include <atomic>
 #include <cmath>
 
-// Positions of IDs in a fixed list, found through a small hash table: a
-// lookup hashes the ID once and compares it with one entry (rarely a few)
-// instead of with every entry in turn. Built once on the constructing thread,
-// then read from any thread; no allocation. The first of equal IDs counts. It
-// points at the lists' strings: they must stay as they are while it is used.
-class ParameterIdIndex
-{
-public:
-    static constexpr int maxIds = 128;
-
-    // Indexes ids[0 .. min (size, maxIds) - 1] at positions firstPosition + i.
-    void add (const juce::StringArray& ids, int firstPosition = 0) noexcept;
-
-    // Position of the ID, -1 when not there.
-    int find (const juce::String& id) const noexcept;
-
-private:
-    static constexpr int numBuckets = 2 * maxIds;
-
-    std::array<int16_t, numBuckets> buckets = emptyBuckets();   // entry number, -1 empty
-    std::array<const juce::String*, maxIds> entries {};
-    std::array<uint32_t, maxIds> hashes {};   // compared before the strings themselves
-    std::array<int16_t, maxIds> positions {};
-    int numEntries = 0;
-
-    static constexpr std::array<int16_t, numBuckets> emptyBuckets() noexcept
-    {
-        std::array<int16_t, numBuckets> b {};
-        for (auto& x : b)
-            x = -1;
-        return b;
-    }
-
-    // The IDs differ mostly in their last characters, which the string hash
-    // keeps in its low bits: mixing spreads them over the buckets.
-    static uint32_t hashOf (const juce::String& id) noexcept { return (uint32_t) id.hashCode() * 0x9e3779b1u; }
-    static int bucketOf (uint32_t hash) noexcept { return (int) (hash >> 24) % numBuckets; }
-};
-
 // Common base of the five modulation engines. Each of the two modulation units
 // owns one engine of each kind; the engine main prepares them, passes tempo
 // and parameter changes, and once per block asks the unit's active engine to
@@ -80,7 +41,15 @@ public:
     // renderBlock would, with output left undefined. Engines that can skip
     // their per-sample work do (canSkipRendering); the others render into output.
     void advanceBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
-    virtual void setEngineParameter (const juce::String& parameterId, float value);
+    // A parameter change by its position in the engine's ID list (from
+    // findParameterPosition; -1 and unknown positions change nothing). The
+    // router works the positions out once, so a change compares no strings.
+    virtual void setEngineParameterAt (int position, float value);
+    // The same by ID (tests and tools): one search through the list.
+    void setEngineParameter (const juce::String& parameterId, float value) { setEngineParameterAt (findParameterPosition (parameterId), value); }
+    // Position of an ID among the engine's parameters, -1 when not there.
+    // Searches the list: for setting up, not for the audio thread's path.
+    virtual int findParameterPosition (const juce::String& parameterId) const noexcept;
     // Every synced ramp of the engine takes its phase from the host position.
     virtual void syncPhaseToPpq (float ppq);
 
@@ -166,12 +135,6 @@ protected:
     virtual bool canSkipRendering() const noexcept { return false; }
     virtual void skipPiece (ModUnitDisplay&, bool, int, float) {}
 
-    // Position of an ID in parameterIds, -1 when not there. No allocation.
-    int findParameterPosition (const juce::String& parameterId) const noexcept;
-
-    // Engines call this once parameterIds is complete, in their constructor.
-    void indexParameterIds() noexcept { parameterIndex.add (parameterIds); }
-
     // Reseeds from the clock unless a seed was injected.
     void reseedRandomly() noexcept;
 
@@ -229,7 +192,6 @@ private:
 
     std::array<PhaseRamp*, 2> ramps {};
     int numRamps = 0;
-    ParameterIdIndex parameterIndex;
     std::atomic<bool> seedInjected { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelModEng_Base)

@@ -7,7 +7,6 @@ QelModEng_DrawLFO::QelModEng_DrawLFO (int unit)
 {
     addNumberedParameterIds (parameterIds, "_dlfo_stp", maxSteps);
     addParameterIds ({ "_dlfo_size", "_dlfo_interp", "_dlfo_rate", "_dlfo_sync", "_dlfo_phase" });
-    indexParameterIds();
     addRamp (ramp);
     startWithEmptyTables();
 }
@@ -35,10 +34,8 @@ void QelModEng_DrawLFO::startWithEmptyTables() noexcept
         level.store (0.5f);
 }
 
-void QelModEng_DrawLFO::setEngineParameter (const juce::String& parameterId, float value)
+void QelModEng_DrawLFO::setEngineParameterAt (int position, float value)
 {
-    const int position = findParameterPosition (parameterId);
-
     if (position < 0)
         return;
 

@@ -13,7 +13,7 @@ public:
 
     explicit QelModEng_DrawLFO (int unitIndex);
 
-    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void setEngineParameterAt (int position, float value) override;
 
     const PhaseRamp& getRamp() const noexcept { return ramp; }
 

@@ -6,7 +6,6 @@ QelModEng_LFO::QelModEng_LFO (int unit)
     : QelModEng_Base (unit)
 {
     addParameterIds ({ "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_phase" });
-    indexParameterIds();
     addRamp (ramp);
 }
 
@@ -15,9 +14,9 @@ void QelModEng_LFO::restartCycle() noexcept
     lastPhase = 1.0f;   // the next block starts a new random cycle
 }
 
-void QelModEng_LFO::setEngineParameter (const juce::String& parameterId, float value)
+void QelModEng_LFO::setEngineParameterAt (int position, float value)
 {
-    switch (findParameterPosition (parameterId))
+    switch (position)
     {
         case 0: waveParameter.store (std::isfinite (value) ? juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, value)) : 0); break;
         case 1: rate.value.store (finiteOr (value, 0.5f)); rate.configured.store (true); break;

@@ -11,7 +11,7 @@ class QelModEng_LFO : public QelModEng_Base
 public:
     explicit QelModEng_LFO (int unitIndex);
 
-    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void setEngineParameterAt (int position, float value) override;
 
     const PhaseRamp& getRamp() const noexcept { return ramp; }
     float getHeldLevel() const noexcept { return heldLevel; }

@@ -16,7 +16,6 @@ QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
 
     weights.fill (50);
 
-    indexParameterIds();
     addRamp (ramp);
 }
 
@@ -27,10 +26,8 @@ void QelModEng_ProbLFO::restartCycle() noexcept
     wave = -1;
 }
 
-void QelModEng_ProbLFO::setEngineParameter (const juce::String& parameterId, float value)
+void QelModEng_ProbLFO::setEngineParameterAt (int position, float value)
 {
-    const int position = findParameterPosition (parameterId);
-
     if (position < 0)
         return;
 

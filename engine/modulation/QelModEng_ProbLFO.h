@@ -14,7 +14,7 @@ public:
 
     explicit QelModEng_ProbLFO (int unitIndex);
 
-    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void setEngineParameterAt (int position, float value) override;
 
     const PhaseRamp& getRamp() const noexcept { return ramp; }
     int getCurrentWave() const noexcept { return wave; }

@@ -8,7 +8,6 @@ QelModEng_SAH::QelModEng_SAH (int unit)
     : QelModEng_Base (unit)
 {
     addParameterIds ({ "_sah_srcwave", "_sah_srcrate", "_sah_srcsync", "_sah_srcph", "_sah_dstrate", "_sah_dstsync", "_sah_dstsmth" });
-    indexParameterIds();
     addRamp (sourceClock);
     addRamp (destinationClock);
 }
@@ -75,11 +74,11 @@ void QelModEng_SAH::restartCycle() noexcept
     previousSourcePhase = 1.0f;
 }
 
-void QelModEng_SAH::setEngineParameter (const juce::String& parameterId, float value)
+void QelModEng_SAH::setEngineParameterAt (int position, float value)
 {
     const float v = finiteOr (value, 0.0f);
 
-    switch (findParameterPosition (parameterId))
+    switch (position)
     {
         case 0: waveParameter.store (juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, v))); break;
         case 1: sourceRateValue.store (finiteOr (value, 0.5f)); sourceRateConfigured.store (true); break;

@@ -16,7 +16,7 @@ public:
     explicit QelModEng_SAH (int unitIndex);
 
     void prepareEngine (const EngineSpec& spec) override;
-    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void setEngineParameterAt (int position, float value) override;
     void finishGlide (ModUnitDisplay& display, float state, float lastOutput) noexcept override;
 
     const PhaseRamp& getSourceClock() const noexcept { return sourceClock; }

@@ -64,10 +64,6 @@ QelModEng_StepLFO::QelModEng_StepLFO (int unit)
     swingMap.scaler = 127.0f;
     swingKnown.fill (~(uint64_t) 0);   // zeros until the first block builds the map
 
-    indexParameterIds();
-    allParameterIndex.add (parameterIds);
-    allParameterIndex.add (stepParameterIds, parameterIds.size());
-
     // The step clock follows the host position, the shape clock runs free.
     stepClock.syncOn = true;
     shapeClock.syncOn = false;
@@ -97,13 +93,19 @@ void QelModEng_StepLFO::resetPhase()
     previousStepClockPhase = -1.0f;
 }
 
-void QelModEng_StepLFO::setEngineParameter (const juce::String& parameterId, float value)
+int QelModEng_StepLFO::findParameterPosition (const juce::String& parameterId) const noexcept
+{
+    if (const int position = parameterIds.indexOf (parameterId); position >= 0)
+        return position;
+
+    const int slot = stepParameterIds.indexOf (parameterId);
+    return slot < 0 ? -1 : parameterIds.size() + slot;
+}
+
+void QelModEng_StepLFO::setEngineParameterAt (int position, float value)
 {
     const float v = finiteOr (value, 0.0f);
     auto truncated = [v] (int highest) { return juce::jlimit (0, highest, (int) juce::jlimit (-1.0f, (float) highest + 1.0f, v)); };
-
-    // One lookup over both lists: the engine's own IDs first, then the steps'.
-    const int position = allParameterIndex.find (parameterId);
 
     switch (position)
     {

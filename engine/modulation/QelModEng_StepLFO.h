@@ -37,7 +37,9 @@ public:
     void prepareEngine (const EngineSpec& spec) override;
     void setBpm (float bpm) override;
     void resetPhase() override;
-    void setEngineParameter (const juce::String& parameterId, float value) override;
+    void setEngineParameterAt (int position, float value) override;
+    // parameterIds, then stepParameterIds.
+    int findParameterPosition (const juce::String& parameterId) const noexcept override;
 
     float getStepRate() const noexcept { return stepRate; }
     const PhaseRamp& getStepClock() const noexcept { return stepClock; }
@@ -85,7 +87,6 @@ private:
 
     // Per-step IDs in slot order: "_slfo_w" 1..16, "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on".
     juce::StringArray stepParameterIds;
-    ParameterIdIndex allParameterIndex;   // parameterIds, then stepParameterIds
 
     // Audio-thread state.
     const std::array<qelmod::WaveTable, 13>& waveTables = qelmod::stepLfoWaveTables();

@@ -1,5 +1,6 @@
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
 #include "gui/modulation/ModControlParts.h"
 #include "gui/shell/ParameterGesture.h"
 
@@ -281,14 +282,14 @@ void QelDrawableLfo_MainPanel::setupModKnob (juce::Slider& knob, const juce::Str
 void QelDrawableLfo_MainPanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
     using SA = juce::AudioProcessorValueTreeState::SliderAttachment;
-    sliderAttachments.add (new SA (state, unitParameterID (unitIndex, "_dlfo_rate"), rateKnob));
-    sliderAttachments.add (new SA (state, unitParameterID (unitIndex, "_dlfo_phase"), phaseKnob));
+    sliderAttachments.add (new SA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::drawRate), rateKnob));
+    sliderAttachments.add (new SA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::drawPhase), phaseKnob));
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (
-        state, unitParameterID (unitIndex, "_dlfo_sync"), syncButton));
-    boxAttachments.add (new QelComboBoxAttachment (state, unitParameterID (unitIndex, "_dlfo_size"), sizeBox));
-    interpSelector.attachments.add (new SA (state, unitParameterID (unitIndex, "_dlfo_interp"), interpSelector.modeSlider));
+        state, ParamId::mod (unitIndex, ParamIndex::ModSetting::drawSync), syncButton));
+    boxAttachments.add (new QelComboBoxAttachment (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::drawSize), sizeBox));
+    interpSelector.attachments.add (new SA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::drawInterp), interpSelector.modeSlider));
     interpSelector.parameterState = &state;
-    interpSelector.modeParameter = state.getParameter (unitParameterID (unitIndex, "_dlfo_interp"));
+    interpSelector.modeParameter = state.getParameter (ParamId::mod (unitIndex, ParamIndex::ModSetting::drawInterp));
 
     const double v = interpSelector.modeSlider.getValue();
     const int i = std::isfinite (v) ? juce::jlimit (0, 2, (int) v) : 0;

@@ -1,4 +1,5 @@
 #include "gui/modulation/QelDrawableLfo_WaveDrawPanel.h"
+#include "processor/ParameterTables.h"
 
 SliderComp::SliderComp()
 {
@@ -94,7 +95,7 @@ void QelDrawableLfo_WaveDrawPanel::attachParameters (juce::AudioProcessorValueTr
     parameterState = &state;
     for (int k = 0; k < 32; ++k)
     {
-        const auto id = unitParameterID (unitIndex, "_dlfo_stp") + juce::String (k + 1);
+        const auto& id = ParamId::mod (unitIndex, ParamIndex::ModFamily::drawStep, k);
         stepAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, id, *sliders[k]));
         stepParameters[(size_t) k] = state.getParameter (id);
     }

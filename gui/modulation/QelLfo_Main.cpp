@@ -1,5 +1,6 @@
 #include "gui/modulation/QelLfo_Main.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
 
 QelLfo_Main::QelLfo_Main()
 {
@@ -154,11 +155,12 @@ void QelLfo_Main::buttonClicked (juce::Button*)
 
 void QelLfo_Main::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
-    attachKnobsAndSync (state, unitIndex, "_lfo_rate", "_lfo_phase", "_lfo_sync");
+    attachKnobsAndSync (state, unitIndex, ParamIndex::ModSetting::lfoRate, ParamIndex::ModSetting::lfoPhase,
+                        ParamIndex::ModSetting::lfoSync);
 
     if (waveformButton != nullptr)
     {
-        waveformButton->attachWaveButtons (state, unitParameterID (unitIndex, "_lfo_wave"));
+        waveformButton->attachWaveButtons (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::lfoWave));
 
         if (waveformButton->currentWave != waveformDisplay.waveIndex)
         {

@@ -37,11 +37,11 @@ void QelMod_RateKnobPanel::applyControlColours()
 }
 
 void QelMod_RateKnobPanel::attachKnobsAndSync (juce::AudioProcessorValueTreeState& state, int unitIndex,
-                                               const char* rateSuffix, const char* secondSuffix, const char* syncSuffix)
+                                               ParamIndex::ModSetting rate, ParamIndex::ModSetting second, ParamIndex::ModSetting sync)
 {
     using Attachments = juce::AudioProcessorValueTreeState;
 
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, rateSuffix), rateKnob));
-    sliderAttachments.add (new Attachments::SliderAttachment (state, unitParameterID (unitIndex, secondSuffix), secondKnob));
-    buttonAttachments.add (new Attachments::ButtonAttachment (state, unitParameterID (unitIndex, syncSuffix), syncButton));
+    sliderAttachments.add (new Attachments::SliderAttachment (state, ParamId::mod (unitIndex, rate), rateKnob));
+    sliderAttachments.add (new Attachments::SliderAttachment (state, ParamId::mod (unitIndex, second), secondKnob));
+    buttonAttachments.add (new Attachments::ButtonAttachment (state, ParamId::mod (unitIndex, sync), syncButton));
 }

@@ -5,6 +5,7 @@
 #include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/shell/ScopedLookAndFeelRelease.h"
+#include "processor/ParameterTables.h"
 
 // What the LFO panel and the two sample-and-hold sections share: a rate knob,
 // a second knob (phase or smoothing), a "Sync" switch, their styles, their
@@ -26,7 +27,7 @@ protected:
     void setupSyncButton();
     void applyControlColours();
     void attachKnobsAndSync (juce::AudioProcessorValueTreeState&, int unitIndex,
-                             const char* rateSuffix, const char* secondSuffix, const char* syncSuffix);
+                             ParamIndex::ModSetting rate, ParamIndex::ModSetting second, ParamIndex::ModSetting sync);
 
     QelModule_CLAF_Knob1 knobStyle;
     QelModule_CLAF_FlatButton buttonStyle;

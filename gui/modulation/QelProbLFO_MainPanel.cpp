@@ -1,5 +1,6 @@
 #include "gui/modulation/QelProbLFO_MainPanel.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
 
 namespace
 {
@@ -214,15 +215,15 @@ void QelProbLFO_MainPanel::attachParameters (juce::AudioProcessorValueTreeState&
 {
     using SA = juce::AudioProcessorValueTreeState::SliderAttachment;
     using BA = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    sliderAttachments.add (new SA (state, unitParameterID (unitIndex, "_plfo_rate"), rateKnob));
-    sliderAttachments.add (new SA (state, unitParameterID (unitIndex, "_plfo_phase"), phaseKnob));
-    buttonAttachments.add (new BA (state, unitParameterID (unitIndex, "_plfo_sync"), syncButton));
-    buttonAttachments.add (new BA (state, unitParameterID (unitIndex, "_plfo_raterngonoff"), rateRangeSwitch));
-    buttonAttachments.add (new BA (state, unitParameterID (unitIndex, "_plfo_phrngonoff"), phaseRangeSwitch));
-    twoValueAttachments.add (new TwoValueSliderAttachment (state, unitParameterID (unitIndex, "_plfo_raterngmin"),
-                                                           unitParameterID (unitIndex, "_plfo_raterngmax"), rateRangeSlider));
-    twoValueAttachments.add (new TwoValueSliderAttachment (state, unitParameterID (unitIndex, "_plfo_phrngmin"),
-                                                           unitParameterID (unitIndex, "_plfo_phrngmax"), phaseRangeSlider));
+    sliderAttachments.add (new SA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::probRate), rateKnob));
+    sliderAttachments.add (new SA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::probPhase), phaseKnob));
+    buttonAttachments.add (new BA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::probSync), syncButton));
+    buttonAttachments.add (new BA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::probRateRangeOn), rateRangeSwitch));
+    buttonAttachments.add (new BA (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::probPhaseRangeOn), phaseRangeSwitch));
+    twoValueAttachments.add (new TwoValueSliderAttachment (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::probRateRangeMin),
+                                                           ParamId::mod (unitIndex, ParamIndex::ModSetting::probRateRangeMax), rateRangeSlider));
+    twoValueAttachments.add (new TwoValueSliderAttachment (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::probPhaseRangeMin),
+                                                           ParamId::mod (unitIndex, ParamIndex::ModSetting::probPhaseRangeMax), phaseRangeSlider));
     waveEditor->attachParameters (state, unitIndex);
     for (int pass = 0; pass < 2; ++pass)
     {

@@ -1,5 +1,6 @@
 #include "gui/modulation/QelProbLFO_WaveProbSliderPanel.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
 #include "gui/modulation/WaveShapeIconPath.h"
 
 QelProbLFO_WaveProbSliderPanel::QelProbLFO_WaveProbSliderPanel()
@@ -31,7 +32,7 @@ void QelProbLFO_WaveProbSliderPanel::attachParameters (juce::AudioProcessorValue
 {
     for (int n = 1; n <= 8; ++n)
         sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-            state, unitParameterID (unitIndex, "_plfo_wp") + juce::String (n), *probSliders[n - 1]));
+            state, ParamId::mod (unitIndex, ParamIndex::ModFamily::probWeight, n - 1), *probSliders[n - 1]));
 }
 
 void QelProbLFO_WaveProbSliderPanel::updateColours()

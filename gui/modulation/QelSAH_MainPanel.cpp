@@ -1,4 +1,6 @@
 #include "gui/modulation/QelSAH_MainPanel.h"
+#include "processor/ParameterTables.h"
+#include "gui/modulation/ModControlParts.h"
 #include "gui/lookandfeel/StyleHelpers.h"
 #include "gui/shell/LayoutScaling.h"
 
@@ -147,10 +149,11 @@ void QelSAH_SourcePanel::resized()
 
 void QelSAH_SourcePanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
-    attachKnobsAndSync (state, unitIndex, "_sah_srcrate", "_sah_srcph", "_sah_srcsync");
+    attachKnobsAndSync (state, unitIndex, ParamIndex::ModSetting::sahSourceRate, ParamIndex::ModSetting::sahSourcePhase,
+                        ParamIndex::ModSetting::sahSourceSync);
 
     if (waveformButton != nullptr)
-        waveformButton->attachWaveButtons (state, unitParameterID (unitIndex, "_sah_srcwave"));
+        waveformButton->attachWaveButtons (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::sahSourceWave));
 
     updateKnobValueText (0);
     updateKnobValueText (1);
@@ -222,7 +225,8 @@ void QelSAH_SAHPanel::resized()
 
 void QelSAH_SAHPanel::attachParameters (juce::AudioProcessorValueTreeState& state, int unitIndex)
 {
-    attachKnobsAndSync (state, unitIndex, "_sah_dstrate", "_sah_dstsmth", "_sah_dstsync");
+    attachKnobsAndSync (state, unitIndex, ParamIndex::ModSetting::sahDestRate, ParamIndex::ModSetting::sahDestSmooth,
+                        ParamIndex::ModSetting::sahDestSync);
 
     updateKnobValueText (0);
     updateKnobValueText (1);

@@ -4,6 +4,7 @@
 #include "gui/modulation/QelLfo_WaveformDisp.h"
 #include "gui/modulation/QelMod_RateKnobPanel.h"
 #include "gui/modulation/QelSAH_WaveDispPanel.h"
+#include "processor/ParameterTables.h"
 
 // What the two sections of the sample-and-hold panel share beyond the knobs
 // and the switch: the two value labels under and over the switch and the

@@ -1,5 +1,6 @@
 #include "gui/modulation/QelStepLfo_Main.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
 #include "gui/shell/ParameterGesture.h"
 
 namespace
@@ -273,42 +274,40 @@ void QelStepLfo_Main::attachParameters (juce::AudioProcessorValueTreeState& stat
         return;
     attached = true;
 
-    auto id = [unitIndex] (const char* suffix, int n = 0)
-    {
-        auto s = unitParameterID (unitIndex, suffix);
-        return n > 0 ? s + juce::String (n) : s;
-    };
+    using ParamIndex::ModSetting;
+    using ParamIndex::ModFamily;
+    auto id = [unitIndex] (ModSetting setting) -> const juce::String& { return ParamId::mod (unitIndex, setting); };
+    auto stepId = [unitIndex] (ModFamily family, int step) -> const juce::String& { return ParamId::mod (unitIndex, family, step); };
 
-    wavePanel.attachments.add (new QelSliderAttachment (state, id ("_slfo_wave"), wavePanel.waveSlider));
+    wavePanel.attachments.add (new QelSliderAttachment (state, id (ModSetting::stepWave), wavePanel.waveSlider));
     wavePanel.showWave (wavePanel.currentWave());
 
     for (int i = 0; i < numSteps; ++i)
     {
-        const int n = i + 1;
-        stepPanel.attachments.add (new QelSliderAttachment (state, id ("_slfo_w", n), *stepPanel.waveSliders[i]));
+        stepPanel.attachments.add (new QelSliderAttachment (state, stepId (ModFamily::stepWaveOf, i), *stepPanel.waveSliders[i]));
         stepPanel.waveSliders[i]->addListener (&stepPanel);
-        stepPanel.attachments.add (new QelSliderAttachment (state, id ("_slfo_vl", n), *stepPanel.stepSliders[i]));
+        stepPanel.attachments.add (new QelSliderAttachment (state, stepId (ModFamily::stepValue, i), *stepPanel.stepSliders[i]));
         // An alt-press draws here; it must not reset the step.
         stepPanel.stepSliders[i]->setDoubleClickReturnValue (false, 0.0);
         stepPanel.updateSuffix (i);
     }
     for (int i = 0; i < numSteps; ++i)
-        lockPanel.attachments.add (new QelButtonAttachment (state, id ("_slfo_lk", i + 1), *lockPanel.cells[i]));
+        lockPanel.attachments.add (new QelButtonAttachment (state, stepId (ModFamily::stepLock, i), *lockPanel.cells[i]));
     for (int i = 0; i < numSteps; ++i)
     {
-        ratePanel.menuAttachments.add (new QelComboBoxAttachment (state, id ("_slfo_m1_r", i + 1), *ratePanel.menus[i]));
-        ratePanel.boxAttachments.add (new QelSliderAttachment (state, id ("_slfo_m2_r", i + 1), *ratePanel.boxes[i]));
+        ratePanel.menuAttachments.add (new QelComboBoxAttachment (state, stepId (ModFamily::stepModeOneRate, i), *ratePanel.menus[i]));
+        ratePanel.boxAttachments.add (new QelSliderAttachment (state, stepId (ModFamily::stepModeTwoRate, i), *ratePanel.boxes[i]));
         ratePanel.boxes[i]->setDoubleClickReturnValue (true, 0.5, {});
     }
     for (int i = 0; i < numSteps; ++i)
-        onOffPanel.attachments.add (new QelButtonAttachment (state, id ("_slfo_on", i + 1), *onOffPanel.cells[i]));
+        onOffPanel.attachments.add (new QelButtonAttachment (state, stepId (ModFamily::stepOn, i), *onOffPanel.cells[i]));
 
     auto& strip = controlPanel;
-    strip.sliderAttachments.add (new QelSliderAttachment (state, id ("_slfo_start"), strip.startBox));
-    strip.sliderAttachments.add (new QelSliderAttachment (state, id ("_slfo_size"), strip.sizeBox));
-    strip.speedAttachment = std::make_unique<QelComboBoxAttachment> (state, id ("_slfo_spd"), strip.speedMenu);
-    strip.rateModeAttachment = std::make_unique<QelButtonAttachment> (state, id ("_slfo_stepratemode"), strip.rateModeSwitch);
-    strip.sliderAttachments.add (new QelSliderAttachment (state, id ("_slfo_swg"), strip.swingBox));
+    strip.sliderAttachments.add (new QelSliderAttachment (state, id (ModSetting::stepStart), strip.startBox));
+    strip.sliderAttachments.add (new QelSliderAttachment (state, id (ModSetting::stepSize), strip.sizeBox));
+    strip.speedAttachment = std::make_unique<QelComboBoxAttachment> (state, id (ModSetting::stepSpeed), strip.speedMenu);
+    strip.rateModeAttachment = std::make_unique<QelButtonAttachment> (state, id (ModSetting::stepRateMode), strip.rateModeSwitch);
+    strip.sliderAttachments.add (new QelSliderAttachment (state, id (ModSetting::stepSwing), strip.swingBox));
 
     // The attachment only notifies when a value moves; the stored window may not.
     ratePanel.rateMode = strip.rateModeSwitch.getToggleState() ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "gui/modulation/QelTrivex_Mod_MainPanel.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
+#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 namespace
 {
@@ -109,8 +111,8 @@ QelTrivex_Mod_MainPanel::QelTrivex_Mod_MainPanel (juce::AudioProcessorValueTreeS
 
     setupSmoothSlider (smoothSliders[0], "Percent", "Smooth  :  sets the smoothness of the modulation signal output");
     setupSmoothSlider (smoothSliders[1], "Percent", "Smooth  :  sets the smoothness of the modulation signal output");
-    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, "mod1_smth", smoothSliders[0]));
-    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, "mod2_smth", smoothSliders[1]));
+    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, ParamId::mod (0, ParamIndex::ModSetting::smooth), smoothSliders[0]));
+    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, ParamId::mod (1, ParamIndex::ModSetting::smooth), smoothSliders[1]));
 
     showModUnit();
 }

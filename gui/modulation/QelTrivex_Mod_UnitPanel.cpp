@@ -1,5 +1,6 @@
 #include "gui/modulation/QelTrivex_Mod_UnitPanel.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
 #include "gui/modulation/QelLfo_Main.h"
 #include "gui/modulation/QelSAH_MainPanel.h"
 #include "gui/modulation/QelDrawableLfo_MainPanel.h"
@@ -153,7 +154,7 @@ QelTrivex_Mod_UnitPanel::QelTrivex_Mod_UnitPanel (juce::AudioProcessorValueTreeS
     }
 
     addAndMakeVisible (engineSelector);
-    engineSelector.bindToParameter (state, "mod" + juce::String (unitIndex + 1) + "_engine");
+    engineSelector.bindToParameter (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::engine));
     const int e = selectedEngine();
     engineSelector.currentEngine = e;
     engineSelector.engineButtons[e].setToggleState (true, juce::dontSendNotification);

@@ -1,5 +1,6 @@
 #include "gui/modulation/QelTrivexv2_Mod_ModMatrixMainPanel.h"
 #include "gui/shell/LayoutScaling.h"
+#include "processor/ParameterTables.h"
 #include "gui/settings/QelTrivexv2_SEQ23_AssignTargetButton.h"
 
 QelTrivexv2_ModMatrix_ViewPanel::~QelTrivexv2_ModMatrix_ViewPanel()
@@ -55,18 +56,19 @@ QelTrivexv2_Mod_ModMatrixMainPanel::QelTrivexv2_Mod_ModMatrixMainPanel (juce::Au
     {
         auto* row = view->rows.add (new QelTrivexv2_ModMatrix_AssignUnit (i));
         view->addAndMakeVisible (row);
-        const juce::String prefix = "modmtrx_u" + juce::String (row->rowIndex + 1);
+        using ParamIndex::MatrixSetting;
+        auto id = [slot = row->rowIndex] (MatrixSetting setting) -> const juce::String& { return ParamId::matrix (slot, setting); };
 
-        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, prefix + "_src", row->sourceBox));
-        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, prefix + "_dstseq", row->seqTargetBox));
-        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, prefix + "_dstmidi", row->midiTargetBox));
-        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, prefix + "_dstcc", row->ccTargetBox));
-        row->sliderAttachments.add (new SliderAttachment (state, prefix + "_srcmin", row->minBox));
-        row->sliderAttachments.add (new SliderAttachment (state, prefix + "_srcmax", row->rangeBox));
-        row->sliderAttachments.add (new SliderAttachment (state, prefix + "_dstdep", row->depthKnob));
+        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, id (MatrixSetting::source), row->sourceBox));
+        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, id (MatrixSetting::destSeq), row->seqTargetBox));
+        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, id (MatrixSetting::destMidi), row->midiTargetBox));
+        row->comboBoxAttachments.add (new QelComboBoxAttachment (state, id (MatrixSetting::destCc), row->ccTargetBox));
+        row->sliderAttachments.add (new SliderAttachment (state, id (MatrixSetting::sourceMin), row->minBox));
+        row->sliderAttachments.add (new SliderAttachment (state, id (MatrixSetting::sourceMax), row->rangeBox));
+        row->sliderAttachments.add (new SliderAttachment (state, id (MatrixSetting::depth), row->depthKnob));
 
         if (auto* selector = row->targetTypeSelector.get())
-            selector->bindToParameter (state, prefix + "_dstmain");
+            selector->bindToParameter (state, id (MatrixSetting::destMain));
         row->updateTargetView();
     }
 

@@ -36,11 +36,6 @@ int qelModulator_GuiCommon::popupMenuItemHeight() const
     return juce::roundToInt ((float) getTopLevelComponent()->getHeight() * popupMenuItemHeightRatio);
 }
 
-juce::String qelModulator_GuiCommon::unitParameterID (int unitIndex, const char* suffix)
-{
-    return "mod" + juce::String (unitIndex + 1) + suffix;
-}
-
 juce::Colour qelModulator_GuiCommon::backgroundColour() const { return panelColours[3]; }
 juce::Colour qelModulator_GuiCommon::baseColour() const { return getBaseColour(); }
 

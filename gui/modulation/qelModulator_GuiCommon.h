@@ -36,9 +36,6 @@ public:
     int popupMenuMinimumWidth() const;
     int popupMenuItemHeight() const;
 
-    // "mod" + (unit index + 1) + suffix: "mod1_lfo_rate" for unit index 0.
-    static juce::String unitParameterID (int unitIndex, const char* suffix);
-
     // Palette entries 3 (background) and 6 (section colour).
     juce::Colour backgroundColour() const;
     juce::Colour baseColour() const;

@@ -1,11 +1,13 @@
 #include "gui/rows/QelCurveEditorPanel.h"
+#include "processor/ParameterTables.h"
 #include "gui/rows/QelCurveEditorPanelMain.h"
 
 #include <cmath>
 
 namespace
 {
-const char* const valueSuffixes[] = { "_x1", "_y1", "_x2", "_y2" };
+using CurveSetting = ParamIndex::CurveSetting;
+const CurveSetting pointSettings[] = { CurveSetting::x1, CurveSetting::y1, CurveSetting::x2, CurveSetting::y2 };
 constexpr int gridNodes = 16;
 
 // Halves to even, as the points' boxes are rounded.
@@ -152,11 +154,9 @@ void CurvePointComp::resized()
 QelCurveEditorPanel::QelCurveEditorPanel (juce::AudioProcessorValueTreeState& parameters, int index)
     : curveIndex (index), undoManager (parameters.undoManager)
 {
-    const juce::String prefix = "curve" + juce::String (curveIndex + 1);
-
     for (int k = 0; k < 4; ++k)
     {
-        if (auto* parameter = parameters.getParameter (prefix + valueSuffixes[k]))
+        if (auto* parameter = parameters.getParameter (ParamId::curve (curveIndex, pointSettings[k])))
         {
             attachments[(size_t) k] = std::make_unique<juce::ParameterAttachment> (
                 *parameter,
@@ -176,7 +176,7 @@ QelCurveEditorPanel::QelCurveEditorPanel (juce::AudioProcessorValueTreeState& pa
     }
 
     int storedMode = 0;
-    if (auto* modeValue = parameters.getRawParameterValue (prefix + "_mode"))
+    if (auto* modeValue = parameters.getRawParameterValue (ParamId::curve (curveIndex, CurveSetting::mode)))
         storedMode = (int) modeValue->load();
 
     if (storedMode == 0 || storedMode == 1)

@@ -1,4 +1,5 @@
 #include "gui/rows/QelCurveEditorPanelMain.h"
+#include "processor/ParameterTables.h"
 #include "gui/shell/ParameterGesture.h"
 #include "gui/shell/LayoutScaling.h"
 
@@ -136,9 +137,7 @@ void QelTrivexv2_Curve_ModeButton::updateColours()
 QelCurveEditorPanelMain::QelCurveEditorPanelMain (juce::AudioProcessorValueTreeState& parameters, int index)
     : curveIndex (index)
 {
-    const juce::String prefix = "curve" + juce::String (curveIndex + 1);
-
-    modeButton = std::make_unique<QelTrivexv2_Curve_ModeButton> (parameters, prefix + "_mode");
+    modeButton = std::make_unique<QelTrivexv2_Curve_ModeButton> (parameters, ParamId::curve (curveIndex, ParamIndex::CurveSetting::mode));
     addAndMakeVisible (*modeButton);
 
     surface = std::make_unique<QelCurveEditorPanel> (parameters, curveIndex);

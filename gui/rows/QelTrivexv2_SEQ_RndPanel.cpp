@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
+#include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/LayoutScaling.h"
@@ -257,16 +258,15 @@ QelTrivexv2_SEQ_Row1RndPanel::~QelTrivexv2_SEQ_Row1RndPanel()
 
 void QelTrivexv2_SEQ_Row1RndPanel::attachParameters (juce::AudioProcessorValueTreeState& parameters)
 {
-    static const char* const suffixes[] = { "n", "o", "v", "g", "p", "t", "m" };
     for (int k = 0; k < QelRndRstTargetButton::numTargets; ++k)
     {
-        const juce::String id = juce::String ("seqrow1_rndtarget_") + suffixes[k];
+        const auto& id = ParamId::of (ParamIndex::seq1RandomTarget (k));
         auto& b = targetStrip.targetButtons[(size_t) k];
         targetStrip.targetAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, id, b));
         b.setComponentID (id);
     }
-    rangeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "seqrow1_rndrng", rangeBox);
-    rangeBox.setComponentID ("seqrow1_rndrng");
+    rangeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, ParamId::row (0, ParamIndex::RowSetting::randomRange), rangeBox);
+    rangeBox.setComponentID (ParamId::row (0, ParamIndex::RowSetting::randomRange));
 }
 
 void QelTrivexv2_SEQ_Row1RndPanel::applyRangeBoxColours()
@@ -360,17 +360,15 @@ QelTrivexv2_SEQ_Row23RndPanel::~QelTrivexv2_SEQ_Row23RndPanel()
 
 void QelTrivexv2_SEQ_Row23RndPanel::attachParameters (juce::AudioProcessorValueTreeState& parameters)
 {
-    const auto prefix = "seqrow" + juce::String (rowIndex + 2);
-    static const char* const suffixes[] = { "_rndtarget_k", "_rndtarget_b" };
     for (int k = 0; k < QelRndRstTargetButton2::numTargets; ++k)
     {
-        const auto id = prefix + suffixes[k];
+        const auto& id = ParamId::of (ParamIndex::valueRowRandomTarget (rowIndex, k));
         auto& b = targetStrip.targetButtons[(size_t) k];
         targetStrip.targetAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, id, b));
         b.setComponentID (id);
     }
-    rangeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, prefix + "_rndrng", rangeBox);
-    rangeBox.setComponentID (prefix + "_rndrng");
+    rangeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, ParamId::row (rowIndex + 1, ParamIndex::RowSetting::randomRange), rangeBox);
+    rangeBox.setComponentID (ParamId::row (rowIndex + 1, ParamIndex::RowSetting::randomRange));
 }
 
 void QelTrivexv2_SEQ_Row23RndPanel::buttonClicked (juce::Button* b)

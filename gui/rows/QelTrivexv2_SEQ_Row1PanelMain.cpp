@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
+#include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
 #include "engine/SharedScaleState.h"
 #include "gui/shell/ColourText.h"
@@ -58,7 +59,7 @@ QelTrivexv2_SEQ_Row1PanelMain::QelTrivexv2_SEQ_Row1PanelMain (juce::AudioProcess
 
     header.bindParameters (parameters, 1);
     // Of the rows' power buttons only the note row's is learnable.
-    header.powerButton.setComponentID ("seqrow1_onoff");
+    header.powerButton.setComponentID (ParamId::row (0, ParamIndex::RowSetting::onOff));
 
     toolSelector->setStateKey (parameters, "ui_seq1_bottompanel");
     rndPanel->attachParameters (parameters);

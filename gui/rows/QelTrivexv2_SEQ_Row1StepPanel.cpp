@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row1StepPanel.h"
+#include "processor/ParameterTables.h"
 #include "engine/SharedScaleState.h"
 #include "gui/shell/LayoutScaling.h"
 
@@ -72,26 +73,27 @@ QelTrivexv2_SEQ_Row1StepPanel::QelTrivexv2_SEQ_Row1StepPanel (juce::AudioProcess
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    auto bindSlider = [&] (juce::OwnedArray<SliderAttachment>& list, juce::Slider& s, const juce::String& family)
+    using ParamIndex::NoteStep;
+    auto bindSlider = [&] (juce::OwnedArray<SliderAttachment>& list, juce::Slider& s, NoteStep family)
     {
-        const auto id = "seqrow1_stp_" + family + step;
+        const auto& id = ParamId::seq1Step (family, stepIndex);
         list.add (new SliderAttachment (parameters, id, s));
         return id;
     };
 
-    pitchKnob.setComponentID (bindSlider (sliderAttachments, pitchKnob, "ptch"));
-    octaveSlider.setComponentID (bindSlider (sliderAttachments, octaveSlider, "oct"));
+    pitchKnob.setComponentID (bindSlider (sliderAttachments, pitchKnob, NoteStep::pitch));
+    octaveSlider.setComponentID (bindSlider (sliderAttachments, octaveSlider, NoteStep::octave));
 
-    const auto tieId = "seqrow1_stp_tie" + step;
+    const auto& tieId = ParamId::seq1Step (NoteStep::tie, stepIndex);
     buttonAttachments.add (new ButtonAttachment (parameters, tieId, slurButton));
     slurButton.setComponentID (tieId);
-    const auto muteId = "seqrow1_stp_mute" + step;
+    const auto& muteId = ParamId::seq1Step (NoteStep::mute, stepIndex);
     buttonAttachments.add (new ButtonAttachment (parameters, muteId, muteButton));
     muteButton.setComponentID (muteId);
-    buttonAttachments.add (new ButtonAttachment (parameters, "seqrow1_stp_lock" + step, lockButton));
+    buttonAttachments.add (new ButtonAttachment (parameters, ParamId::seq1Step (NoteStep::lock, stepIndex), lockButton));
 
     PopupSlider* vgp[] = { &vgpPanel->velocitySlider, &vgpPanel->gateSlider, &vgpPanel->probSlider };
-    const char* const vgpFamilies[] = { "vel", "gate", "prob" };
+    const NoteStep vgpFamilies[] = { NoteStep::velocity, NoteStep::gate, NoteStep::probability };
     juce::StringArray vgpIds;
     for (int i = 0; i < 3; ++i)
     {

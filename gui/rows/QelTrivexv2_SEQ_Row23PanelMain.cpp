@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
+#include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"

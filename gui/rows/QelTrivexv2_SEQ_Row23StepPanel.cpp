@@ -1,10 +1,11 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row23StepPanel.h"
+#include "processor/ParameterTables.h"
 
 QelTrivexv2_SEQ_Row23StepPanel::QelTrivexv2_SEQ_Row23StepPanel (juce::AudioProcessorValueTreeState& parameters,
                                                                 int rowNumber, int index)
     : stepIndex (index)
 {
-    const juce::String row (rowNumber), step (stepIndex + 1);
+    const juce::String step (stepIndex + 1);
 
     setupRotarySlider (valueKnob, &cyberKnobLaf.get(), step, {});
     valueKnob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff707070));
@@ -40,13 +41,14 @@ QelTrivexv2_SEQ_Row23StepPanel::QelTrivexv2_SEQ_Row23StepPanel (juce::AudioProce
     }
     updateColours();
 
-    const auto valueId = "seqrow" + row + "_stp_val" + step;
+    using ParamIndex::ValueStep;
+    const auto& valueId = ParamId::valueRowStep (rowNumber - 2, ValueStep::value, stepIndex);
     valueAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, valueId, valueKnob);
     valueKnob.setComponentID (valueId);
 
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (
-        parameters, "seqrow" + row + "_stp_lock" + step, lockButton));
-    const auto onOffId = "seqrow" + row + "_stp_onoff" + step;
+        parameters, ParamId::valueRowStep (rowNumber - 2, ValueStep::lock, stepIndex), lockButton));
+    const auto& onOffId = ParamId::valueRowStep (rowNumber - 2, ValueStep::onOff, stepIndex);
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, onOffId, onOffButton));
     onOffButton.setComponentID (onOffId);
 }

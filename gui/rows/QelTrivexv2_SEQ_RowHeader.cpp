@@ -1,4 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_RowHeader.h"
+#include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
 
 void QelTrivexv2_SEQ_RowHeader::addControls (juce::Component& panel, juce::Colour rowColour, juce::Colour menuGround,
@@ -53,12 +54,13 @@ void QelTrivexv2_SEQ_RowHeader::addColourButton (juce::Component& panel, juce::C
 
 void QelTrivexv2_SEQ_RowHeader::bindParameters (juce::AudioProcessorValueTreeState& parameters, int rowNumber)
 {
-    const auto prefix = "seqrow" + juce::String (rowNumber);
+    using ParamIndex::RowSetting;
+    const int row = rowNumber - 1;
 
     powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters,
-                                                                                               prefix + "_onoff",
+                                                                                               ParamId::row (row, RowSetting::onOff),
                                                                                                powerButton);
-    directionPanel->attachParameter (parameters, prefix + "_seqdir");
+    directionPanel->attachParameter (parameters, ParamId::row (row, RowSetting::direction));
 
     auto bindMenu = [&] (std::unique_ptr<QelComboBoxAttachment>& attachment, juce::ComboBox& menu,
                          const juce::String& id)
@@ -66,8 +68,8 @@ void QelTrivexv2_SEQ_RowHeader::bindParameters (juce::AudioProcessorValueTreeSta
         attachment = std::make_unique<QelComboBoxAttachment> (parameters, id, menu);
         menu.setComponentID (id);
     };
-    bindMenu (speedAttachment, speedMenu, prefix + "_seqspd");
-    bindMenu (curveAttachment, curveMenu, prefix + "_clkcurv");
+    bindMenu (speedAttachment, speedMenu, ParamId::row (row, RowSetting::speed));
+    bindMenu (curveAttachment, curveMenu, ParamId::row (row, RowSetting::clockCurve));
 
     auto bindBox = [&] (std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
                         juce::Slider& box, const juce::String& id)
@@ -75,8 +77,8 @@ void QelTrivexv2_SEQ_RowHeader::bindParameters (juce::AudioProcessorValueTreeSta
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, box);
         box.setComponentID (id);
     };
-    bindBox (startAttachment, startBox, prefix + "_seqstrt");
-    bindBox (sizeAttachment, sizeBox, prefix + "_seqsize");
+    bindBox (startAttachment, startBox, ParamId::row (row, RowSetting::start));
+    bindBox (sizeAttachment, sizeBox, ParamId::row (row, RowSetting::size));
 }
 
 void QelTrivexv2_SEQ_RowHeader::setColourButtonOnColour (juce::Colour c, bool lightSkin)

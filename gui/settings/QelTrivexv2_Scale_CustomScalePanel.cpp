@@ -1,4 +1,5 @@
 #include "gui/settings/QelTrivexv2_Scale_CustomScalePanel.h"
+#include "processor/ParameterTables.h"
 
 namespace
 {
@@ -10,8 +11,8 @@ const char* const noteNames[12] = { "'c'", "'d'", "'e'", "'f'", "'g'", "'a'", "'
 
 QelTrivexv2_Scale_CustomScalePanel::QelTrivexv2_Scale_CustomScalePanel (juce::AudioProcessorValueTreeState& state)
 {
-    for (int k = 1; k <= 12; ++k)
-        noteParamIds.add ("cscale_b" + juce::String (k));
+    for (int k = 0; k < 12; ++k)
+        noteParamIds.add (ParamId::of (ParamIndex::customScaleButton (k)));
 
     for (int i = 0; i < 12; ++i)
     {

@@ -1,4 +1,5 @@
 #include "gui/settings/QelTrivexv2_Scale_NormalScalePanel.h"
+#include "processor/ParameterTables.h"
 #include "engine/QelRootScaleHandler.h"
 
 namespace
@@ -55,11 +56,11 @@ QelTrivexv2_Scale_NormalScalePanel::QelTrivexv2_Scale_NormalScalePanel (juce::Au
     rootShiftButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff909090));
 
     // The root is continuous for automation; the quantiser plays its whole part.
-    menuAttachments.add (new QelComboBoxAttachment (state, "nscale_root", rootMenu,
+    menuAttachments.add (new QelComboBoxAttachment (state, ParamId::of (ParamIndex::scaleRoot), rootMenu,
                                                     QelComboBoxAttachment::Position::wholePart));
-    menuAttachments.add (new QelComboBoxAttachment (state, "nscale_scale", scaleMenu));
+    menuAttachments.add (new QelComboBoxAttachment (state, ParamId::of (ParamIndex::scaleName), scaleMenu));
     rootShiftAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        state, "nscale_rootshft", rootShiftButton);
+        state, ParamId::of (ParamIndex::scaleRootShift), rootShiftButton);
 
     if (scaleHandler != nullptr)
         parseNoteMap (scaleHandler->scaleMapToString());

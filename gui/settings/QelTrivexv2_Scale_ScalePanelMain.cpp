@@ -1,4 +1,5 @@
 #include "gui/settings/QelTrivexv2_Scale_ScalePanelMain.h"
+#include "processor/ParameterTables.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "processor/StateXmlFormat.h"
 
@@ -6,7 +7,7 @@ QelTrivexv2_Scale_ScalePanelMain::QelTrivexv2_Scale_ScalePanelMain (juce::AudioP
                                                                     QelRootScaleHandler* scaleHandler)
 {
     addAndMakeVisible (modeSwitch);
-    modeSwitch.bindToParameter (state, "scale_mode");
+    modeSwitch.bindToParameter (state, ParamId::of (ParamIndex::scaleMode));
 
     modeValue.referTo (modeSwitch.valueSlider.getValueObject());
     modeValue.addListener (this);

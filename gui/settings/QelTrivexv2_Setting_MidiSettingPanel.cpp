@@ -1,4 +1,5 @@
 #include "gui/settings/QelTrivexv2_Setting_MidiSettingPanel.h"
+#include "processor/ParameterTables.h"
 
 //==============================================================================
 QelTrivexv2_Key_SeqTrigModeButton::QelTrivexv2_Key_SeqTrigModeButton()
@@ -94,13 +95,13 @@ QelTrivexv2_Setting_MidiSettingPanel::QelTrivexv2_Setting_MidiSettingPanel (juce
     applySwitchColours (true);
 
     addAndMakeVisible (trigModeSelector);
-    trigModeSelector.bindToParameter (tree, "key_seqtrigmode");
+    trigModeSelector.bindToParameter (tree, ParamId::of (ParamIndex::keyTriggerMode));
 
-    const char* ids[] = { "key_snapchange", "key_transp", "key_seqtrig" };
+    const int ids[] = { ParamIndex::keySnapshotChange, ParamIndex::keyTranspose, ParamIndex::keySequenceTrigger };
     for (int i = 0; i < 3; ++i)
     {
-        attachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (tree, ids[i], switches[(size_t) i]));
-        switches[(size_t) i].setComponentID (ids[i]);
+        attachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (tree, ParamId::of (ids[i]), switches[(size_t) i]));
+        switches[(size_t) i].setComponentID (ParamId::of (ids[i]));
     }
 }
 

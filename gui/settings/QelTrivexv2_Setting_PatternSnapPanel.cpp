@@ -1,4 +1,5 @@
 #include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
+#include "processor/ParameterTables.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelUserInteraction.h"
 #include "processor/PluginProcessor.h"
@@ -211,13 +212,13 @@ QelTrivexv2_Setting_PatternSnapPanel::QelTrivexv2_Setting_PatternSnapPanel (juce
     bankButton = std::make_unique<QelTrivexv2_BankButton>();
 
     addAndMakeVisible (*snapButton);
-    snapButton->bindToParameter (tree, "snap_index");
+    snapButton->bindToParameter (tree, ParamId::of (ParamIndex::snapIndex));
     for (auto* b : snapButton->buttons)
-        b->setComponentID ("snap_index");
+        b->setComponentID (ParamId::of (ParamIndex::snapIndex));
 
     addAndMakeVisible (*copyPaste);
     addAndMakeVisible (*bankButton);
-    bankButton->bindToParameter (tree, "snap_bank");
+    bankButton->bindToParameter (tree, ParamId::of (ParamIndex::snapBank));
 }
 
 QelTrivexv2_Setting_PatternSnapPanel::~QelTrivexv2_Setting_PatternSnapPanel() { cancelPendingUpdate(); }

@@ -1,4 +1,5 @@
 #include "gui/settings/QelTrivexv2_Setting_Seq1SettingPanel.h"
+#include "processor/ParameterTables.h"
 
 QelTrivexv2_Setting_Seq1SettingPanel::QelTrivexv2_Setting_Seq1SettingPanel (juce::AudioProcessorValueTreeState& state,
                                                                             QelRootScaleHandler* scaleHandler)
@@ -9,7 +10,7 @@ QelTrivexv2_Setting_Seq1SettingPanel::QelTrivexv2_Setting_Seq1SettingPanel (juce
     addAndMakeVisible (*scalePanel);
 
     addAndMakeVisible (transposeLocationSwitch);
-    transposeLocationSwitch.bindToParameter (state, "seq1set_transp_prepost");
+    transposeLocationSwitch.bindToParameter (state, ParamId::of (ParamIndex::transposePrePost));
 
     addAndMakeVisible (sectionLabel);
     sectionLabel.setLookAndFeel (&sectionLabelStyle);
@@ -19,12 +20,12 @@ QelTrivexv2_Setting_Seq1SettingPanel::QelTrivexv2_Setting_Seq1SettingPanel (juce
     sectionLabel.setColour (juce::Label::textColourId, skin == 0 ? panelColours[6] : juce::Colour (0xff202020));
     sectionLabel.setColour (juce::Label::backgroundColourId, panelColours[6]);
 
-    struct Box { juce::Slider& slider; const char* name; const char* tooltip; const char* id; };
+    struct Box { juce::Slider& slider; const char* name; const char* tooltip; int index; };
     const Box boxes[] = {
-        { globalOctaveBox, "Goct", "Global Octave  :  sets the global octave state (-2 to +2 oct)", "seq1set_goct" },
-        { transposeBox, "Transp", "Transpose  :  sets the transpose value (-12 to +12 semitones)", "seq1set_transp" },
-        { knobRangeBox, "Knob Range", "Knob Range  :  sets the octave range of seq1 knobs (1 to 5 oct)", "seq1set_kbrange" },
-        { swingBox, "Swing", "Swing  :  sets the swing amount (-100 to +100 %)", "seq1set_swing" },
+        { globalOctaveBox, "Goct", "Global Octave  :  sets the global octave state (-2 to +2 oct)", ParamIndex::globalOctave },
+        { transposeBox, "Transp", "Transpose  :  sets the transpose value (-12 to +12 semitones)", ParamIndex::transpose },
+        { knobRangeBox, "Knob Range", "Knob Range  :  sets the octave range of seq1 knobs (1 to 5 oct)", ParamIndex::seq1KnobRange },
+        { swingBox, "Swing", "Swing  :  sets the swing amount (-100 to +100 %)", ParamIndex::swing },
     };
     for (auto& b : boxes)
     {
@@ -34,8 +35,8 @@ QelTrivexv2_Setting_Seq1SettingPanel::QelTrivexv2_Setting_Seq1SettingPanel (juce
     }
     for (auto& b : boxes)
     {
-        attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, b.id, b.slider));
-        b.slider.setComponentID (b.id);
+        attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, ParamId::of (b.index), b.slider));
+        b.slider.setComponentID (ParamId::of (b.index));
     }
 }
 

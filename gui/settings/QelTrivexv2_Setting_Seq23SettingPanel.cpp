@@ -1,8 +1,9 @@
 #include "gui/settings/QelTrivexv2_Setting_Seq23SettingPanel.h"
+#include "processor/ParameterTables.h"
 
 namespace
 {
-juce::String prefixFor (int row) { return "seq" + juce::String (row + 2) + "set_"; }
+const juce::String& outputId (int row, ParamIndex::ValueRowOutput setting) { return ParamId::of (ParamIndex::valueRowOutput (row, setting)); }
 }
 
 //==============================================================================
@@ -30,7 +31,7 @@ QelTrivexv2_Setting_Seq23AssignPanel::QelTrivexv2_Setting_Seq23AssignPanel (juce
     for (int i = 0; i < 13; ++i)
         targetMenu.addItem (items[i], i + 1);
 
-    const auto id = prefixFor (row) + "tar_main";
+    const auto& id = outputId (row, ParamIndex::ValueRowOutput::target);
     attachments.add (new QelComboBoxAttachment (tree, id, targetMenu));
     targetMenu.setComponentID (id);
 }
@@ -107,11 +108,12 @@ QelTrivexv2_Setting_Seq23SettingPanel::QelTrivexv2_Setting_Seq23SettingPanel (ju
     rangeBox.setName ("Range");
     rangeBox.setTooltip ("Output Range  :  sets the value range of seq23 output (0 to 100%)");
 
-    const auto prefix = prefixFor (row);
-    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (tree, prefix + "min", minBox));
-    minBox.setComponentID (prefix + "min");
-    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (tree, prefix + "rng", rangeBox));
-    rangeBox.setComponentID (prefix + "rng");
+    const auto& minId = outputId (row, ParamIndex::ValueRowOutput::minimum);
+    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (tree, minId, minBox));
+    minBox.setComponentID (minId);
+    const auto& rangeId = outputId (row, ParamIndex::ValueRowOutput::range);
+    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (tree, rangeId, rangeBox));
+    rangeBox.setComponentID (rangeId);
 }
 
 QelTrivexv2_Setting_Seq23SettingPanel::~QelTrivexv2_Setting_Seq23SettingPanel()

@@ -556,10 +556,10 @@ void Qeltrivexv2AudioProcessorEditor::runRowCommand (int row, const std::functio
     QelParameterGesture rowCommand;
     if (auto* parameters = pluginProcessor.valueTreeState.get(); parameters != nullptr && juce::isPositiveAndBelow (row, 3))
     {
-        const auto prefix = "seqrow" + juce::String (row + 1) + "_stp_";
-        for (auto& id : pluginProcessor.parameterIds)
-            if (id.startsWith (prefix))
-                rowCommand.write (parameters, parameters->getParameter (id), nullptr);
+        const int firstStep[] = { ParamIndex::seq1StepsFirst, ParamIndex::seq2StepsFirst, ParamIndex::seq3StepsFirst };
+        const int lastStep[] = { ParamIndex::seq1StepsLast, ParamIndex::seq2StepsLast, ParamIndex::seq3StepsLast };
+        for (int index = firstStep[row]; index <= lastStep[row]; ++index)
+            rowCommand.write (parameters, parameters->getParameter (ParamId::of (index)), nullptr);
     }
 
     command();

@@ -26,7 +26,7 @@ struct LfoPanelTest : paneltest::PanelTest
         pump();
     }
 
-    juce::String id (int unit, const char* suffix) { return qelModulator_GuiCommon::unitParameterID (unit, suffix); }
+    juce::String id (int unit, const char* suffix) { return "mod" + juce::String (unit + 1) + suffix; }
 
     std::unique_ptr<CountingLfoPanel> panel;
 };

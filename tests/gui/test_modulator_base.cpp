@@ -1,6 +1,7 @@
 // The modulator panel base: rate conversion, tempo-division names, pop-up
 // sizing and the defaults a panel that overrides nothing keeps.
 #include "gui/modulation/qelModulator_GuiCommon.h"
+#include "processor/ParameterTables.h"
 #include "engine/modulation/SyncRate.h"
 #include "panel_test_support.h"
 
@@ -87,7 +88,7 @@ TEST (ModulatorBase, DefaultsOfAPanelThatOverridesNothing)
 
     EXPECT_TRUE (panel.getPresetFolder().isEmpty());
     EXPECT_FALSE (panel.getPanelState().isValid());
-    EXPECT_EQ (qelModulator_GuiCommon::unitParameterID (1, "_lfo_wave"), "mod2_lfo_wave");
+    EXPECT_EQ (ParamId::mod (1, ParamIndex::ModSetting::lfoWave), "mod2_lfo_wave");
 
     panel.setBaseColour (juce::Colour (0xff112233));
     EXPECT_EQ (panel.baseColour(), juce::Colour (0xff112233));

@@ -84,7 +84,7 @@ TEST_F (SahPanelTest, EachParameterMovesExactlyItsControlForBothUnits)
         build (unit);
         auto& source = panel->getSourcePanel();
         auto& hold = panel->getSampleHoldPanel();
-        const auto id = [unit] (const char* suffix) { return qelModulator_GuiCommon::unitParameterID (unit, suffix); };
+        const auto id = [unit] (const char* suffix) { return "mod" + juce::String (unit + 1) + suffix; };
 
         struct Control { juce::String id; std::function<double()> read; double moved; };
         std::vector<Control> controls {
