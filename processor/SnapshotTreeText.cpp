@@ -39,6 +39,52 @@ juce::String readStreamedString (juce::MemoryInputStream& in)
     return juce::String::fromUTF8 (start, (int) length);
 }
 
+// A property in the framework's binary form whose name is plain ASCII and
+// whose value is a double - nearly every property of the snapshot tree -
+// written straight from its bytes: the same text as the general path below
+// gives, without a string or a var for each of the tree's 35,000 values.
+// False, with nothing read, for any other property.
+bool writeStreamedNumberProperty (juce::MemoryInputStream& in, juce::MemoryOutputStream& out)
+{
+    const auto position = (size_t) in.getPosition();
+    const auto* start = static_cast<const char*> (in.getData()) + position;
+    const auto available = in.getDataSize() - position;
+    const auto nameLength = ::strnlen (start, available);
+
+    // Name, its zero, then the value: size 9 as a compressed int (1, 9), the
+    // double marker (4) and eight little-endian bytes.
+    constexpr size_t valueBytes = 3 + 8;
+    if (nameLength == 0 || nameLength + 1 + valueBytes > available)
+        return false;
+
+    for (size_t k = 0; k < nameLength; ++k)
+        if ((unsigned char) start[k] >= 0x80)
+            return false;
+
+    const auto* value = reinterpret_cast<const unsigned char*> (start + nameLength + 1);
+    if (value[0] != 1 || value[1] != 9 || value[2] != 4)
+        return false;
+
+    juce::uint64 bits = 0;
+    for (int k = 7; k >= 0; --k)
+        bits = (bits << 8) | value[3 + k];
+    double number;
+    std::memcpy (&number, &bits, sizeof (number));
+
+    char text[StateXmlFormat::maxNumberLength + 4];
+    size_t length = 0;
+    text[length++] = '=';
+    text[length++] = '"';
+    length += StateXmlFormat::formatNumber (number, text + length);
+    text[length++] = '"';
+
+    out.writeByte (' ');
+    out.write (start, nameLength);
+    out.write (text, length);
+    in.setPosition ((juce::int64) (position + nameLength + 1 + valueBytes));
+    return true;
+}
+
 // One node of a tree in the framework's binary form (type, properties in
 // order with their values, children), written as single-line XML text.
 void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStream& out)
@@ -49,6 +95,9 @@ void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStrea
     const int numProperties = in.readCompressedInt();
     for (int i = 0; i < numProperties && ! in.isExhausted(); ++i)
     {
+        if (writeStreamedNumberProperty (in, out))
+            continue;
+
         const auto name = readStreamedString (in);
         const auto value = juce::var::readFromStream (in);
         out << ' ' << name << "=\"" << attributeText (value) << '"';

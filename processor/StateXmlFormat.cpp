@@ -9,15 +9,24 @@
 
 namespace StateXmlFormat
 {
-juce::String formatNumber (double value)
+size_t formatNumber (double value, char* buffer)
 {
     // to_chars is locale-independent; a host that switched the C locale
     // would otherwise get decimal commas from printf.
-    char buffer[400];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 20);
-    if (result.ec != std::errc())
-        return "0.00000000000000000000";
-    return juce::String (buffer, (size_t) (result.ptr - buffer));
+    const auto result = std::to_chars (buffer, buffer + maxNumberLength, value, std::chars_format::fixed, 20);
+    if (result.ec == std::errc())
+        return (size_t) (result.ptr - buffer);
+
+    static constexpr char zero[] = "0.00000000000000000000";
+    std::memcpy (buffer, zero, sizeof (zero) - 1);
+    return sizeof (zero) - 1;
+}
+
+juce::String formatNumber (double value)
+{
+    char buffer[maxNumberLength];
+    const auto length = formatNumber (value, buffer);
+    return juce::String (buffer, length);
 }
 
 bool parseNumber (const juce::String& text, double& result)

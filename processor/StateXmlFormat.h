@@ -15,6 +15,11 @@ constexpr juce::uint32 hostBlockMagic = 0x21324356;
 // whatever the process locale is).
 juce::String formatNumber (double value);
 
+// The same text written into `buffer` (at least maxNumberLength bytes, not
+// zero-terminated); returns its length.
+constexpr size_t maxNumberLength = 400;
+size_t formatNumber (double value, char* buffer);
+
 // Reads a decimal number in any ordinary form ("0.5", ".5", "+5e-1", " 1 ").
 // False for anything else, and for values that are not finite.
 bool parseNumber (const juce::String& text, double& result);
