@@ -335,8 +335,9 @@ private:
             case benchmark::kNanosecond:  return 1.0e9;
             case benchmark::kMicrosecond: return 1.0e6;
             case benchmark::kMillisecond: return 1.0e3;
-            default:                      return 1.0;
+            case benchmark::kSecond:      break;
         }
+        return 1.0;
     }
 
     std::vector<Run> collected;

@@ -49,5 +49,6 @@ if(QEL_GUI_SOURCES)
         JUCE_MODAL_LOOPS_PERMITTED=0)
     target_compile_options(qel_gui_no_modal_loops_check PRIVATE
         $<TARGET_PROPERTY:QELTrivexv2,COMPILE_OPTIONS>)
+    target_link_libraries(qel_gui_no_modal_loops_check PRIVATE qel_warning_flags)
     add_dependencies(qel_gui_no_modal_loops_check QelResources QELTrivexv2)
 endif()

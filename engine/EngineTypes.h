@@ -8,6 +8,18 @@
 // the modulation engines within one block. Everything here is fixed-size so
 // the audio thread never allocates.
 
+// The snapshot store's shape, shared by the rows, the key notes that choose a
+// snapshot (36 and up) and the processor's store: banks of snapshots, a slot
+// numbering them all.
+struct SnapshotGeometry
+{
+    static constexpr int perBank = 12;
+    static constexpr int numBanks = 4;
+    static constexpr int numSlots = perBank * numBanks;
+
+    static constexpr int slot (int snapshot, int bank) noexcept { return snapshot + perBank * bank; }
+};
+
 struct KeyNoteEvent
 {
     int32_t value = 0;          // note - 36, note - 72 or the note itself, by list

@@ -3,13 +3,15 @@
 #include <array>
 #include <atomic>
 
+#include "engine/EngineTypes.h"
+
 // What incoming key notes may do: change the snapshot, transpose SEQ1, or
 // start/gate/step the sequencer. The switches are written by parameter changes
 // on any thread and read by the audio thread, so they are atomics; the gate is
 // shared by both.
 struct KeyControlState
 {
-    static constexpr int numSnapshotNotes = 12;
+    static constexpr int numSnapshotNotes = SnapshotGeometry::perBank;
     static constexpr int numTransposeNotes = 25;
 
     std::atomic<bool> snapshotChangeOn { false };  // "key_snapchange" > 0

@@ -12,7 +12,7 @@ public:
     QelProcBase();
     ~QelProcBase() override = 0;
 
-    const juce::String getName() const override { return "QEL-Trivexv2"; }
+    const juce::String getName() const override { return JucePlugin_Name; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -41,7 +41,11 @@ public:
     virtual void createEngines() {}
 
 protected:
-    float tempo = 10.0f;
+    // The tempo until a playing host gives one: the lowest the modulation
+    // engines take, so the first tempo a host reports differs from it and is
+    // handed on to the rows and engines.
+    static constexpr float startingTempo = 10.0f;
+    float tempo = startingTempo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelProcBase)
 };

@@ -69,6 +69,13 @@ constexpr int timerIntervalMs = 70;
 constexpr int triggerNote = 48;
 constexpr double loopEndWindow = 0.05;     // quarter notes before the loop end
 constexpr double loopStartWindow = 0.5;    // quarter notes after the loop start
+
+// Logic and Cubase may start their transport with a run-up before the beat:
+// there the rows wait for a sample of the block that falls just after a beat
+// start. Past 0.017, so a position that still rounds onto the beat from before
+// it does not count; below 0.1, so a start well into a beat waits for the next.
+constexpr double barStartWindowBegin = 0.017;
+constexpr double barStartWindowEnd = 0.1;
 } // namespace
 
 //==============================================================================
@@ -351,7 +358,7 @@ void QelTrivexv2_Engine_Main::dispatch (const Route& route, float value) noexcep
         case RouteKind::snapIndex:
         {
             // Held in range where it indexes: snapshots 0..11.
-            const int index = juce::jlimit (0, 11, truncatedValue (value, 0));
+            const int index = juce::jlimit (0, SnapshotGeometry::perBank - 1, truncatedValue (value, 0));
             keySnapshotIndex.store (index);
             seq1->snapshotIndex.store (index);
             seq2->snapshotIndex.store (index);
@@ -524,153 +531,173 @@ void QelTrivexv2_Engine_Main::processPiece (const juce::MidiBuffer& in, int star
 
     const bool hostPlaying = position.hasValue() && position->getIsPlaying();
 
-    // 1. Tempo: only a playing host changes it.
+    // Only a playing host changes the tempo.
     if (hostPlaying)
-        if (const auto bpm = position->getBpm(); bpm.hasValue())
-            if (const float newTempo = (float) *bpm; std::isfinite (newTempo) && newTempo > 0.0f && newTempo != tempo)
-                applyTempo (newTempo);
+        followHostTempo (*position);
 
-    // 2. Transport.
-    bool playing = false;
-    float unitPosition = 0.0f;
-    int loopRestart = -1;
-    bool loopHandled = false;
+    const auto transport = followTransport (hostPlaying ? &*position : nullptr, numSamples);
+    lastLoopRestart = transport.loopRestart;
+    lastBlockPlaying = transport.playing;
 
-    if (! hostPlaying)
+    collectKeyNotes (in, startSample, numSamples, firstPiece);
+    renderModulation (unit1Display, unit2Display, transport.playing, numSamples, transport.unitPosition);
+
+    const int channel = juce::jlimit (1, 16, midiChannel.load());
+    renderRows (out, transport, channel, numSamples);
+    matrixOutput->process (out, slotPointers.data(), seq2Output, seq3Output, modBuffer, transport.playing, channel,
+                           numSamples);
+    sendAllNotesOffOnceStopped (out, transport.playing, channel);
+    queueKeyboardEvents (channel);
+}
+
+void QelTrivexv2_Engine_Main::followHostTempo (const juce::AudioPlayHead::PositionInfo& position)
+{
+    if (const auto bpm = position.getBpm(); bpm.hasValue())
+        if (const float newTempo = (float) *bpm; std::isfinite (newTempo) && newTempo > 0.0f && newTempo != tempo)
+            applyTempo (newTempo);
+}
+
+QelTrivexv2_Engine_Main::PieceTransport
+QelTrivexv2_Engine_Main::followTransport (const juce::AudioPlayHead::PositionInfo* playingPosition, int numSamples)
+{
+    PieceTransport transport;
+    std::optional<int> loopRestart;
+
+    if (playingPosition == nullptr)
     {
+        // Stopped: the next start syncs afresh and resets the rows.
         syncPending = true;
         restartPending = true;
     }
     else
     {
-        const double p = position->getPpqPosition().orFallback (0.0);
-        unitPosition = (float) p;
+        const double ppq = playingPosition->getPpqPosition().orFallback (0.0);
+        transport.unitPosition = (float) ppq;
 
-        if (p >= 0.0)
+        if (ppq >= 0.0 && syncRowsToHost (ppq, numSamples))
         {
-            bool start = false;
+            startRowsAfterStop();
+            transport.playing = true;
 
-            if (! hostIsLogicOrCubase.load() || ! syncPending)
-            {
-                syncRows (p);
-                start = true;
-            }
-            else
-            {
-                // Wait for the bar start: some sample of the block must fall
-                // just after it.
-                syncRows (p);
-                double phase = std::fmod (p, 1.0);
-
-                for (int i = 0; i < numSamples && ! start; ++i)
-                {
-                    phase = std::fmod (phase + (double) phaseIncrement, 1.0);
-                    start = phase > 0.017 && phase < 0.1;
-                }
-
-                if (start)
-                {
-                    syncPending = false;
-                    syncRows (p);
-                }
-            }
-
-            if (start)
-            {
-                noteOffPending = true;
-                noteOffCountdown = 2;
-
-                if (restartPending)
-                {
-                    restartPending = false;
-                    seq1->resetRow();
-                    seq2->resetRow();
-                    seq3->resetRow();
-
-                    for (auto& unitEngines : modUnits->engines)
-                        unitEngines[(size_t) ModUnitSet::stepLfoEngine]->resetPhase();
-
-                    keyControl->gate.store (false);
-                }
-
-                playing = true;
-
-                // Loop end: only with loop points that make sense and a position inside them.
-                if (position->getIsLooping())
-                {
-                    if (const auto loop = position->getLoopPoints();
-                        loop.hasValue() && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd)
-                        && loop->ppqEnd > loop->ppqStart && p >= loop->ppqStart && p < loop->ppqEnd)
-                    {
-                        loopHandled = true;
-                        const double quarterNotesPerSecond = (double) tempo / 60.0;
-                        const double estimatedEnd = p + (double) numSamples * quarterNotesPerSecond * inverseTimingSampleRate;
-                        const double distance = loop->ppqEnd - estimatedEnd;
-
-                        if (! loopEndFlag)
-                        {
-                            if (distance < loopEndWindow)
-                                loopEndFlag = true;
-                        }
-                        else
-                        {
-                            loopRestart = lastPosition > p ? 0 : -1;
-
-                            if (p - loop->ppqStart < loopStartWindow)
-                                loopEndFlag = false;
-                        }
-
-                        lastPosition = p;
-                    }
-                }
-            }
+            if (playingPosition->getIsLooping())
+                loopRestart = followHostLoop (*playingPosition, ppq, numSamples);
         }
     }
 
-    if (! loopHandled)
-    {
+    // Outside a loop that holds the position there is nothing to hold.
+    if (! loopRestart.has_value())
         loopEndFlag = false;
-        loopRestart = -1;
+
+    transport.loopRestart = loopRestart.value_or (-1);
+    return transport;
+}
+
+bool QelTrivexv2_Engine_Main::syncRowsToHost (double ppq, int numSamples)
+{
+    syncRows (ppq);
+
+    if (! hostIsLogicOrCubase.load() || ! syncPending)
+        return true;
+
+    if (! pieceReachesBarStart (ppq, numSamples))
+        return false;
+
+    syncPending = false;
+    syncRows (ppq);
+    return true;
+}
+
+bool QelTrivexv2_Engine_Main::pieceReachesBarStart (double ppq, int numSamples) const noexcept
+{
+    double phase = std::fmod (ppq, 1.0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phase = std::fmod (phase + (double) phaseIncrement, 1.0);
+
+        if (phase > barStartWindowBegin && phase < barStartWindowEnd)
+            return true;
     }
 
-    lastLoopRestart = loopRestart;
-    lastBlockPlaying = playing;
+    return false;
+}
 
-    // 3. Key notes.
-    collectKeyNotes (in, startSample, numSamples, firstPiece);
+void QelTrivexv2_Engine_Main::startRowsAfterStop()
+{
+    noteOffPending = true;
+    noteOffCountdown = 2;
 
-    // 4. Modulation units.
-    renderModulation (unit1Display, unit2Display, playing, numSamples, unitPosition);
+    if (! restartPending)
+        return;
 
-    // 5. Rows: both value rows first, SEQ1 reads their outputs of this block.
-    const int channel = juce::jlimit (1, 16, midiChannel.load());
-    const int snapshot = juce::jlimit (0, 11, keySnapshotIndex.load());
+    restartPending = false;
+    seq1->resetRow();
+    seq2->resetRow();
+    seq3->resetRow();
 
-    const RowBlock rowBlock { numSamples, playing, loopRestart, loopEndFlag, triggerState, curvePointers.data(),
-                              snapshot, channel };
+    for (auto& unitEngines : modUnits->engines)
+        unitEngines[(size_t) ModUnitSet::stepLfoEngine]->resetPhase();
 
+    keyControl->gate.store (false);
+}
+
+std::optional<int> QelTrivexv2_Engine_Main::followHostLoop (const juce::AudioPlayHead::PositionInfo& position,
+                                                            double ppq, int numSamples)
+{
+    // Only loop points that make sense, with the position inside them.
+    const auto loop = position.getLoopPoints();
+
+    if (! (loop.hasValue() && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd)
+           && loop->ppqEnd > loop->ppqStart && ppq >= loop->ppqStart && ppq < loop->ppqEnd))
+        return std::nullopt;
+
+    int loopRestart = -1;
+    const double quarterNotesPerSecond = (double) tempo / 60.0;
+    const double estimatedEnd = ppq + (double) numSamples * quarterNotesPerSecond * inverseTimingSampleRate;
+    const double distance = loop->ppqEnd - estimatedEnd;
+
+    if (! loopEndFlag)
+    {
+        if (distance < loopEndWindow)
+            loopEndFlag = true;
+    }
+    else
+    {
+        loopRestart = lastPosition > ppq ? 0 : -1;
+
+        if (ppq - loop->ppqStart < loopStartWindow)
+            loopEndFlag = false;
+    }
+
+    lastPosition = ppq;
+    return loopRestart;
+}
+
+void QelTrivexv2_Engine_Main::renderRows (juce::MidiBuffer& out, const PieceTransport& transport, int channel,
+                                          int numSamples)
+{
+    const int snapshot = juce::jlimit (0, SnapshotGeometry::perBank - 1, keySnapshotIndex.load());
+
+    const RowBlock rowBlock { numSamples, transport.playing, transport.loopRestart, loopEndFlag, triggerState,
+                              curvePointers.data(), snapshot, channel };
+
+    // Both value rows first: SEQ1 reads their outputs of this block.
     seq3->processValues (seq3Output, rowBlock);
     seq2->processValues (seq2Output, rowBlock);
     seq1->processNotes (out, rowBlock, { seq2Output, seq3Output, modBuffer, slotPointers.data(), transposeKeys });
+}
 
-    // 6. Matrix output.
-    matrixOutput->process (out, slotPointers.data(), seq2Output, seq3Output, modBuffer, playing, channel, numSamples);
+void QelTrivexv2_Engine_Main::sendAllNotesOffOnceStopped (juce::MidiBuffer& out, bool playing, int channel)
+{
+    // On the second stopped block in a row.
+    if (playing || ! noteOffPending || noteOffCountdown-- > 1)
+        return;
 
-    // 7. All notes off on the second stopped block in a row.
-    if (! playing && noteOffPending)
-    {
-        if (noteOffCountdown-- <= 1)
-        {
-            noteOffPending = false;
-            OrderedMidiAppender appender (out);
+    noteOffPending = false;
+    OrderedMidiAppender appender (out);
 
-            for (int note = 0; note < 128; ++note)
-                appender.addChannelMessage (0x80, channel, note, 0, 0);
-        }
-    }
-
-    // 8. Keyboard state.
-    queueKeyboardEvents (channel);
+    for (int note = 0; note < 128; ++note)
+        appender.addChannelMessage (0x80, channel, note, 0, 0);
 }
 
 void QelTrivexv2_Engine_Main::applyTempo (float newTempo)
@@ -742,7 +769,7 @@ void QelTrivexv2_Engine_Main::collectKeyNotes (const juce::MidiBuffer& in, int s
                 if (snapshotChangeOn)
                 {
                     snapshotKeys.add (note - 36, s);
-                    keySnapshotIndex.store (juce::jlimit (0, 11, note - 36));
+                    keySnapshotIndex.store (juce::jlimit (0, SnapshotGeometry::perBank - 1, note - 36));
                 }
             }
             else if (keys.isTransposeNote (note))

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <vector>
 
@@ -134,6 +135,21 @@ private:
     void dispatch (const Route& route, float value) noexcept;
     void processPiece (const juce::MidiBuffer& in, int startSample, int numSamples, juce::MidiBuffer& out,
                        ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, bool firstPiece);
+    // processPiece's steps, in order.
+    struct PieceTransport
+    {
+        bool playing = false;       // the rows and units run
+        float unitPosition = 0.0f;  // the host position the units see, in quarter notes
+        int loopRestart = -1;       // 0 in a piece where the host jumped back to its loop start
+    };
+    void followHostTempo (const juce::AudioPlayHead::PositionInfo& position);
+    PieceTransport followTransport (const juce::AudioPlayHead::PositionInfo* playingPosition, int numSamples);
+    bool syncRowsToHost (double ppq, int numSamples);
+    bool pieceReachesBarStart (double ppq, int numSamples) const noexcept;
+    void startRowsAfterStop();
+    std::optional<int> followHostLoop (const juce::AudioPlayHead::PositionInfo& position, double ppq, int numSamples);
+    void renderRows (juce::MidiBuffer& out, const PieceTransport& transport, int channel, int numSamples);
+    void sendAllNotesOffOnceStopped (juce::MidiBuffer& out, bool playing, int channel);
     void applyTempo (float newTempo);
     void syncRows (double ppq);
     void collectKeyNotes (const juce::MidiBuffer& in, int startSample, int numSamples, bool firstPiece);

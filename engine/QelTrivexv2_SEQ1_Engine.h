@@ -23,7 +23,7 @@ struct NoteRowRecord
     std::array<RelaxedAtomic<float>, 16> probability;  // 0..1
 };
 
-using NoteRowBank = std::array<NoteRowRecord, 12>;
+using NoteRowBank = std::array<NoteRowRecord, SnapshotGeometry::perBank>;
 
 // Writes the defaults into the twelve records of one bank.
 void initNoteRowBank (NoteRowBank& bankRecords) noexcept;

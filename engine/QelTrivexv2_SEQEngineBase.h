@@ -58,8 +58,8 @@ class QelTrivexv2_SEQEngineBase : public ModMatrixAssign
 {
 public:
     static constexpr int numSteps = 16;
-    static constexpr int numSnapshots = 12;
-    static constexpr int numBanks = 4;
+    static constexpr int numSnapshots = SnapshotGeometry::perBank;
+    static constexpr int numBanks = SnapshotGeometry::numBanks;
     static constexpr int numSpeeds = 24;
     static constexpr int numClockCurves = 8;
     static const std::array<RowSpeed, numSpeeds> speedTable;

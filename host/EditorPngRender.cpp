@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+// createPluginFilter comes declared with the framework's processor module.
 
 namespace editorpng
 {

@@ -1,4 +1,5 @@
 #include "host/RenderOptions.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -84,111 +85,194 @@ int64_t RenderOptions::getRenderLengthSamples() const
     return (int64_t) std::llround (bars * getBarLengthPpq() * getSamplesPerQuarterNote());
 }
 
-RenderOptionsParseResult parseRenderOptions (const juce::StringArray& args)
+namespace
 {
-    RenderOptionsParseResult result;
-    auto& o = result.options;
-    auto& error = result.error;
+    // Each option that takes a value reads it into the options; it returns why
+    // the value is refused, or nothing.
+    using ValueReader = juce::String (*) (const juce::String& value, RenderOptions& o);
 
-    for (int i = 0; i < args.size() && error.isEmpty(); ++i)
+    juce::String readSetting (const juce::String& value, RenderOptions& o)
+    {
+        auto read = parseParameterSetting (value);
+
+        if (! read.setting)
+            return read.why;
+
+        o.settings.push_back (*read.setting);
+        return {};
+    }
+
+    juce::String readBpm (const juce::String& value, RenderOptions& o)
+    {
+        const auto v = parseFiniteNumber (value);
+        if (! v)                                 return "not a number";
+        if (*v < minBpm || *v > maxBpm)          return "tempo must be between 1 and 999";
+        o.bpm = *v;
+        return {};
+    }
+
+    juce::String readSignature (const juce::String& value, RenderOptions& o)
+    {
+        const auto slash = value.indexOfChar ('/');
+        const auto n = slash > 0 ? parseWholeNumber (value.substring (0, slash)) : std::nullopt;
+        const auto d = slash > 0 ? parseWholeNumber (value.substring (slash + 1)) : std::nullopt;
+
+        if (! n || ! d)                                          return "expected N/D, e.g. 4/4";
+        if (*n < 1 || *n > 64)                                   return "the numerator must be 1 to 64";
+        if (*d < 1 || *d > 64 || (*d & (*d - 1)) != 0)           return "the denominator must be 1, 2, 4, 8, 16, 32 or 64";
+        o.sigNumerator = *n;
+        o.sigDenominator = *d;
+        return {};
+    }
+
+    juce::String readSampleRate (const juce::String& value, RenderOptions& o)
+    {
+        const auto v = parseFiniteNumber (value);
+        if (! v)                                                return "not a number";
+        if (*v < minSampleRate || *v > maxSampleRate)           return "the sample rate must be between 8000 and 768000";
+        o.sampleRate = *v;
+        return {};
+    }
+
+    juce::String readBlockSize (const juce::String& value, RenderOptions& o)
+    {
+        const auto v = parseWholeNumber (value);
+        if (! v)                                      return "not a whole number";
+        if (*v < 1 || *v > maxBlockSize)              return "the block size must be 1 to 65536";
+        o.blockSize = *v;
+        return {};
+    }
+
+    juce::String readBars (const juce::String& value, RenderOptions& o)
+    {
+        const auto v = parseFiniteNumber (value);
+        if (! v)                 return "not a number";
+        if (*v <= 0.0)           return "the length must be greater than 0";
+        o.bars = *v;
+        return {};
+    }
+
+    juce::String readStartPpq (const juce::String& value, RenderOptions& o)
+    {
+        const auto v = parseFiniteNumber (value);
+        if (! v)                             return "not a number";
+        if (std::abs (*v) > maxAbsPpq)       return "the position must be within -1000000 to 1000000 quarter notes";
+        o.startPpq = *v;
+        return {};
+    }
+
+    juce::String readLoop (const juce::String& value, RenderOptions& o)
+    {
+        const auto colon = value.indexOfChar (':');
+        const auto a = colon > 0 ? parseFiniteNumber (value.substring (0, colon)) : std::nullopt;
+        const auto b = colon > 0 ? parseFiniteNumber (value.substring (colon + 1)) : std::nullopt;
+
+        if (! a || ! b)                                                  return "expected A:B in quarter notes, e.g. 0:8";
+        if (std::abs (*a) > maxAbsPpq || std::abs (*b) > maxAbsPpq)      return "the loop must be within -1000000 to 1000000 quarter notes";
+        if (*b <= *a)                                                    return "the loop end must be after its start";
+        o.loop = true;
+        o.loopStart = *a;
+        o.loopEnd = *b;
+        return {};
+    }
+
+    template <juce::String RenderOptions::* file>
+    juce::String readFileName (const juce::String& value, RenderOptions& o)
+    {
+        o.*file = value;
+        return {};
+    }
+
+    struct ValueOption
+    {
+        const char* name;
+        ValueReader read;
+    };
+
+    const ValueOption valueOptions[] {
+        { "--set",          readSetting },
+        { "--state",        readFileName<&RenderOptions::stateFile> },
+        { "--save-state",   readFileName<&RenderOptions::saveStateFile> },
+        { "--bpm",          readBpm },
+        { "--sig",          readSignature },
+        { "--sample-rate",  readSampleRate },
+        { "--block",        readBlockSize },
+        { "--bars",         readBars },
+        { "--start-ppq",    readStartPpq },
+        { "--loop",         readLoop },
+        { "--midi-in",      readFileName<&RenderOptions::midiInFile> },
+        { "--out",          readFileName<&RenderOptions::outFile> },
+    };
+
+    struct FlagOption
+    {
+        const char* name;
+        bool RenderOptions::* flag;
+    };
+
+    const FlagOption flagOptions[] {
+        { "--list-parameters", &RenderOptions::listParameters },
+        { "--print",           &RenderOptions::print },
+    };
+
+    // Checks that depend on several options.
+    juce::String combinedOptionsError (const RenderOptions& o)
+    {
+        if (o.bars * o.getBarLengthPpq() * 60.0 / o.bpm > maxRenderSeconds)
+            return "--bars: the render would be longer than 24 hours";
+        if (o.getRenderLengthSamples() < 1)
+            return "--bars: the render would be shorter than one sample";
+        if (o.loop && (o.loopEnd - o.loopStart) * o.getSamplesPerQuarterNote() < 1.0)
+            return "--loop: the loop is shorter than one sample";
+        return {};
+    }
+
+    // Reads the option at args[i] and its value, if it takes one; moves i past
+    // what it read. Returns why the command line is refused, or nothing.
+    juce::String readOption (const juce::StringArray& args, int& i, RenderOptions& o)
     {
         const auto& option = args[i];
 
-        if (option == "--list-parameters") { o.listParameters = true; continue; }
-        if (option == "--print")           { o.print = true; continue; }
+        for (const auto& flag : flagOptions)
+        {
+            if (option == flag.name)
+            {
+                o.*(flag.flag) = true;
+                return {};
+            }
+        }
 
-        static const juce::StringArray optionsWithValue { "--set", "--state", "--save-state", "--bpm", "--sig",
-                                                          "--sample-rate", "--block", "--bars", "--start-ppq",
-                                                          "--loop", "--midi-in", "--out" };
+        static const juce::StringArray optionsWithValue = []
+        {
+            juce::StringArray names;
+            for (const auto& v : valueOptions)
+                names.add (v.name);
+            return names;
+        }();
 
-        error = optionValueError (args, i, optionsWithValue);
-        if (error.isNotEmpty())
-            break;
+        if (auto error = optionValueError (args, i, optionsWithValue); error.isNotEmpty())
+            return error;
 
         const auto value = args[++i];
-        const auto bad = [&] (const juce::String& why) { error = option + " " + quoted (value) + ": " + why; };
+        const auto* entry = std::find_if (std::begin (valueOptions), std::end (valueOptions),
+                                          [&] (const ValueOption& v) { return option == v.name; });
 
-        if (option == "--set")
-        {
-            auto read = parseParameterSetting (value);
-            if (read.setting)
-                o.settings.push_back (*read.setting);
-            else
-                bad (read.why);
-        }
-        else if (option == "--state")       o.stateFile = value;
-        else if (option == "--save-state")  o.saveStateFile = value;
-        else if (option == "--midi-in")     o.midiInFile = value;
-        else if (option == "--out")         o.outFile = value;
-        else if (option == "--bpm")
-        {
-            const auto v = parseFiniteNumber (value);
-            if (! v)                                 bad ("not a number");
-            else if (*v < minBpm || *v > maxBpm)     bad ("tempo must be between 1 and 999");
-            else                                     o.bpm = *v;
-        }
-        else if (option == "--sig")
-        {
-            const auto slash = value.indexOfChar ('/');
-            const auto n = slash > 0 ? parseWholeNumber (value.substring (0, slash)) : std::nullopt;
-            const auto d = slash > 0 ? parseWholeNumber (value.substring (slash + 1)) : std::nullopt;
+        if (const auto why = entry->read (value, o); why.isNotEmpty())
+            return option + " " + quoted (value) + ": " + why;
 
-            if (! n || ! d)                                          bad ("expected N/D, e.g. 4/4");
-            else if (*n < 1 || *n > 64)                              bad ("the numerator must be 1 to 64");
-            else if (*d < 1 || *d > 64 || (*d & (*d - 1)) != 0)      bad ("the denominator must be 1, 2, 4, 8, 16, 32 or 64");
-            else                                                     { o.sigNumerator = *n; o.sigDenominator = *d; }
-        }
-        else if (option == "--sample-rate")
-        {
-            const auto v = parseFiniteNumber (value);
-            if (! v)                                                bad ("not a number");
-            else if (*v < minSampleRate || *v > maxSampleRate)      bad ("the sample rate must be between 8000 and 768000");
-            else                                                    o.sampleRate = *v;
-        }
-        else if (option == "--block")
-        {
-            const auto v = parseWholeNumber (value);
-            if (! v)                                      bad ("not a whole number");
-            else if (*v < 1 || *v > maxBlockSize)         bad ("the block size must be 1 to 65536");
-            else                                          o.blockSize = *v;
-        }
-        else if (option == "--bars")
-        {
-            const auto v = parseFiniteNumber (value);
-            if (! v)                 bad ("not a number");
-            else if (*v <= 0.0)      bad ("the length must be greater than 0");
-            else                     o.bars = *v;
-        }
-        else if (option == "--start-ppq")
-        {
-            const auto v = parseFiniteNumber (value);
-            if (! v)                             bad ("not a number");
-            else if (std::abs (*v) > maxAbsPpq)  bad ("the position must be within -1000000 to 1000000 quarter notes");
-            else                                 o.startPpq = *v;
-        }
-        else if (option == "--loop")
-        {
-            const auto colon = value.indexOfChar (':');
-            const auto a = colon > 0 ? parseFiniteNumber (value.substring (0, colon)) : std::nullopt;
-            const auto b = colon > 0 ? parseFiniteNumber (value.substring (colon + 1)) : std::nullopt;
-
-            if (! a || ! b)                                                bad ("expected A:B in quarter notes, e.g. 0:8");
-            else if (std::abs (*a) > maxAbsPpq || std::abs (*b) > maxAbsPpq) bad ("the loop must be within -1000000 to 1000000 quarter notes");
-            else if (*b <= *a)                                             bad ("the loop end must be after its start");
-            else                                                           { o.loop = true; o.loopStart = *a; o.loopEnd = *b; }
-        }
+        return {};
     }
+}
 
-    if (error.isEmpty())
-    {
-        // Checks that depend on several options.
-        if (o.bars * o.getBarLengthPpq() * 60.0 / o.bpm > maxRenderSeconds)
-            error = "--bars: the render would be longer than 24 hours";
-        else if (o.getRenderLengthSamples() < 1)
-            error = "--bars: the render would be shorter than one sample";
-        else if (o.loop && (o.loopEnd - o.loopStart) * o.getSamplesPerQuarterNote() < 1.0)
-            error = "--loop: the loop is shorter than one sample";
-    }
+RenderOptionsParseResult parseRenderOptions (const juce::StringArray& args)
+{
+    RenderOptionsParseResult result;
+
+    for (int i = 0; i < args.size() && result.error.isEmpty(); ++i)
+        result.error = readOption (args, i, result.options);
+
+    if (result.error.isEmpty())
+        result.error = combinedOptionsError (result.options);
 
     return result;
 }

@@ -77,9 +77,9 @@ void writeStateAttributes (Qeltrivexv2AudioProcessor& p, juce::XmlElement& eleme
     {
         float proportion = p.normalisedParameterValue (i);
         if (i == ParamIndex::snapIndex)
-            proportion = p.parameterTables.ranges[i].convertTo0to1 ((float) (slot % 12));
+            proportion = p.parameterTables.ranges[i].convertTo0to1 ((float) (slot % SnapshotGeometry::perBank));
         else if (i == ParamIndex::snapBank)
-            proportion = p.parameterTables.ranges[i].convertTo0to1 ((float) (slot / 12));
+            proportion = p.parameterTables.ranges[i].convertTo0to1 ((float) (slot / SnapshotGeometry::perBank));
         element.setAttribute (QelParamBase::parameterIdentifiers()[(size_t) i], formatNumber ((double) proportion));
     }
 
@@ -243,9 +243,11 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
 
     // The snapshot position, before any parameter: the step values that
     // follow land in this record of the row engines.
-    const int snapIndex = juce::jlimit (0, 11, (int) (parameterValue (ParamIndex::snapIndex, 0.0f) * 11.9999f));
-    const int snapBank = juce::jlimit (0, 3, (int) (parameterValue (ParamIndex::snapBank, 0.0f)
-                                                    * p.rangeEnds[(size_t) ParamIndex::snapBank]));
+    const int snapIndex = juce::jlimit (0, SnapshotGeometry::perBank - 1,
+                                        (int) (parameterValue (ParamIndex::snapIndex, 0.0f) * 11.9999f));
+    const int snapBank = juce::jlimit (0, SnapshotGeometry::numBanks - 1,
+                                       (int) (parameterValue (ParamIndex::snapBank, 0.0f)
+                                              * p.rangeEnds[(size_t) ParamIndex::snapBank]));
 
     engine.keySnapshotIndex.store (snapIndex);
     for (QelTrivexv2_SEQEngineBase* row : { (QelTrivexv2_SEQEngineBase*) engine.seq1.get(),
@@ -255,7 +257,7 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
         row->snapshotIndex.store (snapIndex);
         row->bank.exchange (snapBank);
     }
-    p.currentSnapshotSlot = snapIndex + 12 * snapBank;
+    p.currentSnapshotSlot = SnapshotGeometry::slot (snapIndex, snapBank);
 
     // Parameters in table order. A missing or unreadable value gives the
     // parameter its default; the snapshot selection is written as the
@@ -304,14 +306,14 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
         p.snapshotTree = restored;
         p.restoreSnapshots();
 
-        for (int b = 0; b < 4; ++b)
+        for (int b = 0; b < SnapshotGeometry::numBanks; ++b)
         {
-            for (int s = 0; s < 12; ++s)
+            for (int s = 0; s < SnapshotGeometry::perBank; ++s)
             {
                 if (b == snapBank && s == snapIndex)
                     continue;
 
-                const auto& values = slots[(size_t) (12 * b + s)];
+                const auto& values = slots[(size_t) SnapshotGeometry::slot (s, b)];
                 for (const int index : QelParamBase::snapshotStepIndexes())
                 {
                     const int position = engine.rowParameterPosition (index);

@@ -150,7 +150,7 @@ Qeltrivexv2AudioProcessor::~Qeltrivexv2AudioProcessor()
 }
 
 //==============================================================================
-const juce::String Qeltrivexv2AudioProcessor::getName() const { return "QEL-Trivexv2"; }
+const juce::String Qeltrivexv2AudioProcessor::getName() const { return JucePlugin_Name; }
 
 void Qeltrivexv2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -309,7 +309,7 @@ void Qeltrivexv2AudioProcessor::timerCallback (DeadlineTimer timer)
             while (transposeNoteQueue.pop (note))
                 setParamByIndex (ParamIndex::transpose, note >= 60 ? (float) juce::jmin (note - 60, 24) / 24.0f : 0.0f);
             while (snapshotNoteQueue.pop (note))
-                setParamByIndex (ParamIndex::snapIndex, note >= 36 ? (float) juce::jmin (note - 36, 11) / 11.0f : 0.0f);
+                setParamByIndex (ParamIndex::snapIndex, note >= 36 ? (float) juce::jmin (note - 36, SnapshotGeometry::perBank - 1) / (float) (SnapshotGeometry::perBank - 1) : 0.0f);
             break;
         }
 

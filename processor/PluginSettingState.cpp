@@ -105,12 +105,12 @@ PluginSettingState::~PluginSettingState() = default;
 
 juce::File PluginSettingState::settingsFileLocation()
 {
-    return xdgBaseDirectory ("XDG_CONFIG_HOME", ".config").getChildFile ("Qelwerk").getChildFile ("QEL-Trivexv2.ini");
+    return xdgBaseDirectory ("XDG_CONFIG_HOME", ".config").getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name ".ini");
 }
 
 juce::File PluginSettingState::defaultUserPresetFolder()
 {
-    return xdgBaseDirectory ("XDG_DATA_HOME", ".local/share").getChildFile ("Audio/Presets/Qelwerk/QEL-Trivexv2");
+    return xdgBaseDirectory ("XDG_DATA_HOME", ".local/share").getChildFile ("Audio/Presets/" JucePlugin_Manufacturer "/" JucePlugin_Name);
 }
 
 juce::File PluginSettingState::defaultStepLfoPresetFolder()

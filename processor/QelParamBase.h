@@ -2,6 +2,7 @@
 
 #include "processor/ParameterTables.h"
 #include "processor/SnapshotTreeText.h"
+#include "engine/EngineTypes.h"
 #include <array>
 
 // The data side of the parameters: the framework parameter tree, the undo
@@ -57,7 +58,7 @@ public:
 
     // --- snapshot store -------------------------------------------------------
     // A slot is index + 12 x bank (0..47), the tree's child at that position.
-    static constexpr int numSnapshotSlots = 48;
+    static constexpr int numSnapshotSlots = SnapshotGeometry::numSlots;
     static constexpr int numSnapshotSteps = 224;
     // The step parameters a snapshot holds: 14..141, 151..198, 208..255.
     static const std::array<int, numSnapshotSteps>& snapshotStepIndexes();

@@ -112,7 +112,8 @@ void QelParamBase::changeSnapshot (int value, int selector)
         bank = (int) (normalisedParameterValue (ParamIndex::snapBank) * parameterTables.ranges[ParamIndex::snapBank].end);
     }
 
-    const int newSlot = juce::jlimit (0, 11, index) + 12 * juce::jlimit (0, 3, bank);
+    const int newSlot = SnapshotGeometry::slot (juce::jlimit (0, SnapshotGeometry::perBank - 1, index),
+                                               juce::jlimit (0, SnapshotGeometry::numBanks - 1, bank));
     if (newSlot == currentSnapshotSlot)
         return;
 

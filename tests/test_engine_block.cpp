@@ -622,15 +622,15 @@ TEST_F (EngineBlock, EveryBlocksEventsAreInTimeOrderThroughStopsLoopsAndJumps)
                 in.addEvent (juce::MidiMessage::noteOn (1, 72 + random.nextInt (24), (juce::uint8) 100), random.nextInt (n));
                 in.addEvent (juce::MidiMessage::noteOff (1, 40), n - 1);
 
-                const auto events = rig.run (n, in);
-                for (size_t i = 1; i < events.size(); ++i)
-                    ASSERT_GE (events[i].sample, events[i - 1].sample)
+                const auto blockEvents = rig.run (n, in);
+                for (size_t i = 1; i < blockEvents.size(); ++i)
+                    ASSERT_GE (blockEvents[i].sample, blockEvents[i - 1].sample)
                         << "case " << (int) c << ", blocks of " << length << ", block " << block << ", event " << i;
 
                 // The burst sits at the start of the second stopped piece:
                 // 128 note-offs at one sample.
                 std::map<juce::int64, int> offsAt;
-                for (const auto& e : events)
+                for (const auto& e : blockEvents)
                 {
                     notesSeen += e.isNoteOn() ? 1 : 0;
                     if (e.isNoteOff() && ++offsAt[e.sample] == 128)
@@ -641,7 +641,9 @@ TEST_F (EngineBlock, EveryBlocksEventsAreInTimeOrderThroughStopsLoopsAndJumps)
             // The cases did what they are for: notes played, and a stop sent its burst.
             EXPECT_GT (notesSeen, 0) << (int) c << " " << length;
             if (c == Case::stop)
+            {
                 EXPECT_GT (bursts, 0) << length;
+            }
         }
     }
 }
@@ -785,7 +787,9 @@ TEST (EngineModulationUnits, SmoothingASampleAndHoldGlideGivesTheFilterOfItsOwnO
         }
 
         if (b >= 30)
+        {
             ASSERT_TRUE (std::equal (smoothed.unit (1), smoothed.unit (1) + n, plain.unit (1)));
+        }
     }
 
     // The glide moved: the sample-and-hold's output changes from sample to sample.

@@ -140,7 +140,9 @@ TEST (ParameterTable, MirroredBlocksAndInvariants)
         EXPECT_GE (t.defaults[i], 0.0f);
         EXPECT_LE (t.defaults[i], r.end);
         if (r.interval == 1.0f)
+        {
             EXPECT_EQ (t.defaults[i], std::floor (t.defaults[i]));
+        }
     }
 }
 

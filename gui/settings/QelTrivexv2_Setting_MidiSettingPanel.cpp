@@ -25,8 +25,8 @@ QelTrivexv2_Key_SeqTrigModeButton::QelTrivexv2_Key_SeqTrigModeButton()
 QelTrivexv2_Key_SeqTrigModeButton::~QelTrivexv2_Key_SeqTrigModeButton() { setButtonStyle (nullptr); }
 
 //==============================================================================
-CustomKeyboardComp::CustomKeyboardComp (juce::MidiKeyboardState& state)
-    : juce::MidiKeyboardComponent (state, juce::KeyboardComponentBase::horizontalKeyboard)
+CustomKeyboardComp::CustomKeyboardComp (juce::MidiKeyboardState& keyboardState)
+    : juce::MidiKeyboardComponent (keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
 {
 }
 

@@ -21,7 +21,7 @@ public:
 class CustomKeyboardComp : public juce::MidiKeyboardComponent
 {
 public:
-    explicit CustomKeyboardComp (juce::MidiKeyboardState& state);
+    explicit CustomKeyboardComp (juce::MidiKeyboardState& keyboardState);
     void drawWhiteNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area, bool isDown,
                         bool isOver, juce::Colour lineColour, juce::Colour textColour) override;
 };

@@ -173,7 +173,7 @@ void QelMainMenuHandler::chooseNewPresetFolder()
     if (current == juce::File())
         current = Qeltrivexv2AudioProcessor::defaultUserPresetFolder();
 
-    QelUserInteraction::get().chooseFolder (fileChooser, "Select Preset Folder of QEL-Trivexv2",
+    QelUserInteraction::get().chooseFolder (fileChooser, "Select Preset Folder of " JucePlugin_Name,
                                             current.getParentDirectory(),
                                             [this, safe = safeEditor()] (const juce::File& folder)
     {

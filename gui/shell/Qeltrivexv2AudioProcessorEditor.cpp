@@ -262,7 +262,7 @@ void Qeltrivexv2AudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (sharedResources->themeColour (1));
     g.setFont (juce::Font ("Bold", (float) getTitleFontHeight(), juce::Font::bold));
-    g.drawFittedText ("QEL-Trivexv2", titleArea, juce::Justification::left, 1, 0.3f);
+    g.drawFittedText (JucePlugin_Name, titleArea, juce::Justification::left, 1, 0.3f);
     g.drawFittedText ("Qelwerk", titleArea, juce::Justification::right, 1, 0.3f);
 }
 

@@ -13,8 +13,8 @@ juce::Component* componentUnderMainMouse()
 }
 } // namespace
 
-TooltipComponent::TooltipComponent (const juce::String& componentName, const juce::String& initialText)
-    : juce::Label (componentName, initialText),
+TooltipComponent::TooltipComponent (const juce::String& labelName, const juce::String& initialText)
+    : juce::Label (labelName, initialText),
       componentUnderMouse (componentUnderMainMouse)
 {
     // A touch screen has no hover, so there is never a control "under" it.

@@ -10,7 +10,7 @@ class TooltipComponent : public juce::Label,
                          private juce::Timer
 {
 public:
-    TooltipComponent (const juce::String& componentName, const juce::String& initialText);
+    TooltipComponent (const juce::String& labelName, const juce::String& initialText);
     ~TooltipComponent() override;
 
     // The text to show for a component: its own tooltip only (parents are not

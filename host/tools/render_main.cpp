@@ -57,6 +57,116 @@ namespace
         while (processor.hasPendingTimers() && juce::Time::getMillisecondCounter() < giveUp);
     }
 
+    void listParameters (Qeltrivexv2AudioProcessor& processor)
+    {
+        juce::String listing;
+        const auto& parameters = processor.getParameters();
+
+        for (int i = 0; i < parameters.size(); ++i)
+            listing << parameterlisting::describe (i, *parameters[i]) << "\n";
+
+        writeAll (stdout, listing);
+    }
+
+    // The state file first, then the --set values over it, as a host restores
+    // a project and then automates. Returns why the state is refused, or nothing.
+    juce::String applyStateAndSettings (Qeltrivexv2AudioProcessor& processor, const RenderOptions& options,
+                                        const juce::MemoryBlock& stateBlock,
+                                        const std::vector<renderinputs::Setting>& settings)
+    {
+        if (! stateBlock.isEmpty())
+        {
+            if (! processor.restoreHostBlock (stateBlock.getData(), (int) stateBlock.getSize()))
+                return "--state '" + fileFromArgument (options.stateFile).getFullPathName()
+                       + "': the plug-in does not accept this state";
+            runMessageLoopBriefly();
+        }
+
+        for (const auto& [parameter, normalised] : settings)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (normalised);
+            parameter->endChangeGesture();
+        }
+
+        if (! settings.empty())
+            runMessageLoopBriefly();
+
+        return {};
+    }
+
+    std::vector<TimedMidiMessage> renderMidi (Qeltrivexv2AudioProcessor& processor, const RenderOptions& options,
+                                              const std::vector<TimedMidiMessage>& midiInput)
+    {
+        TransportPlayHead playHead (options.sampleRate);
+        playHead.setTempo (options.bpm);
+        playHead.setTimeSignature (options.sigNumerator, options.sigDenominator);
+        playHead.setPositionPpq (options.startPpq);
+        playHead.setLoop (options.loop, options.loopStart, options.loopEnd);
+        playHead.setPlaying (true);
+
+        HostDriver driver (processor, playHead);
+        driver.prepare (options.sampleRate, options.blockSize);
+        driver.addMidiInput (midiInput);
+        driver.render (options.getRenderLengthSamples());
+        driver.release();
+
+        return driver.getMidiOutput();
+    }
+
+    // Outputs go to temporary files first and replace their targets only when
+    // everything has been written. Returns why an output failed, or nothing.
+    juce::String writeOutputFiles (Qeltrivexv2AudioProcessor& processor, const RenderOptions& options,
+                                   const std::vector<TimedMidiMessage>& events)
+    {
+        std::unique_ptr<juce::TemporaryFile> midiOut, stateOut;
+
+        if (options.outFile.isNotEmpty())
+        {
+            midiOut = std::make_unique<juce::TemporaryFile> (fileFromArgument (options.outFile));
+            juce::FileOutputStream stream (midiOut->getFile());
+
+            if (! stream.openedOk()
+                || ! midifileio::writeMidiFile (events, options.bpm, options.sigNumerator, options.sigDenominator,
+                                                options.sampleRate, options.getRenderLengthSamples(), stream)
+                || (stream.flush(), stream.getStatus().failed()))
+                return "--out '" + options.outFile + "': cannot be written";
+        }
+
+        if (options.saveStateFile.isNotEmpty())
+        {
+            runPendingTimers (processor);
+
+            juce::MemoryBlock hostState;
+            processor.getStateInformation (hostState);
+            const auto text = hoststate::stateTextForSaving (hostState);
+
+            stateOut = std::make_unique<juce::TemporaryFile> (fileFromArgument (options.saveStateFile));
+
+            if (! stateOut->getFile().replaceWithData (text.getData(), text.getSize()))
+                return "--save-state '" + options.saveStateFile + "': cannot be written";
+        }
+
+        if (midiOut != nullptr && ! midiOut->overwriteTargetFileWithTemporary())
+            return "--out '" + options.outFile + "': cannot be written";
+
+        if (stateOut != nullptr && ! stateOut->overwriteTargetFileWithTemporary())
+            return "--save-state '" + options.saveStateFile + "': cannot be written";
+
+        return {};
+    }
+
+    void printEvents (const std::vector<TimedMidiMessage>& events)
+    {
+        juce::String lines;
+
+        for (const auto& e : events)
+            if (const auto line = midifileio::describeEvent (e))
+                lines << *line << "\n";
+
+        writeAll (stdout, lines);
+    }
+
     int run (const juce::StringArray& args)
     {
         const auto parsed = parseRenderOptions (args);
@@ -72,11 +182,7 @@ namespace
         if (const auto error = renderinputs::readFiles (options, stateTag, files); error.isNotEmpty())
             return refuse (error);
 
-        const auto& stateBlock = files.stateBlock;
-        const auto& midiInput = files.midiInput;
-
         auto processor = std::make_unique<Qeltrivexv2AudioProcessor>();
-
         std::vector<renderinputs::Setting> settings;
 
         if (const auto error = renderinputs::resolveSettings (options, *processor, settings); error.isNotEmpty())
@@ -84,95 +190,20 @@ namespace
 
         if (options.listParameters)
         {
-            juce::String listing;
-            const auto& parameters = processor->getParameters();
-
-            for (int i = 0; i < parameters.size(); ++i)
-                listing << parameterlisting::describe (i, *parameters[i]) << "\n";
-
-            writeAll (stdout, listing);
+            listParameters (*processor);
             return exitOk;
         }
 
-        if (! stateBlock.isEmpty())
-        {
-            if (! processor->restoreHostBlock (stateBlock.getData(), (int) stateBlock.getSize()))
-                return refuse ("--state '" + fileFromArgument (options.stateFile).getFullPathName()
-                               + "': the plug-in does not accept this state");
-            runMessageLoopBriefly();
-        }
+        if (const auto error = applyStateAndSettings (*processor, options, files.stateBlock, settings); error.isNotEmpty())
+            return refuse (error);
 
-        for (const auto& [parameter, normalised] : settings)
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (normalised);
-            parameter->endChangeGesture();
-        }
+        const auto events = renderMidi (*processor, options, files.midiInput);
 
-        if (! settings.empty())
-            runMessageLoopBriefly();
-
-        TransportPlayHead playHead (options.sampleRate);
-        playHead.setTempo (options.bpm);
-        playHead.setTimeSignature (options.sigNumerator, options.sigDenominator);
-        playHead.setPositionPpq (options.startPpq);
-        playHead.setLoop (options.loop, options.loopStart, options.loopEnd);
-        playHead.setPlaying (true);
-
-        HostDriver driver (*processor, playHead);
-        driver.prepare (options.sampleRate, options.blockSize);
-        driver.addMidiInput (midiInput);
-        driver.render (options.getRenderLengthSamples());
-        driver.release();
-
-        const auto& events = driver.getMidiOutput();
-
-        // Outputs go to temporary files first and replace their targets only
-        // when everything has been written.
-        std::unique_ptr<juce::TemporaryFile> midiOut, stateOut;
-
-        if (options.outFile.isNotEmpty())
-        {
-            midiOut = std::make_unique<juce::TemporaryFile> (fileFromArgument (options.outFile));
-            juce::FileOutputStream stream (midiOut->getFile());
-
-            if (! stream.openedOk()
-                || ! midifileio::writeMidiFile (events, options.bpm, options.sigNumerator, options.sigDenominator,
-                                                options.sampleRate, options.getRenderLengthSamples(), stream)
-                || (stream.flush(), stream.getStatus().failed()))
-                return refuse ("--out '" + options.outFile + "': cannot be written");
-        }
-
-        if (options.saveStateFile.isNotEmpty())
-        {
-            runPendingTimers (*processor);
-
-            juce::MemoryBlock hostState;
-            processor->getStateInformation (hostState);
-            const auto text = hoststate::stateTextForSaving (hostState);
-
-            stateOut = std::make_unique<juce::TemporaryFile> (fileFromArgument (options.saveStateFile));
-
-            if (! stateOut->getFile().replaceWithData (text.getData(), text.getSize()))
-                return refuse ("--save-state '" + options.saveStateFile + "': cannot be written");
-        }
-
-        if (midiOut != nullptr && ! midiOut->overwriteTargetFileWithTemporary())
-            return refuse ("--out '" + options.outFile + "': cannot be written");
-
-        if (stateOut != nullptr && ! stateOut->overwriteTargetFileWithTemporary())
-            return refuse ("--save-state '" + options.saveStateFile + "': cannot be written");
+        if (const auto error = writeOutputFiles (*processor, options, events); error.isNotEmpty())
+            return refuse (error);
 
         if (options.print)
-        {
-            juce::String lines;
-
-            for (const auto& e : events)
-                if (const auto line = midifileio::describeEvent (e))
-                    lines << *line << "\n";
-
-            writeAll (stdout, lines);
-        }
+            printEvents (events);
 
         processor.reset();
         return exitOk;

@@ -9,7 +9,7 @@
 # length, after the output latency Ardour reports), and the parameters must
 # read back as set after the reload.
 #
-#   run_ardour_test.sh --format lv2|vst3 --bundle DIR --render-tool PATH
+#   run_ardour_test.sh --format lv2|vst3 --bundle DIR --lv2-uri URI --render-tool PATH
 #
 # Ardour's settings, caches and the plug-in folders it scans are private to
 # the run (HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME), so a user's Ardour set-up
@@ -18,20 +18,21 @@ set -euo pipefail
 
 usage()
 {
-    echo "usage: $0 --format lv2|vst3 --bundle DIR --render-tool PATH" >&2
+    echo "usage: $0 --format lv2|vst3 --bundle DIR --lv2-uri URI --render-tool PATH" >&2
     exit 2
 }
 
-format="" bundle="" render_tool=""
+format="" bundle="" lv2_uri="" render_tool=""
 while [ "$#" -gt 0 ]; do
     case "$1" in
         --format)      format="${2:-}"; shift 2 ;;
         --bundle)      bundle="${2:-}"; shift 2 ;;
+        --lv2-uri)     lv2_uri="${2:-}"; shift 2 ;;
         --render-tool) render_tool="${2:-}"; shift 2 ;;
         *) usage ;;
     esac
 done
-[ -n "$format" ] && [ -n "$bundle" ] && [ -n "$render_tool" ] || usage
+[ -n "$format" ] && [ -n "$bundle" ] && [ -n "$lv2_uri" ] && [ -n "$render_tool" ] || usage
 
 readonly ardour_lib=/usr/lib/ardour7
 readonly luasession=/usr/bin/ardour7-lua
@@ -86,7 +87,7 @@ case "$format" in
         cp -R "$bundle" "$HOME/.lv2/"
         # Only our bundle: nothing else to scan.
         export LV2_PATH="$HOME/.lv2"
-        plugin="urn:qelwerk:qel-trivexv2"
+        plugin="$lv2_uri"
         plugin_format=LV2
         tolerance=0
         # Ardour shows an LV2 plug-in's parameters as controls of its own that a

@@ -14,15 +14,16 @@ set -euo pipefail
 
 usage()
 {
-    echo "usage: $0 --bundle-dir DIR.lv2 --render-tool PATH --transport PATH --recorder PATH" >&2
+    echo "usage: $0 --bundle-dir DIR.lv2 --plugin-uri URI --render-tool PATH --transport PATH --recorder PATH" >&2
     exit 2
 }
 
-bundle_dir="" render_tool="" transport="" recorder=""
+bundle_dir="" plugin_uri="" render_tool="" transport="" recorder=""
 
 while [ "$#" -gt 0 ]; do
     case "$1" in
         --bundle-dir)  bundle_dir="${2:-}"; shift 2 ;;
+        --plugin-uri)  plugin_uri="${2:-}"; shift 2 ;;
         --render-tool) render_tool="${2:-}"; shift 2 ;;
         --transport)   transport="${2:-}"; shift 2 ;;
         --recorder)    recorder="${2:-}"; shift 2 ;;
@@ -30,9 +31,9 @@ while [ "$#" -gt 0 ]; do
     esac
 done
 
-[ -n "$bundle_dir" ] && [ -n "$render_tool" ] && [ -n "$transport" ] && [ -n "$recorder" ] || usage
+[ -n "$bundle_dir" ] && [ -n "$plugin_uri" ] && [ -n "$render_tool" ] && [ -n "$transport" ] && [ -n "$recorder" ] || usage
 
-readonly plugin_uri="urn:qelwerk:qel-trivexv2"
+readonly plugin_uri
 readonly sample_rate=48000
 readonly period=512
 # How far (in samples) an event may sit from where the command-line host puts it.

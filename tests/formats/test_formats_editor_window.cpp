@@ -206,4 +206,4 @@ TEST_P (PluginEditorWindow, OpensAndClosesRepeatedlyWhileThePluginPlays)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginEditorWindow, ::testing::Values (Format::vst3, Format::lv2),
-                          [] (const auto& info) { return formattest::formatName (info.param).toStdString(); });
+                          [] (const auto& paramInfo) { return formattest::formatName (paramInfo.param).toStdString(); });

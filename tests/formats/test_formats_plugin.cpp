@@ -159,7 +159,9 @@ TEST_P (PluginFormatTest, IsTheMidiEffectQelTrivexv2)
     EXPECT_EQ (plugin.getTotalNumOutputChannels(), 0);
 
     if (format() == Format::vst3)
+    {
         EXPECT_EQ (description.version, QEL_VERSION_TEXT);
+    }
 }
 
 TEST_P (PluginFormatTest, ShowsTheParameterTableWithNamesAndDefaults)
@@ -436,5 +438,5 @@ TEST (PluginFormatLv2, PlaysTheSameNotesWhenTheHostReportsOnlyChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginFormatTest, ::testing::Values (Format::vst3, Format::lv2),
-                          [] (const ::testing::TestParamInfo<Format>& info)
-                          { return formatName (info.param).toStdString(); });
+                          [] (const ::testing::TestParamInfo<Format>& paramInfo)
+                          { return formatName (paramInfo.param).toStdString(); });

@@ -67,7 +67,7 @@ TEST_F (TopBar, ButtonsDispatchByTheirComponentNames)
     bar.versionText.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
-    EXPECT_EQ (bar.versionText.getButtonText(), "ver 1.0.58");
+    EXPECT_EQ (bar.versionText.getButtonText(), "ver " QEL_VERSION_TEXT);
 }
 
 TEST_F (TopBar, UndoAndRedoActOnlyWhenThereIsSomethingToDo)

@@ -244,7 +244,7 @@ TEST_F (MenuHandlerTest, AboutShowsProductVersionMakerAndFonts)
 {
     editor->handleMainMenuResult (100000013);
     ASSERT_EQ (dialogs.notices.size(), 1);
-    for (auto* text : { "QEL-Trivexv2", "1.0.58", "Qelwerk", "Roboto", "Apache License 2.0", "Passero One",
+    for (auto* text : { "QEL-Trivexv2", QEL_VERSION_TEXT, "Qelwerk", "Roboto", "Apache License 2.0", "Passero One",
                         "SIL Open Font License 1.1", "[close]" })
         EXPECT_TRUE (dialogs.notices[0].contains (text)) << text;
     EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::NoIcon });

@@ -174,7 +174,9 @@ TEST_F (RowTools, RandomizeTouchesOnlyUnlockedWindowStepsAndUndoesInOneStep)
         EXPECT_EQ (get (continuous + "16"), before.at (continuous + "16"));
         EXPECT_EQ (get (continuous + "5"), before.at (continuous + "5"));
         if (row > 0)
+        {
             EXPECT_EQ (get (rowPrefix (row) + "_stp_onoff2"), 1.0f);
+        }
     }
 }
 
@@ -275,7 +277,9 @@ TEST_F (RowTools, SetAllWritesTheKnobValueIntoUnlockedWindowSteps)
             EXPECT_TRUE (changedAt (c.row, before, k).empty()) << k;
         EXPECT_EQ (get (rowPrefix (c.row) + "_stp_lock16"), 1.0f);
         if (c.row == 2)
+        {
             EXPECT_EQ (snapshot (1), otherRow);
+        }
 
         set (rowPrefix (c.row) + "_stp_lock16", 0.0f);
     }

@@ -348,7 +348,9 @@ TEST_F (ScaleArea, LockReadsStoredTextAndStoresWithoutUndo)
     pump();
     EXPECT_EQ ((int) tree.getProperty ("scalelock"), 0);
     if (undo != nullptr)
+    {
         EXPECT_EQ (undo->getNumActionsInCurrentTransaction(), undoBefore);
+    }
 }
 
 TEST_F (ScaleArea, LockedScaleSurvivesAStateRestore)

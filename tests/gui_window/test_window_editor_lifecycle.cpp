@@ -252,8 +252,10 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
 
     // The sanitizer's quarantine holds freed memory back, so there memory grows anyway.
     if (! underAddressSanitizer())
+    {
         EXPECT_LT (residentKb() - memoryAfterWarmUp, 24 * 1024)
             << "kB before " << memoryAfterWarmUp << ", after " << residentKb();
+    }
 
     // The last editor still follows the playing rows.
     auto& editor = plugin.open();
@@ -352,11 +354,11 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
           [] (Instance&, Editor& e, auto&) { e.getTopBar()->menuButton.triggerClick(); },
           menuIsOpen, chooseFirstItem },
         { "preset chooser menu",
-          [] (Instance& p, Editor& e, auto& folders)
+          [] (Instance& p, Editor& e, auto& homeFolders)
           {
-              folders.presetFolder().createDirectory();
-              folders.presetFolder().getChildFile ("first.zip").replaceWithText ("not a preset");
-              p.processor.presetFolderValue = folders.presetFolder().getFullPathName();
+              homeFolders.presetFolder().createDirectory();
+              homeFolders.presetFolder().getChildFile ("first.zip").replaceWithText ("not a preset");
+              p.processor.presetFolderValue = homeFolders.presetFolder().getFullPathName();
               e.getTopBar()->presetButton.triggerClick();
           },
           menuIsOpen, chooseFirstItem },
@@ -364,9 +366,9 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
           [] (Instance&, Editor& e, auto&) { e.getTopBar()->saveAsButton.triggerClick(); },
           menuIsOpen, [] { if (auto* m = topModal()) m->exitModalState (1); } },
         { "overwrite question",
-          [] (Instance& p, Editor& e, auto& folders)
+          [] (Instance& p, Editor& e, auto& homeFolders)
           {
-              auto file = folders.root.getChildFile ("current.qelpreset");
+              auto file = homeFolders.root.getChildFile ("current.qelpreset");
               file.replaceWithText ("x");
               p.processor.lastPresetFolder = file.getFullPathName();
               e.getTopBar()->saveButton.triggerClick();

@@ -4,15 +4,16 @@
 # but the few below, which the framework's LV2 generator writes with fixed
 # text that no plug-in setting changes.
 #
-#   run_lv2_validate.sh BUNDLE
+#   run_lv2_validate.sh BUNDLE URI
 set -euo pipefail
 
-if [ "$#" -ne 1 ]; then
-    echo "usage: run_lv2_validate.sh BUNDLE" >&2
+if [ "$#" -ne 2 ]; then
+    echo "usage: run_lv2_validate.sh BUNDLE URI" >&2
     exit 2
 fi
 
 bundle="$1"
+uri="$2"
 for tool in lv2_validate sord_validate; do
     if ! command -v "$tool" > /dev/null; then
         echo "$tool not found (Debian packages lv2-dev and sordi)" >&2
@@ -36,12 +37,12 @@ fi
 #    program every framework plug-in must have) whose state holds the
 #    framework's own property <URI:Program>, defined and labelled nowhere.
 tolerated=(
-    "error: Subject not in domain <http://usefulinc.com/ns/doap#Project>|urn:qelwerk:qel-trivexv2|http://usefulinc.com/ns/doap#maintainer|"
-    "error: Subject not in domain <http://usefulinc.com/ns/doap#Project>|urn:qelwerk:qel-trivexv2|http://usefulinc.com/ns/doap#release|"
-    "error: Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|urn:qelwerk:qel-trivexv2:UI|http://lv2plug.in/ns/lv2core#extensionData|http://lv2plug.in/ns/extensions/ui#noUserResize"
-    "error: Object not in range <http://lv2plug.in/ns/lv2core#Feature>|urn:qelwerk:qel-trivexv2:UI|http://lv2plug.in/ns/lv2core#optionalFeature|http://lv2plug.in/ns/ext/options#interface"
-    "error: Use of undefined property||urn:qelwerk:qel-trivexv2:Program|0"
-    "error: Property <urn:qelwerk:qel-trivexv2:Program> has no label||urn:qelwerk:qel-trivexv2:Program|0"
+    "error: Subject not in domain <http://usefulinc.com/ns/doap#Project>|$uri|http://usefulinc.com/ns/doap#maintainer|"
+    "error: Subject not in domain <http://usefulinc.com/ns/doap#Project>|$uri|http://usefulinc.com/ns/doap#release|"
+    "error: Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|$uri:UI|http://lv2plug.in/ns/lv2core#extensionData|http://lv2plug.in/ns/extensions/ui#noUserResize"
+    "error: Object not in range <http://lv2plug.in/ns/lv2core#Feature>|$uri:UI|http://lv2plug.in/ns/lv2core#optionalFeature|http://lv2plug.in/ns/ext/options#interface"
+    "error: Use of undefined property||$uri:Program|0"
+    "error: Property <$uri:Program> has no label||$uri:Program|0"
 )
 
 report="$(lv2_validate "$bundle"/*.ttl 2>&1)" || true
