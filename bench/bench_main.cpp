@@ -323,8 +323,8 @@ private:
     static double blockTargetMicroseconds (const std::string& name)
     {
         if (name == "block/default/2048") return 0.85;
-        if (name == "block/active/512")   return 3.4;
-        if (name == "block/active/2048")  return 11.0;
+        if (name == "block/active/512")   return 2.6;
+        if (name == "block/active/2048")  return 8.0;
         return 0.0;
     }
 

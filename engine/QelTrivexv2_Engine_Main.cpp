@@ -8,6 +8,7 @@
 #include "engine/SharedScaleState.h"
 #include "engine/ValueGuards.h"
 #include "engine/modulation/ModUnitSet.h"
+#include "engine/modulation/SmoothingChain.h"
 
 #include <cmath>
 
@@ -21,48 +22,6 @@ int truncatedValue (float value, int fallback) noexcept
         return fallback;
 
     return (int) juce::jlimit (-1.0e6f, 1.0e6f, value);
-}
-
-// One unit's smoothing filter over a block, after the glide its engine handed
-// over where it did (the glide's input is then the channel, its output limited
-// to 0..1 the filter's input). Each is one chain of four dependent operations
-// per sample.
-template <bool withGlide>
-struct SmoothingChain
-{
-    float coefficient = 0.0f, state = 0.0f;
-    float glideCoefficient = 0.0f, glideState = 0.0f, glideOutput = 0.0f;
-
-    float step (float x) noexcept
-    {
-        if constexpr (withGlide)
-        {
-            x = QelModEng_Base::limitedToUnit (QelModEng_Base::onePoleStep (x, glideState, glideCoefficient));
-            glideOutput = x;
-        }
-
-        return QelModEng_Base::onePoleStep (x, state, coefficient);
-    }
-};
-
-// Two units' chains side by side, which costs no more than one.
-template <bool glide1, bool glide2>
-void smoothBoth (SmoothingChain<glide1>& chain1, SmoothingChain<glide2>& chain2, float* c1, float* c2, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const float y1 = chain1.step (c1[i]);
-        const float y2 = chain2.step (c2[i]);
-        c1[i] = y1;
-        c2[i] = y2;
-    }
-}
-
-template <bool withGlide>
-void smoothOne (SmoothingChain<withGlide>& chain, float* c, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        c[i] = chain.step (c[i]);
 }
 
 constexpr int timerIntervalMs = 70;

@@ -146,9 +146,9 @@ void QelModEng_ProbLFO::startNewCycle() noexcept
     ramp.setPhaseOffset (p);
 }
 
-void QelModEng_ProbLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+// Parameters stored since the last block, in the order they take effect.
+void QelModEng_ProbLFO::applyStoredParameters (bool resync, float ppq) noexcept
 {
-    // Parameters stored since the last block.
     ramp.syncOn = syncParameter.load();
 
     if (takeFlag (fixedRateChanged))
@@ -171,6 +171,85 @@ void QelModEng_ProbLFO::renderPiece (float* output, ModUnitDisplay& display, boo
 
     if (takeFlag (phaseDirty))
         ramp.setPhaseOffset (randomPhaseOn.load() ? pickPhase() : phaseValue.load());
+}
+
+// The current wave over the block's phases. Returns whether the output is
+// already within the limits: a held level always is (juce::Random::nextFloat
+// gives 0 <= level < 1).
+bool QelModEng_ProbLFO::writeWave (float* output, const float* phases, bool unitPhases, int n) const noexcept
+{
+    if (wave == randomWave)
+    {
+        std::fill (output, output + n, heldLevel);
+        return true;
+    }
+
+    const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
+
+    if (unitPhases)
+    {
+        table.readUnitPhasesLimited (phases, output, n);
+        return true;
+    }
+
+    table.readBlock (phases, output, n);
+    return false;
+}
+
+// A new cycle began inside the block (the phase p it ended on is below where
+// it was): the tail from where the phase fell below 0.1 plays the new wave
+// from its phase offset. limited says whether the rest of the output is
+// within the limits.
+void QelModEng_ProbLFO::startCycleInBlock (float* output, const float* phases, int n, float p, bool limited) noexcept
+{
+    startNewCycle();
+
+    const float inc = ramp.increment();
+    const float k = inc > 0.0f ? phaseFraction (p) / inc : 0.0f;
+    int s = 0;
+
+    if (k >= (float) (n - 1))
+        s = n - 1;
+    else if (k > 0.0f)
+        s = (int) k;
+
+    int start = s;
+
+    while (start >= 0 && phases[start] < 0.1f)
+        --start;
+
+    start = juce::jmax (start, 0);
+    const int count = n - start;
+
+    if (wave == randomWave)
+    {
+        for (int c = 0; c < count; ++c)
+            output[juce::jmin (s + c, n - 1)] = heldLevel;
+    }
+    else
+    {
+        const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
+        const float offset = ramp.phaseOffset;
+
+        // start + c never passes n - 1; phaseFraction is fmodf (x, 1) to the bit.
+        for (int c = 0; c < count; ++c)
+            output[start + c] = table.read (phaseFraction ((float) c * inc + offset));
+    }
+
+    if (limited)
+        sanitiseOutput (output + start, count);   // the tail is written over
+}
+
+void QelModEng_ProbLFO::publishLevel (ModUnitDisplay& display, float lastOutput) noexcept
+{
+    const float y = juce::jlimit (0.0f, 0.99999f, lastOutput);
+    display.level.store ((double) (y + random.nextFloat() * 0.00001f));
+    finishPublication (display);
+}
+
+void QelModEng_ProbLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    applyStoredParameters (resync, ppq);
 
     const bool unitPhases = renderPhaseRamp (ramp, ramp.buffer, n);
     const float* phases = ramp.samples();
@@ -178,90 +257,26 @@ void QelModEng_ProbLFO::renderPiece (float* output, ModUnitDisplay& display, boo
     if (wave < 0)
         startNewCycle();
 
-    // Whether the output is already within the limits: a held level always is
-    // (juce::Random::nextFloat gives 0 <= level < 1).
-    bool limited = true;
-
-    if (wave == randomWave)
-    {
-        std::fill (output, output + n, heldLevel);
-    }
-    else
-    {
-        const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
-
-        if (unitPhases)
-        {
-            table.readUnitPhasesLimited (phases, output, n);
-        }
-        else
-        {
-            table.readBlock (phases, output, n);
-            limited = false;
-        }
-    }
-
+    const bool limited = writeWave (output, phases, unitPhases, n);
     const float p = ramp.phase;
     bool publish = false;
 
     if (lastPhase <= p)
     {
-        lastPhase = p;
         publish = takeDisplayRequest();
     }
     else
     {
-        // A new cycle began inside the block: the tail from where the phase fell
-        // below 0.1 plays the new wave from its phase offset.
-        startNewCycle();
-
-        const float inc = ramp.increment();
-        const float k = inc > 0.0f ? phaseFraction (p) / inc : 0.0f;
-        int s = 0;
-
-        if (k >= (float) (n - 1))
-            s = n - 1;
-        else if (k > 0.0f)
-            s = (int) k;
-
-        int start = s;
-
-        while (start >= 0 && phases[start] < 0.1f)
-            --start;
-
-        start = juce::jmax (start, 0);
-        const int count = n - start;
-
-        if (wave == randomWave)
-        {
-            for (int c = 0; c < count; ++c)
-                output[juce::jmin (s + c, n - 1)] = heldLevel;
-        }
-        else
-        {
-            const auto& table = waveTables[(size_t) juce::jlimit (0, 6, wave)];
-            const float offset = ramp.phaseOffset;
-
-            // start + c never passes n - 1; phaseFraction is fmodf (x, 1) to the bit.
-            for (int c = 0; c < count; ++c)
-                output[start + c] = table.read (phaseFraction ((float) c * inc + offset));
-        }
-
-        if (limited)
-            sanitiseOutput (output + start, count);   // the tail is written over
-
-        lastPhase = p;
+        startCycleInBlock (output, phases, n, p, limited);
         displayDue.store (false);
         publish = true;
     }
+
+    lastPhase = p;
 
     if (! limited)
         sanitiseOutput (output, n);
 
     if (publish)
-    {
-        const float y = juce::jlimit (0.0f, 0.99999f, output[n - 1]);
-        display.level.store ((double) (y + random.nextFloat() * 0.00001f));
-        finishPublication (display);
-    }
+        publishLevel (display, output[n - 1]);
 }

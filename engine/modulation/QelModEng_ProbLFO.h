@@ -35,6 +35,12 @@ private:
     void refreshRate() noexcept;
     float pickPhase() noexcept;
 
+    // The steps of a block.
+    void applyStoredParameters (bool resync, float ppq) noexcept;
+    bool writeWave (float* output, const float* phases, bool unitPhases, int n) const noexcept;
+    void startCycleInBlock (float* output, const float* phases, int n, float p, bool limited) noexcept;
+    void publishLevel (ModUnitDisplay& display, float lastOutput) noexcept;
+
     // Parameters as stored by any thread.
     std::array<std::atomic<float>, numWaves> weightValues;
     std::atomic<bool> weightsDirty { true };

@@ -254,23 +254,9 @@ int QelModEng_StepLFO::stepOfPhase (float phase) const noexcept
     return juce::jlimit (0, numSteps - 1, (int) floorf (phase * 15.9999f));
 }
 
-void QelModEng_StepLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+// The swing factor of the swing value, and the map built for it when it changed.
+void QelModEng_StepLFO::applySwing (float swingAmount) noexcept
 {
-    // Idle while the transport stops: nothing written, nothing published.
-    if (! resync)
-        return;
-
-    recomputeSpeedRate();
-    syncPhaseToPpq (ppq);
-
-    const int windowLength = windowSize.load() + 1;
-    const int start = windowStart.load();
-    const auto& blockStartStep = steps[(size_t) juce::jmax (currentStep, 0)];
-    const int blockStartWave = blockStartStep.wave.load();
-    const bool blockStartOn = blockStartStep.on.load();
-    const float blockStartValue = blockStartStep.value.load();
-
-    const float swingAmount = swing.load();
     swingFactor = swingAmount == 0.5f ? 1.0f : swingAmount * 1.5f + 0.3f;
 
     if (swingFactor != cachedSwingFactor)
@@ -278,10 +264,13 @@ void QelModEng_StepLFO::renderPiece (float* output, ModUnitDisplay& display, boo
         cachedSwingFactor = swingFactor;
         rebuildSwingMap (swingFactor);
     }
+}
 
-    // Of the step clock's phases only the last one is used (swung when the
-    // swing is on): the clock advances without rendering and that one phase is
-    // worked out alone.
+// Of the step clock's phases only the last one is used (swung when the swing
+// is on): the clock advances n samples without rendering and that one phase
+// is worked out alone.
+float QelModEng_StepLFO::advanceStepClock (int n, float swingAmount) noexcept
+{
     const auto stepRun = skipPhaseRamp (stepClock, n);
 
     if (stepClock.phase < previousStepClockPhase)
@@ -298,71 +287,103 @@ void QelModEng_StepLFO::renderPiece (float* output, ModUnitDisplay& display, boo
         last = swingMap.read (last);
     }
 
+    return last;
+}
+
+// Walks back from the block's last sample (at step clock phase last, in step
+// s) to where the step began. The walk stops at the block start: a step that
+// began before this block begins at sample 0 here, and a per-sample increment
+// lost in the phase's rounding cannot keep it going.
+int QelModEng_StepLFO::firstSampleOfStep (int s, float last, int n) const noexcept
+{
+    const float inc = stepClock.increment();
+    float p = last;
+    int j = n;
+
+    do
+    {
+        p -= inc;
+
+        if (p < 0.0f)
+            p += 1.0f;
+
+        --j;
+    }
+    while (j > 0 && stepOfPhase (p) == s);
+
+    return juce::jmax (j, 0);
+}
+
+// The step the window plays for clock step s.
+int QelModEng_StepLFO::windowStep (int s, int windowLength, int start) const noexcept
+{
+    const auto windowPosition = (int) ((cycleCount * numSteps + s) % windowLength) + start;
+    return windowStepTable[(size_t) juce::jlimit (0, 63, windowPosition)];
+}
+
+// The levels of the block: the old step up to the new step's first sample
+// (all of the block when no step begins in it), then the new step's shape
+// from phase 0. Returns true when they are already within the output limits.
+bool QelModEng_StepLFO::renderLevels (float* output, int n, const StepLevels& blockStart, bool newStep,
+                                      int firstSample, int c) noexcept
+{
+    shapeClock.setRate (shapeRateFor (c));
+
+    if (! newStep)
+    {
+        const bool unitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, n);
+        return writeLevels (output, shapeClock.samples(), unitPhases, n, blockStart.wave, blockStart.on, blockStart.value);
+    }
+
+    const bool unitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, firstSample);
+    const bool limited = writeLevels (output, shapeClock.samples(), unitPhases, firstSample,
+                                      blockStart.wave, blockStart.on, blockStart.value);
+
+    const auto& step = steps[(size_t) c];
+    const int wave = step.wave.load();
+    const bool on = step.on.load();
+    const float value = step.value.load();
+
+    shapeClock.setRate (shapeRateFor (c));
+    shapeClock.phase = 0.0f;
+    const int rest = n - firstSample;
+    const bool restUnitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, rest);
+    return writeLevels (output + firstSample, shapeClock.samples(), restUnitPhases, rest, wave, on, value)
+           && limited;
+}
+
+void QelModEng_StepLFO::renderPiece (float* output, ModUnitDisplay& display, bool resync, int n, float ppq)
+{
+    // Idle while the transport stops: nothing written, nothing published.
+    if (! resync)
+        return;
+
+    recomputeSpeedRate();
+    syncPhaseToPpq (ppq);
+
+    const int windowLength = windowSize.load() + 1;
+    const int start = windowStart.load();
+    const auto& blockStartStep = steps[(size_t) juce::jmax (currentStep, 0)];
+    const StepLevels blockStart { blockStartStep.wave.load(), blockStartStep.on.load(), blockStartStep.value.load() };
+
+    const float swingAmount = swing.load();
+    applySwing (swingAmount);
+
+    const float last = advanceStepClock (n, swingAmount);
     const int s = stepOfPhase (last);
     const bool newStep = s != lastStep;
-    int firstSampleOfStep = 0;
+    int firstSample = 0;
     int c = currentStep;
 
     if (newStep)
     {
         lastStep = s;
-
-        // Walk back from the block's last sample to where the step began. The
-        // walk stops at the block start: a step that began before this block
-        // begins at sample 0 here, and a per-sample increment lost in the
-        // phase's rounding cannot keep it going.
-        const float inc = stepClock.increment();
-        float p = last;
-        int j = n;
-
-        do
-        {
-            p -= inc;
-
-            if (p < 0.0f)
-                p += 1.0f;
-
-            --j;
-        }
-        while (j > 0 && stepOfPhase (p) == s);
-
-        firstSampleOfStep = juce::jmax (j, 0);
-
-        const auto windowPosition = (int) ((cycleCount * numSteps + s) % windowLength) + start;
-        c = windowStepTable[(size_t) juce::jlimit (0, 63, windowPosition)];
+        firstSample = firstSampleOfStep (s, last, n);
+        c = windowStep (s, windowLength, start);
         currentStep = c;
     }
 
-    shapeClock.setRate (shapeRateFor (c));
-    bool limited = false;   // the output is already within the limits
-
-    if (! newStep)
-    {
-        const bool unitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, n);
-        limited = writeLevels (output, shapeClock.samples(), unitPhases, n, blockStartWave, blockStartOn, blockStartValue);
-    }
-    else
-    {
-        // The old step plays up to the new step's first sample, then the new
-        // step's shape starts from phase 0.
-        const bool unitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, firstSampleOfStep);
-        limited = writeLevels (output, shapeClock.samples(), unitPhases, firstSampleOfStep,
-                               blockStartWave, blockStartOn, blockStartValue);
-
-        const auto& step = steps[(size_t) c];
-        const int wave = step.wave.load();
-        const bool on = step.on.load();
-        const float value = step.value.load();
-
-        shapeClock.setRate (shapeRateFor (c));
-        shapeClock.phase = 0.0f;
-        const int rest = n - firstSampleOfStep;
-        const bool restUnitPhases = renderPhaseRamp (shapeClock, shapeClock.buffer, rest);
-        limited = writeLevels (output + firstSampleOfStep, shapeClock.samples(), restUnitPhases, rest, wave, on, value)
-                  && limited;
-    }
-
-    if (! limited)
+    if (! renderLevels (output, n, blockStart, newStep, firstSample, c))
         sanitiseOutput (output, n);
 
     if (newStep)

@@ -77,6 +77,21 @@ private:
     int stepOfPhase (float phase) const noexcept;
     bool writeLevels (float* output, const float* phases, bool unitPhases, int n, int wave, bool on, float value) const noexcept;
 
+    // A step's shape, on switch and value as a block starts with them.
+    struct StepLevels
+    {
+        int wave;
+        bool on;
+        float value;
+    };
+
+    // The steps of a block.
+    void applySwing (float swingAmount) noexcept;
+    float advanceStepClock (int n, float swingAmount) noexcept;
+    int firstSampleOfStep (int s, float last, int n) const noexcept;
+    int windowStep (int s, int windowLength, int start) const noexcept;
+    bool renderLevels (float* output, int n, const StepLevels& blockStart, bool newStep, int firstSample, int c) noexcept;
+
     // Parameters as stored by any thread.
     std::array<StepParameters, numSteps> steps;
     std::atomic<int> rateMode { 0 };
