@@ -261,6 +261,45 @@ QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::findRoute (const juce::S
 }
 
 //==============================================================================
+void QelTrivexv2_Engine_Main::selectSnapshot (int index, int bankIndex) noexcept
+{
+    keySnapshotIndex.store (index);
+    for (QelTrivexv2_SEQEngineBase* row : { (QelTrivexv2_SEQEngineBase*) seq1.get(),
+                                            (QelTrivexv2_SEQEngineBase*) seq2.get(),
+                                            (QelTrivexv2_SEQEngineBase*) seq3.get() })
+    {
+        row->snapshotIndex.store (index);
+        row->bank.exchange (bankIndex);
+    }
+}
+
+void QelTrivexv2_Engine_Main::setRowStepRecord (int row, int bankIndex, int snapshot,
+                                                const juce::String& parameterId, float plainValue)
+{
+    switch (row)
+    {
+        case 0:  seq1->setNoteRowParameter (bankIndex, snapshot, parameterId, plainValue); break;
+        case 1:  seq2->setValueRowParameter (bankIndex, snapshot, parameterId, plainValue); break;
+        default: seq3->setValueRowParameter (bankIndex, snapshot, parameterId, plainValue); break;
+    }
+}
+
+QelRootScaleHandler* QelTrivexv2_Engine_Main::getRootScaleHandler() const
+{
+    return seq1 != nullptr ? &seq1->getScaleHandler() : nullptr;
+}
+
+QelTrivexv2_SEQEngineBase* QelTrivexv2_Engine_Main::getRow (int row) const noexcept
+{
+    switch (row)
+    {
+        case 0:  return seq1.get();
+        case 1:  return seq2.get();
+        case 2:  return seq3.get();
+        default: return nullptr;
+    }
+}
+
 void QelTrivexv2_Engine_Main::engineParameterChanged (const juce::String& parameterId, float value)
 {
     const Route route = findRoute (parameterId);

@@ -30,7 +30,7 @@ public:
     // The router: the state restore calls it with any bank and snapshot.
     void setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value);
 
-    float getOutputRange() const noexcept   { return outputRange.get(); }
+    float getOutputRange() const noexcept   { return outputRange.get(); }   // test hook
     const ValueRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
 
 private:

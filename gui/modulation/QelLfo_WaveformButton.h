@@ -30,7 +30,6 @@ public:
     int currentWave = 0;
 
     juce::TextButton& getWaveButton (int index) { return waveButtons[(size_t) index]; }
-    juce::Slider& getWaveSlider() { return waveSlider; }
     juce::Rectangle<int> getButtonArea (int index) const { return buttonAreas[(size_t) index]; }
 
 private:

@@ -32,10 +32,8 @@ public:
     void comboBoxChanged (juce::ComboBox*) override {}
     void valueChanged (juce::Value&) override {}
 
-    virtual void bindValueSourceAndListen (juce::Value&) {}
     virtual void setBaseColour (const juce::Colour& colour);
     virtual void attachParameters (juce::AudioProcessorValueTreeState&, int /*unitIndex*/) {}
-    virtual void setDisplayValueSource1 (juce::Value&) {}
     virtual void setDisplayValueSource2 (juce::Value&) {}
     virtual void setDisplayValueSource3 (juce::Value&) {}
     virtual void setDisplayValueSource4 (juce::Value&) {}
