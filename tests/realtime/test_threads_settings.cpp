@@ -15,11 +15,13 @@ namespace
 // What the editor's controls do to the settings, one change per turn.
 void changeSettingsAsTheEditorDoes (Qeltrivexv2AudioProcessor& p, int turn)
 {
+    // The panel selection goes first: its lock is the save's, so a change
+    // after it in the same turn would otherwise be ordered by it.
+    p.setUiStateProperty ("ui_centerpanel", turn % 3);
     p.settings.setWindowMode ((turn % 2) != 0);
     p.setOutputMidiChannel (1 + turn % 16);
     p.settings.setPresetName (juce::String ("Preset ") + juce::String (turn));
-    p.settings.setLastPresetFolder ({});
-    p.setUiStateProperty ("ui_centerpanel", turn % 3);
+    p.settings.setLastPresetFolder ("/presets/" + juce::String (turn) + ".zip");
 }
 } // namespace
 
@@ -58,6 +60,8 @@ TEST (ThreadsSettings, SavingWhileTheEditorChangesSettingsGivesWholeStates)
         const int mode = state->getIntAttribute ("wndwmode");
         EXPECT_TRUE (mode == 0 || mode == 1) << mode;
         EXPECT_TRUE (state->getStringAttribute ("presetName").startsWith ("Preset"));
+        const auto path = state->getStringAttribute ("lastPresetFolder");
+        EXPECT_TRUE (path.isEmpty() || (path.startsWith ("/presets/") && path.endsWith (".zip"))) << path;
         const int panel = state->getIntAttribute ("ui_centerpanel");
         EXPECT_TRUE (panel >= 0 && panel <= 2) << panel;
     }
