@@ -57,10 +57,10 @@ struct EditorHost
     EditorHost (float scale, int centrePage)
     {
         processor.valueTreeState->state.setProperty ("ui_centerpanel", centrePage, nullptr);
-        processor.windowScaleFactor = scale;
-        processor.windowMode = false;
-        processor.skinTheme = 0;
-        processor.openGlOn = false;
+        processor.settings.setWindowScaleFactor (scale);
+        processor.settings.setWindowMode (false);
+        processor.settings.setSkinTheme (0);
+        processor.settings.setOpenGlOn (false);
     }
 
     ~EditorHost() { close(); }

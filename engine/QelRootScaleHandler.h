@@ -52,7 +52,7 @@ public:
     // "key_value" pairs of the pitch-class map joined by "_" (message thread).
     juce::String scaleMapToString() const;
 
-    int getScale() const noexcept         { return scale.load(); }
+    int getScale() const noexcept         { return scale.load(); }   // test hook
     std::array<int, 12> getPitchClassMap() const noexcept;
     std::array<int, 12> getDegreeMap() const noexcept;
     std::array<int, 12> getCustomNoteMap() const noexcept;

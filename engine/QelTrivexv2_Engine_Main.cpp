@@ -289,6 +289,45 @@ int QelTrivexv2_Engine_Main::rowParameterPosition (int tableIndex) const noexcep
 }
 
 //==============================================================================
+void QelTrivexv2_Engine_Main::selectSnapshot (int index, int bankIndex) noexcept
+{
+    keySnapshotIndex.store (index);
+    for (QelTrivexv2_SEQEngineBase* row : { (QelTrivexv2_SEQEngineBase*) seq1.get(),
+                                            (QelTrivexv2_SEQEngineBase*) seq2.get(),
+                                            (QelTrivexv2_SEQEngineBase*) seq3.get() })
+    {
+        row->snapshotIndex.store (index);
+        row->bank.exchange (bankIndex);
+    }
+}
+
+void QelTrivexv2_Engine_Main::setRowStepRecord (int row, int bankIndex, int snapshot, int tableIndex, float plainValue)
+{
+    const int position = rowParameterPosition (tableIndex);
+    switch (row)
+    {
+        case 0:  seq1->setNoteRowParameter (bankIndex, snapshot, position, plainValue); break;
+        case 1:  seq2->setValueRowParameter (bankIndex, snapshot, position, plainValue); break;
+        default: seq3->setValueRowParameter (bankIndex, snapshot, position, plainValue); break;
+    }
+}
+
+QelRootScaleHandler* QelTrivexv2_Engine_Main::getRootScaleHandler() const
+{
+    return seq1 != nullptr ? &seq1->getScaleHandler() : nullptr;
+}
+
+QelTrivexv2_SEQEngineBase* QelTrivexv2_Engine_Main::getRow (int row) const noexcept
+{
+    switch (row)
+    {
+        case 0:  return seq1.get();
+        case 1:  return seq2.get();
+        case 2:  return seq3.get();
+        default: return nullptr;
+    }
+}
+
 void QelTrivexv2_Engine_Main::engineParameterChanged (const juce::String& parameterId, float value)
 {
     dispatch (findRoute (parameterId), value);

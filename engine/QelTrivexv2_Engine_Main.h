@@ -19,6 +19,8 @@ class ModAssignState;
 class ModMatrixOutput;
 struct ModUnitSet;
 class QelModEng_Base;
+class QelRootScaleHandler;
+class QelTrivexv2_SEQEngineBase;
 class QelTrivexv2_SEQ1_Engine;
 class QelTrivexv2_SEQ23_Engine;
 
@@ -72,24 +74,36 @@ public:
     void publishToMessageThread();
 
     std::atomic<bool> hostIsLogicOrCubase { false };   // injectable for tests
-    std::atomic<int> midiChannel { 1 };
-    std::atomic<int> keySnapshotIndex { 0 };
+    std::atomic<int> keySnapshotIndex { 0 };           // tests read it between blocks
+
+    // What the processor and the editor reach of the engine: these calls, not its members.
+    // The channel the MIDI goes out on, kept as given and read as 1..16. Any thread.
+    void setOutputChannel (int channel) noexcept            { midiChannel.store (channel); }
+    int getOutputChannel() const noexcept                   { return midiChannel.load(); }
+    void setHostIsLogicOrCubase (bool logicOrCubase) noexcept { hostIsLogicOrCubase.store (logicOrCubase); }
+    // Points the key control and the three rows at a snapshot of a bank (a state restore).
+    void selectSnapshot (int index, int bank) noexcept;
+    // Writes a row's step parameter (row 0..2) into its record of any bank and snapshot.
+    void setRowStepRecord (int row, int bank, int snapshot, int tableIndex, float plainValue);
+    // The first row's root and scale, and a row (0..2) for its published step value.
+    QelRootScaleHandler* getRootScaleHandler() const;
+    QelTrivexv2_SEQEngineBase* getRow (int row) const noexcept;
 
     // The engine's parts; their parameter fields are atomics.
-    ClockCurve& getClockCurve (int index) const noexcept          { return *clockCurves[(size_t) index]; }
-    ModAssignState& getMatrixSlot (int index) const noexcept      { return *matrixSlots[(size_t) index]; }
+    ClockCurve& getClockCurve (int index) const noexcept          { return *clockCurves[(size_t) index]; }   // test hook
+    ModAssignState& getMatrixSlot (int index) const noexcept      { return *matrixSlots[(size_t) index]; }   // test hook
     ModUnitSet& getModUnits() const noexcept                      { return *modUnits; }
-    KeyControlState& getKeyControl() const noexcept               { return *keyControl; }
+    KeyControlState& getKeyControl() const noexcept               { return *keyControl; }   // test hook
     int getMaximumBlockSize() const noexcept                      { return maxBlockSize; }
     bool isPrepared() const noexcept                              { return prepared.load(); }
 
     // The six routing lists, in member order.
-    const juce::StringArray& getSeq1Ids() const noexcept   { return seq1Ids; }
-    const juce::StringArray& getSeq2Ids() const noexcept   { return seq2Ids; }
-    const juce::StringArray& getSeq3Ids() const noexcept   { return seq3Ids; }
-    const juce::StringArray& getCurveIds() const noexcept  { return curveIds; }
-    const juce::StringArray& getMatrixIds() const noexcept { return matrixIds; }
-    const juce::StringArray& getKeyIds() const noexcept    { return keyIds; }
+    const juce::StringArray& getSeq1Ids() const noexcept   { return seq1Ids; }   // test hook
+    const juce::StringArray& getSeq2Ids() const noexcept   { return seq2Ids; }   // test hook
+    const juce::StringArray& getSeq3Ids() const noexcept   { return seq3Ids; }   // test hook
+    const juce::StringArray& getCurveIds() const noexcept  { return curveIds; }   // test hook
+    const juce::StringArray& getMatrixIds() const noexcept { return matrixIds; }   // test hook
+    const juce::StringArray& getKeyIds() const noexcept    { return keyIds; }   // test hook
 
     // Where engineParameterChanged sends an ID (tests).
     enum class RouteKind
@@ -165,6 +179,7 @@ private:
     void recomputeSmoothingCoefficient (int unit) noexcept;
 
     std::shared_ptr<SharedScaleState> sharedScaleState;
+    std::atomic<int> midiChannel { 1 };
 
     float sampleRate = 1000.0f;
     float inverseSampleRate = 0.001f;

@@ -72,9 +72,9 @@ public:
     QelRootScaleHandler& getScaleHandler();
 
     const NoteRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
-    int getTranspose() const noexcept              { return transpose.get(); }
-    int getNumPendingNotes() const noexcept        { return numPendingNotes; }
-    const PendingNote& getPendingNote (int i) const noexcept { return pendingNotes[(size_t) i]; }
+    int getTranspose() const noexcept              { return transpose.get(); }   // test hook
+    int getNumPendingNotes() const noexcept        { return numPendingNotes; }   // test hook
+    const PendingNote& getPendingNote (int i) const noexcept { return pendingNotes[(size_t) i]; }   // test hook
 
 private:
     // One step's note as it will sound: the record's values, changed by the

@@ -34,7 +34,7 @@ public:
         setValueRowParameter (bankIndex, snapshot, parameterPosition (parameterId), value);
     }
 
-    float getOutputRange() const noexcept   { return outputRange.get(); }
+    float getOutputRange() const noexcept   { return outputRange.get(); }   // test hook
     const ValueRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
 
 private:

@@ -226,10 +226,10 @@ namespace
             if (options.modUnit)    tree->state.setProperty ("ui_modunit", *options.modUnit, nullptr);
         }
 
-        processor->windowMode = options.compact;
-        processor->skinTheme = options.skin;
-        processor->windowScaleFactor = options.scale;
-        processor->openGlOn = false;
+        processor->settings.setWindowMode (options.compact);
+        processor->settings.setSkinTheme (options.skin);
+        processor->settings.setWindowScaleFactor (options.scale);
+        processor->settings.setOpenGlOn (false);
 
         auto* editor = processor->createEditorIfNeeded();
         if (editor == nullptr)

@@ -59,12 +59,9 @@ public:
     //==============================================================================
     double getSampleRate() const noexcept        { return sampleRate; }
     double getTempo() const noexcept             { return tempo; }
-    int getTimeSigNumerator() const noexcept     { return sigNumerator; }
-    int getTimeSigDenominator() const noexcept   { return sigDenominator; }
     bool isPlaying() const noexcept              { return playing; }
     bool isLooping() const noexcept              { return looping; }
     double getLoopStartPpq() const noexcept      { return loopStart; }
-    double getLoopEndPpq() const noexcept        { return loopEnd; }
     double getPpqPosition() const noexcept;
     double getBarLengthPpq() const noexcept;
     double getPpqOfLastBarStart() const noexcept;

@@ -7,8 +7,6 @@
 #include "processor/SnapshotTreeBuilder.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
-#include "engine/QelTrivexv2_SEQ1_Engine.h"
-#include "engine/QelTrivexv2_SEQ23_Engine.h"
 
 #include <cmath>
 #include <cstring>
@@ -42,7 +40,7 @@ int rowOfStepIndex (int index) noexcept
 
 juce::AudioProcessorValueTreeState* Qeltrivexv2AudioProcessor::writeExtraStateProperties()
 {
-    valueTreeState->state.setProperty ("steplfo_path", stepLfoPresetFolder, nullptr);
+    valueTreeState->state.setProperty ("steplfo_path", settings.stepLfoPresetFolder(), nullptr);
     return valueTreeState.get();
 }
 
@@ -58,15 +56,15 @@ void writeStateAttributes (Qeltrivexv2AudioProcessor& p, juce::XmlElement& eleme
 
     // The version text read as a number stops at its second point: 1.
     element.setAttribute ("pluginVersion", formatNumber ((double) (float) juce::String (QEL_VERSION_TEXT).getDoubleValue()));
-    element.setAttribute ("presetName", p.presetNameValue.toString());
-    element.setAttribute ("lastPresetFolder", p.lastPresetFolder);
+    element.setAttribute ("presetName", p.settings.presetName());
+    element.setAttribute ("lastPresetFolder", p.settings.lastPresetFolder());
 
     for (auto& key : p.uiStateKeys)
         element.setAttribute (key, StateXmlFormat::readWholeNumber (state.getProperty (key).toString()));
 
     element.setAttribute ("scalelock", StateXmlFormat::readWholeNumber (state.getProperty ("scalelock").toString()));
-    element.setAttribute ("wndwmode", p.windowMode ? 1 : 0);
-    element.setAttribute ("midich", juce::jlimit (1, 16, p.midiChannel));
+    element.setAttribute ("wndwmode", p.settings.windowMode() ? 1 : 0);
+    element.setAttribute ("midich", juce::jlimit (1, 16, p.engine->getOutputChannel()));
 
     // The snapshot selection is written as the slot the live step values
     // belong to. A selection changed an instant ago - its recall still waiting
@@ -198,72 +196,76 @@ void Qeltrivexv2AudioProcessor::restoreStateFromXml (const juce::XmlElement& ele
 //==============================================================================
 namespace
 {
-void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content)
+// A parameter's value from the state, or the fallback when the state has none
+// that reads as a number.
+float parameterValue (const StateXmlReader::StateContent& content, int index, float fallback)
 {
-    if (! content.tagName.equalsIgnoreCase (p.stateTypeName))
-        return;
+    const float value = content.parameters[(size_t) index];
+    return std::isnan (value) ? fallback : value;
+}
 
-    const juce::ScopedLock lock (p.parameterTableLock);
-    const RestoringScope restoring (p.restoringState);
-    p.discardPendingSnapshotChanges();
-    auto& state = p.valueTreeState->state;
-    auto& engine = *p.engine;
+struct SnapshotPosition
+{
+    int index = 0, bank = 0;
+};
 
+// The preset name, and the path that decides which file a later Save overwrites.
+void restorePresetNameAndPath (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content)
+{
     const auto* presetName = content.attribute ("presetName");
-    p.presetNameValue = presetName != nullptr ? *presetName : juce::String ("Preset");
+    p.settings.setPresetName (presetName != nullptr ? *presetName : juce::String ("Preset"));
 
-    // The path decides which file a later Save overwrites, so a path from
-    // outside is taken only when it is a preset archive in the preset folder.
-    // A state without one (or with one refused) has no preset file: the
-    // previous path must not survive it, or Save would overwrite that file
-    // with this state.
+    // A path from outside is taken only when it is a preset archive in the
+    // preset folder. A state without one (or with one refused) has no preset
+    // file: the previous path must not survive it, or Save would overwrite
+    // that file with this state.
     const auto* path = content.attribute ("lastPresetFolder");
     p.acceptLastPresetPath (path != nullptr ? *path : juce::String());
+}
+
+// The editor's panel selections; on the first restore only, the project's own
+// window mode, channel and scale lock, which survive preset loads and pastes.
+void restoreEditorState (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content, bool firstRestore)
+{
+    auto& state = p.valueTreeState->state;
 
     for (auto& key : p.uiStateKeys)
         state.setProperty (key, wholeNumberAttribute (content, key.toRawUTF8()), nullptr);
 
-    // The project's own window mode, channel and scale lock survive preset
-    // loads and pastes; only the first restore takes them.
-    const bool firstRestore = p.firstRestorePending;
     if (firstRestore)
     {
         state.setProperty ("scalelock", wholeNumberAttribute (content, "scalelock"), nullptr);
-        p.windowMode = wholeNumberAttribute (content, "wndwmode") > 0;
-        p.midiChannel = content.attribute ("midich") != nullptr ? juce::jlimit (1, 16, wholeNumberAttribute (content, "midich")) : 1;
-        engine.midiChannel.store (p.midiChannel);
+        p.settings.setWindowMode (wholeNumberAttribute (content, "wndwmode") > 0);
+        p.engine->setOutputChannel (content.attribute ("midich") != nullptr
+                                        ? juce::jlimit (1, 16, wholeNumberAttribute (content, "midich"))
+                                        : 1);
     }
+}
 
-    // A parameter's value from the state, or the fallback when the state has
-    // none that reads as a number.
-    auto parameterValue = [&content] (int index, float fallback) {
-        const float value = content.parameters[(size_t) index];
-        return std::isnan (value) ? fallback : value;
-    };
+// The snapshot position, taken before any parameter: the step values that
+// follow land in this record of the row engines.
+SnapshotPosition selectRestoredSnapshot (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content)
+{
+    SnapshotPosition position;
+    position.index = juce::jlimit (0, SnapshotGeometry::perBank - 1,
+                                   (int) (parameterValue (content, ParamIndex::snapIndex, 0.0f) * 11.9999f));
+    position.bank = juce::jlimit (0, SnapshotGeometry::numBanks - 1, (int) (parameterValue (content, ParamIndex::snapBank, 0.0f)
+                                               * p.rangeEnds[(size_t) ParamIndex::snapBank]));
 
-    // The snapshot position, before any parameter: the step values that
-    // follow land in this record of the row engines.
-    const int snapIndex = juce::jlimit (0, SnapshotGeometry::perBank - 1,
-                                        (int) (parameterValue (ParamIndex::snapIndex, 0.0f) * 11.9999f));
-    const int snapBank = juce::jlimit (0, SnapshotGeometry::numBanks - 1,
-                                       (int) (parameterValue (ParamIndex::snapBank, 0.0f)
-                                              * p.rangeEnds[(size_t) ParamIndex::snapBank]));
+    p.engine->selectSnapshot (position.index, position.bank);
+    p.currentSnapshotSlot = SnapshotGeometry::slot (position.index, position.bank);
+    return position;
+}
 
-    engine.keySnapshotIndex.store (snapIndex);
-    for (QelTrivexv2_SEQEngineBase* row : { (QelTrivexv2_SEQEngineBase*) engine.seq1.get(),
-                                            (QelTrivexv2_SEQEngineBase*) engine.seq2.get(),
-                                            (QelTrivexv2_SEQEngineBase*) engine.seq3.get() })
-    {
-        row->snapshotIndex.store (snapIndex);
-        row->bank.exchange (snapBank);
-    }
-    p.currentSnapshotSlot = SnapshotGeometry::slot (snapIndex, snapBank);
-
-    // Parameters in table order. A missing or unreadable value gives the
-    // parameter its default; the snapshot selection is written as the
-    // position taken above, so parameters, engine and slot agree.
+// Parameters in table order. A missing or unreadable value gives the
+// parameter its default; the snapshot selection is written as the position
+// taken before, so parameters, engine and slot agree. A scale lock set before
+// this restore keeps the scale parameters.
+void restoreParameters (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content,
+                        SnapshotPosition position, bool firstRestore)
+{
     const bool scaleLocked = ! firstRestore
-                             && StateXmlFormat::readWholeNumber (state.getProperty ("scalelock").toString()) > 0;
+                             && StateXmlFormat::readWholeNumber (p.valueTreeState->state.getProperty ("scalelock").toString()) > 0;
 
     for (int i = 0; i < ParameterTables::numParameters; ++i)
     {
@@ -272,76 +274,88 @@ void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::St
 
         float proportion;
         if (i == ParamIndex::snapIndex)
-            proportion = (float) snapIndex / p.rangeEnds[(size_t) i];
+            proportion = (float) position.index / p.rangeEnds[(size_t) i];
         else if (i == ParamIndex::snapBank)
-            proportion = (float) snapBank / p.rangeEnds[(size_t) i];
+            proportion = (float) position.bank / p.rangeEnds[(size_t) i];
         else
-            proportion = parameterValue (i, p.defaultProportion (i));
+            proportion = parameterValue (content, i, p.defaultProportion (i));
 
         p.setParamByIndex (i, proportion);
     }
+}
 
-    // The snapshot tree. A first child that is not a snapshot tree keeps the
-    // one the plug-in has, and the row engines keep the records that match it.
-    if (! content.slots.empty())
+// The snapshot tree and the row engines' records of every slot but the one
+// that plays. A state whose first child is not a snapshot tree keeps the tree
+// the plug-in has, and the row engines keep the records that match it.
+void restoreSnapshotSlots (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content,
+                           SnapshotPosition position)
+{
+    if (content.slots.empty())
+        return;
+
+    // Every slot's values, those the state lacks at their defaults; the
+    // tree and the row engines' records are both made from them.
+    SnapshotTreeBuilder::ParameterValues defaults;
+    for (int i = 0; i < ParameterTables::numParameters; ++i)
+        defaults[(size_t) i] = p.defaultProportion (i);
+
+    std::vector<SnapshotTreeBuilder::ParameterValues> slots (QelParamBase::numSnapshotSlots, defaults);
+    juce::ValueTree restored ("parent");
+
+    for (size_t k = 0; k < content.slots.size(); ++k)
     {
-        // Every slot's values, those the state lacks at their defaults; the
-        // tree and the row engines' records are both made from them.
-        SnapshotTreeBuilder::ParameterValues defaults;
         for (int i = 0; i < ParameterTables::numParameters; ++i)
-            defaults[(size_t) i] = p.defaultProportion (i);
+            if (const float v = content.slots[k][(size_t) i]; ! std::isnan (v))
+                slots[k][(size_t) i] = v;
 
-        std::vector<SnapshotTreeBuilder::ParameterValues> slots (QelParamBase::numSnapshotSlots, defaults);
-        juce::ValueTree restored ("parent");
-
-        for (size_t k = 0; k < content.slots.size(); ++k)
-        {
-            for (int i = 0; i < ParameterTables::numParameters; ++i)
-                if (const float v = content.slots[k][(size_t) i]; ! std::isnan (v))
-                    slots[k][(size_t) i] = v;
-
-            restored.appendChild (SnapshotTreeBuilder::makeChild ((int) k, slots[k]), nullptr);
-        }
-
-        p.snapshotTree = restored;
-        p.restoreSnapshots();
-
-        for (int b = 0; b < SnapshotGeometry::numBanks; ++b)
-        {
-            for (int s = 0; s < SnapshotGeometry::perBank; ++s)
-            {
-                if (b == snapBank && s == snapIndex)
-                    continue;
-
-                const auto& values = slots[(size_t) SnapshotGeometry::slot (s, b)];
-                for (const int index : QelParamBase::snapshotStepIndexes())
-                {
-                    const int position = engine.rowParameterPosition (index);
-                    const float plain = values[(size_t) index] * p.rangeEnds[(size_t) index];
-                    switch (rowOfStepIndex (index))
-                    {
-                        case 0:  engine.seq1->setNoteRowParameter (b, s, position, plain); break;
-                        case 1:  engine.seq2->setValueRowParameter (b, s, position, plain); break;
-                        default: engine.seq3->setValueRowParameter (b, s, position, plain); break;
-                    }
-                }
-            }
-        }
+        restored.appendChild (SnapshotTreeBuilder::makeChild ((int) k, slots[k]), nullptr);
     }
 
-    // The record that plays now gets the live values, including those that
-    // equalled the parameter's previous value and so sent no change.
+    p.snapshotTree = restored;
+    p.restoreSnapshots();
+
+    for (int b = 0; b < SnapshotGeometry::numBanks; ++b)
+    {
+        for (int s = 0; s < SnapshotGeometry::perBank; ++s)
+        {
+            if (b == position.bank && s == position.index)
+                continue;
+
+            const auto& values = slots[(size_t) SnapshotGeometry::slot (s, b)];
+            for (const int index : QelParamBase::snapshotStepIndexes())
+                p.engine->setRowStepRecord (rowOfStepIndex (index), b, s, index,
+                                            values[(size_t) index] * p.rangeEnds[(size_t) index]);
+        }
+    }
+}
+
+// The record that plays now gets the live values, including those that
+// equalled the parameter's previous value and so sent no change.
+void storeLiveStepValues (Qeltrivexv2AudioProcessor& p, SnapshotPosition position)
+{
     for (const int index : QelParamBase::snapshotStepIndexes())
     {
-        const int position = engine.rowParameterPosition (index);
-        const float plain = p.valueTreeState->getRawParameterValue (p.parameterTables.ids[index])->load();
-        switch (rowOfStepIndex (index))
-        {
-            case 0:  engine.seq1->setNoteRowParameter (snapBank, snapIndex, position, plain); break;
-            case 1:  engine.seq2->setValueRowParameter (snapBank, snapIndex, position, plain); break;
-            default: engine.seq3->setValueRowParameter (snapBank, snapIndex, position, plain); break;
-        }
+        p.engine->setRowStepRecord (rowOfStepIndex (index), position.bank, position.index, index,
+                                    p.valueTreeState->getRawParameterValue (p.parameterTables.ids[index])->load());
     }
+}
+
+void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content)
+{
+    if (! content.tagName.equalsIgnoreCase (p.stateTypeName))
+        return;
+
+    const juce::ScopedLock lock (p.parameterTableLock);
+    const RestoringScope restoring (p.restoringState);
+    p.discardPendingSnapshotChanges();
+
+    const bool firstRestore = p.firstRestorePending;
+    restorePresetNameAndPath (p, content);
+    restoreEditorState (p, content, firstRestore);
+    const auto position = selectRestoredSnapshot (p, content);
+    restoreParameters (p, content, position, firstRestore);
+    restoreSnapshotSlots (p, content, position);
+    storeLiveStepValues (p, position);
 
     p.restoreSnapshots();
     p.firstRestorePending = false;

@@ -46,7 +46,7 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
 
     {
         juce::PluginHostType host;
-        engine->hostIsLogicOrCubase.store (host.isLogic() || host.isCubase());
+        engine->setHostIsLogicOrCubase (host.isLogic() || host.isCubase());
     }
 
     engine->bindParameterTable (ParameterTables::numParameters,
@@ -65,7 +65,6 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
     constructionFinished = true;
 
     loadGlobalSettings();
-    engine->midiChannel.store (midiChannel);
 
     transposeNoteQueue.clear();
     snapshotNoteQueue.clear();
@@ -178,7 +177,6 @@ void Qeltrivexv2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     // Wrappers may replace their play-head object, so the engine follows the
     // current one every block.
     engine->setPlayHead (getPlayHead());
-    playHeadForwarded = true;
 
     if (! midiMessages.isEmpty())
     {
@@ -318,9 +316,9 @@ void Qeltrivexv2AudioProcessor::timerCallback (DeadlineTimer timer)
             // A host may be saving the state (which reads the name) on a
             // thread of its own; the save holds the table lock.
             const juce::ScopedLock lock (parameterTableLock);
-            const auto name = presetNameValue.toString();
+            const auto name = settings.presetName();
             if (! name.containsChar ('*'))
-                presetNameValue = name + "*";
+                settings.setPresetName (name + "*");
             break;
         }
 
@@ -412,6 +410,23 @@ void Qeltrivexv2AudioProcessor::publishDisplayValues()
         if (d.holdOutputValid.load())
             values[3] = (double) d.holdOutput.load();
     }
+}
+
+//==============================================================================
+int Qeltrivexv2AudioProcessor::outputMidiChannel() const noexcept
+{
+    return engine->getOutputChannel();
+}
+
+void Qeltrivexv2AudioProcessor::setOutputMidiChannel (int channel) noexcept
+{
+    engine->setOutputChannel (channel);
+}
+
+void Qeltrivexv2AudioProcessor::setUiStateProperty (const juce::Identifier& key, int value)
+{
+    const juce::ScopedLock lock (parameterTableLock);
+    valueTreeState->state.setProperty (key, value, nullptr);
 }
 
 //==============================================================================

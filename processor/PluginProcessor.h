@@ -57,7 +57,7 @@ public:
     // The processor's one-shot timers. They may be started from the audio
     // thread, so they are deadlines that a message-thread pump checks rather
     // than juce::Timers.
-    enum class DeadlineTimer { undoStep = 0, keyNotes = 1, presetMark = 3, controllers = 4 };
+    enum class DeadlineTimer { undoStep, keyNotes, presetMark, controllers, count };
     void startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
     void stopDeadlineTimer (DeadlineTimer timer) noexcept;
     bool isDeadlineTimerRunning (DeadlineTimer timer) const noexcept;
@@ -87,8 +87,16 @@ public:
     void publishDisplayValues();
 
     //==========================================================================
+    // The editor's writes that a host's save reads; message thread.
+    // The channel the MIDI goes out on, 1..16, kept by the engine alone.
+    int outputMidiChannel() const noexcept;
+    void setOutputMidiChannel (int channel) noexcept;
+    // One of the editor's panel selections kept in the state (uiStateKeys,
+    // "scalelock"); taken under the table lock the save reads them under.
+    void setUiStateProperty (const juce::Identifier& key, int value);
+
+    //==========================================================================
     juce::MidiKeyboardState keyboardState;
-    bool playHeadForwarded = false;
     std::shared_ptr<SharedScaleState> sharedScaleState;
     std::unique_ptr<QelTrivexv2_Engine_Main> engine;
     std::array<ModUnitDisplay, 2> modDisplayAtomics;
@@ -103,7 +111,7 @@ public:
     LockFreeQueue<ControllerEvent, 4096> controllerQueue;
 
 private:
-    static constexpr int numDeadlineTimers = 5;
+    static constexpr int numDeadlineTimers = (int) DeadlineTimer::count;
     std::array<std::atomic<juce::uint32>, numDeadlineTimers> timerDeadlines {};
     std::array<std::atomic<bool>, numDeadlineTimers> timerRunning {};
 

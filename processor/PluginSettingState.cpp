@@ -96,9 +96,7 @@ const std::array<const char*, 5> PluginSettingState::defaultColours { "ff59bed2"
 
 PluginSettingState::PluginSettingState()
 {
-    presetNameValue = juce::String ("Preset");
-    presetFolderValue = juce::String();
-    stepLfoPresetFolder = defaultStepLfoPresetFolder().getFullPathName();
+    settings.setStepLfoPresetFolder (defaultStepLfoPresetFolder().getFullPathName());
 }
 
 PluginSettingState::~PluginSettingState() = default;
@@ -135,9 +133,9 @@ void PluginSettingState::loadGlobalSettings()
     if (file == nullptr)
         return;
 
-    presetFolderValue = readFolder (*file, "presetLocation", defaultUserPresetFolder().getFullPathName());
-    stepLfoPresetFolder = readFolder (*file, "presetLocation_steplfo", stepLfoPresetFolder);
-    openGlOn = readBool (*file, "openglonoff", false);
+    settings.setPresetFolder (readFolder (*file, "presetLocation", defaultUserPresetFolder().getFullPathName()));
+    settings.setStepLfoPresetFolder (readFolder (*file, "presetLocation_steplfo", settings.stepLfoPresetFolder()));
+    settings.setOpenGlOn (readBool (*file, "openglonoff", false));
 
     int w = readInt (*file, "window_width", defaultWindowWidth);
     int h = readInt (*file, "window_height", defaultWindowHeight);
@@ -147,22 +145,24 @@ void PluginSettingState::loadGlobalSettings()
         h = defaultWindowHeight;
     }
 
-    windowScaleFactor = (float) juce::jlimit ((double) minScaleFactor, (double) maxScaleFactor,
-                                              readReal (*file, "window_scalefactor", 1.0));
-    resizeCornerOn = readBool (*file, "resize_rightcorner", true);
+    settings.setWindowScaleFactor ((float) juce::jlimit ((double) minScaleFactor, (double) maxScaleFactor,
+                                                         readReal (*file, "window_scalefactor", 1.0)));
+    settings.setResizeCornerOn (readBool (*file, "resize_rightcorner", true));
 
     // The height is taken only together with a different width.
-    if (w != windowWidth)
+    if (w != settings.windowWidth())
     {
-        windowWidth = w;
-        windowHeight = h;
+        settings.setWindowWidth (w);
+        settings.setWindowHeight (h);
     }
 
+    PluginSettings::SectionColours colours;
     for (size_t i = 0; i < colourKeys.size(); ++i)
-        sectionColours[i] = readColour (*file, colourKeys[i], defaultColours[i]);
+        colours[i] = readColour (*file, colourKeys[i], defaultColours[i]);
+    settings.setSectionColours (colours);
 
     const int skin = readInt (*file, "skintheme", 0);
-    skinTheme = (skin == 0 || skin == 1) ? skin : 0;
+    settings.setSkinTheme ((skin == 0 || skin == 1) ? skin : 0);
 
     // Entries that are not one of the learnable IDs are left unbound.
     for (int n = 1; n <= numControllers; ++n)
@@ -178,23 +178,26 @@ std::vector<std::pair<juce::String, juce::String>> PluginSettingState::settingTe
     std::vector<std::pair<juce::String, juce::String>> texts;
     texts.reserve (13 + numControllers);
 
-    texts.emplace_back ("presetLocation", presetFolderValue.toString());
-    texts.emplace_back ("presetLocation_steplfo", stepLfoPresetFolder);
-    texts.emplace_back ("openglonoff", juce::var (openGlOn).toString());
+    texts.emplace_back ("presetLocation", settings.presetFolder());
+    texts.emplace_back ("presetLocation_steplfo", settings.stepLfoPresetFolder());
+    texts.emplace_back ("openglonoff", juce::var (settings.openGlOn()).toString());
 
+    const int windowWidth = settings.windowWidth(), windowHeight = settings.windowHeight();
     const bool sizeUnset = windowWidth < 1;
     texts.emplace_back ("window_width", juce::String (sizeUnset ? defaultWindowWidth : windowWidth));
     texts.emplace_back ("window_height", juce::String (sizeUnset ? defaultWindowHeight : windowHeight));
 
+    const float windowScaleFactor = settings.windowScaleFactor();
     const float scale = std::isfinite (windowScaleFactor)
                             ? juce::jlimit (minScaleFactor, maxScaleFactor, windowScaleFactor)
                             : 1.0f;
     texts.emplace_back ("window_scalefactor", juce::var ((double) scale).toString());
 
-    texts.emplace_back ("resize_rightcorner", juce::var (resizeCornerOn).toString());
-    texts.emplace_back ("skintheme", juce::String (skinTheme));
+    texts.emplace_back ("resize_rightcorner", juce::var (settings.resizeCornerOn()).toString());
+    texts.emplace_back ("skintheme", juce::String (settings.skinTheme()));
+    const auto colours = settings.sectionColours();
     for (size_t i = 0; i < colourKeys.size(); ++i)
-        texts.emplace_back (colourKeys[i], sectionColours[i]);
+        texts.emplace_back (colourKeys[i], colours[i]);
 
     const auto& table = ParameterTables::shared();
     for (int n = 1; n <= numControllers; ++n)
@@ -250,9 +253,9 @@ bool PluginSettingState::acceptLastPresetPath (const juce::String& path)
     namespace fs = std::filesystem;
 
     // Whatever is refused leaves no path: Save then asks for a file name.
-    lastPresetFolder = {};
+    settings.setLastPresetFolder ({});
 
-    const auto folderText = presetFolderValue.toString();
+    const auto folderText = settings.presetFolder();
     if (! juce::File::isAbsolutePath (path) || ! juce::File::isAbsolutePath (folderText))
         return false;
 
@@ -271,6 +274,6 @@ bool PluginSettingState::acceptLastPresetPath (const juce::String& path)
     if (! liesInside (target, folder))
         return false;
 
-    lastPresetFolder = path;
+    settings.setLastPresetFolder (path);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/QelMidiLearnHandler.h"
+#include "processor/PluginSettings.h"
 #include "processor/SettingsFile.h"
 #include <map>
 #include <vector>
@@ -39,29 +40,18 @@ public:
     // included), so the next Save asks for a file name.
     bool acceptLastPresetPath (const juce::String& path);
 
-    static constexpr int defaultWidth = 838, defaultHeight = 497;
+    static constexpr int defaultWidth = PluginSettings::defaultWidth, defaultHeight = PluginSettings::defaultHeight;
     static constexpr float minScaleFactor = 0.4f, maxScaleFactor = 8.0f;
     static const std::array<const char*, 5> colourKeys;
     static const std::array<const char*, 5> defaultColours;
 
     std::unique_ptr<SettingsFile> settingsFile;
-    bool openGlOn = false;
-    int skinTheme = 0;
-    juce::String lastPresetFolder;       // full path of the preset file last loaded or saved
-    juce::String lastSaveAsFolder;       // folder of the last Save As; where the next one starts (not saved)
-    juce::Value presetNameValue;
-    juce::Value presetFolderValue;
-    juce::String stepLfoPresetFolder;
-    int windowWidth = defaultWidth, windowHeight = defaultHeight;
+    // What the editor changes; see PluginSettings for the threads.
+    PluginSettings settings;
     const int defaultWindowWidth = defaultWidth, defaultWindowHeight = defaultHeight;
-    float windowScaleFactor = 1.0f;
-    bool resizeCornerOn = true;
-    bool windowMode = false;
-    std::array<juce::String, 5> sectionColours;
     const juce::String stateTypeName { "QELTRIVEXV2" };
     bool firstRestorePending = true;
     std::atomic<bool> restoringState { false };
-    int midiChannel = 1;
 
 private:
     SettingsFile* openSettingsFile();

@@ -140,7 +140,7 @@ TEST_F (EngineBlock, TempoChangesOnlyWhilePlaying)
 TEST_F (EngineBlock, SecondStoppedBlockSendsAllNotesOff)
 {
     rowsOff();
-    engine.midiChannel.store (5);
+    engine.setOutputChannel (5);
 
     // Stopped from the start: never played, so nothing to switch off.
     EXPECT_FALSE (hasAllNotesOff (run(), 5));
@@ -495,7 +495,7 @@ TEST_F (EngineBlock, ModulationUnitDrivesAControllerThroughASlot)
     engine.engineParameterChanged ("modmtrx_u2_dstmain", 3.0f);
     engine.engineParameterChanged ("modmtrx_u2_dstcc", 75.0f);
     engine.engineParameterChanged ("modmtrx_u2_dstdep", 1.0f);
-    engine.midiChannel.store (9);
+    engine.setOutputChannel (9);
 
     transport.setPlaying (true);
     int ticks = 0;
@@ -558,7 +558,7 @@ TEST_F (EngineBlock, SoakWithJumpsAndParameterChangesStaysInsideTheBlock)
             case 2: transport.setTempo (20.0 + random.nextDouble() * 400.0); break;
             case 3: engine.engineParameterChanged (ids[random.nextInt (ids.size())], random.nextFloat() * 4.0f); break;
             case 4: engine.engineParameterChanged ("mod1_engine", (float) random.nextInt (6)); break;
-            case 5: engine.midiChannel.store (random.nextInt (20) - 2); break;
+            case 5: engine.setOutputChannel (random.nextInt (20) - 2); break;
             default: break;
         }
 

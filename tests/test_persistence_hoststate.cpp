@@ -37,8 +37,8 @@ juce::MemoryBlock frame (const juce::String& text)
 struct Fingerprint
 {
     explicit Fingerprint (const Qeltrivexv2AudioProcessor& p)
-        : presetName (p.presetNameValue.toString()), slot (p.currentSnapshotSlot),
-          children (p.snapshotTree.getNumChildren()), channel (p.midiChannel),
+        : presetName (p.settings.presetName()), slot (p.currentSnapshotSlot),
+          children (p.snapshotTree.getNumChildren()), channel (p.outputMidiChannel()),
           firstRestore (p.firstRestorePending)
     {
         for (int i = 0; i < ParameterTables::numParameters; ++i)
@@ -238,12 +238,12 @@ TEST_F (HostStateTest, AFullStateRoundTripsIntoAFreshInstanceFieldByField)
     for (int k = 0; k < 6; ++k)
         state.setProperty (a.uiStateKeys[(size_t) k], k + 1, nullptr);
     state.setProperty ("scalelock", 1, nullptr);
-    a.windowMode = true;
-    a.midiChannel = 7;
-    a.presetNameValue = "Bass Line*";
+    a.settings.setWindowMode (true);
+    a.setOutputMidiChannel (7);
+    a.settings.setPresetName ("Bass Line*");
     const auto archive = folders.presetFolder().getChildFile ("Bass Line.zip");
     ASSERT_TRUE (archive.create());
-    a.lastPresetFolder = archive.getFullPathName();
+    a.settings.setLastPresetFolder (archive.getFullPathName());
 
     const auto block = stateBlock (a);
     const auto textA = stateText (a);
@@ -264,11 +264,11 @@ TEST_F (HostStateTest, AFullStateRoundTripsIntoAFreshInstanceFieldByField)
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ ((int) b.valueTreeState->state.getProperty (b.uiStateKeys[(size_t) k]), k + 1);
     EXPECT_EQ ((int) b.valueTreeState->state.getProperty ("scalelock"), 1);
-    EXPECT_TRUE (b.windowMode);
-    EXPECT_EQ (b.midiChannel, 7);
-    EXPECT_EQ (b.engine->midiChannel.load(), 7);
-    EXPECT_EQ (b.presetNameValue.toString(), "Bass Line*");
-    EXPECT_EQ (b.lastPresetFolder, archive.getFullPathName());
+    EXPECT_TRUE (b.settings.windowMode());
+    EXPECT_EQ (b.outputMidiChannel(), 7);
+    EXPECT_EQ (b.engine->getOutputChannel(), 7);
+    EXPECT_EQ (b.settings.presetName(), "Bass Line*");
+    EXPECT_EQ (b.settings.lastPresetFolder(), archive.getFullPathName());
     EXPECT_EQ (b.currentSnapshotSlot, 29);
     EXPECT_FALSE (b.firstRestorePending);
     EXPECT_FALSE (b.restoringState.load());
@@ -300,7 +300,7 @@ TEST_F (HostStateTest, MissingOrUnreadableValuesGiveDefaultsAndNumbersAreHeldInR
 
     for (int i = 0; i < ParameterTables::numParameters; ++i)
         EXPECT_EQ (p.normalisedParameterValue (i), p.defaultProportion (i)) << ParameterTables::shared().ids[i];
-    EXPECT_EQ (p.presetNameValue.toString(), "Preset");
+    EXPECT_EQ (p.settings.presetName(), "Preset");
     EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (3).getProperty ("seqrow1_stp_ptch1"), 0.5) << "no child keeps the tree";
 
     restoreText (p, R"(<QELTRIVEXV2 seqrow1_stp_ptch1="abc" seqrow1_stp_ptch2="nan" seqrow1_stp_ptch3="inf"
@@ -347,17 +347,17 @@ TEST_F (HostStateTest, OnlyTheFirstRestoreTakesWindowModeChannelAndScaleLock)
     Qeltrivexv2AudioProcessor p;
     restoreText (p, R"(<QELTRIVEXV2 scalelock="1" wndwmode="1" midich="5" nscale_root="0.5" cscale_b3="0"/>)");
     EXPECT_EQ ((int) p.valueTreeState->state.getProperty ("scalelock"), 1);
-    EXPECT_TRUE (p.windowMode);
-    EXPECT_EQ (p.midiChannel, 5);
+    EXPECT_TRUE (p.settings.windowMode());
+    EXPECT_EQ (p.outputMidiChannel(), 5);
     const auto scaleBefore = Fingerprint (p).values;
 
     // A preset load: the scale block is locked, the three attributes ignored.
     restoreText (p, R"(<QELTRIVEXV2 scalelock="0" wndwmode="0" midich="9" nscale_root="0.25" nscale_scale="1"
                         cscale_b3="1" seqrow1_stp_ptch1="0.5"/>)");
     EXPECT_EQ ((int) p.valueTreeState->state.getProperty ("scalelock"), 1);
-    EXPECT_TRUE (p.windowMode);
-    EXPECT_EQ (p.midiChannel, 5);
-    EXPECT_EQ (p.engine->midiChannel.load(), 5);
+    EXPECT_TRUE (p.settings.windowMode());
+    EXPECT_EQ (p.outputMidiChannel(), 5);
+    EXPECT_EQ (p.engine->getOutputChannel(), 5);
     for (int i = ParamIndex::scaleFirst; i <= ParamIndex::scaleLast; ++i)
         EXPECT_EQ (p.normalisedParameterValue (i), scaleBefore[(size_t) i]) << ParameterTables::shared().ids[i];
     EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.5f);
@@ -368,7 +368,7 @@ TEST_F (HostStateTest, OnlyTheFirstRestoreTakesWindowModeChannelAndScaleLock)
     {
         Qeltrivexv2AudioProcessor fresh;
         restoreText (fresh, juce::String ("<QELTRIVEXV2 midich=\"") + text + "\"/>");
-        EXPECT_EQ (fresh.midiChannel, channel) << text;
+        EXPECT_EQ (fresh.outputMidiChannel(), channel) << text;
         EXPECT_EQ (fresh.getStateXml()->getStringAttribute ("midich"), juce::String (channel));
     }
 }
@@ -423,12 +423,12 @@ TEST_F (HostStateTest, APasteIsUndoableAndMarksNothingWhileAHostRestoreClearsThe
     restoreText (p, R"(<QELTRIVEXV2 presetName="Lead" seqrow1_stp_ptch1="0.5"/>)");
     EXPECT_FALSE (p.restoringState.load());
     p.runDueTimers (juce::Time::getMillisecondCounter() + 1000);
-    EXPECT_EQ (p.presetNameValue.toString(), "Lead");
+    EXPECT_EQ (p.settings.presetName(), "Lead");
     ASSERT_TRUE (p.undoManager.canUndo());
     p.undoManager.undo();
     EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.0f);
     p.runDueTimers (juce::Time::getMillisecondCounter() + 1000);
-    EXPECT_EQ (p.presetNameValue.toString(), "Lead*") << "undo is an edit";
+    EXPECT_EQ (p.settings.presetName(), "Lead*") << "undo is an edit";
 
     const auto block = frame (R"(<QELTRIVEXV2 seqrow1_stp_ptch1="0.5"/>)");
     p.setStateInformation (block.getData(), (int) block.getSize());
@@ -441,22 +441,22 @@ TEST_F (HostStateTest, APresetPathFromTheStateIsCheckedBeforeItIsKept)
     Qeltrivexv2AudioProcessor p;
     const auto archive = folders.presetFolder().getChildFile ("Lead.zip");
     ASSERT_TRUE (archive.create());
-    p.lastPresetFolder = archive.getFullPathName();
+    p.settings.setLastPresetFolder (archive.getFullPathName());
 
     for (const juce::String& path : { juce::String ("/etc/passwd"), folders.root.getChildFile ("x.zip").getFullPathName(),
                                       juce::String() })
     {
         // Refused (or none): no path is left, so Save cannot overwrite the
         // previous preset with this state.
-        p.lastPresetFolder = archive.getFullPathName();
+        p.settings.setLastPresetFolder (archive.getFullPathName());
         restoreText (p, "<QELTRIVEXV2 lastPresetFolder=\"" + path + "\"/>");
-        EXPECT_TRUE (p.lastPresetFolder.isEmpty()) << path;
+        EXPECT_TRUE (p.settings.lastPresetFolder().isEmpty()) << path;
     }
 
     const auto other = folders.presetFolder().getChildFile ("Pad.zip");
     ASSERT_TRUE (other.create());
     restoreText (p, "<QELTRIVEXV2 lastPresetFolder=\"" + other.getFullPathName() + "\"/>");
-    EXPECT_EQ (p.lastPresetFolder, other.getFullPathName());
+    EXPECT_EQ (p.settings.lastPresetFolder(), other.getFullPathName());
     EXPECT_EQ (p.getStateXml()->getStringAttribute ("lastPresetFolder"), other.getFullPathName());
 }
 
@@ -479,8 +479,8 @@ TEST_F (HostStateTest, TheHostBlockIsTheStateXmlByteForByte)
 
     // Text that needs escaping, values of every kind in the snapshot tree,
     // another slot, changed parameters.
-    p.presetNameValue = juce::String::fromUTF8 ("A \"quoted\" <name> & 'more'\n\xc3\xa9\x09^`");
-    p.lastPresetFolder = "/tmp/a&b/<c>.zip";
+    p.settings.setPresetName (juce::String::fromUTF8 ("A \"quoted\" <name> & 'more'\n\xc3\xa9\x09^`"));
+    p.settings.setLastPresetFolder ("/tmp/a&b/<c>.zip");
     auto slot5 = p.snapshotTree.getChild (5);
     slot5.setProperty ("seqrow1_stp_ptch1", "not a number & <so> escaped", nullptr);
     slot5.setProperty ("seqrow1_stp_ptch2", 3, nullptr);
@@ -591,7 +591,7 @@ TEST_F (HostStateTest, BadBlocksAreRefusedWithoutATraceAndOddOnesReadPartially)
     Qeltrivexv2AudioProcessor p;
     selectSnapshot (p, 1, 4);
     p.setParamByIndex (14, 0.3f);
-    p.presetNameValue = "Keep";
+    p.settings.setPresetName ("Keep");
 
     auto tryBlock = [&] (const void* data, int size, const char* what) -> bool {
         const auto parsed = StateXmlFormat::readHostBlock (data, size);

@@ -39,16 +39,16 @@ struct SettingsFileTest : ::testing::Test
 
     static void expectDefaults (const PluginSettingState& s, const ScopedSettingsFolders& folders)
     {
-        EXPECT_EQ (s.windowWidth, 838);
-        EXPECT_EQ (s.windowHeight, 497);
-        EXPECT_FLOAT_EQ (s.windowScaleFactor, 1.0f);
-        EXPECT_TRUE (s.resizeCornerOn);
-        EXPECT_FALSE (s.openGlOn);
-        EXPECT_EQ (s.skinTheme, 0);
+        EXPECT_EQ (s.settings.windowWidth(), 838);
+        EXPECT_EQ (s.settings.windowHeight(), 497);
+        EXPECT_FLOAT_EQ (s.settings.windowScaleFactor(), 1.0f);
+        EXPECT_TRUE (s.settings.resizeCornerOn());
+        EXPECT_FALSE (s.settings.openGlOn());
+        EXPECT_EQ (s.settings.skinTheme(), 0);
         const std::array<juce::String, 5> colours { "ff59bed2", "ff78d483", "ffdb8063", "ffede77d", "ffd2b7ee" };
-        EXPECT_EQ (s.sectionColours, colours);
-        EXPECT_EQ (s.presetFolderValue.toString(), folders.presetFolder().getFullPathName());
-        EXPECT_EQ (s.stepLfoPresetFolder,
+        EXPECT_EQ (s.settings.sectionColours(), colours);
+        EXPECT_EQ (s.settings.presetFolder(), folders.presetFolder().getFullPathName());
+        EXPECT_EQ (s.settings.stepLfoPresetFolder(),
                    folders.dataHome.getChildFile ("Audio/Presets/Qelwerk/QEL-Wendra").getFullPathName());
         for (int c = 0; c < 128; ++c)
             EXPECT_EQ (s.parameterIndexForController (c), -1) << c;
@@ -61,7 +61,7 @@ TEST_F (SettingsFileTest, WithoutAFileEverythingHasItsDefault)
     PluginSettingState s;
     s.loadGlobalSettings();
     expectDefaults (s, folders);
-    EXPECT_EQ (s.presetNameValue.toString(), "Preset");
+    EXPECT_EQ (s.settings.presetName(), "Preset");
     EXPECT_FALSE (folders.settingsFile().exists()) << "reading never writes";
 }
 
@@ -85,15 +85,15 @@ TEST_F (SettingsFileTest, SaveWritesEveryKeyAndALaterLoadReadsItBack)
 {
     PluginSettingState a;
     a.loadGlobalSettings();
-    a.presetFolderValue = folders.root.getChildFile ("my presets").getFullPathName();
-    a.stepLfoPresetFolder = folders.root.getChildFile ("wendra").getFullPathName();
-    a.openGlOn = true;
-    a.windowWidth = 1000;
-    a.windowHeight = 600;
-    a.windowScaleFactor = 1.5f;
-    a.resizeCornerOn = false;
-    a.skinTheme = 1;
-    a.sectionColours = { "ff000001", "ff000002", "ff000003", "ff000004", "ff000005" };
+    a.settings.setPresetFolder (folders.root.getChildFile ("my presets").getFullPathName());
+    a.settings.setStepLfoPresetFolder (folders.root.getChildFile ("wendra").getFullPathName());
+    a.settings.setOpenGlOn (true);
+    a.settings.setWindowWidth (1000);
+    a.settings.setWindowHeight (600);
+    a.settings.setWindowScaleFactor (1.5f);
+    a.settings.setResizeCornerOn (false);
+    a.settings.setSkinTheme (1);
+    a.settings.setSectionColours ({ "ff000001", "ff000002", "ff000003", "ff000004", "ff000005" });
     a.armMidiLearn (paramIndex ("seqrow1_stp_vel3"));
     ASSERT_TRUE (a.bindControllerIfLearning (7));
 
@@ -114,15 +114,15 @@ TEST_F (SettingsFileTest, SaveWritesEveryKeyAndALaterLoadReadsItBack)
 
     PluginSettingState b;
     b.loadGlobalSettings();
-    EXPECT_EQ (b.presetFolderValue.toString(), a.presetFolderValue.toString());
-    EXPECT_EQ (b.stepLfoPresetFolder, a.stepLfoPresetFolder);
-    EXPECT_TRUE (b.openGlOn);
-    EXPECT_EQ (b.windowWidth, 1000);
-    EXPECT_EQ (b.windowHeight, 600);
-    EXPECT_FLOAT_EQ (b.windowScaleFactor, 1.5f);
-    EXPECT_FALSE (b.resizeCornerOn);
-    EXPECT_EQ (b.skinTheme, 1);
-    EXPECT_EQ (b.sectionColours, a.sectionColours);
+    EXPECT_EQ (b.settings.presetFolder(), a.settings.presetFolder());
+    EXPECT_EQ (b.settings.stepLfoPresetFolder(), a.settings.stepLfoPresetFolder());
+    EXPECT_TRUE (b.settings.openGlOn());
+    EXPECT_EQ (b.settings.windowWidth(), 1000);
+    EXPECT_EQ (b.settings.windowHeight(), 600);
+    EXPECT_FLOAT_EQ (b.settings.windowScaleFactor(), 1.5f);
+    EXPECT_FALSE (b.settings.resizeCornerOn());
+    EXPECT_EQ (b.settings.skinTheme(), 1);
+    EXPECT_EQ (b.settings.sectionColours(), a.settings.sectionColours());
     EXPECT_EQ (b.parameterIndexForController (7), paramIndex ("seqrow1_stp_vel3"));
 
     // Written by a temporary file and a rename: nothing else is left behind.
@@ -136,15 +136,15 @@ TEST_F (SettingsFileTest, ScaleFactorIsHeldTo0Point4Through8OnReadAndWrite)
         writeEntries ({ { "window_scalefactor", text } });
         PluginSettingState s;
         s.loadGlobalSettings();
-        EXPECT_FLOAT_EQ (s.windowScaleFactor, expected) << text;
+        EXPECT_FLOAT_EQ (s.settings.windowScaleFactor(), expected) << text;
     }
 
     PluginSettingState s;
     s.loadGlobalSettings();
-    s.windowScaleFactor = 20.0f;
+    s.settings.setWindowScaleFactor (20.0f);
     s.saveGlobalSettings();
     EXPECT_DOUBLE_EQ (readEntries().at ("window_scalefactor").getDoubleValue(), 8.0);
-    s.windowScaleFactor = 0.0f;
+    s.settings.setWindowScaleFactor (0.0f);
     s.saveGlobalSettings();
     EXPECT_DOUBLE_EQ (readEntries().at ("window_scalefactor").getDoubleValue(), (double) 0.4f);
 }
@@ -154,16 +154,16 @@ TEST_F (SettingsFileTest, TheStoredHeightIsTakenOnlyWithADifferentWidth)
     writeEntries ({ { "window_width", "838" }, { "window_height", "600" } });
     PluginSettingState same;
     same.loadGlobalSettings();
-    EXPECT_EQ (same.windowHeight, 497);
+    EXPECT_EQ (same.settings.windowHeight(), 497);
 
     writeEntries ({ { "window_width", "900" }, { "window_height", "600" } });
     PluginSettingState other;
     other.loadGlobalSettings();
-    EXPECT_EQ (other.windowWidth, 900);
-    EXPECT_EQ (other.windowHeight, 600);
+    EXPECT_EQ (other.settings.windowWidth(), 900);
+    EXPECT_EQ (other.settings.windowHeight(), 600);
 
     // An unset size is saved as the default size.
-    other.windowWidth = 0;
+    other.settings.setWindowWidth (0);
     other.saveGlobalSettings();
     EXPECT_EQ (readEntries().at ("window_width"), "838");
     EXPECT_EQ (readEntries().at ("window_height"), "497");
@@ -196,15 +196,15 @@ TEST_F (SettingsFileTest, ADamagedFileGivesDefaultsForWhatItCannotRead)
                     { "midimap4", goodMap }, { "midimap200", goodMap } });
     PluginSettingState s;
     s.loadGlobalSettings();
-    EXPECT_EQ (s.windowWidth, 838);
-    EXPECT_EQ (s.windowHeight, 497);
-    EXPECT_FLOAT_EQ (s.windowScaleFactor, 1.0f);
-    EXPECT_FALSE (s.openGlOn);
-    EXPECT_FALSE (s.resizeCornerOn);
-    EXPECT_EQ (s.skinTheme, 0);
-    EXPECT_EQ (s.sectionColours[0], "ff59bed2");
-    EXPECT_EQ (s.sectionColours[1], "ff112233");
-    EXPECT_EQ (s.presetFolderValue.toString(), folders.presetFolder().getFullPathName());
+    EXPECT_EQ (s.settings.windowWidth(), 838);
+    EXPECT_EQ (s.settings.windowHeight(), 497);
+    EXPECT_FLOAT_EQ (s.settings.windowScaleFactor(), 1.0f);
+    EXPECT_FALSE (s.settings.openGlOn());
+    EXPECT_FALSE (s.settings.resizeCornerOn());
+    EXPECT_EQ (s.settings.skinTheme(), 0);
+    EXPECT_EQ (s.settings.sectionColour (0), "ff59bed2");
+    EXPECT_EQ (s.settings.sectionColour (1), "ff112233");
+    EXPECT_EQ (s.settings.presetFolder(), folders.presetFolder().getFullPathName());
     EXPECT_EQ (s.parameterIndexForController (0), -1); // not learnable
     EXPECT_EQ (s.parameterIndexForController (1), -1); // not a parameter
     EXPECT_EQ (s.parameterIndexForController (2), -1); // step locks cannot be learnt
@@ -225,7 +225,7 @@ TEST_F (SettingsFileTest, APresetPathFromOutsideIsTakenOnlyForAnArchiveInThePres
     ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("link.zip"), true));
 
     EXPECT_TRUE (s.acceptLastPresetPath (good.getFullPathName()));
-    EXPECT_EQ (s.lastPresetFolder, good.getFullPathName());
+    EXPECT_EQ (s.settings.lastPresetFolder(), good.getFullPathName());
 
     for (const juce::String& bad : { outside.getFullPathName(),
                                      folder.getChildFile ("Notes.txt").getFullPathName(),
@@ -237,7 +237,7 @@ TEST_F (SettingsFileTest, APresetPathFromOutsideIsTakenOnlyForAnArchiveInThePres
     {
         ASSERT_TRUE (s.acceptLastPresetPath (good.getFullPathName()));
         EXPECT_FALSE (s.acceptLastPresetPath (bad)) << bad;
-        EXPECT_TRUE (s.lastPresetFolder.isEmpty()) << bad;
+        EXPECT_TRUE (s.settings.lastPresetFolder().isEmpty()) << bad;
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F (SettingsFileTest, AFileTheReaderRefusesGivesDefaultsAndIsSetAsideOnlyWhe
             EXPECT_FALSE (aside.exists());
 
             // A change: the old file goes aside whole, a good one takes its place.
-            s.skinTheme = 1;
+            s.settings.setSkinTheme (1);
             s.saveGlobalSettings();
         }
 
@@ -341,7 +341,7 @@ TEST_F (SettingsFileTest, AFileTheReaderRefusesGivesDefaultsAndIsSetAsideOnlyWhe
 
         PluginSettingState again;
         again.loadGlobalSettings();
-        EXPECT_EQ (again.skinTheme, 1);
+        EXPECT_EQ (again.settings.skinTheme(), 1);
 
         ASSERT_TRUE (aside.deleteFile());
     }
@@ -369,9 +369,9 @@ TEST_F (SettingsFileTest, ManyUnknownKeysLoadAndAreKeptOnSave)
 
     PluginSettingState s;
     s.loadGlobalSettings();
-    EXPECT_EQ (s.skinTheme, 1);
+    EXPECT_EQ (s.settings.skinTheme(), 1);
 
-    s.windowWidth = 1000;
+    s.settings.setWindowWidth (1000);
     s.saveGlobalSettings();
     const auto entries = readEntries();
     EXPECT_EQ (entries.size(), 25000u + 13u + 128u);

@@ -205,11 +205,11 @@ TEST (ProcessorCore, PresetNameIsMarkedOnceAfterAChange)
     for (auto c : { Case { "Lead", "Lead*" }, Case { "Le*ad", "Le*ad" }, Case { "", "*" } })
     {
         Qeltrivexv2AudioProcessor p;
-        p.presetNameValue = juce::String (c.before);
+        p.settings.setPresetName (juce::String (c.before));
         p.setParamByIndex (14, 0.5f);
         EXPECT_TRUE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::presetMark));
         advanceTimers (p, 400);
-        EXPECT_EQ (p.presetNameValue.toString(), juce::String (c.after));
+        EXPECT_EQ (p.settings.presetName(), juce::String (c.after));
         EXPECT_FALSE (p.isDeadlineTimerRunning (Qeltrivexv2AudioProcessor::DeadlineTimer::presetMark));
     }
 }

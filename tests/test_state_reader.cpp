@@ -40,7 +40,7 @@ std::optional<StateContent> frameworkReading (std::string_view text)
 struct Outcome
 {
     explicit Outcome (Qeltrivexv2AudioProcessor& p)
-        : slot (p.currentSnapshotSlot), windowMode (p.windowMode), firstRestore (p.firstRestorePending)
+        : slot (p.currentSnapshotSlot), windowMode (p.settings.windowMode()), firstRestore (p.firstRestorePending)
     {
         juce::MemoryBlock block;
         p.getStateInformation (block);
@@ -97,8 +97,8 @@ struct TwoWays
         }
 
         EXPECT_TRUE (after == frameworkOutcome);
-        EXPECT_EQ (direct.presetNameValue.toString(), viaFramework.presetNameValue.toString());
-        EXPECT_EQ (direct.midiChannel, viaFramework.midiChannel);
+        EXPECT_EQ (direct.settings.presetName(), viaFramework.settings.presetName());
+        EXPECT_EQ (direct.outputMidiChannel(), viaFramework.outputMidiChannel());
         EXPECT_FALSE (direct.undoManager.canUndo());
         directOutcome = after;
     }
@@ -272,10 +272,10 @@ TEST_F (StateReaderTest, AWrittenStateIsReadDirectlyAndRestoresAsThroughTheFrame
             source.snapshotTree.getChild (slot).setProperty (ParameterTables::shared().ids[index], (double) random.nextFloat(), nullptr);
 
     // A name with everything the writer escapes.
-    source.presetNameValue = juce::String::fromUTF8 ("A&B <\"x\"> 'y'\t\xc3\xa9\n*");
+    source.settings.setPresetName (juce::String::fromUTF8 ("A&B <\"x\"> 'y'\t\xc3\xa9\n*"));
     const auto archive = folders.presetFolder().getChildFile ("A&B 'y'.zip");
     ASSERT_TRUE (archive.create());
-    source.lastPresetFolder = archive.getFullPathName();
+    source.settings.setLastPresetFolder (archive.getFullPathName());
 
     juce::MemoryBlock block;
     source.getStateInformation (block);
@@ -286,13 +286,13 @@ TEST_F (StateReaderTest, AWrittenStateIsReadDirectlyAndRestoresAsThroughTheFrame
     const auto framework = frameworkReading (text);
     ASSERT_TRUE (framework.has_value());
     EXPECT_TRUE (sameStateContent (direct, *framework));
-    EXPECT_EQ (*direct.attribute ("presetName"), source.presetNameValue.toString());
+    EXPECT_EQ (*direct.attribute ("presetName"), source.settings.presetName());
     EXPECT_EQ (direct.slots.size(), 48u);
 
     TwoWays twoWays;
     twoWays.restore (text);
-    EXPECT_EQ (twoWays.direct.presetNameValue.toString(), source.presetNameValue.toString());
-    EXPECT_EQ (twoWays.direct.lastPresetFolder, archive.getFullPathName());
+    EXPECT_EQ (twoWays.direct.settings.presetName(), source.settings.presetName());
+    EXPECT_EQ (twoWays.direct.settings.lastPresetFolder(), archive.getFullPathName());
     EXPECT_EQ (twoWays.direct.currentSnapshotSlot, 31);
     EXPECT_EQ (Outcome (twoWays.direct).text, Outcome (source).text);
 }

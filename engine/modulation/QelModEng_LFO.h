@@ -13,8 +13,8 @@ public:
 
     void setEngineParameterAt (int position, float value) override;
 
-    const PhaseRamp& getRamp() const noexcept { return ramp; }
-    float getHeldLevel() const noexcept { return heldLevel; }
+    const PhaseRamp& getRamp() const noexcept { return ramp; }   // test hook
+    float getHeldLevel() const noexcept { return heldLevel; }   // test hook
 
     static constexpr int randomWave = 7;
 

@@ -16,14 +16,14 @@ public:
 
     void setEngineParameterAt (int position, float value) override;
 
-    const PhaseRamp& getRamp() const noexcept { return ramp; }
-    int getCurrentWave() const noexcept { return wave; }
-    float getHeldLevel() const noexcept { return heldLevel; }
+    const PhaseRamp& getRamp() const noexcept { return ramp; }   // test hook
+    int getCurrentWave() const noexcept { return wave; }   // test hook
+    float getHeldLevel() const noexcept { return heldLevel; }   // test hook
 
     // Cycle starts since construction, and how often each wave value was chosen
     // (tests: the weighted choice).
-    int getCycleCount() const noexcept { return cycleCount; }
-    const std::array<int, numWaves>& getWaveChoiceCounts() const noexcept { return waveChoiceCounts; }
+    int getCycleCount() const noexcept { return cycleCount; }   // test hook
+    const std::array<int, numWaves>& getWaveChoiceCounts() const noexcept { return waveChoiceCounts; }   // test hook
 
 protected:
     void restartCycle() noexcept override;

@@ -19,11 +19,11 @@ public:
     void setEngineParameterAt (int position, float value) override;
     void finishGlide (ModUnitDisplay& display, float state, float lastOutput) noexcept override;
 
-    const PhaseRamp& getSourceClock() const noexcept { return sourceClock; }
-    const PhaseRamp& getDestinationClock() const noexcept { return destinationClock; }
-    float getHeldValue() const noexcept { return heldValue; }
-    float getHeldRandomValue() const noexcept { return heldRandomValue; }
-    float getFilterCoefficient() const noexcept { return filterCoefficient; }
+    const PhaseRamp& getSourceClock() const noexcept { return sourceClock; }   // test hook
+    const PhaseRamp& getDestinationClock() const noexcept { return destinationClock; }   // test hook
+    float getHeldValue() const noexcept { return heldValue; }   // test hook
+    float getHeldRandomValue() const noexcept { return heldRandomValue; }   // test hook
+    float getFilterCoefficient() const noexcept { return filterCoefficient; }   // test hook
 
     // Cutoff in Hz of a "_sah_dstsmth" value: 30 Hz at 0, 0.3 Hz at 1.
     static float smoothingCutoffHz (float value) noexcept;

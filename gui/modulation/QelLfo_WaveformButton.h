@@ -35,7 +35,6 @@ public:
     void setWaveDisplay (QelLfo_WaveformDisp* display) { waveDisplay = display; }
 
     juce::TextButton& getWaveButton (int index) { return waveButtons[(size_t) index]; }
-    juce::Slider& getWaveSlider() { return waveSlider; }
     juce::Rectangle<int> getButtonArea (int index) const { return buttonAreas[(size_t) index]; }
 
 private:

@@ -29,7 +29,6 @@ public:
     juce::Rectangle<float> getTraceArea() const noexcept { return traceArea; }
     juce::Rectangle<int> getRepaintArea() const noexcept { return repaintArea; }
     float getStrokeThickness() const noexcept { return strokeThickness; }
-    const juce::ColourGradient& getGlowGradient() const noexcept { return glowGradient; }
 
 private:
     juce::Rectangle<int> localBounds;

@@ -379,7 +379,7 @@ void QelStepLfo_PresetMenuHandler::choosePresetFolder (juce::Component* associat
         // from the processor.
         if (folderOwner != nullptr)
         {
-            folderOwner->stepLfoPresetFolder = presetFolder;
+            folderOwner->settings.setStepLfoPresetFolder (presetFolder);
             folderOwner->writeExtraStateProperties();
             folderOwner->saveGlobalSettings();
             folderInSettings = presetFolder;
@@ -401,7 +401,7 @@ void QelStepLfo_PresetMenuHandler::readPresetFolderSetting (juce::AudioProcessor
 void QelStepLfo_PresetMenuHandler::writeBackPresetFolder()
 {
     if (folderOwner != nullptr && presetFolder.isNotEmpty() && presetFolder != folderInSettings)
-        folderOwner->stepLfoPresetFolder = presetFolder;
+        folderOwner->settings.setStepLfoPresetFolder (presetFolder);
 }
 
 void QelStepLfo_PresetMenuHandler::tell (juce::Component* associatedComponent, const juce::String& message)

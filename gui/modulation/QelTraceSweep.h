@@ -41,7 +41,6 @@ public:
     }
 
     juce::uint32 getIndex() const noexcept { return index; }
-    juce::uint32 getLength() const noexcept { return length; }
     float getLastLevel() const noexcept { return lastLevel; }
     const juce::Path& getPath() const noexcept { return path; }
 

@@ -20,9 +20,7 @@ public:
     qelModulator_GuiCommon();
     ~qelModulator_GuiCommon() override = default;
 
-    virtual void bindValueSourceAndListen (juce::Value&) {}
     virtual void attachParameters (juce::AudioProcessorValueTreeState&, int /*unitIndex*/) {}
-    virtual void setDisplayValueSource1 (juce::Value&) {}
     virtual void setDisplayValueSource2 (juce::Value&) {}
     virtual void setDisplayValueSource3 (juce::Value&) {}
     virtual void setDisplayValueSource4 (juce::Value&) {}

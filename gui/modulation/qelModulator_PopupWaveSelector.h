@@ -32,7 +32,6 @@ public:
     int getSelectedShape() const noexcept { return selectedShape; }
     juce::TextButton& getShapeButton (int index) { return shapeButtons[(size_t) index]; }
     juce::Rectangle<int> getShapeCell (int index) const { return shapeCells[(size_t) index]; }
-    juce::Slider& getWaveformSlider() noexcept { return waveformSlider; }
 
     int selectedShape = 0;
 

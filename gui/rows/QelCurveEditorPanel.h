@@ -101,8 +101,6 @@ public:
 
     int getNumPoints() const noexcept                { return points.size(); }
     CurvePointComp* getPoint (int index) const       { return points[index]; }
-    float getParameterValue (int k) const noexcept   { return parameterValues[(size_t) k]; }
-    const std::array<juce::Rectangle<float>, 2>& getPointBoxes() const noexcept { return pointBoxes; }
 
     // The limits of value k (x1, y1, x2, y2) in two-point mode.
     static juce::Range<float> quarterLimits (int k) noexcept;

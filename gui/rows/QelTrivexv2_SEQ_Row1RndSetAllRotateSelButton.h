@@ -36,7 +36,6 @@ public:
 
     juce::TextButton& getToolButton (int index)                       { return toolButtons[(size_t) index]; }
     const juce::Rectangle<int>& getToolButtonBounds (int index) const { return toolButtonBounds[(size_t) index]; }
-    const juce::String& getStateKey() const noexcept                  { return stateKey; }
 
 private:
     QelCLAF_SeqDirButton seqDirButtonLaf;

@@ -40,7 +40,6 @@ public:
     void handleAsyncUpdate() override;
     void enablementChanged() override;
 
-    int getRowIndex() const noexcept                                { return rowIndex; }
     int getLitStep() const noexcept                                 { return litStep; }
     StepLedComp& getStepLed (int index)                             { return stepLeds[(size_t) index]; }
     QelTrivexv2_SEQ_Row23StepPanel* getStepPanel (int index) const  { return stepPanels[index]; }

@@ -168,7 +168,7 @@ void QelTrivexv2_Setting_SettingPanelMain::buttonClicked (juce::Button*)
     auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>();
     if (editor == nullptr || minMaxButton == nullptr)
         return;
-    editor->getProcessor().windowMode = minMaxButton->getToggleState();
+    editor->getProcessor().settings.setWindowMode (minMaxButton->getToggleState());
     editor->applyWindowMode();
 }
 

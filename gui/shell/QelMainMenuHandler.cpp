@@ -95,7 +95,7 @@ void QelMainMenuHandler::handleMainMenuResult (int number)
         case cmdSetPresetFolder:     chooseNewPresetFolder(); return;
         case cmdOpenPresetFolder:
         {
-            const auto folderText = menuProcessor.presetFolderValue.toString();
+            const auto folderText = menuProcessor.settings.presetFolder();
 
             if (folderText.isNotEmpty())
                 QelFolderOpener::openFolderOrTell (&menuEditor, fileFromText (folderText));
@@ -137,8 +137,8 @@ void QelMainMenuHandler::initializeAllParameters()
     }
     p.undoManager.beginNewTransaction();
 
-    p.presetNameValue = juce::String ("init*");
-    p.lastPresetFolder = {};
+    p.settings.setPresetName (juce::String ("init*"));
+    p.settings.setLastPresetFolder ({});
 }
 
 void QelMainMenuHandler::copyStateToClipboard()
@@ -168,7 +168,7 @@ void QelMainMenuHandler::pasteStateFromClipboard()
 
 void QelMainMenuHandler::chooseNewPresetFolder()
 {
-    auto current = fileFromText (menuProcessor.presetFolderValue.toString());
+    auto current = fileFromText (menuProcessor.settings.presetFolder());
 
     if (current == juce::File())
         current = Qeltrivexv2AudioProcessor::defaultUserPresetFolder();
@@ -180,7 +180,7 @@ void QelMainMenuHandler::chooseNewPresetFolder()
         if (safe == nullptr)
             return;
 
-        menuProcessor.presetFolderValue = folder.getFullPathName();
+        menuProcessor.settings.setPresetFolder (folder.getFullPathName());
         menuProcessor.saveGlobalSettings();
     });
 }
@@ -188,7 +188,7 @@ void QelMainMenuHandler::chooseNewPresetFolder()
 //==============================================================================
 int QelMainMenuHandler::currentWindowHeight() const
 {
-    return menuProcessor.windowMode ? compactHeight : fullHeight;
+    return menuProcessor.settings.windowMode() ? compactHeight : fullHeight;
 }
 
 void QelMainMenuHandler::resizeWindow (int commandNumber)
@@ -196,11 +196,11 @@ void QelMainMenuHandler::resizeWindow (int commandNumber)
     const float scale = 0.5f + 0.1f * (float) (commandNumber - cmdResizeFirst);
     menuEditor.setSize ((int) ((float) baseWidth * scale), (int) ((float) currentWindowHeight() * scale));
 
-    auto& stored = menuProcessor.windowScaleFactor;
+    const float stored = menuProcessor.settings.windowScaleFactor();
 
     if (std::isnan (stored) || stored != scale)
     {
-        stored = scale;
+        menuProcessor.settings.setWindowScaleFactor (scale);
         menuProcessor.saveGlobalSettings();
     }
 }
@@ -211,17 +211,17 @@ void QelMainMenuHandler::resetWindowSize()
 
     // The scale goes with the size: a later window-mode switch sizes the
     // window from it.
-    menuProcessor.windowScaleFactor = 1.0f;
+    menuProcessor.settings.setWindowScaleFactor (1.0f);
     menuProcessor.saveGlobalSettings();
 }
 
 void QelMainMenuHandler::toggleCornerResizer()
 {
     auto& p = menuProcessor;
-    p.resizeCornerOn = ! p.resizeCornerOn;
+    p.settings.setResizeCornerOn (! p.settings.resizeCornerOn());
     p.saveGlobalSettings();
 
-    if (p.resizeCornerOn)
+    if (p.settings.resizeCornerOn())
     {
         menuEditor.setResizable (true, true);
         applyResizeLimits();
@@ -245,7 +245,7 @@ void QelMainMenuHandler::toggleOpenGL()
     {
         openGLRequestPending = false;
         detachOpenGL();
-        p.openGlOn = false;
+        p.settings.setOpenGlOn (false);
         return;
     }
 
@@ -257,13 +257,13 @@ void QelMainMenuHandler::toggleOpenGL()
     if (index < 0)
     {
         detachOpenGL();
-        p.openGlOn = false;
+        p.settings.setOpenGlOn (false);
         return;
     }
 
     // The window attaches the context and tells later, through
     // openGLStartFinished, whether it came up: nothing waits for it here.
-    p.openGlOn = true;
+    p.settings.setOpenGlOn (true);
     openGLRequestPending = true;
     setRenderingEngine (index);
 }
@@ -278,25 +278,25 @@ void QelMainMenuHandler::openGLStartFinished (bool rendering)
     detachOpenGL();
 
     if (requestedByUser)
-        menuProcessor.openGlOn = false;
+        menuProcessor.settings.setOpenGlOn (false);
 }
 
 juce::PopupMenu QelMainMenuHandler::buildCurrentMainMenu()
 {
-    return buildMainMenu (isOpenGLRendering(), menuProcessor.resizeCornerOn, menuProcessor.skinTheme);
+    return buildMainMenu (isOpenGLRendering(), menuProcessor.settings.resizeCornerOn(), menuProcessor.settings.skinTheme());
 }
 
 //==============================================================================
 void QelMainMenuHandler::savePreset (int mode)
 {
-    const auto currentPath = menuProcessor.lastPresetFolder;
+    const auto currentPath = menuProcessor.settings.lastPresetFolder();
 
     if (mode != 0 || fileFromText (currentPath) == juce::File())
     {
-        auto start = fileFromText (menuProcessor.lastSaveAsFolder);
+        auto start = fileFromText (menuProcessor.settings.lastSaveAsFolder());
 
         if (start == juce::File())
-            start = fileFromText (menuProcessor.presetFolderValue.toString());
+            start = fileFromText (menuProcessor.settings.presetFolder());
 
         QelUserInteraction::get().chooseFileToSave (fileChooser, "save preset as...", start, "*.qelpreset",
                                                     [this, safe = safeEditor()] (const juce::File& chosen)
@@ -339,7 +339,7 @@ void QelMainMenuHandler::saveAsChosenFile (juce::File chosen)
     auto write = [this, chosen, archive, name]
     {
         if (writePresetFile (archive, name, archive.getFullPathName()))
-            menuProcessor.lastSaveAsFolder = chosen.getParentDirectory().getFullPathName();
+            menuProcessor.settings.setLastSaveAsFolder (chosen.getParentDirectory().getFullPathName());
     };
 
     // The chooser warned about the name it showed, not about the archive.
@@ -379,8 +379,8 @@ bool QelMainMenuHandler::writePresetFile (const juce::File& archive, const juce:
         return false;
     }
 
-    p.presetNameValue = name;
-    p.lastPresetFolder = newCurrentPath;
+    p.settings.setPresetName (name);
+    p.settings.setLastPresetFolder (newCurrentPath);
     return true;
 }
 
@@ -418,7 +418,7 @@ bool QelMainMenuHandler::loadPresetFile (const juce::File& file)
     p.undoManager.beginNewTransaction();
 
     // A file renamed on disk keeps the name stored in it but is found where it is now.
-    p.lastPresetFolder = file.getFullPathName();
+    p.settings.setLastPresetFolder (file.getFullPathName());
     return true;
 }
 
@@ -484,8 +484,8 @@ int QelMainMenuHandler::rebuildPresetList (int direction, const juce::String& cu
 
 void QelMainMenuHandler::stepPreset (int direction)
 {
-    const int number = rebuildPresetList (direction, menuProcessor.lastPresetFolder,
-                                          menuProcessor.presetFolderValue.toString());
+    const int number = rebuildPresetList (direction, menuProcessor.settings.lastPresetFolder(),
+                                          menuProcessor.settings.presetFolder());
 
     if (number >= 1 && number <= presetList.size())
         loadPresetNumber (number);
@@ -538,7 +538,7 @@ void QelMainMenuHandler::applySkin() { menuEditor.repaint(); }
 
 void QelMainMenuHandler::selectSkin (int skin)
 {
-    menuProcessor.skinTheme = skin;
+    menuProcessor.settings.setSkinTheme (skin);
     menuProcessor.saveGlobalSettings();
     juce::SharedResourcePointer<QelGuiSharedResources>()->setSkin (skin);
     applySkin();

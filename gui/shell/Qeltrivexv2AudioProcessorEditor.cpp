@@ -89,9 +89,9 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
 
     // One skin per process: an editor opening beside others follows theirs.
     if (sharedResources.getReferenceCount() > 1)
-        pluginProcessor.skinTheme = sharedResources->isLightSkin() ? 1 : 0;
+        pluginProcessor.settings.setSkinTheme (sharedResources->isLightSkin() ? 1 : 0);
     else
-        sharedResources->skin = pluginProcessor.skinTheme;
+        sharedResources->skin = pluginProcessor.settings.skinTheme();
     sharedResources->addChangeListener (this);
 
     // Main component with the values it follows.
@@ -107,8 +107,8 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
     };
 
     QelRootScaleHandler* rootScale = nullptr;
-    if (engine != nullptr && engine->seq1 != nullptr)
-        rootScale = &engine->seq1->getScaleHandler();
+    if (engine != nullptr)
+        rootScale = engine->getRootScaleHandler();
 
     std::array<juce::Value, 4> unit1, unit2;
     for (size_t k = 0; k < 4; ++k)
@@ -122,10 +122,10 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
 
     mainComponent = std::make_unique<QelTrivexv2_GuiMain> (
         *parameters, rootScale, pluginProcessor.keyboardState,
-        stepValue (engine != nullptr ? engine->seq1.get() : nullptr),
-        stepValue (engine != nullptr ? engine->seq2.get() : nullptr),
-        stepValue (engine != nullptr ? engine->seq3.get() : nullptr),
-        unit1, unit2, pluginProcessor.sectionColours);
+        stepValue (engine != nullptr ? engine->getRow (0) : nullptr),
+        stepValue (engine != nullptr ? engine->getRow (1) : nullptr),
+        stepValue (engine != nullptr ? engine->getRow (2) : nullptr),
+        unit1, unit2, pluginProcessor.settings.sectionColours());
     addAndMakeVisible (mainComponent.get());
     mainComponent->centrePanel->setUiStateStore (this);
 
@@ -134,13 +134,13 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
 
     topBar = std::make_unique<QelPluginMenuPanel>();
     addAndMakeVisible (topBar.get());
-    topBar->channelMenu.setSelectedId (juce::jlimit (1, 16, pluginProcessor.midiChannel), juce::dontSendNotification);
-    topBar->presetNameValue.referTo (pluginProcessor.presetNameValue);
+    topBar->channelMenu.setSelectedId (juce::jlimit (1, 16, pluginProcessor.outputMidiChannel()), juce::dontSendNotification);
+    topBar->presetNameValue.referTo (pluginProcessor.settings.presetNameSource());
     topBar->presetNameValue.addListener (topBar.get());
-    if (const auto name = pluginProcessor.presetNameValue.toString(); name.isNotEmpty())
+    if (const auto name = pluginProcessor.settings.presetName(); name.isNotEmpty())
         topBar->presetButton.setButtonText (name);
 
-    if (pluginProcessor.resizeCornerOn)
+    if (pluginProcessor.settings.resizeCornerOn())
     {
         setResizable (true, true);
         setResizeLimits (widthForScale (minScale), heightForScale (minScale, false),
@@ -163,10 +163,10 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
     helpLine.setColour (juce::Label::backgroundColourId, juce::Colour (0x00ffffff));
     helpLine.setColour (juce::Label::textColourId, sharedResources->themeColour (3));
 
-    if (pluginProcessor.openGlOn)
+    if (pluginProcessor.settings.openGlOn())
         setRenderingEngine (getRenderingEngines().indexOf (openGLRendererName));
 
-    const float scale = usableScale (pluginProcessor.windowScaleFactor);
+    const float scale = usableScale (pluginProcessor.settings.windowScaleFactor());
     setBounds (getX(), getY(), widthForScale (scale), heightForScale (scale, false));
 
     applyWindowMode();
@@ -193,7 +193,7 @@ Qeltrivexv2AudioProcessorEditor::~Qeltrivexv2AudioProcessorEditor()
 void Qeltrivexv2AudioProcessorEditor::resized()
 {
     const int W = getWidth(), H = getHeight();
-    const bool compact = pluginProcessor.windowMode;
+    const bool compact = pluginProcessor.settings.windowMode();
 
     // Shares of the top strip, the bottom strip and the title inset.
     const float a = compact ? 0.085f : 0.048f;
@@ -279,18 +279,18 @@ void Qeltrivexv2AudioProcessorEditor::timerCallback (int timerID)
 
     stopTimer (0);
 
-    if (! pluginProcessor.resizeCornerOn)
+    if (! pluginProcessor.settings.resizeCornerOn())
         return;
 
-    if (pluginProcessor.windowWidth != getWidth())
+    if (pluginProcessor.settings.windowWidth() != getWidth())
     {
-        pluginProcessor.windowWidth = getWidth();
-        pluginProcessor.windowHeight = getHeight();
+        pluginProcessor.settings.setWindowWidth (getWidth());
+        pluginProcessor.settings.setWindowHeight (getHeight());
     }
 
     const float s = (float) getWidth() / (float) baseWidth;
-    if (! (s == pluginProcessor.windowScaleFactor))
-        pluginProcessor.windowScaleFactor = s;
+    if (! (s == pluginProcessor.settings.windowScaleFactor()))
+        pluginProcessor.settings.setWindowScaleFactor (s);
 
     pluginProcessor.saveGlobalSettings();
 }
@@ -333,7 +333,7 @@ void Qeltrivexv2AudioProcessorEditor::fitToDisplay()
     const int frameWidth = juce::jmax (0, window->getWidth() - getWidth()) + nativeFrame.getLeftAndRight();
     const int frameHeight = juce::jmax (0, window->getHeight() - getHeight()) + nativeFrame.getTopAndBottom();
 
-    const bool compact = pluginProcessor.windowMode;
+    const bool compact = pluginProcessor.settings.windowMode();
     const float scale = (float) getWidth() / (float) baseWidth;
     const float fitted = scaleFittingArea (scale, compact, area.getWidth() - frameWidth, area.getHeight() - frameHeight);
 
@@ -363,7 +363,7 @@ void Qeltrivexv2AudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 void Qeltrivexv2AudioProcessorEditor::applyWindowMode()
 {
-    const bool compact = pluginProcessor.windowMode;
+    const bool compact = pluginProcessor.settings.windowMode();
 
     if (mainComponent != nullptr)
     {
@@ -374,14 +374,14 @@ void Qeltrivexv2AudioProcessorEditor::applyWindowMode()
 
     applyResizeLimits();
 
-    const float scale = usableScale (pluginProcessor.windowScaleFactor);
+    const float scale = usableScale (pluginProcessor.settings.windowScaleFactor());
     setBounds (getX(), getY(), getWidth(), heightForScale (scale, compact));
     resized();
 }
 
 void Qeltrivexv2AudioProcessorEditor::applyResizeLimits()
 {
-    const bool compact = pluginProcessor.windowMode;
+    const bool compact = pluginProcessor.settings.windowMode();
     const int hm = compact ? compactHeight : fullHeight;
 
     // Only the limits and the ratio: whether the window can be resized stays
@@ -415,8 +415,8 @@ void Qeltrivexv2AudioProcessorEditor::applySkin()
 
 void Qeltrivexv2AudioProcessorEditor::selectSkin (int skin)
 {
-    pluginProcessor.skinTheme = skin != 0 ? 1 : 0;
-    sharedResources->setSkin (pluginProcessor.skinTheme);
+    pluginProcessor.settings.setSkinTheme (skin != 0 ? 1 : 0);
+    sharedResources->setSkin (pluginProcessor.settings.skinTheme());
     applySkin();
     pluginProcessor.saveGlobalSettings();
 }
@@ -425,7 +425,7 @@ void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadc
 {
     // The skin is one per process: every instance keeps it, so an editor
     // closing later does not write the old one back.
-    pluginProcessor.skinTheme = sharedResources->skin != 0 ? 1 : 0;
+    pluginProcessor.settings.setSkinTheme (sharedResources->skin != 0 ? 1 : 0);
     applySkin();
 }
 
@@ -540,8 +540,8 @@ void Qeltrivexv2AudioProcessorEditor::setUiStateProperty (const juce::String& ke
     if (key.isEmpty())
         return;
 
-    if (auto* parameters = pluginProcessor.valueTreeState.get())
-        parameters->state.setProperty (juce::Identifier (key), value, nullptr);
+    if (pluginProcessor.valueTreeState != nullptr)
+        pluginProcessor.setUiStateProperty (juce::Identifier (key), value);
 }
 
 void Qeltrivexv2AudioProcessorEditor::runRowCommand (int row, const std::function<void()>& command)
@@ -569,15 +569,14 @@ void Qeltrivexv2AudioProcessorEditor::runRowCommand (int row, const std::functio
 
 void Qeltrivexv2AudioProcessorEditor::setThemeColour (int index, const juce::String& colourText)
 {
-    if (! juce::isPositiveAndBelow (index, (int) pluginProcessor.sectionColours.size()))
+    if (! juce::isPositiveAndBelow (index, PluginSettings::numSectionColours))
         return;
 
     // Every recolouring pass sends the colour again: save only a change.
-    auto& stored = pluginProcessor.sectionColours[(size_t) index];
-    if (stored == colourText)
+    if (pluginProcessor.settings.sectionColour (index) == colourText)
         return;
 
-    stored = colourText;
+    pluginProcessor.settings.setSectionColour (index, colourText);
     pluginProcessor.saveGlobalSettings();
 }
 
@@ -614,19 +613,17 @@ juce::PopupMenu Qeltrivexv2AudioProcessorEditor::buildTopBarPluginMenu()
 
 bool Qeltrivexv2AudioProcessorEditor::buildTopBarPresetMenu (juce::PopupMenu& menu)
 {
-    auto folder = pluginProcessor.presetFolderValue.toString();
+    auto folder = pluginProcessor.settings.presetFolder();
     if (folder.isEmpty())
         return false;
 
     presetList.clear();
     menu.setLookAndFeel (&menuStyle);
-    scanPresetFolder (menu, folder, pluginProcessor.lastPresetFolder);
+    scanPresetFolder (menu, folder, pluginProcessor.settings.lastPresetFolder());
     return true;
 }
 
 void Qeltrivexv2AudioProcessorEditor::setOutputMidiChannel (int channel)
 {
-    pluginProcessor.midiChannel = channel;
-    if (pluginProcessor.engine != nullptr)
-        pluginProcessor.engine->midiChannel.store (channel);
+    pluginProcessor.setOutputMidiChannel (channel);
 }

@@ -90,7 +90,6 @@ public:
     QelTrivexv2_GuiMain* getMainComponent() noexcept { return mainComponent.get(); }
     QelPluginMenuPanel* getTopBar() noexcept { return topBar.get(); }
     TooltipComponent& getHelpLine() noexcept { return helpLine; }
-    juce::Label& getInfoIcon() noexcept { return infoIcon; }
 
     // Layout results, for whoever needs to know where the bands lie.
     juce::Rectangle<int> getMainArea() const noexcept     { return mainArea; }

@@ -35,10 +35,10 @@ TreeChangeCounter& treeChanges()
 struct StateFingerprint
 {
     explicit StateFingerprint (Qeltrivexv2AudioProcessor& p)
-        : presetName (p.presetNameValue.toString()),
-          presetPath (p.lastPresetFolder),
-          windowMode (p.windowMode),
-          midiChannel (p.midiChannel),
+        : presetName (p.settings.presetName()),
+          presetPath (p.settings.lastPresetFolder()),
+          windowMode (p.settings.windowMode()),
+          midiChannel (p.outputMidiChannel()),
           slot (p.currentSnapshotSlot),
           snapshotTree (p.snapshotTree),
           treeChangeCount (treeChanges().changes)

@@ -89,7 +89,7 @@ TEST_F (EditorInstances, ASkinChangeRecoloursEveryEditorAndOutlivesTheClosingOrd
     EXPECT_EQ (shared->skin, 1);
 
     for (auto* p : { processor.get(), &second })
-        EXPECT_EQ (p->skinTheme, 1);
+        EXPECT_EQ (p->settings.skinTheme(), 1);
     for (auto* e : { a.get(), b.get() })
         EXPECT_EQ (e->getHelpLine().findColour (juce::Label::textColourId), juce::Colour (0xff3f3f3f));
 
@@ -113,7 +113,7 @@ TEST_F (EditorInstances, AnInstanceDoesNotWriteBackAnotherInstancesNewerSettings
     Qeltrivexv2AudioProcessor other;   // read the file before the first one wrote it
     auto editor = openEditor();
     editor->setThemeColour (0, "ff010203");
-    processor->windowScaleFactor = 2.0f;
+    processor->settings.setWindowScaleFactor (2.0f);
     editor.reset();
 
     other.saveGlobalSettings();
@@ -125,11 +125,11 @@ TEST_F (EditorInstances, AnInstanceDoesNotWriteBackAnotherInstancesNewerSettings
 TEST_F (EditorInstances, AnEditorOpeningBesideAnotherFollowsItsSkin)
 {
     Qeltrivexv2AudioProcessor second;
-    processor->skinTheme = 1;
-    second.skinTheme = 0;
+    processor->settings.setSkinTheme (1);
+    second.settings.setSkinTheme (0);
 
     auto a = openEditor();
     auto b = openEditor (second);
-    EXPECT_EQ (second.skinTheme, 1);
+    EXPECT_EQ (second.settings.skinTheme(), 1);
     EXPECT_EQ (b->getHelpLine().findColour (juce::Label::textColourId), juce::Colour (0xff3f3f3f));
 }

@@ -84,8 +84,8 @@ struct EditorPictures : EditorTestBase
         }
         for (auto& [key, value] : uiState)
             processor->valueTreeState->state.setProperty (juce::Identifier (key), value, nullptr);
-        processor->skinTheme = v.skin;
-        processor->windowScaleFactor = v.scale;
+        processor->settings.setSkinTheme (v.skin);
+        processor->settings.setWindowScaleFactor (v.scale);
         pump (20);
         editor = openEditor();
         pump (300);

@@ -183,7 +183,7 @@ using TopBarInEditor = EditorTestBase;
 
 TEST_F (TopBarInEditor, ChannelTenSetsBothChannels)
 {
-    processor->midiChannel = 3;
+    processor->setOutputMidiChannel (3);
     auto editor = openEditor();
     auto& menu = editor->getTopBar()->channelMenu;
     EXPECT_EQ (menu.getSelectedId(), 3);
@@ -191,8 +191,8 @@ TEST_F (TopBarInEditor, ChannelTenSetsBothChannels)
     EXPECT_EQ (menu.getItemText (9), "CH 10");
 
     menu.setSelectedId (10, juce::sendNotificationSync);
-    EXPECT_EQ (processor->midiChannel, 10);
-    EXPECT_EQ (processor->engine->midiChannel.load(), 10);
+    EXPECT_EQ (processor->outputMidiChannel(), 10);
+    EXPECT_EQ (processor->engine->getOutputChannel(), 10);
 }
 
 TEST_F (TopBarInEditor, SkinColoursComeFromTheThemeSet)
@@ -212,7 +212,7 @@ TEST_F (TopBarInEditor, TwoDigitChannelsAreSqueezedNoMoreThanSingleDigits)
 {
     for (const float scale : { 0.75f, 1.0f, 2.0f })
     {
-        processor->windowScaleFactor = scale;
+        processor->settings.setWindowScaleFactor (scale);
         auto editor = openEditor();
         auto& box = editor->getTopBar()->channelMenu;
         auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));

@@ -35,8 +35,8 @@ TEST_F (EditorWindow, BandsFollowTheWorkedLayouts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
-        processor->windowScaleFactor = c.scale;
-        processor->windowMode = c.compact;
+        processor->settings.setWindowScaleFactor (c.scale);
+        processor->settings.setWindowMode (c.compact);
         auto editor = openEditor();
 
         EXPECT_EQ (editor->getWidth(), c.width);
@@ -57,7 +57,7 @@ TEST_F (EditorWindow, TitleFontIs10PointsAtScaleOneInEitherSkin)
 {
     for (int skin : { 0, 1 })
     {
-        processor->skinTheme = skin;
+        processor->settings.setSkinTheme (skin);
         auto editor = openEditor();
         EXPECT_EQ (editor->getTitleFontHeight(), 10) << skin;
     }
@@ -82,7 +82,7 @@ TEST_F (EditorWindow, ATinyWindowGivesNoNegativeSizes)
 
 TEST_F (EditorWindow, ResizeLimitsAndRatioFollowTheWindowMode)
 {
-    processor->windowScaleFactor = 1.5f;
+    processor->settings.setWindowScaleFactor (1.5f);
     auto editor = openEditor();
     auto* limits = editor->getConstrainer();
     ASSERT_NE (limits, nullptr);
@@ -94,7 +94,7 @@ TEST_F (EditorWindow, ResizeLimitsAndRatioFollowTheWindowMode)
                Rect (352, 201, 7040, 4032));
     EXPECT_NEAR (limits->getFixedAspectRatio(), 1.7460318, 1e-6);
 
-    processor->windowMode = true;
+    processor->settings.setWindowMode (true);
     editor->applyWindowMode();
     EXPECT_EQ (editor->getWidth(), 1320) << "a mode switch keeps the width";
     EXPECT_EQ (editor->getHeight(), (int) (1.5f * 283.0f));
@@ -105,31 +105,31 @@ TEST_F (EditorWindow, ResizeLimitsAndRatioFollowTheWindowMode)
     EXPECT_TRUE (editor->getMainComponent()->settingsPanel->compactMode);
     EXPECT_TRUE (editor->getMainComponent()->settingsPanel->minMaxButton->getToggleState());
 
-    processor->windowMode = false;
+    processor->settings.setWindowMode (false);
     editor->applyWindowMode();
     EXPECT_EQ (editor->getHeight(), 756);
 }
 
 TEST_F (EditorWindow, WithoutTheCornerResizerTheWindowStaysFixedAndStoresNothing)
 {
-    processor->resizeCornerOn = false;
+    processor->settings.setResizeCornerOn (false);
     auto editor = openEditor();
     EXPECT_FALSE (editor->isResizable());
 
-    processor->windowMode = true;
+    processor->settings.setWindowMode (true);
     editor->applyWindowMode();
     EXPECT_FALSE (editor->isResizable()) << "a mode change does not make it resizable";
 
     editor->setSize (1000, 300);
     editor->timerCallback (0);
-    EXPECT_EQ (processor->windowWidth, 838);
-    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 1.0f);
+    EXPECT_EQ (processor->settings.windowWidth(), 838);
+    EXPECT_FLOAT_EQ (processor->settings.windowScaleFactor(), 1.0f);
     EXPECT_FALSE (folders.settingsFile().exists());
 }
 
 TEST_F (EditorWindow, OpensInCompactModeAtScaleOne)
 {
-    processor->windowMode = true;
+    processor->settings.setWindowMode (true);
     auto editor = openEditor();
     EXPECT_EQ (editor->getWidth(), 880);
     EXPECT_EQ (editor->getHeight(), 283);
@@ -173,7 +173,7 @@ TEST (EditorOpeningScale, AStoredScaleTooBigForTheAreaGivesTheLargestThatFits)
 // Off-screen nothing is fitted: the window keeps the stored scale until it shows.
 TEST_F (EditorWindow, OffScreenTheStoredScaleIsKept)
 {
-    processor->windowScaleFactor = 8.0f;
+    processor->settings.setWindowScaleFactor (8.0f);
     auto editor = openEditor();
     EXPECT_EQ (editor->getWidth(), 7040);
     EXPECT_EQ (editor->getHeight(), 4032);
@@ -181,25 +181,25 @@ TEST_F (EditorWindow, OffScreenTheStoredScaleIsKept)
 
 TEST_F (EditorWindow, AfterAResizeTheSizeAndTheTruncatedScaleAreStored)
 {
-    processor->windowScaleFactor = 0.77f;
+    processor->settings.setWindowScaleFactor (0.77f);
     auto editor = openEditor();
     EXPECT_EQ (editor->getWidth(), 677);
     EXPECT_TRUE (editor->isTimerRunning (0));
 
     editor->timerCallback (0);
     EXPECT_FALSE (editor->isTimerRunning (0));
-    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.7693182f);
-    EXPECT_EQ (processor->windowWidth, 677);
-    EXPECT_EQ (processor->windowHeight, 388);
+    EXPECT_FLOAT_EQ (processor->settings.windowScaleFactor(), 0.7693182f);
+    EXPECT_EQ (processor->settings.windowWidth(), 677);
+    EXPECT_EQ (processor->settings.windowHeight(), 388);
 
     auto entries = settingsEntries();
     EXPECT_EQ (entries["window_width"], "677");
     EXPECT_NEAR (entries["window_scalefactor"].getDoubleValue(), 0.7693182, 1e-6);
 
     // A scale that is not a number counts as different.
-    processor->windowScaleFactor = std::nanf ("");
+    processor->settings.setWindowScaleFactor (std::nanf (""));
     editor->timerCallback (0);
-    EXPECT_FLOAT_EQ (processor->windowScaleFactor, 0.7693182f);
+    EXPECT_FLOAT_EQ (processor->settings.windowScaleFactor(), 0.7693182f);
 }
 
 TEST_F (EditorWindow, ViewStateKeysSkipEmptyKeysAndUnchangedValues)
@@ -228,11 +228,11 @@ TEST_F (EditorWindow, ViewStateKeysSkipEmptyKeysAndUnchangedValues)
 TEST_F (EditorWindow, ThemeColoursAreSavedOnlyWhenTheTextChanges)
 {
     auto editor = openEditor();
-    editor->setThemeColour (1, processor->sectionColours[1]);
+    editor->setThemeColour (1, processor->settings.sectionColour (1));
     EXPECT_FALSE (folders.settingsFile().exists());
 
     editor->setThemeColour (1, "ff102030");
-    EXPECT_EQ (processor->sectionColours[1], "ff102030");
+    EXPECT_EQ (processor->settings.sectionColour (1), "ff102030");
     EXPECT_EQ (settingsEntries()["color_seq2"], "ff102030");
 }
 
@@ -247,7 +247,7 @@ TEST_F (EditorWindow, OffScreenTheOnlyRendererIsOpenGL)
 TEST_F (EditorWindow, ClosingSavesTheSettingsBeforeAnyChildGoes)
 {
     auto editor = openEditor();
-    processor->skinTheme = 1;
+    processor->settings.setSkinTheme (1);
 
     // Looks into the settings file as each child of the editor is deleted.
     struct Watcher : juce::ComponentListener

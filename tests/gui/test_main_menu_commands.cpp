@@ -118,47 +118,47 @@ TEST_F (MenuHandlerTest, ResizeGivesTheSixteenSizesInBothModesAndSavesOnlyAChang
 
     for (int mode = 0; mode < 2; ++mode)
     {
-        processor->windowMode = mode == 1;
+        processor->settings.setWindowMode (mode == 1);
 
         for (int i = 0; i < 16; ++i)
         {
             SCOPED_TRACE (juce::String (mode) + " " + juce::String (i));
-            processor->windowScaleFactor = 3.0f;
+            processor->settings.setWindowScaleFactor (3.0f);
             EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000019 + i); }));
             EXPECT_EQ (editor->getWidth(), full[i][0]);
             EXPECT_EQ (editor->getHeight(), mode == 0 ? full[i][1] : compactHeights[i]);
-            EXPECT_EQ (processor->windowScaleFactor, 0.5f + 0.1f * (float) i);
+            EXPECT_EQ (processor->settings.windowScaleFactor(), 0.5f + 0.1f * (float) i);
         }
     }
 
-    processor->windowScaleFactor = 1.0f;
+    processor->settings.setWindowScaleFactor (1.0f);
     EXPECT_FALSE (savesSettings ([&] { editor->handleMainMenuResult (100000024); }));   // "100%" at scale 1
 
-    processor->windowScaleFactor = std::nanf ("");
+    processor->settings.setWindowScaleFactor (std::nanf (""));
     EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000024); }));
-    EXPECT_EQ (processor->windowScaleFactor, 1.0f);
+    EXPECT_EQ (processor->settings.windowScaleFactor(), 1.0f);
 }
 
 TEST_F (MenuHandlerTest, ResetWindowSizeInCompactModeGives880By283AndScaleOne)
 {
-    processor->windowMode = true;
-    processor->windowScaleFactor = 1.7f;
+    processor->settings.setWindowMode (true);
+    processor->settings.setWindowScaleFactor (1.7f);
     editor->setSize (1496, 481);
 
     EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000014); }));
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 880, 283));
-    EXPECT_EQ (processor->windowScaleFactor, 1.0f);
+    EXPECT_EQ (processor->settings.windowScaleFactor(), 1.0f);
 }
 
 TEST_F (MenuHandlerTest, CornerResizerTwiceReturnsToTheFirstStateSavingEachTimeWithTheModesLimits)
 {
-    processor->resizeCornerOn = false;
-    processor->windowMode = true;
+    processor->settings.setResizeCornerOn (false);
+    processor->settings.setWindowMode (true);
     editor->setResizable (false, false);
     const int layoutsBefore = editor->layouts;
 
     EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000018); }));
-    EXPECT_TRUE (processor->resizeCornerOn);
+    EXPECT_TRUE (processor->settings.resizeCornerOn());
     EXPECT_TRUE (editor->isResizable());
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
@@ -170,7 +170,7 @@ TEST_F (MenuHandlerTest, CornerResizerTwiceReturnsToTheFirstStateSavingEachTimeW
     EXPECT_GT (editor->layouts, layoutsBefore);
 
     EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000018); }));
-    EXPECT_FALSE (processor->resizeCornerOn);
+    EXPECT_FALSE (processor->settings.resizeCornerOn());
     EXPECT_FALSE (editor->isResizable());
 }
 
@@ -184,7 +184,7 @@ TEST_F (MenuHandlerTest, UseOpenGLAsksTheWindowAndTheTickShowsWhatDraws)
         return false;
     };
 
-    processor->openGlOn = false;
+    processor->settings.setOpenGlOn (false);
 
     // The context attaches and the command returns; the window tells later.
     editor->handleMainMenuResult (100000017);
@@ -193,50 +193,50 @@ TEST_F (MenuHandlerTest, UseOpenGLAsksTheWindowAndTheTickShowsWhatDraws)
     editor->handleMainMenuResult (100000017);   // still unticked: already on its way
     EXPECT_EQ (editor->engineRequests.size(), 1);
     editor->openGLStartFinished (false);        // it never came up
-    EXPECT_FALSE (processor->openGlOn);
+    EXPECT_FALSE (processor->settings.openGlOn());
     EXPECT_FALSE (editor->attached);
     EXPECT_FALSE (openGlTicked());
 
     // No OpenGL renderer offered at all.
     editor->openGLOffered = false;
     editor->handleMainMenuResult (100000017);
-    EXPECT_FALSE (processor->openGlOn);
+    EXPECT_FALSE (processor->settings.openGlOn());
 
     editor->openGLOffered = true;
     editor->openGLWorks = true;
     editor->handleMainMenuResult (100000017);
     editor->openGLStartFinished (true);
-    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_TRUE (processor->settings.openGlOn());
     EXPECT_TRUE (openGlTicked());
     EXPECT_EQ (editor->engineRequests.getLast(), 1);
 
     editor->handleMainMenuResult (100000017);
-    EXPECT_FALSE (processor->openGlOn);
+    EXPECT_FALSE (processor->settings.openGlOn());
     EXPECT_FALSE (editor->attached);
     EXPECT_FALSE (openGlTicked());
 
     // Opened with the setting on where OpenGL does not come up: no tick, the
     // stored setting stays, and the command (unticked) switches it on again.
-    processor->openGlOn = true;
+    processor->settings.setOpenGlOn (true);
     editor->openGLWorks = false;
     editor->setRenderingEngine (1);             // as the window does when it opens
     editor->openGLStartFinished (false);
-    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_TRUE (processor->settings.openGlOn());
     EXPECT_FALSE (editor->attached);
     EXPECT_FALSE (openGlTicked());
     editor->openGLWorks = true;
     editor->handleMainMenuResult (100000017);
     editor->openGLStartFinished (true);
-    EXPECT_TRUE (processor->openGlOn);
+    EXPECT_TRUE (processor->settings.openGlOn());
     EXPECT_TRUE (openGlTicked());
 }
 
 TEST_F (MenuHandlerTest, SkinCommandsStoreSaveAndRecolour)
 {
     EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000036); }));
-    EXPECT_EQ (processor->skinTheme, 1);
+    EXPECT_EQ (processor->settings.skinTheme(), 1);
     EXPECT_TRUE (savesSettings ([&] { editor->handleMainMenuResult (100000035); }));
-    EXPECT_EQ (processor->skinTheme, 0);
+    EXPECT_EQ (processor->settings.skinTheme(), 0);
     EXPECT_EQ (editor->skinApplications, 2);
 }
 
@@ -257,8 +257,8 @@ TEST_F (MenuHandlerTest, InitializeAllSetsDefaultsInOneUndoStepAndTheNextSaveAsk
     processor->undoManager.beginNewTransaction();
     for (int i = 0; i < ParameterTables::numParameters; i += 7)
         processor->setParamByIndex (i, processor->defaultProportion (i) > 0.5f ? 0.0f : 1.0f);
-    processor->presetNameValue = "Bass";
-    processor->lastPresetFolder = presetFolder().getChildFile ("Bass.zip").getFullPathName();
+    processor->settings.setPresetName ("Bass");
+    processor->settings.setLastPresetFolder (presetFolder().getChildFile ("Bass.zip").getFullPathName());
     processor->undoManager.beginNewTransaction();
 
     std::vector<float> changed;
@@ -269,8 +269,8 @@ TEST_F (MenuHandlerTest, InitializeAllSetsDefaultsInOneUndoStepAndTheNextSaveAsk
 
     for (int i = 0; i < ParameterTables::numParameters; ++i)
         ASSERT_NEAR (normalisedValue (*processor, i), processor->defaultProportion (i), 1e-6f) << tables.ids[i];
-    EXPECT_EQ (processor->presetNameValue.toString(), "init*");
-    EXPECT_TRUE (processor->lastPresetFolder.isEmpty());
+    EXPECT_EQ (processor->settings.presetName(), "init*");
+    EXPECT_TRUE (processor->settings.lastPresetFolder().isEmpty());
 
     processor->undoManager.undo();
     for (int i = 0; i < ParameterTables::numParameters; ++i)
@@ -296,7 +296,7 @@ TEST_F (MenuHandlerTest, CopyThenPasteRestoresTheStateAsOneUndoStep)
     processor->undoManager.beginNewTransaction();
     processor->setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.2f);
     processor->setParamByIndex (paramIndex ("seqrow1_stp_vel5"), 0.1f);
-    processor->presetNameValue = "changed";
+    processor->settings.setPresetName ("changed");
     processor->undoManager.beginNewTransaction();
 
     editor->handleMainMenuResult (100000016);
@@ -343,7 +343,7 @@ TEST_F (MenuHandlerTest, PasteRefusesAnythingButAStateDocumentSilently)
 TEST_F (MenuHandlerTest, SetPresetFolderStartsAboveTheCurrentOneAndStoresTheChoice)
 {
     const auto current = folders.root.getChildFile ("presets/current");
-    processor->presetFolderValue = current.getFullPathName();
+    processor->settings.setPresetFolder (current.getFullPathName());
 
     editor->handleMainMenuResult (100000006);
     ASSERT_EQ (dialogs.choosers.size(), 1u);
@@ -353,12 +353,12 @@ TEST_F (MenuHandlerTest, SetPresetFolderStartsAboveTheCurrentOneAndStoresTheChoi
 
     const auto chosen = folders.root.getChildFile ("elsewhere");
     EXPECT_TRUE (savesSettings ([&] { dialogs.choose (chosen); }));
-    EXPECT_EQ (processor->presetFolderValue.toString(), chosen.getFullPathName());
+    EXPECT_EQ (processor->settings.presetFolder(), chosen.getFullPathName());
 }
 
 TEST_F (MenuHandlerTest, ContinuationsDoNothingOnceTheEditorHasClosed)
 {
-    processor->lastPresetFolder = presetFolder().getChildFile ("a.zip").getFullPathName();
+    processor->settings.setLastPresetFolder (presetFolder().getChildFile ("a.zip").getFullPathName());
     editor->handleMainMenuResult (100000001);   // question open
     editor->handleMainMenuResult (100000002);   // chooser open
     editor->handleMainMenuResult (100000006);   // chooser open
@@ -370,7 +370,7 @@ TEST_F (MenuHandlerTest, ContinuationsDoNothingOnceTheEditorHasClosed)
 
     EXPECT_FALSE (presetFolder().getChildFile ("a.zip").exists());
     EXPECT_FALSE (presetFolder().getChildFile ("b.zip").exists());
-    EXPECT_NE (processor->presetFolderValue.toString(), folders.root.getChildFile ("other").getFullPathName());
+    EXPECT_NE (processor->settings.presetFolder(), folders.root.getChildFile ("other").getFullPathName());
 }
 
 
@@ -381,7 +381,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderPassesAHostileNameAsOneArgumentAndRunsN
     work.createDirectory();
     const auto folder = work.getChildFile ("a\"$(touch pwned)\"b `touch pwned2` 'q'");
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    processor->presetFolderValue = folder.getFullPathName();
+    processor->settings.setPresetFolder (folder.getFullPathName());
 
     const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
     work.setAsCurrentWorkingDirectory();
@@ -405,7 +405,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
     for (const auto& path : { file.getFullPathName(), folders.root.getChildFile ("missing").getFullPathName(),
                               juce::String ("relative/folder") })
     {
-        processor->presetFolderValue = path;
+        processor->settings.setPresetFolder (path);
         editor->handleMainMenuResult (100000007);
     }
 
@@ -417,7 +417,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
     EXPECT_FALSE (folders.root.getChildFile ("ran").exists());
 
     // An empty folder text does nothing at all.
-    processor->presetFolderValue = juce::String();
+    processor->settings.setPresetFolder (juce::String());
     editor->handleMainMenuResult (100000007);
     EXPECT_EQ (dialogs.notices.size(), 3);
 }
@@ -429,7 +429,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderTellsWhenNoOpenerCanBeStarted)
     emptyBin.createDirectory();
     ::setenv ("PATH", emptyBin.getFullPathName().toRawUTF8(), 1);
 
-    processor->presetFolderValue = folders.root.getFullPathName();
+    processor->settings.setPresetFolder (folders.root.getFullPathName());
     editor->handleMainMenuResult (100000007);
     ::setenv ("PATH", savedPath.toRawUTF8(), 1);
 

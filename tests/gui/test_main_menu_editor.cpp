@@ -22,7 +22,7 @@ struct MenuOnEditorTest : EditorTestBase
 
 TEST_F (MenuOnEditorTest, UseOpenGLOffScreenNeverTicksAndNeverWaits)
 {
-    processor->openGlOn = false;
+    processor->settings.setOpenGlOn (false);
     auto editor = openEditor();
 
     // Off-screen nothing can draw with OpenGL. Without a display the start is
@@ -30,15 +30,15 @@ TEST_F (MenuOnEditorTest, UseOpenGLOffScreenNeverTicksAndNeverWaits)
     // shows. Either way the command returns at once and nothing is ticked.
     editor->handleMainMenuResult (QelMainMenuHandler::cmdUseOpenGL);
     EXPECT_FALSE (ticked (editor->buildTopBarPluginMenu(), QelMainMenuHandler::cmdUseOpenGL));
-    EXPECT_EQ (processor->openGlOn, editor->isOpenGLStarting()) << "on only while the start is pending";
+    EXPECT_EQ (processor->settings.openGlOn(), editor->isOpenGLStarting()) << "on only while the start is pending";
     EXPECT_EQ (editor->isOpenGLAttached(), editor->isOpenGLStarting());
     EXPECT_FALSE (editor->isOpenGLRendering());
 }
 
 TEST_F (MenuOnEditorTest, ResetWindowSizeKeepsLaterModeSwitchesInProportion)
 {
-    processor->windowMode = true;
-    processor->windowScaleFactor = 1.5f;
+    processor->settings.setWindowMode (true);
+    processor->settings.setWindowScaleFactor (1.5f);
     auto editor = openEditor();
     EXPECT_EQ (editor->getWidth(), 1320);
 
@@ -46,7 +46,7 @@ TEST_F (MenuOnEditorTest, ResetWindowSizeKeepsLaterModeSwitchesInProportion)
     EXPECT_EQ (editor->getWidth(), 880);
     EXPECT_EQ (editor->getHeight(), 283);
 
-    processor->windowMode = false;
+    processor->settings.setWindowMode (false);
     editor->applyWindowMode();
     EXPECT_EQ (editor->getWidth(), 880);
     EXPECT_EQ (editor->getHeight(), 504);
@@ -55,8 +55,8 @@ TEST_F (MenuOnEditorTest, ResetWindowSizeKeepsLaterModeSwitchesInProportion)
 
 TEST_F (MenuOnEditorTest, CornerResizerOnTheEditorTakesTheCurrentModesLimits)
 {
-    processor->resizeCornerOn = false;
-    processor->windowMode = true;
+    processor->settings.setResizeCornerOn (false);
+    processor->settings.setWindowMode (true);
     auto editor = openEditor();
     EXPECT_FALSE (editor->isResizable());
 
@@ -78,13 +78,13 @@ TEST_F (MenuOnEditorTest, ASkinChosenInOneEditorReachesEveryOpenEditor)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     EXPECT_EQ (juce::SharedResourcePointer<QelGuiSharedResources>()->skin, 1);
-    EXPECT_EQ (processor->skinTheme, 1);
-    EXPECT_EQ (other.skinTheme, 1);
+    EXPECT_EQ (processor->settings.skinTheme(), 1);
+    EXPECT_EQ (other.settings.skinTheme(), 1);
     EXPECT_TRUE (ticked (second->buildTopBarPluginMenu(), QelMainMenuHandler::cmdSkinLight));
 
     first->handleMainMenuResult (QelMainMenuHandler::cmdSkinDark);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (other.skinTheme, 0);
+    EXPECT_EQ (other.settings.skinTheme(), 0);
 }
 
 TEST_F (MenuOnEditorTest, TheTopBarsPresetMenuAndArrowsLoadWhatSaveAsWrote)
@@ -98,7 +98,7 @@ TEST_F (MenuOnEditorTest, TheTopBarsPresetMenuAndArrowsLoadWhatSaveAsWrote)
         editor->handleMainMenuResult (QelMainMenuHandler::cmdSaveAs);
         dialogs.choose (folders.presetFolder().getChildFile (name));
     }
-    EXPECT_EQ (processor->presetNameValue.toString(), "B");
+    EXPECT_EQ (processor->settings.presetName(), "B");
 
     juce::PopupMenu menu;
     ASSERT_TRUE (editor->buildTopBarPresetMenu (menu));
@@ -106,12 +106,12 @@ TEST_F (MenuOnEditorTest, TheTopBarsPresetMenuAndArrowsLoadWhatSaveAsWrote)
     EXPECT_TRUE (ticked (menu, 2));
 
     editor->handleTopBarMenuResult (1);
-    EXPECT_EQ (processor->presetNameValue.toString(), "A");
+    EXPECT_EQ (processor->settings.presetName(), "A");
     EXPECT_NEAR (normalisedValue (*processor, pitch), 0.25f, 1e-6f);
 
     editor->stepTopBarPreset (1);
-    EXPECT_EQ (processor->presetNameValue.toString(), "B");
+    EXPECT_EQ (processor->settings.presetName(), "B");
     editor->stepTopBarPreset (1);
-    EXPECT_EQ (processor->presetNameValue.toString(), "A");
+    EXPECT_EQ (processor->settings.presetName(), "A");
     EXPECT_TRUE (dialogs.notices.isEmpty());
 }

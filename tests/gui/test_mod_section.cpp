@@ -426,11 +426,11 @@ TEST_F (SectionInEditorTest, SectionColourReachesChildrenAndSettings)
     for (auto* u : s.unitPanels)
         for (auto* p : u->enginePanels)
             EXPECT_EQ (p->panelColours[6], c);
-    EXPECT_EQ (processor->sectionColours[4], "ffd2b7ee");
+    EXPECT_EQ (processor->settings.sectionColour (4), "ffd2b7ee");
 
     // A colour other than the stored one reaches the settings file.
     s.setBaseColour (juce::Colour (0xff3366cc));
-    EXPECT_EQ (processor->sectionColours[4], "ff3366cc");
+    EXPECT_EQ (processor->settings.sectionColour (4), "ff3366cc");
     EXPECT_TRUE (folders.settingsFile().loadFileAsString().contains ("ff3366cc"));
 }
 
@@ -439,8 +439,8 @@ TEST (ModSectionStandalone, ColourWithoutEditorStoresNothing)
     paneltest::AssertionCatcher catcher;
     Qeltrivexv2AudioProcessor p;
     QelTrivex_Mod_MainPanel s (*p.valueTreeState, p.modDisplayValues[0], p.modDisplayValues[1]);
-    const auto before = p.sectionColours[4];
+    const auto before = p.settings.sectionColour (4);
     s.setBaseColour (juce::Colour (0xff3366cc));
-    EXPECT_EQ (p.sectionColours[4], before);
+    EXPECT_EQ (p.settings.sectionColour (4), before);
 }
 } // namespace

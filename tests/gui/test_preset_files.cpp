@@ -55,7 +55,7 @@ protected:
         editor->presetList.clear();
         juce::PopupMenu menu;
         auto folder = presetFolder().getFullPathName();
-        editor->scanPresetFolder (menu, folder, processor->lastPresetFolder);
+        editor->scanPresetFolder (menu, folder, processor->settings.lastPresetFolder());
         const int number = editor->presetList.indexOf (file.getFullPathName()) + 1;
         ASSERT_GT (number, 0) << file.getFullPathName();
         editor->handleMainMenuResult (number);
@@ -69,9 +69,9 @@ TEST_F (PresetFileTest, SaveAsWritesOneDeflateEntryAndLoadingRestoresParametersN
 
     const auto archive = presetFolder().getChildFile ("N.zip");
     EXPECT_EQ (namesIn (presetFolder()), juce::StringArray ("N.zip"));
-    EXPECT_EQ (processor->presetNameValue.toString(), "N");
-    EXPECT_EQ (processor->lastPresetFolder, archive.getFullPathName());
-    EXPECT_EQ (processor->lastSaveAsFolder, presetFolder().getFullPathName());
+    EXPECT_EQ (processor->settings.presetName(), "N");
+    EXPECT_EQ (processor->settings.lastPresetFolder(), archive.getFullPathName());
+    EXPECT_EQ (processor->settings.lastSaveAsFolder(), presetFolder().getFullPathName());
 
     juce::ZipFile zip (archive);
     ASSERT_EQ (zip.getNumEntries(), 1);
@@ -86,7 +86,7 @@ TEST_F (PresetFileTest, SaveAsWritesOneDeflateEntryAndLoadingRestoresParametersN
 
     // The next Save As starts in the folder of this one.
     processor->setParamByIndex (pitch3Index(), 0.1f);
-    processor->presetNameValue = "other";
+    processor->settings.setPresetName ("other");
     editor->handleMainMenuResult (100000002);
     EXPECT_EQ (dialogs.choosers[0].start, presetFolder());
     EXPECT_EQ (dialogs.choosers[0].title, "save preset as...");
@@ -95,8 +95,8 @@ TEST_F (PresetFileTest, SaveAsWritesOneDeflateEntryAndLoadingRestoresParametersN
 
     loadFromMenu (archive);
     EXPECT_NEAR (normalisedValue (*processor, pitch3Index()), 0.9f, 1e-6f);
-    EXPECT_EQ (processor->presetNameValue.toString(), "N");
-    EXPECT_EQ (processor->lastPresetFolder, archive.getFullPathName());
+    EXPECT_EQ (processor->settings.presetName(), "N");
+    EXPECT_EQ (processor->settings.lastPresetFolder(), archive.getFullPathName());
     EXPECT_TRUE (dialogs.notices.isEmpty());
 
     // One undo step takes the whole load back.
@@ -108,14 +108,14 @@ TEST_F (PresetFileTest, SaveAsKeepsTheNameRuleAndCreatesMissingFolders)
 {
     saveAs (presetFolder().getChildFile ("N.zip"));
     EXPECT_TRUE (presetFolder().getChildFile ("N.zip.zip").existsAsFile());
-    EXPECT_EQ (processor->presetNameValue.toString(), "N.zip");
+    EXPECT_EQ (processor->settings.presetName(), "N.zip");
     EXPECT_EQ (juce::ZipFile (presetFolder().getChildFile ("N.zip.zip")).getEntry (0)->filename, "N.zip.qelpreset");
 
     dialogs.choosers.clear();
     const auto nested = presetFolder().getChildFile ("new/deeper/Lead.QELPRESET");
     saveAs (nested);
     EXPECT_TRUE (nested.withFileExtension ("zip").existsAsFile());
-    EXPECT_EQ (processor->presetNameValue.toString(), "Lead");
+    EXPECT_EQ (processor->settings.presetName(), "Lead");
     EXPECT_FALSE (nested.exists());
 }
 
@@ -126,7 +126,7 @@ TEST_F (PresetFileTest, SaveAsksBeforeOverwritingAndNoWritesNothing)
     const auto original = bytesOf (archive);
 
     processor->setParamByIndex (pitch3Index(), 0.45f);
-    processor->presetNameValue = "Keep*";
+    processor->settings.setPresetName ("Keep*");
     editor->handleMainMenuResult (100000001);
     ASSERT_EQ (dialogs.questions.size(), 1u);
     EXPECT_EQ (dialogs.questions[0].message, "Overwrite existing file?\nKeep.zip");
@@ -134,13 +134,13 @@ TEST_F (PresetFileTest, SaveAsksBeforeOverwritingAndNoWritesNothing)
     EXPECT_EQ (dialogs.questions[0].second, "no");
     dialogs.answer (false);
     EXPECT_EQ (bytesOf (archive), original);
-    EXPECT_EQ (processor->presetNameValue.toString(), "Keep*");
+    EXPECT_EQ (processor->settings.presetName(), "Keep*");
 
     editor->handleMainMenuResult (100000001);
     dialogs.answer (true);
     EXPECT_NE (bytesOf (archive), original);
-    EXPECT_EQ (processor->presetNameValue.toString(), "Keep");
-    EXPECT_EQ (processor->lastPresetFolder, archive.getFullPathName());
+    EXPECT_EQ (processor->settings.presetName(), "Keep");
+    EXPECT_EQ (processor->settings.lastPresetFolder(), archive.getFullPathName());
     EXPECT_EQ (namesIn (presetFolder()), juce::StringArray ("Keep.zip"));
 
     // Save As onto an existing archive asks too: the chooser only warned
@@ -159,7 +159,7 @@ TEST_F (PresetFileTest, AFailedWriteAlertsAndKeepsTheOldFileNameAndPaths)
     const auto archive = presetFolder().getChildFile ("Keep.zip");
     const auto original = bytesOf (archive);
     processor->setParamByIndex (pitch3Index(), 0.35f);
-    processor->presetNameValue = "Keep*";
+    processor->settings.setPresetName ("Keep*");
 
     struct Case { const char* what; std::function<void()> act; };
     const auto blocker = folders.root.getChildFile ("plainfile");
@@ -180,9 +180,9 @@ TEST_F (PresetFileTest, AFailedWriteAlertsAndKeepsTheOldFileNameAndPaths)
         EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be saved\n"));
         EXPECT_EQ (dialogs.noticeIcons.back(), juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (bytesOf (archive), original);
-        EXPECT_EQ (processor->presetNameValue.toString(), "Keep*");
-        EXPECT_EQ (processor->lastPresetFolder, archive.getFullPathName());
-        EXPECT_EQ (processor->lastSaveAsFolder, presetFolder().getFullPathName());
+        EXPECT_EQ (processor->settings.presetName(), "Keep*");
+        EXPECT_EQ (processor->settings.lastPresetFolder(), archive.getFullPathName());
+        EXPECT_EQ (processor->settings.lastSaveAsFolder(), presetFolder().getFullPathName());
         EXPECT_EQ (namesIn (presetFolder()), juce::StringArray ("Keep.zip"));
     }
 }
@@ -192,7 +192,7 @@ TEST_F (PresetFileTest, RefusedPresetFilesAlertAndChangeNothing)
     saveAs (presetFolder().getChildFile ("Good"));
     processor->setParamByIndex (pitch3Index(), 0.25f);
     const auto before = stateText();
-    const auto pathBefore = processor->lastPresetFolder;
+    const auto pathBefore = processor->settings.lastPresetFolder();
 
     const auto good = bytesOf (presetFolder().getChildFile ("Good.zip"));
     std::string deep;
@@ -240,7 +240,7 @@ TEST_F (PresetFileTest, RefusedPresetFilesAlertAndChangeNothing)
         EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be loaded\n" + file.getFileName() + ": "));
         EXPECT_EQ (dialogs.noticeIcons.back(), juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (stateText(), before);
-        EXPECT_EQ (processor->lastPresetFolder, pathBefore);
+        EXPECT_EQ (processor->settings.lastPresetFolder(), pathBefore);
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F (PresetFileTest, PipesDevicesAndOversizedFilesAreNeitherListedNorRead)
     saveAs (presetFolder().getChildFile ("Good"));
     processor->setParamByIndex (pitch3Index(), 0.25f);
     const auto before = stateText();
-    const auto pathBefore = processor->lastPresetFolder;
+    const auto pathBefore = processor->settings.lastPresetFolder();
     const auto good = presetFolder().getChildFile ("Good.zip");
 
     ASSERT_EQ (::mkfifo (presetFolder().getChildFile ("pipe.zip").getFullPathName().toRawUTF8(), 0600), 0);
@@ -263,7 +263,7 @@ TEST_F (PresetFileTest, PipesDevicesAndOversizedFilesAreNeitherListedNorRead)
         editor->presetList.clear();
         juce::PopupMenu menu;
         auto folder = presetFolder().getFullPathName();
-        editor->scanPresetFolder (menu, folder, processor->lastPresetFolder);
+        editor->scanPresetFolder (menu, folder, processor->settings.lastPresetFolder());
     };
     scan();
     EXPECT_EQ (editor->presetList, juce::StringArray (good.getFullPathName()));
@@ -299,7 +299,7 @@ TEST_F (PresetFileTest, PipesDevicesAndOversizedFilesAreNeitherListedNorRead)
         EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be loaded\nhuge.zip: " + juce::String (c.reason)))
             << dialogs.notices[0];
         EXPECT_EQ (stateText(), before);
-        EXPECT_EQ (processor->lastPresetFolder, pathBefore);
+        EXPECT_EQ (processor->settings.lastPresetFolder(), pathBefore);
         scan();
         // A regular file is listed whatever its size; the size is checked on opening.
         EXPECT_EQ (editor->presetList.contains (huge.getFullPathName()), c.what == juce::String ("oversized"));
@@ -315,7 +315,7 @@ TEST_F (PresetFileTest, AStateWithoutAPresetPathMakesTheNextSaveAskForAName)
     saveAs (presetFolder().getChildFile ("A"));
     const auto a = presetFolder().getChildFile ("A.zip");
     const auto aBytes = bytesOf (a);
-    ASSERT_EQ (processor->lastPresetFolder, a.getFullPathName());
+    ASSERT_EQ (processor->settings.lastPresetFolder(), a.getFullPathName());
 
     auto other = processor->getStateXml();
     other->setAttribute ("presetName", "Other");
@@ -333,7 +333,7 @@ TEST_F (PresetFileTest, AStateWithoutAPresetPathMakesTheNextSaveAskForAName)
     {
         SCOPED_TRACE (c.what);
         loadFromMenu (a);
-        ASSERT_EQ (processor->lastPresetFolder, a.getFullPathName());
+        ASSERT_EQ (processor->settings.lastPresetFolder(), a.getFullPathName());
 
         juce::XmlElement state (*other);
         c.edit (state);
@@ -348,8 +348,8 @@ TEST_F (PresetFileTest, AStateWithoutAPresetPathMakesTheNextSaveAskForAName)
             StateXmlFormat::writeHostBlock (state, block);
             processor->setStateInformation (block.getData(), (int) block.getSize());
         }
-        ASSERT_EQ (processor->presetNameValue.toString(), "Other");
-        EXPECT_TRUE (processor->lastPresetFolder.isEmpty());
+        ASSERT_EQ (processor->settings.presetName(), "Other");
+        EXPECT_TRUE (processor->settings.lastPresetFolder().isEmpty());
 
         // Save goes to Save As; A stays as it was.
         editor->handleMainMenuResult (100000001);
@@ -467,17 +467,17 @@ TEST_F (PresetScanTest, ArrowsWrapBothWaysAndStartFromOutsideTheFolder)
     auto step = [this] (int direction)
     {
         editor->stepPreset (direction);
-        return processor->lastPresetFolder;
+        return processor->settings.lastPresetFolder();
     };
 
     // Nothing to step from: the arrows do nothing.
-    processor->lastPresetFolder = {};
+    processor->settings.setLastPresetFolder ({});
     EXPECT_EQ (step (1), "");
 
     // A preset outside the folder: next from −1 gives the first entry.
-    processor->lastPresetFolder = folders.root.getChildFile ("elsewhere.zip").getFullPathName();
+    processor->settings.setLastPresetFolder (folders.root.getChildFile ("elsewhere.zip").getFullPathName());
     EXPECT_EQ (step (1), list[0]);
-    EXPECT_EQ (processor->presetNameValue.toString(), "stored .hidden");
+    EXPECT_EQ (processor->settings.presetName(), "stored .hidden");
 
     // Previous from the first wraps to the last, next from the last to the first.
     EXPECT_EQ (step (0), list[list.size() - 1]);
@@ -486,7 +486,7 @@ TEST_F (PresetScanTest, ArrowsWrapBothWaysAndStartFromOutsideTheFolder)
 
     // A fresh editor starting outside the folder: previous gives the last.
     editor = std::make_unique<FakeEditor> (*processor);
-    processor->lastPresetFolder = folders.root.getChildFile ("elsewhere.zip").getFullPathName();
+    processor->settings.setLastPresetFolder (folders.root.getChildFile ("elsewhere.zip").getFullPathName());
     EXPECT_EQ (step (0), list[list.size() - 1]);
     EXPECT_TRUE (dialogs.notices.isEmpty());
 
@@ -498,8 +498,8 @@ TEST_F (PresetScanTest, ArrowsWrapBothWaysAndStartFromOutsideTheFolder)
     auto folder = presetFolder().getFullPathName();
     editor->scanPresetFolder (menu, folder, {});
     editor->handleMainMenuResult (editor->presetList.indexOf (renamed.getFullPathName()) + 1);
-    EXPECT_EQ (processor->presetNameValue.toString(), "stored top2");
-    EXPECT_EQ (processor->lastPresetFolder, renamed.getFullPathName());
+    EXPECT_EQ (processor->settings.presetName(), "stored top2");
+    EXPECT_EQ (processor->settings.lastPresetFolder(), renamed.getFullPathName());
 
     // A file gone between the scan and the choice: an alert, nothing changes.
     const auto before = stateText();
@@ -508,6 +508,6 @@ TEST_F (PresetScanTest, ArrowsWrapBothWaysAndStartFromOutsideTheFolder)
     juce::File (path ("Top1.zip")).deleteFile();
     editor->handleMainMenuResult (number);
     EXPECT_EQ (stateText(), before);
-    EXPECT_EQ (processor->lastPresetFolder, renamed.getFullPathName());
+    EXPECT_EQ (processor->settings.lastPresetFolder(), renamed.getFullPathName());
     EXPECT_EQ (dialogs.notices.size(), 1);
 }

@@ -295,7 +295,7 @@ TEST_F (ClockCurvesInEditor, OpeningPaintingAndResizingWriteNothing)
     EXPECT_EQ (spy.changes, 0);
     EXPECT_EQ (spy.begins, 0);
     EXPECT_FALSE (processor->undoManager.canUndo());
-    EXPECT_FALSE (processor->presetNameValue.toString().containsChar ('*'));
+    EXPECT_FALSE (processor->settings.presetName().containsChar ('*'));
 }
 
 TEST_F (ClockCurvesInEditor, PickedColourReachesFramesAndSettingsFile)

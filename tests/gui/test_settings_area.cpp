@@ -158,21 +158,21 @@ TEST_F (SettingsArea, StoredBottomPageShowsAtMostOnePage)
 
 TEST_F (SettingsArea, WindowSizeButtonTogglesTheCompactWindow)
 {
-    processor->windowMode = false;
+    processor->settings.setWindowMode (false);
     auto editor = openEditor();
     auto& settings = *editor->getMainComponent()->settingsPanel;
     const int fullHeight = editor->getHeight();
 
     settings.minMaxButton->triggerClick();
     pump();
-    EXPECT_TRUE (processor->windowMode);
+    EXPECT_TRUE (processor->settings.windowMode());
     EXPECT_TRUE (settings.compactMode);
     EXPECT_TRUE (settings.minMaxButton->getToggleState());
     EXPECT_LT (editor->getHeight(), fullHeight);
 
     settings.minMaxButton->triggerClick();
     pump();
-    EXPECT_FALSE (processor->windowMode);
+    EXPECT_FALSE (processor->settings.windowMode());
     EXPECT_FALSE (settings.compactMode);
     EXPECT_EQ (editor->getHeight(), fullHeight);
 }

@@ -541,7 +541,7 @@ TEST_F (StepLfoPresetTest, SetPresetFolderIsSavedAtOnceAndSurvivesTheOtherUnitCl
 
     panels[1].reset();
     processor->saveGlobalSettings();   // as the editor does when it closes
-    EXPECT_EQ (processor->stepLfoPresetFolder, chosen.getFullPathName());
+    EXPECT_EQ (processor->settings.stepLfoPresetFolder(), chosen.getFullPathName());
     EXPECT_EQ (settingsFolder(), chosen.getFullPathName());
     EXPECT_EQ (build (1).presetFolder, chosen.getFullPathName()) << "the next panel reads it";
 }
@@ -605,5 +605,5 @@ TEST_F (StepLfoPresetTest, ContinuationsDoNothingOnceThePanelIsGone)
     EXPECT_EQ (file.loadFileAsString(), old);
     EXPECT_FALSE (wendra().getChildFile ("b.qelwendra").exists());
     EXPECT_EQ (folders.settingsFile().loadFileAsString(), settingsBefore);
-    EXPECT_EQ (processor->stepLfoPresetFolder, wendra().getFullPathName());
+    EXPECT_EQ (processor->settings.stepLfoPresetFolder(), wendra().getFullPathName());
 }

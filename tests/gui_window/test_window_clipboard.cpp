@@ -133,7 +133,7 @@ TEST (SystemClipboard, FullStateReachesAnotherProcessWholeAndComesBackFromIt)
     Instance copying, pasting;
 
     copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.7f);
-    copying.processor.presetNameValue = juce::String ("copied");
+    copying.processor.settings.setPresetName (juce::String ("copied"));
     const auto copied = copying.stateText();
     ASSERT_GT (copied.size(), 1000000u) << "the state must be large enough for an incremental transfer";
 
@@ -147,7 +147,7 @@ TEST (SystemClipboard, FullStateReachesAnotherProcessWholeAndComesBackFromIt)
     // into a plug-in that holds something else.
     Instance source;
     source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.2f);
-    source.processor.presetNameValue = juce::String ("from xclip");
+    source.processor.settings.setPresetName (juce::String ("from xclip"));
     const auto pasted = source.stateText();
     ASSERT_NE (pasting.stateText(), pasted);
     ASSERT_NE (copied, pasted);

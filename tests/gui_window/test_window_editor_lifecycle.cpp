@@ -265,9 +265,9 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
 TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheSkin)
 {
     Instance a, b;
-    a.processor.windowScaleFactor = 1.25f;   // fits the virtual display (1280 wide)
-    a.processor.windowMode = true;
-    b.processor.windowScaleFactor = 0.75f;
+    a.processor.settings.setWindowScaleFactor (1.25f);   // fits the virtual display (1280 wide)
+    a.processor.settings.setWindowMode (true);
+    b.processor.settings.setWindowScaleFactor (0.75f);
     a.audio.start();
     b.audio.start();
 
@@ -280,7 +280,7 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     EXPECT_EQ (editorB.getHeight(), 378);
 
     // A colour picked in A's SEQ1 row is A's alone.
-    const auto coloursOfB = b.processor.sectionColours;
+    const auto coloursOfB = b.processor.settings.sectionColours();
     auto& button = editorA.getMainComponent()->seq1Panel->getColourButton();
     button.triggerClick();
     ASSERT_TRUE (waitFor ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }));
@@ -289,23 +289,23 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     runFor (300);
     ASSERT_NE (findOnDesktop<juce::ColourSelector>(), nullptr) << "the picker closed as the window moved";
     findOnDesktop<juce::ColourSelector>()->setCurrentColour (juce::Colour (0xff2080e0));
-    EXPECT_TRUE (waitFor ([&] { return a.processor.sectionColours[0] == "ff2080e0"; })) << a.processor.sectionColours[0];
+    EXPECT_TRUE (waitFor ([&] { return a.processor.settings.sectionColour (0) == "ff2080e0"; })) << a.processor.settings.sectionColour (0);
     dismissEverything();
-    EXPECT_EQ (b.processor.sectionColours, coloursOfB);
+    EXPECT_EQ (b.processor.settings.sectionColours(), coloursOfB);
     EXPECT_NE (editorB.getMainComponent()->seq1Panel->getColourButton().currentColour, juce::Colour (0xff2080e0));
 
     // Each stores its own scale once the resize settles.
     runFor (400);
-    EXPECT_FLOAT_EQ (a.processor.windowScaleFactor, 1.25f);
-    EXPECT_FLOAT_EQ (b.processor.windowScaleFactor, 0.75f);
-    EXPECT_TRUE (a.processor.windowMode);
-    EXPECT_FALSE (b.processor.windowMode);
+    EXPECT_FLOAT_EQ (a.processor.settings.windowScaleFactor(), 1.25f);
+    EXPECT_FLOAT_EQ (b.processor.settings.windowScaleFactor(), 0.75f);
+    EXPECT_TRUE (a.processor.settings.windowMode());
+    EXPECT_FALSE (b.processor.settings.windowMode());
 
     // The skin is one for the process: B follows A's choice at once.
     const auto pixelOf = [] (Editor& e) { return e.createComponentSnapshot ({ e.getWidth() / 2, 0, 1, 1 }).getPixelAt (0, 0); };
     editorA.selectSkin (1);
     runFor (100);
-    EXPECT_EQ (b.processor.skinTheme, 1);
+    EXPECT_EQ (b.processor.settings.skinTheme(), 1);
     EXPECT_EQ (pixelOf (editorB), juce::Colour (0xffcfcfcf));
 
     // A closes while B stays open and playing; B goes on and can switch back.
@@ -358,7 +358,7 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
           {
               homeFolders.presetFolder().createDirectory();
               homeFolders.presetFolder().getChildFile ("first.zip").replaceWithText ("not a preset");
-              p.processor.presetFolderValue = homeFolders.presetFolder().getFullPathName();
+              p.processor.settings.setPresetFolder (homeFolders.presetFolder().getFullPathName());
               e.getTopBar()->presetButton.triggerClick();
           },
           menuIsOpen, chooseFirstItem },
@@ -370,7 +370,7 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
           {
               auto file = homeFolders.root.getChildFile ("current.qelpreset");
               file.replaceWithText ("x");
-              p.processor.lastPresetFolder = file.getFullPathName();
+              p.processor.settings.setLastPresetFolder (file.getFullPathName());
               e.getTopBar()->saveButton.triggerClick();
           },
           [] { return dynamic_cast<juce::AlertWindow*> (topModal()) != nullptr; }, pressYes },
@@ -446,7 +446,7 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
 
     for (const bool compact : { false, true })
     {
-        plugin.processor.windowMode = compact;
+        plugin.processor.settings.setWindowMode (compact);
         editor.applyWindowMode();
 
         for (const float scale : { 0.4f, 0.55f, 0.77f, 1.0f, 1.33f, 2.0f, 3.5f, 5.0f, 8.0f })
@@ -513,11 +513,11 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
         SCOPED_TRACE ("round " + std::to_string (round));
         editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
         ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
-        EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLRendering());
-        EXPECT_EQ (plugin.processor.openGlOn, editor.isOpenGLAttached());
+        EXPECT_EQ (plugin.processor.settings.openGlOn(), editor.isOpenGLRendering());
+        EXPECT_EQ (plugin.processor.settings.openGlOn(), editor.isOpenGLAttached());
         EXPECT_EQ (openGLTicked (editor), editor.isOpenGLRendering());
         if (round == 0)
-            std::cout << "[ note     ] OpenGL under this display: " << (plugin.processor.openGlOn ? "on" : "cannot be made") << std::endl;
+            std::cout << "[ note     ] OpenGL under this display: " << (plugin.processor.settings.openGlOn() ? "on" : "cannot be made") << std::endl;
         editor.repaint();
         runFor (50);
 
@@ -525,14 +525,14 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
         if (openGLTicked (editor))
             editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
         runFor (50);
-        EXPECT_FALSE (plugin.processor.openGlOn);
+        EXPECT_FALSE (plugin.processor.settings.openGlOn());
         EXPECT_FALSE (editor.isOpenGLAttached());
         EXPECT_FALSE (openGLTicked (editor));
     }
 
     // An editor opening with the setting on comes up either way too, and its
     // tick shows what draws.
-    plugin.processor.openGlOn = true;
+    plugin.processor.settings.setOpenGlOn (true);
     plugin.close();
     auto& reopened = plugin.open();
     runFor (300);
@@ -550,7 +550,7 @@ TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSe
 {
     Instance plugin;
     plugin.audio.start();
-    plugin.processor.openGlOn = true;
+    plugin.processor.settings.setOpenGlOn (true);
     auto& editor = plugin.open();
     ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
 
@@ -562,7 +562,7 @@ TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSe
     }
 
     EXPECT_FALSE (openGLTicked (editor)) << "the tick shows what draws";
-    EXPECT_TRUE (plugin.processor.openGlOn) << "the stored setting stays for a display that has OpenGL";
+    EXPECT_TRUE (plugin.processor.settings.openGlOn()) << "the stored setting stays for a display that has OpenGL";
     EXPECT_FALSE (editor.isOpenGLAttached());
     EXPECT_GE (stepsLitWithin (editor, 800), 3) << "software goes on drawing";
 
@@ -575,7 +575,7 @@ TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSe
     ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
     EXPECT_FALSE (openGLTicked (editor));
     EXPECT_FALSE (editor.isOpenGLAttached());
-    EXPECT_FALSE (plugin.processor.openGlOn) << "a switch the user asked for that failed goes back off";
+    EXPECT_FALSE (plugin.processor.settings.openGlOn()) << "a switch the user asked for that failed goes back off";
     EXPECT_GE (stepsLitWithin (editor, 800), 3);
 }
 
@@ -596,8 +596,8 @@ TEST_F (EditorLifecycle, AStoredScaleTooBigForTheDisplayOpensAWindowThatFits)
     {
         SCOPED_TRACE (juce::String (c.stored) + (c.compact ? " compact" : " full"));
         Instance plugin;
-        plugin.processor.windowScaleFactor = c.stored;
-        plugin.processor.windowMode = c.compact;
+        plugin.processor.settings.setWindowScaleFactor (c.stored);
+        plugin.processor.settings.setWindowMode (c.compact);
         auto& editor = plugin.open();
         runFor (50);
 

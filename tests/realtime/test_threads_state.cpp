@@ -122,7 +122,7 @@ TEST (ThreadsState, SavingWhileSnapshotsChangeAlwaysGivesAWholeState)
     }
 
     EXPECT_GT (checked, 0);
-    EXPECT_TRUE (processor.presetNameValue.toString().endsWithChar ('*'));
+    EXPECT_TRUE (processor.settings.presetName().endsWithChar ('*'));
 }
 
 // An audio thread running far faster than real time (an offline render) with
