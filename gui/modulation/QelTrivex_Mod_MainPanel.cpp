@@ -1,7 +1,6 @@
 #include "gui/modulation/QelTrivex_Mod_MainPanel.h"
 #include "gui/shell/LayoutScaling.h"
 #include "processor/ParameterTables.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "gui/rows/QelTrivexv2_ClockCurvePanelMain.h"
 #include "gui/shell/ColourText.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUiStateStore.h"
 #include "gui/shell/LayoutScaling.h"
 
 QelTrivexv2_ClockCurvePanelMain::QelTrivexv2_ClockCurvePanelMain (juce::AudioProcessorValueTreeState& parameters)
@@ -83,8 +83,8 @@ void QelTrivexv2_ClockCurvePanelMain::updateColours()
 
     colourButton.setColour (juce::TextButton::buttonOnColourId, c.brighter (0.2f).withAlpha ((juce::uint8) 0xcc));
 
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setThemeColour (3, qelutils::colourToText (c));
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setThemeColour (3, qelutils::colourToText (c));
 
     repaint();
 }

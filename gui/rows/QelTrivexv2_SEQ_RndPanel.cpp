@@ -1,7 +1,7 @@
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
 #include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelRowToolCommands.h"
 #include "gui/shell/LayoutScaling.h"
 
 namespace
@@ -69,8 +69,8 @@ int actionMode (const juce::Button* b)
 
 void sendRandomize (juce::Component& tool, int row, int mode)
 {
-    if (auto* editor = tool.findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->randomizeRow (row, mode);
+    if (auto* commands = tool.findParentComponentOfClass<QelRowToolCommands>())
+        commands->randomizeRow (row, mode);
 }
 
 void layoutPair (juce::Component& pair, juce::Rectangle<int>& r, juce::Rectangle<int>& c)

@@ -1,6 +1,6 @@
 #include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
 #include "gui/rows/StepRowParts.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelRowToolCommands.h"
 #include "gui/shell/LayoutScaling.h"
 
 namespace
@@ -53,16 +53,16 @@ void sendRowCommand (juce::Component& tool, const juce::Button* b, const juce::C
     const auto id = b->getComponentID();
     if (id == "left" || id == "right")
     {
-        if (auto* editor = tool.findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-            editor->rotateRow (row, id == "left" ? 0 : 1);
+        if (auto* commands = tool.findParentComponentOfClass<QelRowToolCommands>())
+            commands->rotateRow (row, id == "left" ? 0 : 1);
     }
     else if (id == "dup")
     {
         const int n = sizeMenu.getSelectedId();
         if (n < 2)
             return;
-        if (auto* editor = tool.findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-            editor->duplicateRow (row, n);
+        if (auto* commands = tool.findParentComponentOfClass<QelRowToolCommands>())
+            commands->duplicateRow (row, n);
     }
 }
 } // namespace

@@ -4,7 +4,7 @@
 #include "engine/SharedScaleState.h"
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUiStateStore.h"
 #include "gui/shell/LayoutScaling.h"
 
 #include <cstdlib>
@@ -203,8 +203,8 @@ void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
     if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
         main->setRowBaseColour (0, text);
 
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setThemeColour (0, text);
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setThemeColour (0, text);
 
     repaint();
 }

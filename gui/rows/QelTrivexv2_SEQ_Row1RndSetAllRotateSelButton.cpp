@@ -1,7 +1,7 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUiStateStore.h"
 
 QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton::QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton (bool filled)
     : useFilledStyle (filled)
@@ -97,8 +97,8 @@ void QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton::buttonClicked (juce::Button* 
         row1->showSelectedTool();
     if (auto* row23 = findParentComponentOfClass<QelTrivexv2_SEQ_Row23PanelMain>())
         row23->showSelectedTool();
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setUiStateProperty (stateKey, selectedTool);
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setUiStateProperty (stateKey, selectedTool);
 }
 
 void QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton::computeLayout()

@@ -3,7 +3,7 @@
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/ColourText.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUiStateStore.h"
 #include "gui/shell/LayoutScaling.h"
 
 QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProcessorValueTreeState& parameters,
@@ -150,8 +150,8 @@ void QelTrivexv2_SEQ_Row23PanelMain::handOverRowColour (juce::Colour colour)
     if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
         main->setRowBaseColour (rowIndex + 1, text);
 
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setThemeColour (rowIndex + 1, text);
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setThemeColour (rowIndex + 1, text);
 }
 
 void QelTrivexv2_SEQ_Row23PanelMain::handleAsyncUpdate()

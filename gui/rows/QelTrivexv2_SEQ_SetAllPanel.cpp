@@ -1,6 +1,6 @@
 #include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
 #include "gui/rows/StepRowParts.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelRowToolCommands.h"
 #include "gui/shell/LayoutScaling.h"
 
 namespace
@@ -142,8 +142,8 @@ void QelTrivexv2_SEQ_Row1SetAllPanel::buttonClicked (juce::Button* b)
     const int id = targetMenu.getSelectedId();
     const float value = (id >= 1 && id <= numTargets) ? valueToSend (id, valueKnobs[(size_t) (id - 1)].getValue()) : 0.0f;
 
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setAllSteps (0, id, value);
+    if (auto* commands = findParentComponentOfClass<QelRowToolCommands>())
+        commands->setAllSteps (0, id, value);
 }
 
 void QelTrivexv2_SEQ_Row1SetAllPanel::computeLayout()
@@ -258,8 +258,8 @@ void QelTrivexv2_SEQ_Row23SetAllPanel::buttonClicked (juce::Button* b)
     const int id = targetMenu.getSelectedId();
     const float value = (id >= 1 && id <= numTargets) ? (float) valueKnobs[(size_t) (id - 1)].getValue() : 0.0f;
 
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setAllSteps (rowIndex + 1, id, value);
+    if (auto* commands = findParentComponentOfClass<QelRowToolCommands>())
+        commands->setAllSteps (rowIndex + 1, id, value);
 }
 
 void QelTrivexv2_SEQ_Row23SetAllPanel::computeLayout()

@@ -1,6 +1,6 @@
 #include "gui/settings/QelTrivexv2_Scale_ScalePanelMain.h"
 #include "processor/ParameterTables.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUiStateStore.h"
 #include "processor/StateXmlFormat.h"
 
 QelTrivexv2_Scale_ScalePanelMain::QelTrivexv2_Scale_ScalePanelMain (juce::AudioProcessorValueTreeState& state,
@@ -108,8 +108,8 @@ void QelTrivexv2_Scale_ScalePanelMain::buttonClicked (juce::Button* button)
     if (button == nullptr || button->getComponentID() != "scalelock")
         return;
     const int on = button->getToggleState() ? 1 : 0;
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setUiStateProperty (button->getComponentID(), on);
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setUiStateProperty (button->getComponentID(), on);
 }
 
 void QelTrivexv2_Scale_ScalePanelMain::updateColours()

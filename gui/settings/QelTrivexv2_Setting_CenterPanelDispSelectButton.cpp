@@ -2,7 +2,7 @@
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUiStateStore.h"
 
 using B = juce::Button;
 
@@ -20,8 +20,8 @@ QelTrivexv2_Setting_CenterPanelDispSelectButton::QelTrivexv2_Setting_CenterPanel
 QelTrivexv2_Setting_CenterPanelDispSelectButton::~QelTrivexv2_Setting_CenterPanelDispSelectButton()
 {
     // The choice outlives the window: the next editor shows it again.
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setUiStateProperty ("ui_centerpanel", selectedIndex);
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setUiStateProperty ("ui_centerpanel", selectedIndex);
     setButtonStyle (nullptr);
 }
 
@@ -37,8 +37,8 @@ void QelTrivexv2_Setting_CenterPanelDispSelectButton::choiceMade (int index, boo
     if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
         if (main->centrePanel != nullptr)
             main->centrePanel->setDisplayMode (index);
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setUiStateProperty ("ui_centerpanel", selectedIndex);
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setUiStateProperty ("ui_centerpanel", selectedIndex);
 }
 
 QelTrivexv2_SettingPanelSelButton::QelTrivexv2_SettingPanelSelButton()
@@ -77,6 +77,6 @@ void QelTrivexv2_SettingPanelSelButton::choiceMade (int, bool)
 {
     if (auto* area = findParentComponentOfClass<QelTrivexv2_Setting_SettingPanelMain>())
         area->showBottomPanel (selectedIndex);
-    if (auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>())
-        editor->setUiStateProperty ("ui_bottompanel", selectedIndex);
+    if (auto* store = findParentComponentOfClass<QelUiStateStore>())
+        store->setUiStateProperty ("ui_bottompanel", selectedIndex);
 }

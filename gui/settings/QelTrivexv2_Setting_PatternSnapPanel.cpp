@@ -1,6 +1,6 @@
 #include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 #include "processor/ParameterTables.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "processor/PluginProcessor.h"
 #include "gui/shell/QelUserInteraction.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
@@ -132,10 +132,11 @@ void QelTrivexv2_SnapCopyPasteButton::buttonClicked (juce::Button* button)
         return;
 
     auto* panel = findParentComponentOfClass<QelTrivexv2_Setting_PatternSnapPanel>();
-    auto* editor = panel != nullptr ? panel->findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>() : nullptr;
-    if (editor == nullptr)
+    auto* editor = panel != nullptr ? panel->findParentComponentOfClass<juce::AudioProcessorEditor>() : nullptr;
+    auto* processor = editor != nullptr ? dynamic_cast<Qeltrivexv2AudioProcessor*> (&editor->processor) : nullptr;
+    if (processor == nullptr)
         return;
-    auto& store = editor->getProcessor();
+    auto& store = *processor;
 
     // The clipboard is touched outside the table lock: X11 can stall, and a
     // host's state save waits on that lock.

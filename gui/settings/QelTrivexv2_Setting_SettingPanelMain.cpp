@@ -1,5 +1,5 @@
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUiStateStore.h"
 #include "gui/shell/UiState.h"
 #include "processor/PluginProcessor.h"
 #include "gui/shell/LayoutScaling.h"
@@ -165,11 +165,10 @@ void QelTrivexv2_Setting_SettingPanelMain::paint (juce::Graphics& g)
 
 void QelTrivexv2_Setting_SettingPanelMain::buttonClicked (juce::Button*)
 {
-    auto* editor = findParentComponentOfClass<Qeltrivexv2AudioProcessorEditor>();
-    if (editor == nullptr || minMaxButton == nullptr)
+    auto* store = findParentComponentOfClass<QelUiStateStore>();
+    if (store == nullptr || minMaxButton == nullptr)
         return;
-    editor->getProcessor().settings.setWindowMode (minMaxButton->getToggleState());
-    editor->applyWindowMode();
+    store->setWindowMode (minMaxButton->getToggleState());
 }
 
 void QelTrivexv2_Setting_SettingPanelMain::updateColours()

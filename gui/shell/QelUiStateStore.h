@@ -3,8 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // What panels inside the editor may change of the editor's own state: the
-// view state kept with the plug-in state ("ui_modunit" ...) and the section
-// colours kept with the global settings. The editor implements it and hands
+// view state kept with the plug-in state ("ui_modunit" ...), the section
+// colours kept with the global settings and the window mode. The editor implements it and hands
 // it to the panels that write there, so they need not know the editor.
 class QelUiStateStore
 {
@@ -17,4 +17,7 @@ public:
     // Section colour `index` as hex text, saved with the global settings when
     // it changed; an index out of range does nothing.
     virtual void setThemeColour (int index, const juce::String& colourText) = 0;
+
+    // The window mode (true: the compact window) stored and applied at once.
+    virtual void setWindowMode (bool compact) = 0;
 };

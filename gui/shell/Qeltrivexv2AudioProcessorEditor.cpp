@@ -580,6 +580,12 @@ void Qeltrivexv2AudioProcessorEditor::setThemeColour (int index, const juce::Str
     pluginProcessor.saveGlobalSettings();
 }
 
+void Qeltrivexv2AudioProcessorEditor::setWindowMode (bool compact)
+{
+    pluginProcessor.settings.setWindowMode (compact);
+    applyWindowMode();
+}
+
 //==============================================================================
 void Qeltrivexv2AudioProcessorEditor::handleTopBarMenuResult (int result)
 {

@@ -9,6 +9,7 @@
 #include "gui/shell/TooltipComponent.h"
 #include "gui/shell/ScopedLookAndFeelRelease.h"
 #include "gui/shell/QelUiStateStore.h"
+#include "gui/shell/QelRowToolCommands.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -30,6 +31,7 @@ class Qeltrivexv2AudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public QelMidiLearnClickSwitch,
                                         public QelTopBarCommands,
                                         public QelUiStateStore,
+                                        public QelRowToolCommands,
                                         private juce::ChangeListener
 {
 public:
@@ -77,14 +79,16 @@ public:
 
     // Row edit commands of the row tools (rows 0 = SEQ1, 1 = SEQ2, 2 = SEQ3),
     // each one undo step.
-    void randomizeRow (int row, int mode);
-    void setAllSteps (int row, int target, float value);
-    void rotateRow (int row, int direction);
-    void duplicateRow (int row, int count);
+    void randomizeRow (int row, int mode) override;
+    void setAllSteps (int row, int target, float value) override;
+    void rotateRow (int row, int direction) override;
+    void duplicateRow (int row, int count) override;
 
     void setUiStateProperty (const juce::String& key, int value) override;
 
     void setThemeColour (int index, const juce::String& colourText) override;
+
+    void setWindowMode (bool compact) override;
 
     Qeltrivexv2AudioProcessor& getProcessor() noexcept { return pluginProcessor; }
     QelTrivexv2_GuiMain* getMainComponent() noexcept { return mainComponent.get(); }
