@@ -336,7 +336,7 @@ void Qeltrivexv2AudioProcessor::timerCallback (DeadlineTimer timer)
             break;
         }
 
-        default:
+        case DeadlineTimer::count:
             break;
     }
 }
