@@ -1,7 +1,7 @@
 // Every parameter-bound control of the editor found its parameter: no binder
 // reported a failed lookup, and each parameter moves a control in some view.
 #include "editor_test_support.h"
-#include "gui/modulation/QelStepLfo_Panels.h"
+#include "gui/modulation/QelStepLfo_StepPanel.h"
 #include "processor/ParameterTables.h"
 
 #include <algorithm>

@@ -128,6 +128,7 @@ TEST_F (SectionTest, ViewStateAndColourGoToTheStoreItIsGiven)
         juce::StringArray calls;
         void setUiStateProperty (const juce::String& key, int value) override { calls.add (key + "=" + juce::String (value)); }
         void setThemeColour (int index, const juce::String& text) override { calls.add (juce::String (index) + ":" + text); }
+        void setWindowMode (bool) override {}
     } store;
 
     build();
