@@ -15,7 +15,7 @@ namespace
 // byte into a pipe that the message loop watches.
 int wakePipe[2] { -1, -1 };
 
-extern "C" void onCloseSignal (int)
+void onCloseSignal (int)
 {
     const int savedErrno = errno;
     const char byte = 1;

@@ -288,12 +288,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::resized()
     for (int k = 0; k < stepColumns.size(); ++k)
         stepColumns[k]->setBounds (columnAreas[(size_t) k]);
 
-    header.directionPanel->setBounds (dirArea);
-    header.powerButton.setBounds (powerArea);
-    header.curveMenu.setBounds (curveArea);
-    header.speedMenu.setBounds (speedArea);
-    header.startBox.setBounds (startArea);
-    header.sizeBox.setBounds (sizeArea);
+    header.placeControls (dirArea, powerArea, curveArea, speedArea, startArea, sizeArea);
     if (toolSelector != nullptr)
         toolSelector->setBounds (selectorArea);
     for (auto* tool : toolPanels())

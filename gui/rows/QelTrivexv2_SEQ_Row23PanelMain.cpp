@@ -270,13 +270,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::resized()
     for (int k = 0; k < stepPanelBounds.getNumRectangles() && k < stepPanels.size(); ++k)
         stepPanels[k]->setBounds (stepPanelBounds.getRectangle (k));
 
-    if (header.directionPanel != nullptr)
-        header.directionPanel->setBounds (directionBounds);
-    header.powerButton.setBounds (powerButtonBounds);
-    header.curveMenu.setBounds (curveMenuBounds);
-    header.speedMenu.setBounds (speedMenuBounds);
-    header.startBox.setBounds (startBoxBounds);
-    header.sizeBox.setBounds (sizeBoxBounds);
+    header.placeControls (directionBounds, powerButtonBounds, curveMenuBounds, speedMenuBounds, startBoxBounds, sizeBoxBounds);
     if (toolSelector != nullptr)
         toolSelector->setBounds (toolSelectorBounds);
     for (auto* tool : { static_cast<juce::Component*> (randomizePanel.get()), static_cast<juce::Component*> (setAllPanel.get()),

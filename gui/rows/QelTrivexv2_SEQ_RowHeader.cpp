@@ -81,6 +81,19 @@ void QelTrivexv2_SEQ_RowHeader::bindParameters (juce::AudioProcessorValueTreeSta
     bindBox (sizeAttachment, sizeBox, ParamId::row (row, RowSetting::size));
 }
 
+void QelTrivexv2_SEQ_RowHeader::placeControls (juce::Rectangle<int> direction, juce::Rectangle<int> power,
+                                               juce::Rectangle<int> curve, juce::Rectangle<int> speed,
+                                               juce::Rectangle<int> start, juce::Rectangle<int> size)
+{
+    if (directionPanel != nullptr)
+        directionPanel->setBounds (direction);
+    powerButton.setBounds (power);
+    curveMenu.setBounds (curve);
+    speedMenu.setBounds (speed);
+    startBox.setBounds (start);
+    sizeBox.setBounds (size);
+}
+
 void QelTrivexv2_SEQ_RowHeader::setColourButtonOnColour (juce::Colour c, bool lightSkin)
 {
     colourButton.setColour (juce::TextButton::buttonOnColourId,

@@ -41,6 +41,10 @@ public:
     // so MIDI learn finds them.
     void bindParameters (juce::AudioProcessorValueTreeState& parameters, int rowNumber);
 
+    // Places direction, power, curve, speed, start and size, in this order.
+    void placeControls (juce::Rectangle<int> direction, juce::Rectangle<int> power, juce::Rectangle<int> curve,
+                        juce::Rectangle<int> speed, juce::Rectangle<int> start, juce::Rectangle<int> size);
+
     // The row colour's share of the header: colour button, power button and
     // direction selector.
     void applyRowColour (juce::Colour rowColour, bool lightSkin);

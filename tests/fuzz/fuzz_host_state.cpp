@@ -2,6 +2,7 @@
 // Whatever the direct text reader takes is also read by the framework's
 // parser, and both readings must agree. A block that is taken must save
 // again; a block that is refused must leave the state as it was.
+#include "FuzzEntryPoints.h"
 #include "FuzzProcessor.h"
 #include "SameStateContent.h"
 #include "processor/StateXmlFormat.h"

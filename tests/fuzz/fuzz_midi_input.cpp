@@ -5,6 +5,7 @@
 //
 // The input is read as commands: one byte picks what happens, the bytes after
 // it are its arguments. Whatever is left when the input ends is ignored.
+#include "FuzzEntryPoints.h"
 #include "FuzzProcessor.h"
 #include "host/TransportPlayHead.h"
 #include "engine/QelTrivexv2_Engine_Main.h"

@@ -1,5 +1,6 @@
 // The preset archive reader: whatever bytes a ".zip" in the preset folder
 // holds, read as the preset menu reads it, and a state it takes restored.
+#include "FuzzEntryPoints.h"
 #include "FuzzProcessor.h"
 #include "gui/shell/QelPresetFiles.h"
 

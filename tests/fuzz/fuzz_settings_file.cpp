@@ -1,6 +1,7 @@
 // The settings file reader: whatever bytes lie at the settings path when the
 // processor is built. Refused or read, it ends at once; what it reads holds
 // no empty key, and the keys it read save and read back the same.
+#include "FuzzEntryPoints.h"
 #include "processor/SettingsFile.h"
 
 #include <juce_events/juce_events.h>

@@ -1,6 +1,7 @@
 // The direct reader of state text on its own, many times faster than a whole
 // restore: whatever text it takes, the framework's parser takes too and reads
 // to the same values.
+#include "FuzzEntryPoints.h"
 #include "SameStateContent.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

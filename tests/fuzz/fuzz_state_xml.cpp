@@ -1,5 +1,6 @@
 // The state XML restore: the text of a preset file or a clipboard paste,
 // parsed the way the program parses it and restored.
+#include "FuzzEntryPoints.h"
 #include "FuzzProcessor.h"
 #include "processor/StateXmlFormat.h"
 

@@ -1,5 +1,6 @@
 // The step-LFO preset reader: the text of a ".qelwendra" file or a paste.
 // What it takes holds values inside the controls' ranges only.
+#include "FuzzEntryPoints.h"
 #include "gui/modulation/QelStepLfo_PresetMenuHandler.h"
 
 #include <juce_events/juce_events.h>
