@@ -122,9 +122,9 @@ void writeStreamedTreeText (juce::MemoryInputStream& in, juce::MemoryOutputStrea
 // value by name searches its properties every time. The framework's binary
 // form lists each node's properties in order with their values, so reading
 // them from it is linear.
-void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
+void writeTreeText (const juce::ValueTree& tree, juce::MemoryOutputStream& out, juce::MemoryOutputStream& binary)
 {
-    juce::MemoryOutputStream binary (1 << 16);
+    binary.reset();
     tree.writeToStream (binary);
     juce::MemoryInputStream in (binary.getData(), binary.getDataSize(), false);
     writeStreamedTreeText (in, out);
@@ -176,7 +176,7 @@ void SnapshotTreeText::appendText (juce::MemoryOutputStream& out)
     juce::ValueTree head (tree.getType());
     head.copyPropertiesFrom (tree, nullptr);
     juce::MemoryOutputStream headText;
-    writeTreeText (head, headText);
+    writeTreeText (head, headText, binaryScratch);
 
     const int numChildren = tree.getNumChildren();
     if (numChildren == 0)
@@ -194,7 +194,7 @@ void SnapshotTreeText::appendText (juce::MemoryOutputStream& out)
         const auto child = tree.getChild (k);
         if (k >= maxMarkedChildren)
         {
-            writeTreeText (child, out);
+            writeTreeText (child, out, binaryScratch);
             continue;
         }
 
@@ -203,9 +203,9 @@ void SnapshotTreeText::appendText (juce::MemoryOutputStream& out)
         // is written marks the snapshot again.
         if (changedChildren[(size_t) k].exchange (false) || text.empty())
         {
-            juce::MemoryOutputStream childText (1 << 16);
-            writeTreeText (child, childText);
-            text.assign (static_cast<const char*> (childText.getData()), childText.getDataSize());
+            textScratch.reset();
+            writeTreeText (child, textScratch, binaryScratch);
+            text.assign (static_cast<const char*> (textScratch.getData()), textScratch.getDataSize());
         }
         out.write (text.data(), text.size());
     }

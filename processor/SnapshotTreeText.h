@@ -47,6 +47,9 @@ private:
 
     juce::uint64 cachedGeneration = 0;        // 0: nothing cached
     std::vector<std::string> childTexts;
+    // Buffers kept for the writing of one snapshot, so a save does not
+    // allocate a fresh pair for each of them.
+    juce::MemoryOutputStream binaryScratch { 1 << 16 }, textScratch { 1 << 16 };
 
     JUCE_DECLARE_NON_COPYABLE (SnapshotTreeText)
 };
