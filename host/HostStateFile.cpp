@@ -1,6 +1,7 @@
 #include "host/HostStateFile.h"
 #include "processor/BoundedFileReader.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
 #include <cstring>
 
@@ -45,7 +46,7 @@ namespace hoststate
         const auto* text = bytes + 8;
         const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) length));
         const auto textLength = zero != nullptr ? (size_t) (zero - text) : (size_t) length;
-        return juce::String::fromUTF8 (text, (int) textLength);
+        return Utf8Text::read (text, textLength);
     }
 
     std::optional<juce::MemoryBlock> loadStateFile (const juce::File& file, const juce::String& expectedTag,
@@ -77,7 +78,7 @@ namespace hoststate
 
             if (! unframed)
             {
-                error = name + "the host-state block is truncated or has a bad length";
+                error = name + "the host-state block is truncated, has a bad length or holds text that is not UTF-8";
                 return std::nullopt;
             }
 
@@ -85,18 +86,16 @@ namespace hoststate
         }
         else
         {
-            if (std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr
-                || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+            // A byte-order mark is not part of the XML the plug-in reads.
+            const auto decoded = Utf8Text::read (bytes.getData(), bytes.getSize(), Utf8Text::ByteOrderMark::drop);
+
+            if (! decoded)
             {
                 error = name + "neither XML text nor a host-state block";
                 return std::nullopt;
             }
 
-            text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
-
-            // A byte-order mark is not part of the XML the plug-in reads.
-            if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
-                text = text.substring (1);
+            text = *decoded;
         }
 
         // The plug-in's own guarded reader: no document type, bounded nesting,

@@ -1,9 +1,11 @@
 #include "processor/PluginSettingState.h"
 #include "processor/ParameterTables.h"
+#include "processor/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -13,11 +15,8 @@ namespace
 juce::File xdgBaseDirectory (const char* variable, const char* fallbackBelowHome)
 {
     if (const char* value = std::getenv (variable); value != nullptr && *value != 0)
-    {
-        const juce::String text = juce::String::fromUTF8 (value);
-        if (juce::File::isAbsolutePath (text))
-            return juce::File (text);
-    }
+        if (const auto text = Utf8Text::read (value, std::strlen (value)); text && juce::File::isAbsolutePath (*text))
+            return juce::File (*text);
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
 }

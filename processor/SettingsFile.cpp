@@ -1,8 +1,8 @@
 #include "processor/SettingsFile.h"
 #include "processor/BoundedFileReader.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
-#include <cstring>
 
 namespace
 {
@@ -45,16 +45,11 @@ SettingsFile::ReadOutcome SettingsFile::readFrom (const juce::MemoryBlock& bytes
     // Anything that is not UTF-8 text (the framework's "PROP" and "CPRP"
     // binary forms among them) fails here or in the parser, before anything
     // would be inflated.
-    const auto* raw = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
-    if (std::memchr (raw, 0, (size_t) size) != nullptr || ! juce::CharPointer_UTF8::isValidString (raw, size))
+    const auto text = Utf8Text::read (bytes.getData(), bytes.getSize(), Utf8Text::ByteOrderMark::drop);
+    if (! text)
         return ReadOutcome::refused;
 
-    auto text = juce::String::fromUTF8 (raw, size);
-    if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
-        text = text.substring (1);
-
-    const auto root = StateXmlFormat::parseDocument (text, maxSettingsDepth);
+    const auto root = StateXmlFormat::parseDocument (*text, maxSettingsDepth);
     if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
         return ReadOutcome::refused;
 

@@ -1,4 +1,5 @@
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
 #include <cstring>
 
@@ -121,6 +122,65 @@ int readWholeNumber (const juce::String& text)
                                (juce::int64) std::numeric_limits<int>::max(), value);
 }
 
+Reference readReference (std::string_view text, size_t ampersand) noexcept
+{
+    static constexpr std::pair<std::string_view, char> named[] {
+        { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' }
+    };
+
+    size_t i = ampersand + 1;
+    for (const auto& [word, stands] : named)
+    {
+        if (text.size() - i < word.size())
+            continue;
+
+        bool same = true;
+        for (size_t k = 0; k < word.size() && same; ++k)
+        {
+            const char c = text[i + k];
+            same = (c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c) == word[k];
+        }
+        if (same)
+            return { word.size() + 1, (juce::uint32) stands };
+    }
+
+    if (i >= text.size() || text[i] != '#')
+        return {};
+    ++i;
+
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+
+    // The framework takes at most 8 hex or 12 decimal digits.
+    const size_t maxDigits = hex ? 8 : 12;
+    juce::uint64 code = 0;
+    size_t digits = 0;
+
+    for (; i < text.size() && text[i] != ';'; ++i, ++digits)
+    {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return {};
+
+        if (digits >= maxDigits)
+            return {};
+        code = code * (hex ? 16u : 10u) + (juce::uint64) digit;
+    }
+
+    if (i >= text.size() || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return {};
+
+    return { i + 1 - ampersand, (juce::uint32) code };
+}
+
 namespace
 {
 // An ASCII byte of an XML name.
@@ -156,6 +216,13 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
             break;
         }
     }
+
+    // Any other name the framework's parser reads up to the next ';' and,
+    // in content, parses again as markup when it starts with '<': that second
+    // parse runs past the end of its text. A state writes no such name.
+    for (auto i = s.find ('&'); i != std::string::npos; i = s.find ('&', i + 1))
+        if (readReference (s, i).length == 0)
+            return false;
 
     // Position after the terminator, or npos when it never comes.
     auto skipPast = [&] (size_t from, const char* terminator) -> size_t {
@@ -246,7 +313,7 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
     // Text read from a file or the clipboard may hold bytes that are not
     // UTF-8; the framework's parser steps past the end of such text.
     const char* raw = text.toRawUTF8();
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+    if (! Utf8Text::isStrict (raw))
         return {};
 
     if (! markupIsAcceptable (text.toStdString(), maxDepth))
@@ -322,11 +389,11 @@ std::string_view hostBlockText (const void* data, int sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> parseHostBlockText (std::string_view text)
 {
-    if (text.empty() || text.size() > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    if (text.empty())
         return {};
 
-    return parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto decoded = Utf8Text::read (text);
+    return decoded ? parseDocument (*decoded) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> readHostBlock (const void* data, int sizeInBytes)

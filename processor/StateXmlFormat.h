@@ -34,6 +34,17 @@ bool readNumber (const juce::var& value, double& result);
 // no digits gives 0), clamped to the int range instead of overflowing.
 int readWholeNumber (const juce::String& text);
 
+// At an '&': a reference the framework's parser expands by itself, one of the
+// five named entities (any letter case, as it takes them) or a character
+// reference to a character UTF-8 can hold. Its length from the '&' through
+// the ';' and the character it stands for; length 0 for anything else.
+struct Reference
+{
+    size_t length = 0;
+    juce::uint32 character = 0;
+};
+Reference readReference (std::string_view text, size_t ampersand) noexcept;
+
 // Parses a whole XML document, refusing what the framework's parser must not
 // see: document type declarations (entity expansion), nesting deeper than
 // maxDepth (its parser recurses) and attribute names starting with "base64:"

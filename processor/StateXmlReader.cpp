@@ -1,9 +1,9 @@
 #include "processor/StateXmlReader.h"
 #include "processor/QelParamBase.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -177,62 +177,6 @@ bool isBlank (unsigned char c) noexcept
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// UTF-8 as the standard defines it: no overlong forms, no surrogates, nothing
-// beyond U+10FFFF. Such text reads back as the same bytes through the
-// framework's strings.
-bool isStrictUtf8 (std::string_view text) noexcept
-{
-    const auto* s = reinterpret_cast<const unsigned char*> (text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-
-    while (i < n)
-    {
-        // Eight ASCII bytes at a time.
-        if (i + 8 <= n)
-        {
-            juce::uint64 word;
-            std::memcpy (&word, s + i, 8);
-            if ((word & 0x8080808080808080ull) == 0)
-            {
-                i += 8;
-                continue;
-            }
-        }
-
-        const unsigned char c = s[i];
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t extra;
-        juce::uint32 code, minimum;
-        if (c >= 0xc2 && c <= 0xdf)      { extra = 1; code = c & 0x1fu; minimum = 0x80; }
-        else if (c >= 0xe0 && c <= 0xef) { extra = 2; code = c & 0x0fu; minimum = 0x800; }
-        else if (c >= 0xf0 && c <= 0xf4) { extra = 3; code = c & 0x07u; minimum = 0x10000; }
-        else return false;
-
-        if (n - i - 1 < extra)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const unsigned char d = s[i + k];
-            if ((d & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (d & 0x3fu);
-        }
-
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-
-    return true;
-}
-
 void appendUtf8 (std::string& out, juce::uint32 code)
 {
     if (code < 0x80)
@@ -257,22 +201,6 @@ void appendUtf8 (std::string& out, juce::uint32 code)
         out += (char) (0x80 | ((code >> 6) & 0x3f));
         out += (char) (0x80 | (code & 0x3f));
     }
-}
-
-bool startsWithIgnoringCase (std::string_view text, size_t at, std::string_view lowerCaseWord)
-{
-    if (text.size() - at < lowerCaseWord.size())
-        return false;
-
-    for (size_t k = 0; k < lowerCaseWord.size(); ++k)
-    {
-        char c = text[at + k];
-        if (c >= 'A' && c <= 'Z')
-            c = (char) (c - 'A' + 'a');
-        if (c != lowerCaseWord[k])
-            return false;
-    }
-    return true;
 }
 
 class TextParser
@@ -443,62 +371,15 @@ private:
         return true;
     }
 
-    // At '&' in a value: one of the five named entities (any letter case, as
-    // the framework takes them) or a character reference of a character
-    // UTF-8 can hold.
+    // At '&' in a value: only what the framework expands by itself.
     bool readEntity (std::string_view raw, size_t& i)
     {
-        ++i;
-        static constexpr std::pair<std::string_view, char> named[] {
-            { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' }
-        };
-
-        for (const auto& [word, c] : named)
-        {
-            if (startsWithIgnoringCase (raw, i, word))
-            {
-                decoded += c;
-                i += word.size();
-                return true;
-            }
-        }
-
-        if (i >= raw.size() || raw[i] != '#')
-            return false;
-        ++i;
-
-        const bool hex = i < raw.size() && (raw[i] == 'x' || raw[i] == 'X');
-        if (hex)
-            ++i;
-
-        // The framework takes at most 8 hex or 12 decimal digits.
-        const size_t maxDigits = hex ? 8 : 12;
-        juce::uint64 code = 0;
-        size_t digits = 0;
-
-        for (; i < raw.size() && raw[i] != ';'; ++i, ++digits)
-        {
-            const char c = raw[i];
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                return false;
-
-            if (digits >= maxDigits)
-                return false;
-            code = code * (hex ? 16u : 10u) + (juce::uint64) digit;
-        }
-
-        if (i >= raw.size() || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        const auto reference = StateXmlFormat::readReference (raw, i);
+        if (reference.length == 0)
             return false;
 
-        ++i; // the ';'
-        appendUtf8 (decoded, (juce::uint32) code);
+        i += reference.length;
+        appendUtf8 (decoded, reference.character);
         return true;
     }
 };
@@ -586,7 +467,7 @@ void readSnapshotElement (const juce::XmlElement& element, std::vector<Parameter
 
 bool readText (std::string_view text, StateContent& content)
 {
-    if (! isStrictUtf8 (text))
+    if (! Utf8Text::isStrict (text))
         return false;
 
     // What the guarded parse refuses is declined here too: no processing

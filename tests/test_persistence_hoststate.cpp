@@ -1,5 +1,7 @@
 #include "support/PersistenceSupport.h"
+#include "processor/SettingsFile.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
@@ -152,10 +154,64 @@ TEST (StateXmlText, TextTheParserCannotSafelyReadIsRefusedBeforeParsing)
         EXPECT_EQ (StateXmlFormat::parseDocument (looping), nullptr) << looping;
     EXPECT_NE (StateXmlFormat::parseDocument ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QELTRIVEXV2 presetName=\"x\"/>"), nullptr);
 
+    // Found by fuzzing the settings file: the framework's parser takes any
+    // other name up to the next ';' as markup to parse again, past the end of it.
+    for (const char* reference : { "<QELTRIVEXV2>&<a>#(((&#x1F600;(((;</QELTRIVEXV2>",
+                                   "<QELTRIVEXV2 presetName=\"&e;\"/>", "<QELTRIVEXV2 presetName=\"a & b\"/>",
+                                   "<QELTRIVEXV2 presetName=\"&#0;\"/>", "<QELTRIVEXV2 presetName=\"&#xD800;\"/>",
+                                   "<QELTRIVEXV2 presetName=\"&#x110000;\"/>", "<QELTRIVEXV2 presetName=\"&#123456789012345;\"/>" })
+        EXPECT_EQ (StateXmlFormat::parseDocument (reference), nullptr) << reference;
+    const auto named = StateXmlFormat::parseDocument ("<QELTRIVEXV2 presetName=\"&AMP;&lt;&gt;&quot;&apos;&#65;&#x42;\"/>");
+    ASSERT_NE (named, nullptr);
+    EXPECT_EQ (named->getStringAttribute ("presetName"), "&<>\"'AB");
+
     // Well-formed UTF-8 beyond ASCII still parses.
     const auto fine = StateXmlFormat::parseDocument (juce::String::fromUTF8 ("<QELTRIVEXV2 presetName=\"\xc3\xa9t\xc3\xa9\"/>"));
     ASSERT_NE (fine, nullptr);
     EXPECT_EQ (fine->getStringAttribute ("presetName"), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
+}
+
+// Found by fuzzing the settings file: the framework's check takes overlong
+// forms, its strings then count such text shorter than it is stored, and
+// dropping a byte-order mark copied it past the end of the new string.
+TEST (Utf8TextTest, OnlyStrictUtf8WithoutAZeroByteBecomesText)
+{
+    struct Case { const char* what; std::string bytes; bool taken; };
+    const std::vector<Case> cases {
+        { "ASCII", "<a/>", true },
+        { "two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", true },
+        { "highest code point", "\xf4\x8f\xbf\xbf", true },
+        { "overlong two bytes", "a\xc1\x81", false },
+        { "overlong three bytes", "\xe0\x81\x81", false },
+        { "overlong four bytes", "\xf0\x80\x81\x81", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "cut short", "ab\xe2\x82", false },
+        { "lone continuation byte", "\x80", false },
+        { "zero byte", std::string ("a\0b", 3), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = Utf8Text::read (c.bytes);
+        ASSERT_EQ (text.has_value(), c.taken);
+        if (c.taken)
+        {
+            EXPECT_EQ (text->toStdString(), c.bytes);
+        }
+    }
+
+    // The mark goes only when asked to, and only at the start.
+    const std::string marked ("\xef\xbb\xbf<a/>\xef\xbb\xbf");
+    EXPECT_EQ (Utf8Text::read (marked, Utf8Text::ByteOrderMark::drop)->toStdString(), "<a/>\xef\xbb\xbf");
+    EXPECT_EQ (Utf8Text::read (marked)->toStdString(), marked);
+
+    // The readers that crashed on it refuse it.
+    const std::string overlong ("\xef\xbb\xbf<PROPERTIES><VALUE name=\"skintheme\" val=\"\xc1\x81\xe0\x81\x81\"/></PROPERTIES>");
+    SettingsFile settings (juce::File ("/nonexistent/QEL-Trivexv2.ini"));
+    EXPECT_EQ (settings.readFrom (juce::MemoryBlock (overlong.data(), overlong.size())), SettingsFile::ReadOutcome::refused);
+    EXPECT_EQ (StateXmlFormat::parseDocument (juce::String::fromUTF8 (overlong.data(), (int) overlong.size())), nullptr);
 }
 
 TEST_F (HostStateTest, WrittenStateHasTheFixedAttributeOrderNumberTextAndFraming)

@@ -305,6 +305,8 @@ TEST_F (SettingsFileTest, AFileTheReaderRefusesGivesDefaultsAndIsSetAsideOnlyWhe
         { "plain binary form", binary },
         { "1,000,000 keys", text (keys (1000000)) },
         { "not UTF-8", juce::MemoryBlock ("<PROPERTIES><VALUE name=\"skintheme\" val=\"\xff\"/></PROPERTIES>", 58) },
+        { "byte-order mark, then overlong forms",
+          juce::MemoryBlock ("\xef\xbb\xbf<PROPERTIES><VALUE name=\"skintheme\" val=\"\xc1\x81\"/></PROPERTIES>", 62) },
     };
 
     const auto file = folders.settingsFile();

@@ -5,6 +5,7 @@
 #include "processor/BoundedFileReader.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
 
 namespace
@@ -339,9 +340,9 @@ void QelStepLfo_PresetMenuHandler::loadPreset (int index, juce::Component* assoc
     // the limit is read even if it grows meanwhile.
     juce::MemoryBlock bytes;
 
-    if (BoundedFileReader::read (file, maxPresetBytes, bytes) == BoundedFileReader::Outcome::ok
-        && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
-        content = readPresetText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+    if (BoundedFileReader::read (file, maxPresetBytes, bytes) == BoundedFileReader::Outcome::ok)
+        if (const auto text = Utf8Text::read (bytes.getData(), bytes.getSize()))
+            content = readPresetText (*text);
 
     if (! content)
     {

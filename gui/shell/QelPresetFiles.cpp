@@ -1,6 +1,7 @@
 #include "gui/shell/QelPresetFiles.h"
 #include "processor/BoundedFileReader.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
 #include <filesystem>
 #include <set>
@@ -97,18 +98,13 @@ juce::Result readArchiveText (const juce::MemoryBlock& archiveBytes, juce::Strin
     if ((juce::int64) content.getSize() > maxStateTextBytes)
         return juce::Result::fail ("its content is too large");
 
-    const auto* bytes = static_cast<const char*> (content.getData());
-    const auto numBytes = (int) content.getSize();
+    // A byte-order mark a text editor left is not part of the XML.
+    const auto decoded = Utf8Text::read (content.getData(), content.getSize(), Utf8Text::ByteOrderMark::drop);
 
-    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+    if (content.isEmpty() || ! decoded)
         return juce::Result::fail ("it holds no preset");
 
-    text = juce::String::fromUTF8 (bytes, numBytes);
-
-    // A byte-order mark a text editor left is not part of the XML.
-    if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
-        text = text.substring (1);
-
+    text = *decoded;
     return juce::Result::ok();
 }
 

@@ -7,6 +7,7 @@
 #include "gui/shell/QelSystemClipboard.h"
 
 #include "gui/shell/QelPresetFiles.h"
+#include "processor/Utf8Text.h"
 
 #if JUCE_LINUX
  #include <poll.h>
@@ -64,13 +65,7 @@ juce::String textFromBytes (const ReadResult& result)
         return text;
     }
 
-    const auto* begin = result.bytes.data();
-    const auto size = (int) result.bytes.size();
-
-    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (begin, size))
-        return {};
-
-    return juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (begin + size));
+    return Utf8Text::read (result.bytes).value_or (juce::String());
 }
 
 //==============================================================================

@@ -9,8 +9,10 @@
 #include "host/RenderInputs.h"
 #include "host/RenderOptions.h"
 #include "processor/PluginProcessor.h"
+#include "processor/Utf8Text.h"
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 
@@ -215,7 +217,12 @@ int main (int argc, char* argv[])
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    {
+        const auto arg = Utf8Text::read (argv[i], std::strlen (argv[i]));
+        if (! arg)
+            return refuse ("argument " + juce::String (i) + " is not UTF-8 text");
+        args.add (*arg);
+    }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

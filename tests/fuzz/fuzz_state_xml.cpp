@@ -3,6 +3,7 @@
 #include "FuzzEntryPoints.h"
 #include "FuzzProcessor.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/Utf8Text.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -13,10 +14,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = FuzzProcessor::get();
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data),
-                                              (int) juce::jmin (size, (size_t) 1 << 24));
+    const auto text = Utf8Text::read (data, juce::jmin (size, (size_t) 1 << 24), Utf8Text::ByteOrderMark::drop);
+    if (! text)
+        return 0;
 
-    if (auto element = StateXmlFormat::parseDocument (text))
+    if (auto element = StateXmlFormat::parseDocument (*text))
     {
         processor.restoreStateFromXml (*element);
         // A paste is an edit: the undo history would grow without end here.

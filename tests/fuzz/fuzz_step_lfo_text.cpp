@@ -2,6 +2,7 @@
 // What it takes holds values inside the controls' ranges only.
 #include "FuzzEntryPoints.h"
 #include "gui/modulation/QelStepLfo_PresetMenuHandler.h"
+#include "processor/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,12 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto* bytes = reinterpret_cast<const char*> (data);
-    const int length = (int) juce::jmin (size, (size_t) QelStepLfo_PresetMenuHandler::maxPresetBytes + 1);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+    const auto text = Utf8Text::read (data, juce::jmin (size, (size_t) QelStepLfo_PresetMenuHandler::maxPresetBytes + 1));
+    if (! text)
         return 0;
 
-    const auto content = QelStepLfo_PresetMenuHandler::readPresetText (juce::String::fromUTF8 (bytes, length));
+    const auto content = QelStepLfo_PresetMenuHandler::readPresetText (*text);
     if (! content)
         return 0;
 
