@@ -2,6 +2,7 @@
 #include "host/HostStateFile.h"
 #include "host/ParameterListing.h"
 #include "host/RenderOptions.h"
+#include "host/ScopedEnvironmentVariable.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,39 +40,18 @@ namespace
     public:
         PrivateSettingsFolders()
             : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("qel-editor-png", {}, false))
+                        .getNonexistentChildFile ("qel-editor-png", {}, false)),
+              configHome ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString()),
+              dataHome ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toStdString())
         {
             root.createDirectory();
-            remember ("XDG_CONFIG_HOME", savedConfig);
-            remember ("XDG_DATA_HOME", savedData);
-            ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-            ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
         }
 
-        ~PrivateSettingsFolders()
-        {
-            restore ("XDG_CONFIG_HOME", savedConfig);
-            restore ("XDG_DATA_HOME", savedData);
-            root.deleteRecursively();
-        }
+        ~PrivateSettingsFolders() { root.deleteRecursively(); }
 
     private:
-        static void remember (const char* name, std::optional<std::string>& slot)
-        {
-            if (const char* v = std::getenv (name))
-                slot = v;
-        }
-
-        static void restore (const char* name, const std::optional<std::string>& slot)
-        {
-            if (slot)
-                ::setenv (name, slot->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
         juce::File root;
-        std::optional<std::string> savedConfig, savedData;
+        ScopedEnvironmentVariable configHome, dataHome;
     };
 
     const juce::StringArray& midiOnlyOptions()

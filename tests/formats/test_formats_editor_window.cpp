@@ -1,5 +1,6 @@
 #include "tests/formats/FormatTestSupport.h"
 #include "tests/support/PlayingAudioThread.h"
+#include "host/ScopedEnvironmentVariable.h"
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdlib>
@@ -20,28 +21,18 @@ class PrivateSettings
 {
 public:
     PrivateSettings()
-        : root (juce::File::createTempFile ("qel-editor-window")) // a random name: tests run side by side
+        : root (juce::File::createTempFile ("qel-editor-window")), // a random name: tests run side by side
+          config ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString()),
+          data ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toStdString())
     {
         root.createDirectory();
-        keep ("XDG_CONFIG_HOME", config);
-        keep ("XDG_DATA_HOME", data);
-        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     }
 
-    ~PrivateSettings()
-    {
-        put ("XDG_CONFIG_HOME", config);
-        put ("XDG_DATA_HOME", data);
-        root.deleteRecursively();
-    }
+    ~PrivateSettings() { root.deleteRecursively(); }
 
 private:
-    static void keep (const char* n, std::optional<std::string>& s) { if (auto* v = std::getenv (n)) s = v; }
-    static void put (const char* n, const std::optional<std::string>& s) { if (s) ::setenv (n, s->c_str(), 1); else ::unsetenv (n); }
-
     juce::File root;
-    std::optional<std::string> config, data;
+    ScopedEnvironmentVariable config, data;
 };
 
 // A plain top-level window holding a plug-in's editor, as a host shows it.

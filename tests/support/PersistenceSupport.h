@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/ScopedEnvironmentVariable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterTables.h"
 #include "processor/StateXmlFormat.h"
@@ -17,25 +18,16 @@ class ScopedSettingsFolders
 {
 public:
     ScopedSettingsFolders()
-        : root (juce::File::createTempFile ("qel-persist"))
+        : root (juce::File::createTempFile ("qel-persist")),
+          configHome (root.getChildFile ("config")),
+          dataHome (root.getChildFile ("data")),
+          configVariable ("XDG_CONFIG_HOME", configHome.getFullPathName().toStdString()),
+          dataVariable ("XDG_DATA_HOME", dataHome.getFullPathName().toStdString())
     {
         root.createDirectory();
-        configHome = root.getChildFile ("config");
-        dataHome = root.getChildFile ("data");
-        remember ("XDG_CONFIG_HOME", savedConfig);
-        remember ("XDG_DATA_HOME", savedData);
-        remember ("HOME", savedHome);
-        ::setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~ScopedSettingsFolders()
-    {
-        restore ("XDG_CONFIG_HOME", savedConfig);
-        restore ("XDG_DATA_HOME", savedData);
-        restore ("HOME", savedHome);
-        root.deleteRecursively();
-    }
+    ~ScopedSettingsFolders() { root.deleteRecursively(); }
 
     juce::File settingsFile() const { return configHome.getChildFile ("Qelwerk/QEL-Trivexv2.ini"); }
     juce::File presetFolder() const { return dataHome.getChildFile ("Audio/Presets/Qelwerk/QEL-Trivexv2"); }
@@ -43,21 +35,8 @@ public:
     juce::File root, configHome, dataHome;
 
 private:
-    static void remember (const char* name, std::optional<std::string>& slot)
-    {
-        if (const char* v = std::getenv (name))
-            slot = v;
-    }
-
-    static void restore (const char* name, const std::optional<std::string>& slot)
-    {
-        if (slot)
-            ::setenv (name, slot->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    std::optional<std::string> savedConfig, savedData, savedHome;
+    // Tests may point HOME elsewhere; it comes back too.
+    ScopedEnvironmentVariable configVariable, dataVariable, homeVariable { "HOME" };
 };
 
 inline int paramIndex (const char* id)
