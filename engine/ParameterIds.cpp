@@ -1,6 +1,7 @@
 #include "engine/ParameterIds.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace
 {
@@ -26,10 +27,19 @@ struct IdWriter
     }
 };
 
-void addRowSettings (IdWriter& w, const juce::String& row)
+// A row: its settings, its randomize targets, its step families and the
+// steps' locks.
+void addRow (IdWriter& w, int row, std::initializer_list<const char*> randomTargets, std::initializer_list<const char*> stepFamilies)
 {
+    const juce::String prefix = "seqrow" + juce::String (row + 1);
+
     for (auto* setting : { "_onoff", "_clkcurv", "_seqdir", "_seqspd", "_seqstrt", "_seqsize", "_rndrng" })
-        w.add (row + setting);
+        w.add (prefix + setting);
+    for (auto* target : randomTargets)
+        w.add (prefix + "_rndtarget_" + target);
+    for (auto* stem : stepFamilies)
+        w.family (prefix + stem, ParamIndex::stepsPerRow);
+    w.family (prefix + "_stp_lock", ParamIndex::stepsPerRow);
 }
 
 void addModUnit (IdWriter& w, const juce::String& unit)
@@ -50,35 +60,22 @@ void addModUnit (IdWriter& w, const juce::String& unit)
         w.add (unit + setting);
 }
 
+// Every parameter ID, in table order: the one place they are spelt.
 void writeIds (IdArray& ids)
 {
     IdWriter w { ids };
 
-    const auto rowPrefix = [] (int row) { return "seqrow" + juce::String (row + 1); };
-
-    // SEQ1
-    addRowSettings (w, rowPrefix (0));
-    for (auto* target : { "n", "o", "v", "g", "p", "t", "m" })
-        w.add (rowPrefix (0) + "_rndtarget_" + target);
-    for (auto* stem : { "_stp_ptch", "_stp_oct", "_stp_vel", "_stp_gate", "_stp_prob", "_stp_tie", "_stp_mute", "_stp_lock" })
-        w.family (rowPrefix (0) + stem, ParamIndex::stepsPerRow);
-
-    // SEQ2, SEQ3
+    addRow (w, 0, { "n", "o", "v", "g", "p", "t", "m" },
+            { "_stp_ptch", "_stp_oct", "_stp_vel", "_stp_gate", "_stp_prob", "_stp_tie", "_stp_mute" });
     for (int row = 1; row <= 2; ++row)
-    {
-        addRowSettings (w, rowPrefix (row));
-        for (auto* target : { "k", "b" })
-            w.add (rowPrefix (row) + "_rndtarget_" + target);
-        for (auto* stem : { "_stp_val", "_stp_onoff", "_stp_lock" })
-            w.family (rowPrefix (row) + stem, ParamIndex::stepsPerRow);
-    }
+        addRow (w, row, { "k", "b" }, { "_stp_val", "_stp_onoff" });
 
     for (int curve = 1; curve <= ParamIndex::numCurves; ++curve)
         for (auto* setting : { "_mode", "_x1", "_y1", "_x2", "_y2" })
             w.add ("curve" + juce::String (curve) + setting);
 
-    addModUnit (w, "mod1");
-    addModUnit (w, "mod2");
+    for (int unit = 1; unit <= 2; ++unit)
+        addModUnit (w, "mod" + juce::String (unit));
 
     for (int slot = 1; slot <= ParamIndex::numMatrixSlots; ++slot)
         for (auto* setting : { "_src", "_srcmin", "_srcmax", "_dstmain", "_dstseq", "_dstmidi", "_dstcc", "_dstdep" })
