@@ -1,16 +1,14 @@
 #include "engine/ClockCurve.h"
+#include "engine/ParameterIds.h"
 
 #include <cmath>
 
 ClockCurve::ClockCurve (int curveNumber)
     : number (curveNumber)
 {
-    const juce::String prefix = "curve" + juce::String (curveNumber + 1);
-    parameterIds.add (prefix + "_mode");
-    parameterIds.add (prefix + "_x1");
-    parameterIds.add (prefix + "_y1");
-    parameterIds.add (prefix + "_x2");
-    parameterIds.add (prefix + "_y2");
+    using ParamIndex::CurveSetting;
+    for (auto setting : { CurveSetting::mode, CurveSetting::x1, CurveSetting::y1, CurveSetting::x2, CurveSetting::y2 })
+        parameterIds.add (ParamId::curve (curveNumber, setting));
 
     // Until the first build every entry is the 0 the table starts with.
     knownPoints.setAll();

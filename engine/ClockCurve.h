@@ -8,7 +8,7 @@
 
 // One clock curve: a monotonic map of the row phase 0..1 that makes steps
 // crowd in one part of the cycle and spread in another. The engine owns eight
-// (numbers 0..7, parameters "curve1_..." .. "curve8_...").
+// (numbers 0..7, parameters ParamIndex::curve (0..7, ...)).
 class ClockCurve
 {
 public:

@@ -52,7 +52,7 @@ private:
 
 struct KeyTriggerState
 {
-    int mode = 0;      // 0 trigger off, else "key_seqtrigmode" + 1 (1 toggle, 2 gate, 3 step)
+    int mode = 0;      // 0 trigger off, else the key trigger mode + 1 (1 toggle, 2 gate, 3 step)
     bool gate = false; // the block's gate flag
     int sample = -1;   // sample of the last trigger key in the block, -1 none
 };
@@ -60,7 +60,7 @@ struct KeyTriggerState
 // One value row's output for one block, read by SEQ1 and the matrix output.
 struct RowOutputRecord
 {
-    int target = 0;            // "seq2set_tar_main" / "seq3set_tar_main"
+    int target = 0;            // the row's ValueRowOutput::target
     float value = 0.0f;        // current output value
     int changeSample = 0;      // sample at which the value changed, -1 = no change
     float previousValue = 0.0f;

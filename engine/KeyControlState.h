@@ -14,12 +14,12 @@ struct KeyControlState
     static constexpr int numSnapshotNotes = SnapshotGeometry::perBank;
     static constexpr int numTransposeNotes = 25;
 
-    std::atomic<bool> snapshotChangeOn { false };  // "key_snapchange" > 0
-    std::atomic<bool> transposeOn { false };       // "key_transp" > 0
-    std::atomic<bool> triggerOn { false };         // "key_seqtrig" > 0
-    std::atomic<int> triggerMode { 0 };            // "key_seqtrigmode": 0 toggle, 1 run while held, 2 one step per note
+    std::atomic<bool> snapshotChangeOn { false };  // keySnapshotChange > 0
+    std::atomic<bool> transposeOn { false };       // keyTranspose > 0
+    std::atomic<bool> triggerOn { false };         // keySequenceTrigger > 0
+    std::atomic<int> triggerMode { 0 };            // keyTriggerMode: 0 toggle, 1 run while held, 2 one step per note
     std::atomic<bool> gate { false };              // the latched toggle / held gate of the trigger key
-    std::atomic<int> quantize { 0 };               // "key_quantize"; kept, nothing reads it
+    std::atomic<int> quantize { 0 };               // keyQuantize; kept, nothing reads it
 
     std::array<int, numSnapshotNotes> snapshotNotes {};    // note n selects snapshot n - 36
     std::array<int, numTransposeNotes> transposeNotes {};  // note n transposes by n - 72

@@ -1,4 +1,5 @@
 #include "engine/ModAssignState.h"
+#include "engine/ParameterIds.h"
 
 #include <cmath>
 
@@ -32,10 +33,10 @@ float limitedWithin (float value, float lowest, float highest, float fallback) n
 ModAssignState::ModAssignState (int number)
     : slotIndex (number)
 {
-    const juce::String prefix = "modmtrx_u" + juce::String (number + 1);
-
-    for (auto* suffix : { "_src", "_srcmin", "_srcmax", "_dstmain", "_dstseq", "_dstmidi", "_dstcc", "_dstdep" })
-        parameterIds.add (prefix + suffix);
+    using ParamIndex::MatrixSetting;
+    for (auto setting : { MatrixSetting::source, MatrixSetting::sourceMin, MatrixSetting::sourceMax, MatrixSetting::destMain,
+                          MatrixSetting::destSeq, MatrixSetting::destMidi, MatrixSetting::destCc, MatrixSetting::depth })
+        parameterIds.add (ParamId::matrix (number, setting));
 }
 
 int ModAssignState::findParameterPosition (const juce::String& parameterId) const noexcept

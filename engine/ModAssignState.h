@@ -18,14 +18,14 @@ class ModAssignState : public ModMatrixAssign
 public:
     enum Position
     {
-        positionSource = 0,     // "_src"
-        positionSourceMin,      // "_srcmin"
-        positionSourceRange,    // "_srcmax"
-        positionTargetType,     // "_dstmain"
-        positionSeqTarget,      // "_dstseq"
-        positionMidiTarget,     // "_dstmidi"
-        positionCcTarget,       // "_dstcc"
-        positionDepth,          // "_dstdep"
+        positionSource = 0,     // MatrixSetting::source
+        positionSourceMin,      // sourceMin
+        positionSourceRange,    // sourceMax
+        positionTargetType,     // destMain
+        positionSeqTarget,      // destSeq
+        positionMidiTarget,     // destMidi
+        positionCcTarget,       // destCc
+        positionDepth,          // depth
         numPositions
     };
 
@@ -52,8 +52,8 @@ public:
 
     std::atomic<int> source { 0 };          // 0 none, 1 SEQ2, 2 SEQ3, 3 Mod1, 4 Mod2
     std::atomic<float> sourceMin { 0.0f };  // 0..1
-    std::atomic<float> sourceRange { 1.0f };// 0..1 ("_srcmax")
-    std::atomic<int> targetType { 0 };      // 0 none, 1 SEQ, 2 MIDI, 3 CC ("_dstmain")
+    std::atomic<float> sourceRange { 1.0f };// 0..1 (MatrixSetting::sourceMax)
+    std::atomic<int> targetType { 0 };      // 0 none, 1 SEQ, 2 MIDI, 3 CC (MatrixSetting::destMain)
     std::atomic<int> seqTarget { 0 };       // 0 none, 1 Oct, 2 Pitch, 3 Velo, 4 Gate, 5 Prob; 6..13 none
     std::atomic<int> midiTarget { 0 };      // 0 none, 1 mod wheel, 2 pitch bend; 3, 4 none
     std::atomic<int> ccTarget { -1 };       // -1 none, else controller 0..127
@@ -66,8 +66,7 @@ public:
     std::atomic<bool> midiTargetActive { false };
     std::atomic<bool> ccTargetActive { false };
 
-    // "modmtrx_u" + n + "_src", "_srcmin", "_srcmax", "_dstmain", "_dstseq",
-    // "_dstmidi", "_dstcc", "_dstdep"
+    // The slot's IDs of its matrix settings, in Position order.
     juce::StringArray parameterIds;
 
 private:

@@ -142,7 +142,7 @@ struct SwingWarp
     // The whole table, every point computed (tests).
     const PhaseWarpTable& getTable() const noexcept;
 
-    // The swing amount s (0.2 .. 0.8) of a "seq1set_swing" value v (0 .. 2),
+    // The swing amount s (0.2 .. 0.8) of a swing parameter value v (0 .. 2),
     // computed in single precision so that v = 1 gives exactly 0.5.
     static double amountFromParameter (float v) noexcept;
 

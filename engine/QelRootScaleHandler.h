@@ -36,11 +36,11 @@ public:
     explicit QelRootScaleHandler (std::shared_ptr<SharedScaleState> sharedState);
     ~QelRootScaleHandler() override;
 
-    void setScaleMode (bool customScale);   // "scale_mode"
-    void setRoot (int newRoot);             // "nscale_root", clamped to 0..11
-    void setRootShift (bool on);            // "nscale_rootshft"
-    void setScale (int newScale);           // "nscale_scale", clamped to 0..23
-    void setCustomNote (int pitchClass, bool on);  // "cscale_b" + (pitchClass + 1)
+    void setScaleMode (bool customScale);   // ParamIndex::scaleMode
+    void setRoot (int newRoot);             // scaleRoot, clamped to 0..11
+    void setRootShift (bool on);            // scaleRootShift
+    void setScale (int newScale);           // scaleName, clamped to 0..23
+    void setCustomNote (int pitchClass, bool on);  // customScaleButton (pitchClass)
 
     // Audio thread: lock- and allocation-free. The note is clamped to 0..127
     // first; the result is not clamped (the caller limits it).

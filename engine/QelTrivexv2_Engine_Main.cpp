@@ -3,6 +3,7 @@
 #include "engine/ClockCurve.h"
 #include "engine/ModAssignState.h"
 #include "engine/ModMatrixOutput.h"
+#include "engine/ParameterIds.h"
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 #include "engine/SharedScaleState.h"
@@ -11,6 +12,7 @@
 #include "engine/modulation/SmoothingChain.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -99,50 +101,55 @@ void QelTrivexv2_Engine_Main::createCurvesAndMatrixUnits()
 
 void QelTrivexv2_Engine_Main::buildEngineParameterIds()
 {
-    seq1Ids.clear();
-    for (auto* id : { "seqrow1_onoff", "seqrow1_clkcurv", "seqrow1_seqdir", "seqrow1_seqspd", "seqrow1_seqstrt", "seqrow1_seqsize" })
-        seq1Ids.add (id);
-    for (int n = 1; n <= 16; ++n)
-        for (auto* prefix : { "seqrow1_stp_ptch", "seqrow1_stp_oct", "seqrow1_stp_vel", "seqrow1_stp_gate",
-                              "seqrow1_stp_prob", "seqrow1_stp_tie", "seqrow1_stp_mute" })
-            seq1Ids.add (prefix + juce::String (n));
-    for (auto* id : { "seq1set_goct", "seq1set_transp", "seq1set_transp_prepost", "seq1set_kbrange",
-                      "scale_mode", "nscale_root", "nscale_rootshft", "nscale_scale" })
-        seq1Ids.add (id);
-    for (int n = 1; n <= 12; ++n)
-        seq1Ids.add ("cscale_b" + juce::String (n));
+    using ParamIndex::RowSetting, ParamIndex::NoteStep, ParamIndex::ValueStep, ParamIndex::ValueRowOutput,
+          ParamIndex::CurveSetting, ParamIndex::MatrixSetting;
+    namespace index = ParamIndex;
+    constexpr RowSetting rowSettings[] { RowSetting::onOff, RowSetting::clockCurve, RowSetting::direction,
+                                         RowSetting::speed, RowSetting::start, RowSetting::size };
 
-    for (int row = 2; row <= 3; ++row)
+    seq1Ids.clear();
+    for (auto setting : rowSettings)
+        seq1Ids.add (ParamId::row (0, setting));
+    for (int step = 0; step < index::stepsPerRow; ++step)
+        for (auto field : { NoteStep::pitch, NoteStep::octave, NoteStep::velocity, NoteStep::gate,
+                            NoteStep::probability, NoteStep::tie, NoteStep::mute })
+            seq1Ids.add (ParamId::seq1Step (field, step));
+    for (int setting : { index::globalOctave, index::transpose, index::transposePrePost, index::seq1KnobRange,
+                         index::scaleMode, index::scaleRoot, index::scaleRootShift, index::scaleName })
+        seq1Ids.add (ParamId::of (setting));
+    for (int note = 0; note < 12; ++note)
+        seq1Ids.add (ParamId::of (index::customScaleButton (note)));
+
+    for (int valueRow = 0; valueRow < 2; ++valueRow)
     {
-        auto& list = row == 2 ? seq2Ids : seq3Ids;
-        const juce::String rowPrefix = "seqrow" + juce::String (row);
-        const juce::String setPrefix = "seq" + juce::String (row) + "set";
+        auto& list = valueRow == 0 ? seq2Ids : seq3Ids;
         list.clear();
 
-        for (auto* suffix : { "_onoff", "_clkcurv", "_seqdir", "_seqspd", "_seqstrt", "_seqsize" })
-            list.add (rowPrefix + suffix);
-        for (int n = 1; n <= 16; ++n)
+        for (auto setting : rowSettings)
+            list.add (ParamId::row (valueRow + 1, setting));
+        for (int step = 0; step < index::stepsPerRow; ++step)
         {
-            list.add (rowPrefix + "_stp_val" + juce::String (n));
-            list.add (rowPrefix + "_stp_onoff" + juce::String (n));
+            list.add (ParamId::valueRowStep (valueRow, ValueStep::value, step));
+            list.add (ParamId::valueRowStep (valueRow, ValueStep::onOff, step));
         }
-        for (auto* suffix : { "_tar_main", "_min", "_rng" })
-            list.add (setPrefix + suffix);
+        for (auto setting : { ValueRowOutput::target, ValueRowOutput::minimum, ValueRowOutput::range })
+            list.add (ParamId::of (index::valueRowOutput (valueRow, setting)));
     }
 
     curveIds.clear();
-    for (int n = 1; n <= numClockCurves; ++n)
-        for (auto* suffix : { "_mode", "_x1", "_y1", "_x2", "_y2" })
-            curveIds.add ("curve" + juce::String (n) + suffix);
+    for (int curve = 0; curve < numClockCurves; ++curve)
+        for (auto setting : { CurveSetting::mode, CurveSetting::x1, CurveSetting::y1, CurveSetting::x2, CurveSetting::y2 })
+            curveIds.add (ParamId::curve (curve, setting));
 
     matrixIds.clear();
-    for (int n = 1; n <= numMatrixSlots; ++n)
-        for (auto* suffix : { "_src", "_srcmin", "_srcmax", "_dstmain", "_dstseq", "_dstmidi", "_dstcc", "_dstdep" })
-            matrixIds.add ("modmtrx_u" + juce::String (n) + suffix);
+    for (int slot = 0; slot < numMatrixSlots; ++slot)
+        for (auto setting : { MatrixSetting::source, MatrixSetting::sourceMin, MatrixSetting::sourceMax, MatrixSetting::destMain,
+                              MatrixSetting::destSeq, MatrixSetting::destMidi, MatrixSetting::destCc, MatrixSetting::depth })
+            matrixIds.add (ParamId::matrix (slot, setting));
 
     keyIds.clear();
-    for (auto* id : { "key_snapchange", "key_transp", "key_seqtrig", "key_seqtrigmode", "key_quantize" })
-        keyIds.add (id);
+    for (int setting : { index::keySnapshotChange, index::keyTranspose, index::keySequenceTrigger, index::keyTriggerMode, index::keyQuantize })
+        keyIds.add (ParamId::of (setting));
 }
 
 void QelTrivexv2_Engine_Main::createEngines()
@@ -176,13 +183,11 @@ void QelTrivexv2_Engine_Main::visitRoutes (Visit&& visit) const
     if (list (seq1Ids, { RouteKind::seq1 }) || list (seq2Ids, { RouteKind::seq2 }) || list (seq3Ids, { RouteKind::seq3 }))
         return;
 
-    for (auto* id : { "seq1set_swing", "snap_index", "snap_bank" })
-    {
-        const juce::String single (id);
-        const auto kind = single == "seq1set_swing" ? RouteKind::swing : (single == "snap_index" ? RouteKind::snapIndex : RouteKind::snapBank);
-        if (visit (single, Route { kind }))
+    for (auto [index, kind] : { std::pair { ParamIndex::swing, RouteKind::swing },
+                                std::pair { ParamIndex::snapIndex, RouteKind::snapIndex },
+                                std::pair { ParamIndex::snapBank, RouteKind::snapBank } })
+        if (visit (ParamId::of (index), Route { kind }))
             return;
-    }
 
     for (auto& id : matrixIds)
     {
@@ -218,11 +223,9 @@ void QelTrivexv2_Engine_Main::visitRoutes (Visit&& visit) const
             return;
 
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
-    {
-        const juce::String prefix = "mod" + juce::String (unit + 1);
-        if (visit (prefix + "_smth", Route { RouteKind::smoothing, unit }) || visit (prefix + "_engine", Route { RouteKind::engineIndex, unit }))
+        if (visit (ParamId::mod (unit, ParamIndex::ModSetting::smooth), Route { RouteKind::smoothing, unit })
+            || visit (ParamId::mod (unit, ParamIndex::ModSetting::engine), Route { RouteKind::engineIndex, unit }))
             return;
-    }
 }
 
 QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::withPosition (const juce::String& parameterId, Route route) const noexcept
@@ -244,7 +247,7 @@ QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::withPosition (const juce
 // The rows' positions of the swing, the one ID all three take.
 void QelTrivexv2_Engine_Main::buildRoutingTable()
 {
-    const juce::String swing ("seq1set_swing");
+    const auto& swing = ParamId::of (ParamIndex::swing);
     swingPositions = { seq1->parameterPosition (swing), seq2->parameterPosition (swing), seq3->parameterPosition (swing) };
 }
 

@@ -1,6 +1,7 @@
 #include "engine/QelTrivexv2_SEQ1_Engine.h"
 #include "engine/ModAssignState.h"
 #include "engine/ModMatrixOutput.h"
+#include "engine/ParameterIds.h"
 #include "engine/SharedScaleState.h"
 #include "engine/ValueGuards.h"
 
@@ -79,28 +80,27 @@ QelTrivexv2_SEQ1_Engine::~QelTrivexv2_SEQ1_Engine() = default;
 
 void QelTrivexv2_SEQ1_Engine::buildSeq1IdList()
 {
-    static const char* const families[] = { "seqrow1_stp_ptch", "seqrow1_stp_oct", "seqrow1_stp_vel", "seqrow1_stp_gate",
-                                            "seqrow1_stp_prob", "seqrow1_stp_tie", "seqrow1_stp_mute" };
+    // Declared here, as this class has members of some of these names.
+    using ParamIndex::RowSetting, ParamIndex::NoteStep;
+    namespace index = ParamIndex;
 
     parameterIds.clear();
-    parameterIds.add ("seqrow1_onoff");
-    parameterIds.add ("seqrow1_seqdir");
-    parameterIds.add ("seqrow1_seqspd");
-    parameterIds.add ("seqrow1_seqstrt");
-    parameterIds.add ("seqrow1_seqsize");
+    for (auto setting : { RowSetting::onOff, RowSetting::direction, RowSetting::speed, RowSetting::start, RowSetting::size })
+        parameterIds.add (ParamId::row (0, setting));
 
-    for (auto* family : families)
-        for (int step = 1; step <= numSteps; ++step)
-            parameterIds.add (juce::String (family) + juce::String (step));
+    for (auto field : { NoteStep::pitch, NoteStep::octave, NoteStep::velocity, NoteStep::gate,
+                        NoteStep::probability, NoteStep::tie, NoteStep::mute })
+        for (int step = 0; step < numSteps; ++step)
+            parameterIds.add (ParamId::seq1Step (field, step));
 
-    for (auto* id : { "seq1set_goct", "seq1set_transp", "seq1set_transp_prepost", "seq1set_kbrange", "seq1set_swing",
-                      "scale_mode", "nscale_root", "nscale_rootshft", "nscale_scale" })
-        parameterIds.add (id);
+    for (int setting : { index::globalOctave, index::transpose, index::transposePrePost, index::seq1KnobRange, index::swing,
+                         index::scaleMode, index::scaleRoot, index::scaleRootShift, index::scaleName })
+        parameterIds.add (ParamId::of (setting));
 
-    for (int i = 1; i <= 12; ++i)
-        parameterIds.add ("cscale_b" + juce::String (i));
+    for (int note = 0; note < 12; ++note)
+        parameterIds.add (ParamId::of (index::customScaleButton (note)));
 
-    parameterIds.add ("seqrow1_clkcurv");
+    parameterIds.add (ParamId::row (0, RowSetting::clockCurve));
 
     fillStepWrap();
 }

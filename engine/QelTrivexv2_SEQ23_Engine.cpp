@@ -1,4 +1,5 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
+#include "engine/ParameterIds.h"
 #include "engine/ValueGuards.h"
 
 #include <cmath>
@@ -16,24 +17,18 @@ ValueRowRecord::ValueRowRecord() noexcept
 QelTrivexv2_SEQ23_Engine::QelTrivexv2_SEQ23_Engine (int rowIndex)
     : rowNumber (rowIndex == 1 ? 1 : 0)
 {
-    const juce::String row (rowNumber + 2);
-    const juce::String seqrow = "seqrow" + row;
-    const juce::String seqset = "seq" + row + "set";
+    using ParamIndex::RowSetting, ParamIndex::ValueStep, ParamIndex::ValueRowOutput;
+    const int row = rowNumber + 1;
 
-    parameterIds.add (seqrow + "_onoff");
-    parameterIds.add (seqrow + "_seqdir");
-    parameterIds.add (seqrow + "_seqspd");
-    parameterIds.add (seqrow + "_seqstrt");
-    parameterIds.add (seqrow + "_seqsize");
-    for (int step = 1; step <= numSteps; ++step)
-        parameterIds.add (seqrow + "_stp_val" + juce::String (step));
-    for (int step = 1; step <= numSteps; ++step)
-        parameterIds.add (seqrow + "_stp_onoff" + juce::String (step));
-    parameterIds.add ("seq1set_swing");
-    parameterIds.add (seqset + "_tar_main");
-    parameterIds.add (seqset + "_min");
-    parameterIds.add (seqset + "_rng");
-    parameterIds.add (seqrow + "_clkcurv");
+    for (auto setting : { RowSetting::onOff, RowSetting::direction, RowSetting::speed, RowSetting::start, RowSetting::size })
+        parameterIds.add (ParamId::row (row, setting));
+    for (auto field : { ValueStep::value, ValueStep::onOff })
+        for (int step = 0; step < numSteps; ++step)
+            parameterIds.add (ParamId::valueRowStep (rowNumber, field, step));
+    parameterIds.add (ParamId::of (ParamIndex::swing));
+    for (auto setting : { ValueRowOutput::target, ValueRowOutput::minimum, ValueRowOutput::range })
+        parameterIds.add (ParamId::of (ParamIndex::valueRowOutput (rowNumber, setting)));
+    parameterIds.add (ParamId::row (row, RowSetting::clockCurve));
 
     fillStepWrap();
     computeRate (settings.speed.get());

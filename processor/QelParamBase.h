@@ -71,7 +71,7 @@ public:
     void storeSnapshot (int slot);
     // Writes a slot's stored step values into the parameters (under the lock).
     void recallSnapshot (int slot);
-    // A changed "snap_index" (selector 0) or "snap_bank" (selector 1): stores
+    // A changed snapshot index (selector 0) or bank (selector 1): stores
     // the live values into the old slot and recalls the new one. Message thread.
     void changeSnapshot (int value, int selector);
     // Tops the snapshot tree up to 48 children holding the defaults.

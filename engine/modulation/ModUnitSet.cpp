@@ -1,5 +1,6 @@
 #include "engine/modulation/ModUnitSet.h"
 
+#include "engine/ParameterIds.h"
 #include "engine/modulation/QelModEng_DrawLFO.h"
 #include "engine/modulation/QelModEng_LFO.h"
 #include "engine/modulation/QelModEng_ProbLFO.h"
@@ -25,43 +26,51 @@ void createModUnitEngines (ModUnitSet& set)
 
 namespace
 {
-void addUnitIds (juce::StringArray& list, int kind, const juce::String& prefix)
+void addUnitIds (juce::StringArray& list, int kind, int unit)
 {
-    const juce::String p = prefix + "_";
+    using ParamIndex::ModSetting, ParamIndex::ModFamily;
+
+    const auto add = [&] (std::initializer_list<ModSetting> settings)
+    {
+        for (auto setting : settings)
+            list.add (ParamId::mod (unit, setting));
+    };
+    const auto addFamily = [&] (ModFamily family, int count)
+    {
+        for (int member = 0; member < count; ++member)
+            list.add (ParamId::mod (unit, family, member));
+    };
 
     switch (kind)
     {
         case 0:
-            for (auto* s : { "lfo_wave", "lfo_rate", "lfo_sync", "lfo_phase" })
-                list.add (p + s);
+            add ({ ModSetting::lfoWave, ModSetting::lfoRate, ModSetting::lfoSync, ModSetting::lfoPhase });
             break;
 
         case 1:
-            for (int n = 1; n <= 32; ++n)
-                list.add (p + "dlfo_stp" + juce::String (n));
-            for (auto* s : { "dlfo_size", "dlfo_interp", "dlfo_rate", "dlfo_sync", "dlfo_phase" })
-                list.add (p + s);
+            addFamily (ModFamily::drawStep, 32);
+            add ({ ModSetting::drawSize, ModSetting::drawInterp, ModSetting::drawRate, ModSetting::drawSync, ModSetting::drawPhase });
             break;
 
         case 2:
-            for (int n = 1; n <= 8; ++n)
-                list.add (p + "plfo_wp" + juce::String (n));
-            for (auto* s : { "plfo_raterngonoff", "plfo_raterngmin", "plfo_raterngmax", "plfo_phrngonoff",
-                             "plfo_phrngmin", "plfo_phrngmax", "plfo_rate", "plfo_sync", "plfo_phase" })
-                list.add (p + s);
+            addFamily (ModFamily::probWeight, 8);
+            add ({ ModSetting::probRateRangeOn, ModSetting::probRateRangeMin, ModSetting::probRateRangeMax,
+                   ModSetting::probPhaseRangeOn, ModSetting::probPhaseRangeMin, ModSetting::probPhaseRangeMax,
+                   ModSetting::probRate, ModSetting::probSync, ModSetting::probPhase });
             break;
 
         case 3:
-            for (auto* s : { "slfo_wave", "slfo_spd", "slfo_start", "slfo_size", "slfo_stepratemode", "slfo_swg" })
-                list.add (p + s);
-            for (int n = 1; n <= 16; ++n)
-                for (auto* s : { "slfo_w", "slfo_vl", "slfo_lk", "slfo_on", "slfo_m1_r", "slfo_m2_r" })
-                    list.add (p + s + juce::String (n));
+            add ({ ModSetting::stepWave, ModSetting::stepSpeed, ModSetting::stepStart, ModSetting::stepSize,
+                   ModSetting::stepRateMode, ModSetting::stepSwing });
+            for (int member = 0; member < 16; ++member)
+                for (auto family : { ModFamily::stepWaveOf, ModFamily::stepValue, ModFamily::stepLock, ModFamily::stepOn,
+                                     ModFamily::stepModeOneRate, ModFamily::stepModeTwoRate })
+                    list.add (ParamId::mod (unit, family, member));
             break;
 
         case 4:
-            for (auto* s : { "sah_srcwave", "sah_srcrate", "sah_srcsync", "sah_srcph", "sah_dstrate", "sah_dstsync", "sah_dstsmth" })
-                list.add (p + s);
+            add ({ ModSetting::sahSourceWave, ModSetting::sahSourceRate, ModSetting::sahSourceSync, ModSetting::sahSourcePhase,
+                   ModSetting::sahDestRate, ModSetting::sahDestSync, ModSetting::sahDestSmooth });
             break;
 
         default:
@@ -78,17 +87,13 @@ void bindModUnitParameters (ModUnitSet& set)
         {
             auto& list = set.parameterIds[(size_t) (2 * kind + unit)];
             list.clear();
-            addUnitIds (list, kind, "mod" + juce::String (unit + 1));
+            addUnitIds (list, kind, unit);
         }
     }
 }
 
 QelModEng_Base* findModUnitEngineForParameter (ModUnitSet& set, const juce::String& parameterId) noexcept
 {
-    // Every list entry starts "mod1_" or "mod2_": anything else is no unit's.
-    if (! parameterId.startsWith ("mod1_") && ! parameterId.startsWith ("mod2_"))
-        return nullptr;
-
     for (size_t list = 0; list < set.parameterIds.size(); ++list)
     {
         const auto& ids = set.parameterIds[list];

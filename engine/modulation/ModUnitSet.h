@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-// Smoothing of one unit's control signal ("mod1_smth", "mod2_smth"). The
+// Smoothing of one unit's control signal (ModSetting::smooth). The
 // engine main computes and runs it; the parameter thread writes on, cutoff and
 // coefficient, the audio thread reads them and owns filterState.
 struct ModUnitSmoothing

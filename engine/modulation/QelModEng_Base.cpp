@@ -20,20 +20,16 @@ QelModEng_Base::~QelModEng_Base()
     stopTimer();
 }
 
-void QelModEng_Base::addParameterIds (std::initializer_list<const char*> suffixes)
+void QelModEng_Base::addParameterIds (std::initializer_list<ParamIndex::ModSetting> settings)
 {
-    const auto prefix = unitPrefix();
-
-    for (auto* suffix : suffixes)
-        parameterIds.add (prefix + suffix);
+    for (auto setting : settings)
+        parameterIds.add (ParamId::mod (unitIndex, setting));
 }
 
-void QelModEng_Base::addNumberedParameterIds (juce::StringArray& list, const char* stem, int count) const
+void QelModEng_Base::addNumberedParameterIds (juce::StringArray& list, ParamIndex::ModFamily family, int count) const
 {
-    const auto prefix = unitPrefix() + stem;
-
-    for (int n = 1; n <= count; ++n)
-        list.add (prefix + juce::String (n));
+    for (int member = 0; member < count; ++member)
+        list.add (ParamId::mod (unitIndex, family, member));
 }
 
 void QelModEng_Base::addRamp (PhaseRamp& ramp) noexcept

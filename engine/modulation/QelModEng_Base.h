@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "engine/ParameterIds.h"
 #include "engine/modulation/PhaseRamp.h"
 
 #include <juce_events/juce_events.h>
@@ -109,11 +110,10 @@ public:
     static constexpr int displayIntervalMs = 40;
 
 protected:
-    // Construction: the unit's prefix ("mod1", "mod2") and each suffix, or the
-    // prefix, the stem and each number 1..count, join the list.
-    juce::String unitPrefix() const { return "mod" + juce::String (unitIndex + 1); }
-    void addParameterIds (std::initializer_list<const char*> suffixes);
-    void addNumberedParameterIds (juce::StringArray& list, const char* stem, int count) const;
+    // Construction: the unit's ID of each setting, or of the family's first
+    // count members, joins the list.
+    void addParameterIds (std::initializer_list<ParamIndex::ModSetting> settings);
+    void addNumberedParameterIds (juce::StringArray& list, ParamIndex::ModFamily family, int count) const;
 
     // Construction: the engine's phase ramps (at most two), in the order they
     // run. prepareEngine, setBpm, resetPhase and syncPhaseToPpq treat them alike.

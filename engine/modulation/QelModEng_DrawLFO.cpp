@@ -5,8 +5,9 @@
 QelModEng_DrawLFO::QelModEng_DrawLFO (int unit)
     : QelModEng_Base (unit)
 {
-    addNumberedParameterIds (parameterIds, "_dlfo_stp", maxSteps);
-    addParameterIds ({ "_dlfo_size", "_dlfo_interp", "_dlfo_rate", "_dlfo_sync", "_dlfo_phase" });
+    using ParamIndex::ModSetting;
+    addNumberedParameterIds (parameterIds, ParamIndex::ModFamily::drawStep, maxSteps);
+    addParameterIds ({ ModSetting::drawSize, ModSetting::drawInterp, ModSetting::drawRate, ModSetting::drawSync, ModSetting::drawPhase });
     addRamp (ramp);
     startWithEmptyTables();
 }

@@ -5,7 +5,8 @@
 QelModEng_LFO::QelModEng_LFO (int unit)
     : QelModEng_Base (unit)
 {
-    addParameterIds ({ "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_phase" });
+    using ParamIndex::ModSetting;
+    addParameterIds ({ ModSetting::lfoWave, ModSetting::lfoRate, ModSetting::lfoSync, ModSetting::lfoPhase });
     addRamp (ramp);
 }
 

@@ -7,9 +7,11 @@
 QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
     : QelModEng_Base (unit)
 {
-    addNumberedParameterIds (parameterIds, "_plfo_wp", numWaves);
-    addParameterIds ({ "_plfo_raterngonoff", "_plfo_raterngmin", "_plfo_raterngmax", "_plfo_phrngonoff",
-                       "_plfo_phrngmin", "_plfo_phrngmax", "_plfo_rate", "_plfo_sync", "_plfo_phase" });
+    using ParamIndex::ModSetting;
+    addNumberedParameterIds (parameterIds, ParamIndex::ModFamily::probWeight, numWaves);
+    addParameterIds ({ ModSetting::probRateRangeOn, ModSetting::probRateRangeMin, ModSetting::probRateRangeMax,
+                       ModSetting::probPhaseRangeOn, ModSetting::probPhaseRangeMin, ModSetting::probPhaseRangeMax,
+                       ModSetting::probRate, ModSetting::probSync, ModSetting::probPhase });
 
     for (auto& w : weightValues)
         w.store (0.5f);

@@ -7,7 +7,9 @@
 QelModEng_SAH::QelModEng_SAH (int unit)
     : QelModEng_Base (unit)
 {
-    addParameterIds ({ "_sah_srcwave", "_sah_srcrate", "_sah_srcsync", "_sah_srcph", "_sah_dstrate", "_sah_dstsync", "_sah_dstsmth" });
+    using ParamIndex::ModSetting;
+    addParameterIds ({ ModSetting::sahSourceWave, ModSetting::sahSourceRate, ModSetting::sahSourceSync, ModSetting::sahSourcePhase,
+                       ModSetting::sahDestRate, ModSetting::sahDestSync, ModSetting::sahDestSmooth });
     addRamp (sourceClock);
     addRamp (destinationClock);
 }

@@ -54,10 +54,11 @@ float QelModEng_StepLFO::modeTwoFactor (float v) noexcept
 QelModEng_StepLFO::QelModEng_StepLFO (int unit)
     : QelModEng_Base (unit)
 {
-    addParameterIds ({ "_slfo_spd", "_slfo_start", "_slfo_size", "_slfo_stepratemode", "_slfo_swg" });
+    using ParamIndex::ModSetting, ParamIndex::ModFamily;
+    addParameterIds ({ ModSetting::stepSpeed, ModSetting::stepStart, ModSetting::stepSize, ModSetting::stepRateMode, ModSetting::stepSwing });
 
-    for (auto* stem : { "_slfo_w", "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on" })
-        addNumberedParameterIds (stepParameterIds, stem, numSteps);
+    for (auto family : { ModFamily::stepWaveOf, ModFamily::stepValue, ModFamily::stepModeOneRate, ModFamily::stepModeTwoRate, ModFamily::stepOn })
+        addNumberedParameterIds (stepParameterIds, family, numSteps);
 
     swingMap.interpolate = true;
     swingMap.count = 129;
