@@ -1,7 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ScopedMessageThreadHold.h"
 #include "processor/StandaloneCloseRequest.h"
-#include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
@@ -223,11 +222,6 @@ double Qeltrivexv2AudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool Qeltrivexv2AudioProcessor::acceptsMidi() const { return true; }
 bool Qeltrivexv2AudioProcessor::producesMidi() const { return true; }
 bool Qeltrivexv2AudioProcessor::isMidiEffect() const { return true; }
-
-juce::AudioProcessorEditor* Qeltrivexv2AudioProcessor::createEditor()
-{
-    return new Qeltrivexv2AudioProcessorEditor (*this);
-}
 
 bool Qeltrivexv2AudioProcessor::hasEditor() const { return true; }
 int Qeltrivexv2AudioProcessor::getNumPrograms() { return 1; }

@@ -3,6 +3,7 @@
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/shell/QelComboBoxAttachment.h"
+#include "gui/shell/QelAssignTargetView.h"
 #include "gui/shell/ScopedLookAndFeelRelease.h"
 #include "gui/lookandfeel/NumberBoxStyle.h"
 #include "gui/lookandfeel/MenuStyles.h"
@@ -15,7 +16,8 @@ class QelTrivexv2_SEQ23_AssignTargetButton;
 // range, a chevron, the target type with the editor of that type, and the
 // bipolar depth knob. The matrix view binds its controls; the row only lays
 // them out, colours them and shows the target editor of the selected type.
-class QelTrivexv2_ModMatrix_AssignUnit : public QelTrivexv2_GuiCommon
+class QelTrivexv2_ModMatrix_AssignUnit : public QelTrivexv2_GuiCommon,
+                                         public QelAssignTargetView
 {
 public:
     explicit QelTrivexv2_ModMatrix_AssignUnit (int rowIndex);
@@ -25,7 +27,7 @@ public:
     void resized() override;
 
     // Shows the target box of the selector's type (none for "---").
-    void updateTargetView();
+    void updateTargetView() override;
     // Re-applies the colours of the controls from palette entry 6.
     void applyColours();
 

@@ -1,6 +1,6 @@
 #include "gui/rows/QelCurveEditorPanel.h"
 #include "processor/ParameterTables.h"
-#include "gui/rows/QelCurveEditorPanelMain.h"
+#include "gui/rows/QelCurveModeSource.h"
 
 #include <cmath>
 
@@ -233,12 +233,8 @@ void QelCurveEditorPanel::rebuildPoints (int count)
 
 int QelCurveEditorPanel::modeFromFrame() const
 {
-    auto* frame = findParentComponentOfClass<QelCurveEditorPanelMain>();
-    if (frame == nullptr)
-        return mode;
-    if (frame->modeButton == nullptr)
-        return 0;
-    return juce::jlimit (0, 1, (int) frame->modeButton->modeSlider.getValue());
+    auto* frame = findParentComponentOfClass<QelCurveModeSource>();
+    return frame != nullptr ? frame->chosenCurveMode() : mode;
 }
 
 //==============================================================================

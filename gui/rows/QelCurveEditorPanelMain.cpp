@@ -159,6 +159,13 @@ QelCurveEditorPanelMain::~QelCurveEditorPanelMain()
     modeButton.reset();
 }
 
+int QelCurveEditorPanelMain::chosenCurveMode() const
+{
+    if (modeButton == nullptr)
+        return 0;
+    return juce::jlimit (0, 1, (int) modeButton->modeSlider.getValue());
+}
+
 void QelCurveEditorPanelMain::computeLayout()
 {
     if (! updateCachedBounds())

@@ -4,6 +4,7 @@
 #include "gui/lookandfeel/WidgetStyles.h"
 #include "gui/shell/LearnSafeControls.h"
 #include "gui/rows/QelCurveEditorPanel.h"
+#include "gui/rows/QelCurveModeSource.h"
 #include "gui/shell/ScopedLookAndFeelRelease.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,11 +46,15 @@ private:
 
 // One clock curve's frame: its number, the mode buttons, Reset and the
 // editing surface.
-class QelCurveEditorPanelMain : public QelTrivexv2_GuiCommon
+class QelCurveEditorPanelMain : public QelTrivexv2_GuiCommon,
+                                public QelCurveModeSource
 {
 public:
     QelCurveEditorPanelMain (juce::AudioProcessorValueTreeState& parameters, int curveIndex);
     ~QelCurveEditorPanelMain() override;
+
+    // The mode buttons' choice, held to 0..1; 0 without the buttons.
+    int chosenCurveMode() const override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

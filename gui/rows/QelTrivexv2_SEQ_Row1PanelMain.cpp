@@ -3,7 +3,7 @@
 #include "gui/rows/StepRowParts.h"
 #include "engine/SharedScaleState.h"
 #include "gui/shell/ColourText.h"
-#include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/shell/QelRowColourRelay.h"
 #include "gui/shell/QelUiStateStore.h"
 #include "gui/shell/LayoutScaling.h"
 
@@ -200,7 +200,7 @@ void QelTrivexv2_SEQ_Row1PanelMain::updateColours()
 
     const auto text = qelutils::colourToText (c);
 
-    if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
+    if (auto* main = findParentComponentOfClass<QelRowColourRelay>())
         main->setRowBaseColour (0, text);
 
     if (auto* store = findParentComponentOfClass<QelUiStateStore>())

@@ -8,6 +8,7 @@
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
+#include "gui/rows/QelRowToolSwitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -21,7 +22,8 @@ struct SharedScaleState;
 // over each. Every control is bound to a parameter; the panel adds the step
 // window (only columns inside it take input), the light of the playing step,
 // the refresh of the pitch names after a scale change and the row colour.
-class QelTrivexv2_SEQ_Row1PanelMain : public QelTrivexv2_GuiCommon
+class QelTrivexv2_SEQ_Row1PanelMain : public QelTrivexv2_GuiCommon,
+                                      public QelRowToolSwitch
 {
 public:
     // stepPositionSource: the row engine's playing step (0..15, -1 while it
@@ -35,7 +37,7 @@ public:
     // Shows and enables the tool panel the tool selector names (0 randomize,
     // 1 set all, 2 rotate) and hides and disables the other two. Nothing
     // while the row tools are not there.
-    void showSelectedTool();
+    void showSelectedTool() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -1,6 +1,5 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton.h"
-#include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
-#include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
+#include "gui/rows/QelRowToolSwitch.h"
 #include "gui/shell/QelUiStateStore.h"
 
 QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton::QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton (bool filled)
@@ -93,10 +92,8 @@ void QelTrivexv2_SEQ_Row1RndSetAllRotateSelButton::buttonClicked (juce::Button* 
         return;
 
     // findParentComponentOfClass starts at the parent, as the walk should.
-    if (auto* row1 = findParentComponentOfClass<QelTrivexv2_SEQ_Row1PanelMain>())
-        row1->showSelectedTool();
-    if (auto* row23 = findParentComponentOfClass<QelTrivexv2_SEQ_Row23PanelMain>())
-        row23->showSelectedTool();
+    if (auto* row = findParentComponentOfClass<QelRowToolSwitch>())
+        row->showSelectedTool();
     if (auto* store = findParentComponentOfClass<QelUiStateStore>())
         store->setUiStateProperty (stateKey, selectedTool);
 }

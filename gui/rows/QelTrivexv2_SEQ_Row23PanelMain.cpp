@@ -2,7 +2,7 @@
 #include "processor/ParameterTables.h"
 #include "gui/rows/StepRowParts.h"
 #include "gui/shell/ColourText.h"
-#include "gui/shell/QelTrivexv2_GuiMain.h"
+#include "gui/shell/QelRowColourRelay.h"
 #include "gui/shell/QelUiStateStore.h"
 #include "gui/shell/LayoutScaling.h"
 
@@ -147,7 +147,7 @@ void QelTrivexv2_SEQ_Row23PanelMain::handOverRowColour (juce::Colour colour)
 {
     const auto text = qelutils::colourToText (colour);
 
-    if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
+    if (auto* main = findParentComponentOfClass<QelRowColourRelay>())
         main->setRowBaseColour (rowIndex + 1, text);
 
     if (auto* store = findParentComponentOfClass<QelUiStateStore>())

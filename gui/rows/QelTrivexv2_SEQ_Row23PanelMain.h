@@ -8,6 +8,7 @@
 #include "gui/rows/QelTrivexv2_SEQ_RndPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_SetAllPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_RotatePanel.h"
+#include "gui/rows/QelRowToolSwitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -18,7 +19,8 @@
 // size boxes and the row tools, and to its right sixteen step panels with a
 // step light above each. Only the step panels inside the row's step window
 // take input; the light of the playing step is lit.
-class QelTrivexv2_SEQ_Row23PanelMain : public QelTrivexv2_GuiCommon
+class QelTrivexv2_SEQ_Row23PanelMain : public QelTrivexv2_GuiCommon,
+                                       public QelRowToolSwitch
 {
 public:
     // rowIndex 0 SEQ2, 1 SEQ3; stepPositionSource is the row engine's
@@ -29,7 +31,7 @@ public:
 
     // Shows and enables the tool panel the tool selector names and hides and
     // disables the others; nothing without a tool selector.
-    void showSelectedTool();
+    void showSelectedTool() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -1,5 +1,5 @@
 #include "gui/settings/QelTrivexv2_SEQ23_AssignTargetButton.h"
-#include "gui/modulation/QelTrivexv2_ModMatrix_AssignUnit.h"
+#include "gui/shell/QelAssignTargetView.h"
 #include "gui/shell/ParameterGesture.h"
 
 QelTrivexv2_SEQ23_AssignTargetButton::QelTrivexv2_SEQ23_AssignTargetButton()
@@ -111,6 +111,6 @@ void QelTrivexv2_SEQ23_AssignTargetButton::handleAsyncUpdate()
 
 void QelTrivexv2_SEQ23_AssignTargetButton::updateEnclosingRow()
 {
-    if (auto* row = findParentComponentOfClass<QelTrivexv2_ModMatrix_AssignUnit>())
+    if (auto* row = findParentComponentOfClass<QelAssignTargetView>())
         row->updateTargetView();
 }

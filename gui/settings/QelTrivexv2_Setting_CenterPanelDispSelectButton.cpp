@@ -1,7 +1,6 @@
 #include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
-#include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
-#include "gui/shell/QelTrivexv2_GuiMain.h"
-#include "gui/shell/QelTrivexv2_CenterPanelMain.h"
+#include "gui/shell/QelBottomPageSwitch.h"
+#include "gui/shell/QelCentreDisplaySwitch.h"
 #include "gui/shell/QelUiStateStore.h"
 
 using B = juce::Button;
@@ -34,9 +33,8 @@ void QelTrivexv2_Setting_CenterPanelDispSelectButton::choiceMade (int index, boo
 {
     if (! changed)
         return;
-    if (auto* main = findParentComponentOfClass<QelTrivexv2_GuiMain>())
-        if (main->centrePanel != nullptr)
-            main->centrePanel->setDisplayMode (index);
+    if (auto* centre = findParentComponentOfClass<QelCentreDisplaySwitch>())
+        centre->showCentreDisplay (index);
     if (auto* store = findParentComponentOfClass<QelUiStateStore>())
         store->setUiStateProperty ("ui_centerpanel", selectedIndex);
 }
@@ -75,7 +73,7 @@ void QelTrivexv2_SettingPanelSelButton::updateButtonTheme (juce::LookAndFeel* st
 
 void QelTrivexv2_SettingPanelSelButton::choiceMade (int, bool)
 {
-    if (auto* area = findParentComponentOfClass<QelTrivexv2_Setting_SettingPanelMain>())
+    if (auto* area = findParentComponentOfClass<QelBottomPageSwitch>())
         area->showBottomPanel (selectedIndex);
     if (auto* store = findParentComponentOfClass<QelUiStateStore>())
         store->setUiStateProperty ("ui_bottompanel", selectedIndex);

@@ -2,6 +2,7 @@
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/lookandfeel/RowButtonStyles.h"
+#include "gui/shell/QelBottomPageSwitch.h"
 #include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
 #include "gui/settings/QelTrivexv2_Setting_SeqSettingPanel.h"
 #include "gui/settings/QelTrivexv2_Setting_MidiSettingPanel.h"
@@ -13,7 +14,8 @@ class QelRootScaleHandler;
 // The editor's lower settings area: the window-size button and the
 // centre-display selector in the top-left tab, and the bottom pages (SEQ,
 // KEY, SNAP) to the right of a separator.
-class QelTrivexv2_Setting_SettingPanelMain : public QelTrivexv2_GuiCommon
+class QelTrivexv2_Setting_SettingPanelMain : public QelTrivexv2_GuiCommon,
+                                             public QelBottomPageSwitch
 {
 public:
     QelTrivexv2_Setting_SettingPanelMain (juce::AudioProcessorValueTreeState& state, QelRootScaleHandler* scaleHandler,
@@ -33,7 +35,7 @@ public:
     void setCompactMode (bool compact);
 
     // Shows and enables only bottom page k (0 SEQ, 1 KEY, 2 SNAP); 3 shows none.
-    void showBottomPanel (int k);
+    void showBottomPanel (int k) override;
 
     QelCLAF_SeqDirButton lightSelectorStyle;
     QelCLAF_SeqDirButton2 darkSelectorStyle;

@@ -156,6 +156,12 @@ void QelTrivexv2_GuiMain::updateColours()
     repaint();
 }
 
+void QelTrivexv2_GuiMain::showCentreDisplay (int mode)
+{
+    if (centrePanel != nullptr)
+        centrePanel->setDisplayMode (mode);
+}
+
 void QelTrivexv2_GuiMain::setRowBaseColour (int row, const juce::String& hexText)
 {
     const auto colour = qelutils::colourFromText (hexText);

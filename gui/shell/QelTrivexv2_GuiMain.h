@@ -1,6 +1,8 @@
 #pragma once
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
+#include "gui/shell/QelRowColourRelay.h"
+#include "gui/shell/QelCentreDisplaySwitch.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 
@@ -12,7 +14,9 @@ class QelTrivexv2_Setting_SettingPanelMain;
 // The editor's main child: the SEQ1 row on top, the centre panel in the middle
 // (hidden in the compact window) and the settings area below. It keeps each
 // row's settings panel in the colour of its row.
-class QelTrivexv2_GuiMain : public QelTrivexv2_GuiCommon
+class QelTrivexv2_GuiMain : public QelTrivexv2_GuiCommon,
+                            public QelRowColourRelay,
+                            public QelCentreDisplaySwitch
 {
 public:
     QelTrivexv2_GuiMain (juce::AudioProcessorValueTreeState& parameters,
@@ -33,7 +37,9 @@ public:
     void handleAsyncUpdate() override;
 
     // Row 0 = SEQ1, 1 = SEQ2, 2 = SEQ3; the colour as ARGB hexadecimal text.
-    void setRowBaseColour (int row, const juce::String& hexText);
+    void setRowBaseColour (int row, const juce::String& hexText) override;
+    // Passes the view to the centre panel; nothing without one.
+    void showCentreDisplay (int mode) override;
 
     // Written by the editor before it lays this component out.
     bool compactMode = false;
