@@ -80,12 +80,8 @@ void QelLfo_WaveformButton::handleAsyncUpdate()
         waveButtons[i].setToggleState ((int) i == wave, juce::dontSendNotification);
     currentWave = wave;
 
-    if (auto* display = waveDisplay.getComponent(); display != nullptr && currentWave != display->waveIndex)
-    {
-        display->waveIndex = currentWave;
-        display->buildWaveIconPath();
-        display->rebuildWaveDisplay();
-    }
+    if (auto* display = waveDisplay.getComponent())
+        display->showWave (currentWave);
 }
 
 void QelLfo_WaveformButton::updateColours()

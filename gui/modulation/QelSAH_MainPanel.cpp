@@ -97,19 +97,12 @@ void QelSAH_SectionBase::paint (juce::Graphics& g)
 
 //==============================================================================
 QelSAH_SourcePanel::QelSAH_SourcePanel()
-    : QelSAH_SectionBase (7.6009026f, -4.6051702f)
+    : QelLfo_WaveSection (7.6009026f, -4.6051702f)
 {
-    waveformButton = std::make_unique<QelLfo_WaveformButton>();
-    waveformButton->setWaveDisplay (&waveformDisplay);
-    addAndMakeVisible (*waveformButton);
     addAndMakeVisible (waveformDisplay);
 
-    setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed");
-    rateKnob.setComponentID ("rate");
-    rateKnob.addListener (this);
-    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform");
-    phaseKnob.setComponentID ("phase");
-    phaseKnob.addListener (this);
+    setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed", "rate");
+    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform", "phase");
 
     setupSyncButton();
     setupLabel (rateValueLabel);
@@ -159,26 +152,9 @@ void QelSAH_SourcePanel::attachParameters (juce::AudioProcessorValueTreeState& s
     updateKnobValueText (1);
 }
 
-void QelSAH_SourcePanel::setDisplayValueSource2 (juce::Value& source)
-{
-    waveformDisplay.setValueSource (source);
-}
-
-void QelSAH_SourcePanel::setDisplayValueSource3 (juce::Value& source)
-{
-    waveformDisplay.levelValue.referTo (source);
-}
-
 void QelSAH_SourcePanel::updateColours()
 {
-    if (waveformButton != nullptr)
-        waveformButton->setBaseColour (baseColour());
-
-    waveformDisplay.panelColours[6] = baseColour();
-    waveformDisplay.updateColours();
-
-    applyControlColours();
-    repaint();
+    recolourWaveAndControls();
 }
 
 //==============================================================================
@@ -187,12 +163,8 @@ QelSAH_SAHPanel::QelSAH_SAHPanel()
 {
     addAndMakeVisible (traceDisplay);
 
-    setupKnob (rateKnob, "Rate", "Rate  :  sets the rate of the sample & hold");
-    rateKnob.setComponentID ("rate");
-    rateKnob.addListener (this);
-    setupKnob (smoothKnob, "Smooth", "Smooth  :  sets the smooth level of the held signal");
-    smoothKnob.setComponentID ("smooth");
-    smoothKnob.addListener (this);
+    setupKnob (rateKnob, "Rate", "Rate  :  sets the rate of the sample & hold", "rate");
+    setupKnob (smoothKnob, "Smooth", "Smooth  :  sets the smooth level of the held signal", "smooth");
 
     setupSyncButton();
     setupLabel (rateValueLabel);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "gui/modulation/QelLfo_WaveformButton.h"
-#include "gui/modulation/QelLfo_WaveformDisp.h"
-#include "gui/modulation/QelMod_RateKnobPanel.h"
+#include "gui/modulation/QelLfo_WaveSection.h"
 #include "gui/modulation/QelSAH_WaveDispPanel.h"
 #include "processor/ParameterTables.h"
 
@@ -43,7 +41,7 @@ private:
 };
 
 // The oscillator that is sampled: waveform display and selector, rate, phase, Sync.
-class QelSAH_SourcePanel : public QelSAH_SectionBase
+class QelSAH_SourcePanel : public QelLfo_WaveSection<QelSAH_SectionBase>
 {
 public:
     QelSAH_SourcePanel();
@@ -51,8 +49,6 @@ public:
 
     void resized() override;
     void attachParameters (juce::AudioProcessorValueTreeState&, int unitIndex) override;
-    void setDisplayValueSource2 (juce::Value&) override;
-    void setDisplayValueSource3 (juce::Value&) override;
     void updateColours() override;
     void computeLayout() override;
 
@@ -61,10 +57,6 @@ public:
     // The section's second knob and label are its phase controls.
     juce::Slider& phaseKnob { secondKnob };
     juce::Label& phaseValueLabel { secondValueLabel };
-
-    // The waveform selector and the display it keeps in step.
-    QelLfo_WaveformDisp waveformDisplay;
-    std::unique_ptr<QelLfo_WaveformButton> waveformButton;
 
 private:
     juce::Rectangle<int> waveButtonArea;
