@@ -12,6 +12,18 @@ QelSAH_SectionBase::QelSAH_SectionBase (float rateCurveK, float rateCurveC)
 {
 }
 
+void QelSAH_SectionBase::setupControls (const juce::String& rateTooltip, const juce::String& secondName,
+                                        const juce::String& secondTooltip, const juce::String& secondID)
+{
+    setupKnob (rateKnob, "Rate", rateTooltip, "rate");
+    setupKnob (secondKnob, secondName, secondTooltip, secondID);
+
+    setupSyncButton();
+    setupLabel (rateValueLabel);
+    setupLabel (secondValueLabel);
+    setOpaque (true);
+}
+
 void QelSAH_SectionBase::setupLabel (juce::Label& label)
 {
     addAndMakeVisible (label);
@@ -100,14 +112,8 @@ QelSAH_SourcePanel::QelSAH_SourcePanel()
     : QelLfo_WaveSection (7.6009026f, -4.6051702f)
 {
     addAndMakeVisible (waveformDisplay);
-
-    setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed", "rate");
-    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform", "phase");
-
-    setupSyncButton();
-    setupLabel (rateValueLabel);
-    setupLabel (phaseValueLabel);
-    setOpaque (true);
+    setupControls ("Rate  :  sets the lfo speed",
+                   "Phase", "Phase  :  sets the start postion of current selected waveform", "phase");
 }
 
 void QelSAH_SourcePanel::computeLayout()
@@ -162,14 +168,8 @@ QelSAH_SAHPanel::QelSAH_SAHPanel()
     : QelSAH_SectionBase (5.521461f, -2.3025851f)
 {
     addAndMakeVisible (traceDisplay);
-
-    setupKnob (rateKnob, "Rate", "Rate  :  sets the rate of the sample & hold", "rate");
-    setupKnob (smoothKnob, "Smooth", "Smooth  :  sets the smooth level of the held signal", "smooth");
-
-    setupSyncButton();
-    setupLabel (rateValueLabel);
-    setupLabel (smoothValueLabel);
-    setOpaque (true);
+    setupControls ("Rate  :  sets the rate of the sample & hold",
+                   "Smooth", "Smooth  :  sets the smooth level of the held signal", "smooth");
 }
 
 void QelSAH_SAHPanel::computeLayout()

@@ -27,7 +27,10 @@ public:
     juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
 
 protected:
-    void setupLabel (juce::Label&);
+    // After the section's display: the rate knob ("rate"), the second knob,
+    // the switch and the two labels, in that order; the section is opaque.
+    void setupControls (const juce::String& rateTooltip, const juce::String& secondName,
+                        const juce::String& secondTooltip, const juce::String& secondID);
     // Knobs left and right, the switch centred between them, the labels over
     // and under the switch, in the lower area from ly, lh high.
     void layOutLowerArea (int ly, int lh);
@@ -37,6 +40,8 @@ protected:
     juce::Label rateValueLabel, secondValueLabel;
 
 private:
+    void setupLabel (juce::Label&);
+
     const float rateK, rateC;
 };
 
