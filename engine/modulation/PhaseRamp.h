@@ -116,6 +116,19 @@ inline float phaseFraction (float x) noexcept
     return std::fmod (x, 1.0f);
 }
 
+// Where in a block of n samples the cycle the phase ended on began: the
+// samples a phase rising by `increment` each sample needs from 0 to the end
+// phase, cut toward zero and limited to 0 .. n - 1 (0 while it stands still).
+inline int cycleStartSample (float endPhase, float increment, int n) noexcept
+{
+    const float k = increment > 0.0f ? phaseFraction (endPhase) / increment : 0.0f;
+
+    if (k >= (float) (n - 1))
+        return n - 1;
+
+    return k > 0.0f ? (int) k : 0;
+}
+
 // A lookup table of one cycle with float entries: count values at the phases
 // 0 .. 1 followed by a guard entry equal to the first, read at scaler x phase.
 // Fixed storage, so a table can be rebuilt on the audio thread.

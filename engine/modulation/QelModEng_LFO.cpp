@@ -76,21 +76,13 @@ void QelModEng_LFO::renderPiece (float* output, ModUnitDisplay& display, bool re
         }
         else
         {
-            // A new cycle began in this block: the new level holds from the k-th
-            // sample, k = the samples the phase needs to reach p from 0.
+            // A new cycle began in this block: the new level holds from the
+            // sample where that cycle began.
             reseedRandomly();
             const float newLevel = random.nextFloat();
             std::fill (output, output + n, newLevel);
 
-            const float inc = ramp.increment();
-            const float k = inc > 0.0f ? phaseFraction (p) / inc : 0.0f;
-            int count = 0;
-
-            if (k >= (float) (n - 1))
-                count = n - 1;
-            else if (k > 0.0f)
-                count = (int) k;
-
+            const int count = cycleStartSample (p, ramp.increment(), n);
             std::fill (output, output + count, heldLevel);
             heldLevel = newLevel;
         }

@@ -207,14 +207,7 @@ void QelModEng_ProbLFO::startCycleInBlock (float* output, const float* phases, i
     startNewCycle();
 
     const float inc = ramp.increment();
-    const float k = inc > 0.0f ? phaseFraction (p) / inc : 0.0f;
-    int s = 0;
-
-    if (k >= (float) (n - 1))
-        s = n - 1;
-    else if (k > 0.0f)
-        s = (int) k;
-
+    const int s = cycleStartSample (p, inc, n);
     int start = s;
 
     while (start >= 0 && phases[start] < 0.1f)

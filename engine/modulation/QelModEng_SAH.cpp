@@ -177,16 +177,9 @@ void QelModEng_SAH::renderPiece (float* output, ModUnitDisplay& display, bool re
 
     if (previousDestinationPhase > q)
     {
-        // The destination wrapped: the new value holds from sample k, counted
-        // from the block start.
-        const float inc = destinationClock.increment();
-        const float k = inc > 0.0f ? phaseFraction (q) / inc : 0.0f;
-        first = 0;
-
-        if (k >= (float) (n - 1))
-            first = n - 1;
-        else if (k > 0.0f)
-            first = (int) k;
+        // The destination wrapped: the new value holds from the sample where
+        // its new cycle began, counted from the block start.
+        first = cycleStartSample (q, destinationClock.increment(), n);
 
         heldValue = wave == randomWave ? heldRandomValue
                                        : waveTables[(size_t) juce::jlimit (0, 6, wave)].read (source.phaseAt (first));

@@ -32,85 +32,59 @@ int OctaveCells::selectedIndex (double value) noexcept
     return (int) value;
 }
 
-namespace
-{
-// The selected cell and the colours of the selected and the other cells.
-struct CellPaint
-{
-    int selected;
-    juce::Colour track, background;
-};
-
-CellPaint cellPaint (const juce::Slider& s)
-{
-    return { OctaveCells::selectedIndex (s.getValue()), s.findColour (juce::Slider::trackColourId),
-             s.findColour (juce::Slider::backgroundColourId) };
-}
-
-bool drawDisabledCells (juce::Graphics& g, const juce::Slider& s, const OctaveCells& layout)
-{
-    if (s.isEnabled())
-        return false;
-
-    g.setColour (s.findColour (juce::Slider::backgroundColourId).withMultipliedAlpha (0.8f));
-
-    for (const auto& cell : layout.cells)
-        g.drawRect (cell, 1.0f);
-
-    return true;
-}
-}
-
 //==============================================================================
-void QelCLAF_OctSlider::drawLinearSlider (juce::Graphics& g, int, int, int width, int height, float, float, float,
-                                          juce::Slider::SliderStyle, juce::Slider& s)
+void QelCLAF_OctaveCellsStyle::drawLinearSlider (juce::Graphics& g, int, int, int width, int height, float, float, float,
+                                                 juce::Slider::SliderStyle, juce::Slider& s)
 {
     layout.update (s, width, height);
 
-    if (drawDisabledCells (g, s, layout))
-        return;
+    if (! s.isEnabled())
+    {
+        g.setColour (s.findColour (juce::Slider::backgroundColourId).withMultipliedAlpha (0.8f));
 
-    const auto [selected, track, background] = cellPaint (s);
+        for (const auto& cell : layout.cells)
+            g.drawRect (cell, 1.0f);
+
+        return;
+    }
+
+    const int selected = OctaveCells::selectedIndex (s.getValue());
+    const auto track = s.findColour (juce::Slider::trackColourId);
+    const auto background = s.findColour (juce::Slider::backgroundColourId);
 
     for (int i = 0; i < 5; ++i)
-    {
-        g.setColour (i == selected ? track : background);
-        g.fillRect (layout.cells[i]);
-    }
+        fillCell (g, layout.cells[i], i == selected ? track : background);
 
     if (qelstyle::isMouseOverOrDragging (s))
     {
-        g.setColour (qelstyle::withAlphaByte (track, 0x7a));
+        g.setColour (hoverFrameColour (track));
         g.drawRect (layout.sliderBounds, 1.0f);
     }
 }
 
-//==============================================================================
-void QelCLAF_OctSliderLight::drawLinearSlider (juce::Graphics& g, int, int, int width, int height, float, float, float,
-                                               juce::Slider::SliderStyle, juce::Slider& s)
+void QelCLAF_OctSlider::fillCell (juce::Graphics& g, const juce::Rectangle<float>& cell, juce::Colour colour) const
 {
-    layout.update (s, width, height);
+    g.setColour (colour);
+    g.fillRect (cell);
+}
 
-    if (drawDisabledCells (g, s, layout))
-        return;
+juce::Colour QelCLAF_OctSlider::hoverFrameColour (juce::Colour track) const
+{
+    return qelstyle::withAlphaByte (track, 0x7a);
+}
 
-    const auto [selected, track, background] = cellPaint (s);
+void QelCLAF_OctSliderLight::fillCell (juce::Graphics& g, const juce::Rectangle<float>& cell, juce::Colour colour) const
+{
+    g.setColour (juce::Colour (0xff121212));
+    g.fillRect (cell);
+    g.setColour (colour);
+    g.fillRect (juce::Rectangle<float> (cell.getX() + 1.0f, cell.getY() + 1.0f,
+                                        juce::jmax (cell.getWidth() - 2.0f, 0.0f), juce::jmax (cell.getHeight() - 2.0f, 0.0f)));
+}
 
-    for (int i = 0; i < 5; ++i)
-    {
-        const auto& cell = layout.cells[i];
-        g.setColour (juce::Colour (0xff121212));
-        g.fillRect (cell);
-        g.setColour (i == selected ? track : background);
-        g.fillRect (juce::Rectangle<float> (cell.getX() + 1.0f, cell.getY() + 1.0f,
-                                            juce::jmax (cell.getWidth() - 2.0f, 0.0f), juce::jmax (cell.getHeight() - 2.0f, 0.0f)));
-    }
-
-    if (qelstyle::isMouseOverOrDragging (s))
-    {
-        g.setColour (juce::Colour (0xff606060));
-        g.drawRect (layout.sliderBounds, 1.0f);
-    }
+juce::Colour QelCLAF_OctSliderLight::hoverFrameColour (juce::Colour) const
+{
+    return juce::Colour (0xff606060);
 }
 
 //==============================================================================

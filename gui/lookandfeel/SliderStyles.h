@@ -15,26 +15,43 @@ struct OctaveCells
     static int selectedIndex (double value) noexcept;
 };
 
-// The octave of a SEQ1 step in the dark skin: five cells, the current one lit.
-class QelCLAF_OctSlider : public QelCLAF_Base
+// The octave selector of a SEQ1 step: five cells, the current one lit, a frame
+// while the mouse is over or dragging, bare outlines while disabled. The skins
+// differ only in how a cell is filled and in the frame's colour.
+class QelCLAF_OctaveCellsStyle : public QelCLAF_Base
+{
+public:
+    ~QelCLAF_OctaveCellsStyle() override = default;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+
+    OctaveCells layout;
+
+protected:
+    virtual void fillCell (juce::Graphics&, const juce::Rectangle<float>& cell, juce::Colour) const = 0;
+    virtual juce::Colour hoverFrameColour (juce::Colour track) const = 0;
+};
+
+// The dark skin: plain cells, the frame in the track colour.
+class QelCLAF_OctSlider : public QelCLAF_OctaveCellsStyle
 {
 public:
     ~QelCLAF_OctSlider() override = default;
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
-    OctaveCells layout;
+protected:
+    void fillCell (juce::Graphics&, const juce::Rectangle<float>& cell, juce::Colour) const override;
+    juce::Colour hoverFrameColour (juce::Colour track) const override;
 };
 
-// The same selector in the light skin: framed cells, a grey hover outline.
-class QelCLAF_OctSliderLight : public QelCLAF_Base
+// The light skin: framed cells, a grey hover outline.
+class QelCLAF_OctSliderLight : public QelCLAF_OctaveCellsStyle
 {
 public:
     ~QelCLAF_OctSliderLight() override = default;
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
-    OctaveCells layout;
+protected:
+    void fillCell (juce::Graphics&, const juce::Rectangle<float>& cell, juce::Colour) const override;
+    juce::Colour hoverFrameColour (juce::Colour track) const override;
 };
 
 // A thin vertical line slider with a bar-shaped thumb.

@@ -4,31 +4,13 @@
 
 QelLfo_Main::QelLfo_Main()
 {
-    waveformButton = std::make_unique<QelLfo_WaveformButton>();
-    waveformButton->setWaveDisplay (&waveformDisplay);
-    addAndMakeVisible (*waveformButton);
-
-    setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed");
-    rateKnob.setComponentID ("rate");
-    rateKnob.addListener (this);
-
-    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform");
-    phaseKnob.setComponentID ("phase");
-    phaseKnob.addListener (this);
-
+    setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed", "rate");
+    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform", "phase");
     setupSyncButton();
 
     addAndMakeVisible (waveformDisplay);
-
-    if (waveformButton->currentWave != waveformDisplay.waveIndex)
-    {
-        waveformDisplay.waveIndex = waveformButton->currentWave;
-        waveformDisplay.buildWaveIconPath();
-        waveformDisplay.rebuildWaveDisplay();
-    }
-
-    waveformDisplay.panelColours[6] = baseColour();
-    waveformDisplay.updateColours();
+    waveformDisplay.showWave (waveformButton->currentWave);
+    waveformDisplay.setBaseColour (baseColour());
 
     updateKnobValueText (0);
     updateKnobValueText (1);
@@ -161,24 +143,8 @@ void QelLfo_Main::attachParameters (juce::AudioProcessorValueTreeState& state, i
     if (waveformButton != nullptr)
     {
         waveformButton->attachWaveButtons (state, ParamId::mod (unitIndex, ParamIndex::ModSetting::lfoWave));
-
-        if (waveformButton->currentWave != waveformDisplay.waveIndex)
-        {
-            waveformDisplay.waveIndex = waveformButton->currentWave;
-            waveformDisplay.buildWaveIconPath();
-            waveformDisplay.rebuildWaveDisplay();
-        }
+        waveformDisplay.showWave (waveformButton->currentWave);
     }
-}
-
-void QelLfo_Main::setDisplayValueSource2 (juce::Value& source)
-{
-    waveformDisplay.setValueSource (source);
-}
-
-void QelLfo_Main::setDisplayValueSource3 (juce::Value& source)
-{
-    waveformDisplay.levelValue.referTo (source);
 }
 
 void QelLfo_Main::updateColours()
@@ -189,12 +155,5 @@ void QelLfo_Main::updateColours()
 
 void QelLfo_Main::handleAsyncUpdate()
 {
-    if (waveformButton != nullptr)
-        waveformButton->setBaseColour (baseColour());
-
-    waveformDisplay.panelColours[6] = baseColour();
-    waveformDisplay.updateColours();
-
-    applyControlColours();
-    repaint();
+    recolourWaveAndControls();
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "gui/modulation/QelLfo_WaveformButton.h"
-#include "gui/modulation/QelLfo_WaveformDisp.h"
-#include "gui/modulation/QelMod_RateKnobPanel.h"
+#include "gui/modulation/QelLfo_WaveSection.h"
 
 // The LFO engine panel of one modulation unit: rate and phase knobs, a Sync
 // switch, the waveform selector above the waveform display, and the rate and
 // phase texts in a band under the knobs.
-class QelLfo_Main : public QelMod_RateKnobPanel
+class QelLfo_Main : public QelLfo_WaveSection<QelMod_RateKnobPanel>
 {
 public:
     QelLfo_Main();
@@ -18,8 +16,6 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void attachParameters (juce::AudioProcessorValueTreeState&, int unitIndex) override;
-    void setDisplayValueSource2 (juce::Value&) override;
-    void setDisplayValueSource3 (juce::Value&) override;
     void handleAsyncUpdate() override;
     void updateColours() override;
     void computeLayout() override;
@@ -47,11 +43,5 @@ private:
                          syncButtonArea, displayArea, valueBandArea, rateTextArea, phaseTextArea;
     juce::String rateText, phaseText;
 
-public:
-    // The waveform selector and the display it keeps in step.
-    QelLfo_WaveformDisp waveformDisplay;
-    std::unique_ptr<QelLfo_WaveformButton> waveformButton;
-
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLfo_Main)
 };

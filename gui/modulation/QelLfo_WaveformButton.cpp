@@ -7,15 +7,10 @@ QelLfo_WaveformButton::QelLfo_WaveformButton()
     for (size_t i = 0; i < waveButtons.size(); ++i)
     {
         auto& button = waveButtons[i];
-        styleRelease.add (button);
         button.setButtonText (waveNames[i]);
-        button.setRadioGroupId (1000, juce::dontSendNotification);
-        button.setLookAndFeel (&buttonStyle);
-        button.addListener (this);
-        button.setClickingTogglesState (true);
         button.setToggleState (false, juce::dontSendNotification);
         button.setTooltip ("Waveform  :   selects the lfo waveform");
-        addAndMakeVisible (button);
+        addWaveButton (button);
     }
     updateColours();
 
@@ -61,11 +56,6 @@ void QelLfo_WaveformButton::resized()
     }
 }
 
-void QelLfo_WaveformButton::paint (juce::Graphics& g)
-{
-    g.fillAll (backgroundColour());
-}
-
 void QelLfo_WaveformButton::buttonClicked (juce::Button*)
 {
     for (size_t i = 0; i < waveButtons.size(); ++i)
@@ -82,12 +72,6 @@ void QelLfo_WaveformButton::buttonClicked (juce::Button*)
     }
 }
 
-void QelLfo_WaveformButton::sliderValueChanged (juce::Slider*)
-{
-    cancelPendingUpdate();
-    triggerAsyncUpdate();
-}
-
 void QelLfo_WaveformButton::handleAsyncUpdate()
 {
     const int wave = (int) waveSlider.getValue();
@@ -96,23 +80,11 @@ void QelLfo_WaveformButton::handleAsyncUpdate()
         waveButtons[i].setToggleState ((int) i == wave, juce::dontSendNotification);
     currentWave = wave;
 
-    if (auto* display = waveDisplay.getComponent(); display != nullptr && currentWave != display->waveIndex)
-    {
-        display->waveIndex = currentWave;
-        display->buildWaveIconPath();
-        display->rebuildWaveDisplay();
-    }
+    if (auto* display = waveDisplay.getComponent())
+        display->showWave (currentWave);
 }
 
 void QelLfo_WaveformButton::updateColours()
 {
-    const auto base = baseColour();
-
-    for (auto& button : waveButtons)
-    {
-        button.setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
-        button.setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x1e));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff000000));
-        button.setColour (juce::TextButton::textColourOffId, base.withAlpha ((juce::uint8) 0xb3));
-    }
+    colourWaveButtons (0x1e, juce::Colour (0xff000000), baseColour().withAlpha ((juce::uint8) 0xb3));
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "gui/modulation/qelModulator_GuiCommon.h"
+#include "gui/modulation/qelModulator_WaveButtonStrip.h"
 #include "gui/modulation/QelLfo_WaveformDisp.h"
-#include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/shell/LearnSafeControls.h"
-#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 // Eight radio buttons choosing the waveform of an LFO-type oscillator, over a
 // hidden slider that carries the waveform parameter. After a change it shows
 // the new wave on the display its owner (the LFO panel or the S&H source
 // section) gave it.
-class QelLfo_WaveformButton : public qelModulator_GuiCommon
+class QelLfo_WaveformButton : public qelModulator_WaveButtonStrip
 {
 public:
     static constexpr int numWaves = 8;
@@ -18,9 +16,7 @@ public:
     QelLfo_WaveformButton();
     ~QelLfo_WaveformButton() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
     void updateColours() override;
@@ -40,7 +36,6 @@ public:
 private:
     juce::Component::SafePointer<QelLfo_WaveformDisp> waveDisplay;
 
-    QelModule_CLAF_LfoButton buttonStyle;
     std::array<QelLearnSafeTextButton, numWaves> waveButtons;
     QelLearnSafeSlider waveSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> waveAttachment;
@@ -49,7 +44,6 @@ private:
     juce::RangedAudioParameter* waveParameter = nullptr;
     std::array<juce::Rectangle<int>, numWaves> buttonAreas;
     const std::array<juce::String, numWaves> waveNames { "Sin", "Tri", "Up", "Down", "UpC1", "DownC1", "RectDown", "Rnd" };
-    ScopedLookAndFeelRelease styleRelease;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLfo_WaveformButton)
 };

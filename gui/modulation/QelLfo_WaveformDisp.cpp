@@ -132,6 +132,16 @@ void QelLfo_WaveformDisp::rebuildWaveDisplay()
     repaint();
 }
 
+void QelLfo_WaveformDisp::showWave (int index)
+{
+    if (index == waveIndex)
+        return;
+
+    waveIndex = index;
+    buildWaveIconPath();
+    rebuildWaveDisplay();
+}
+
 void QelLfo_WaveformDisp::resized()
 {
     const float w = (float) getWidth(), h = (float) getHeight();

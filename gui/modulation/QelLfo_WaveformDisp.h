@@ -26,6 +26,9 @@ public:
     void buildWaveIconPath();
     // Rebuilds the dot and halo from the two values, then repaints.
     void rebuildWaveDisplay();
+    // A wave other than the one shown becomes waveIndex, and outline, dot and
+    // halo are rebuilt; the one shown changes nothing.
+    void showWave (int index);
 
     int waveIndex = 0;
     juce::Value phaseValue;

@@ -14,11 +14,14 @@ QelMod_RateKnobPanel::~QelMod_RateKnobPanel()
     sliderAttachments.clear (true);
 }
 
-void QelMod_RateKnobPanel::setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
+void QelMod_RateKnobPanel::setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip,
+                                      const juce::String& knobID)
 {
     addAndMakeVisible (knob);
     qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
     applyControlColours();
+    knob.setComponentID (knobID);
+    knob.addListener (this);
 }
 
 void QelMod_RateKnobPanel::setupSyncButton()

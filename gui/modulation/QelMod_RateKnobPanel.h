@@ -16,8 +16,11 @@ public:
     QelMod_RateKnobPanel() = default;
     ~QelMod_RateKnobPanel() override;
 
-    // Adds the knob and styles it as a rate-type knob (1.3 pi .. 2.7 pi).
-    void setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip);
+    // Adds the knob, styles it as a rate-type knob (1.3 pi .. 2.7 pi), gives
+    // it the component ID the panel's slider callback tells knobs apart by,
+    // and listens to it.
+    void setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip,
+                    const juce::String& knobID);
 
     juce::Slider& getRateKnob() noexcept { return rateKnob; }
     juce::Slider& getSecondKnob() noexcept { return secondKnob; }

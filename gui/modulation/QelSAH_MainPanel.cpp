@@ -12,6 +12,18 @@ QelSAH_SectionBase::QelSAH_SectionBase (float rateCurveK, float rateCurveC)
 {
 }
 
+void QelSAH_SectionBase::setupControls (const juce::String& rateTooltip, const juce::String& secondName,
+                                        const juce::String& secondTooltip, const juce::String& secondID)
+{
+    setupKnob (rateKnob, "Rate", rateTooltip, "rate");
+    setupKnob (secondKnob, secondName, secondTooltip, secondID);
+
+    setupSyncButton();
+    setupLabel (rateValueLabel);
+    setupLabel (secondValueLabel);
+    setOpaque (true);
+}
+
 void QelSAH_SectionBase::setupLabel (juce::Label& label)
 {
     addAndMakeVisible (label);
@@ -97,24 +109,11 @@ void QelSAH_SectionBase::paint (juce::Graphics& g)
 
 //==============================================================================
 QelSAH_SourcePanel::QelSAH_SourcePanel()
-    : QelSAH_SectionBase (7.6009026f, -4.6051702f)
+    : QelLfo_WaveSection (7.6009026f, -4.6051702f)
 {
-    waveformButton = std::make_unique<QelLfo_WaveformButton>();
-    waveformButton->setWaveDisplay (&waveformDisplay);
-    addAndMakeVisible (*waveformButton);
     addAndMakeVisible (waveformDisplay);
-
-    setupKnob (rateKnob, "Rate", "Rate  :  sets the lfo speed");
-    rateKnob.setComponentID ("rate");
-    rateKnob.addListener (this);
-    setupKnob (phaseKnob, "Phase", "Phase  :  sets the start postion of current selected waveform");
-    phaseKnob.setComponentID ("phase");
-    phaseKnob.addListener (this);
-
-    setupSyncButton();
-    setupLabel (rateValueLabel);
-    setupLabel (phaseValueLabel);
-    setOpaque (true);
+    setupControls ("Rate  :  sets the lfo speed",
+                   "Phase", "Phase  :  sets the start postion of current selected waveform", "phase");
 }
 
 void QelSAH_SourcePanel::computeLayout()
@@ -159,26 +158,9 @@ void QelSAH_SourcePanel::attachParameters (juce::AudioProcessorValueTreeState& s
     updateKnobValueText (1);
 }
 
-void QelSAH_SourcePanel::setDisplayValueSource2 (juce::Value& source)
-{
-    waveformDisplay.setValueSource (source);
-}
-
-void QelSAH_SourcePanel::setDisplayValueSource3 (juce::Value& source)
-{
-    waveformDisplay.levelValue.referTo (source);
-}
-
 void QelSAH_SourcePanel::updateColours()
 {
-    if (waveformButton != nullptr)
-        waveformButton->setBaseColour (baseColour());
-
-    waveformDisplay.panelColours[6] = baseColour();
-    waveformDisplay.updateColours();
-
-    applyControlColours();
-    repaint();
+    recolourWaveAndControls();
 }
 
 //==============================================================================
@@ -186,18 +168,8 @@ QelSAH_SAHPanel::QelSAH_SAHPanel()
     : QelSAH_SectionBase (5.521461f, -2.3025851f)
 {
     addAndMakeVisible (traceDisplay);
-
-    setupKnob (rateKnob, "Rate", "Rate  :  sets the rate of the sample & hold");
-    rateKnob.setComponentID ("rate");
-    rateKnob.addListener (this);
-    setupKnob (smoothKnob, "Smooth", "Smooth  :  sets the smooth level of the held signal");
-    smoothKnob.setComponentID ("smooth");
-    smoothKnob.addListener (this);
-
-    setupSyncButton();
-    setupLabel (rateValueLabel);
-    setupLabel (smoothValueLabel);
-    setOpaque (true);
+    setupControls ("Rate  :  sets the rate of the sample & hold",
+                   "Smooth", "Smooth  :  sets the smooth level of the held signal", "smooth");
 }
 
 void QelSAH_SAHPanel::computeLayout()

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "gui/modulation/QelLfo_WaveformButton.h"
-#include "gui/modulation/QelLfo_WaveformDisp.h"
-#include "gui/modulation/QelMod_RateKnobPanel.h"
+#include "gui/modulation/QelLfo_WaveSection.h"
 #include "gui/modulation/QelSAH_WaveDispPanel.h"
 #include "processor/ParameterTables.h"
 
@@ -29,7 +27,10 @@ public:
     juce::Rectangle<int> getDisplayArea() const noexcept { return displayArea; }
 
 protected:
-    void setupLabel (juce::Label&);
+    // After the section's display: the rate knob ("rate"), the second knob,
+    // the switch and the two labels, in that order; the section is opaque.
+    void setupControls (const juce::String& rateTooltip, const juce::String& secondName,
+                        const juce::String& secondTooltip, const juce::String& secondID);
     // Knobs left and right, the switch centred between them, the labels over
     // and under the switch, in the lower area from ly, lh high.
     void layOutLowerArea (int ly, int lh);
@@ -39,11 +40,13 @@ protected:
     juce::Label rateValueLabel, secondValueLabel;
 
 private:
+    void setupLabel (juce::Label&);
+
     const float rateK, rateC;
 };
 
 // The oscillator that is sampled: waveform display and selector, rate, phase, Sync.
-class QelSAH_SourcePanel : public QelSAH_SectionBase
+class QelSAH_SourcePanel : public QelLfo_WaveSection<QelSAH_SectionBase>
 {
 public:
     QelSAH_SourcePanel();
@@ -51,8 +54,6 @@ public:
 
     void resized() override;
     void attachParameters (juce::AudioProcessorValueTreeState&, int unitIndex) override;
-    void setDisplayValueSource2 (juce::Value&) override;
-    void setDisplayValueSource3 (juce::Value&) override;
     void updateColours() override;
     void computeLayout() override;
 
@@ -61,10 +62,6 @@ public:
     // The section's second knob and label are its phase controls.
     juce::Slider& phaseKnob { secondKnob };
     juce::Label& phaseValueLabel { secondValueLabel };
-
-    // The waveform selector and the display it keeps in step.
-    QelLfo_WaveformDisp waveformDisplay;
-    std::unique_ptr<QelLfo_WaveformButton> waveformButton;
 
 private:
     juce::Rectangle<int> waveButtonArea;

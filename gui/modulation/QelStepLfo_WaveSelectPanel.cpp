@@ -16,15 +16,10 @@ QelStepLfo_WaveSelectPanel::QelStepLfo_WaveSelectPanel()
     for (int i = 0; i <= lockIndex; ++i)
     {
         auto* b = waveButtons.add (new QelLearnSafeTextButton (waveNames[i]));
-        styleRelease.add (b);
         b->setButtonText (waveNames[i]);
-        b->setLookAndFeel (&buttonStyle);
-        b->setClickingTogglesState (true);
-        b->setRadioGroupId (1000);
         b->setTooltip (tip);
         b->setComponentID (juce::String (i));
-        b->addListener (this);
-        addAndMakeVisible (b);
+        addWaveButton (*b);
     }
     waveSlider.setName ("waveselect");
     waveSlider.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -42,17 +37,8 @@ QelStepLfo_WaveSelectPanel::~QelStepLfo_WaveSelectPanel()
 
 void QelStepLfo_WaveSelectPanel::updateColours()
 {
-    const auto base = baseColour();
-    for (auto* b : waveButtons)
-    {
-        b->setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
-        b->setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x17));
-        b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xff121212));
-        b->setColour (juce::TextButton::textColourOffId, base.brighter (0.3f).withAlpha ((juce::uint8) 0xbf));
-    }
+    colourWaveButtons (0x17, juce::Colour (0xff121212), baseColour().brighter (0.3f).withAlpha ((juce::uint8) 0xbf));
 }
-
-void QelStepLfo_WaveSelectPanel::paint (juce::Graphics& g) { g.fillAll (backgroundColour()); }
 
 void QelStepLfo_WaveSelectPanel::resized()
 {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "gui/lookandfeel/ModuleButtonStyles.h"
 #include "gui/modulation/QelStepLfo_StepColumns.h"
-#include "gui/modulation/qelModulator_GuiCommon.h"
+#include "gui/modulation/qelModulator_WaveButtonStrip.h"
 #include "gui/shell/LearnSafeControls.h"
-#include "gui/shell/ScopedLookAndFeelRelease.h"
 
 // The fourteen buttons choosing the unit-wide step shape ("Lock" = values only).
 // The choice lives in a hidden slider bound to "_slfo_wave".
-class QelStepLfo_WaveSelectPanel : public qelModulator_GuiCommon
+class QelStepLfo_WaveSelectPanel : public qelModulator_WaveButtonStrip
 {
 public:
     static constexpr int lockIndex = 13;
@@ -16,7 +14,6 @@ public:
     QelStepLfo_WaveSelectPanel();
     ~QelStepLfo_WaveSelectPanel() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
@@ -35,7 +32,5 @@ public:
     juce::OwnedArray<QelSliderAttachment> attachments;
 
 private:
-    QelModule_CLAF_LfoButton buttonStyle;
     bool showingWave = false;
-    ScopedLookAndFeelRelease styleRelease;
 };

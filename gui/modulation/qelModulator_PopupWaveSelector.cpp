@@ -7,13 +7,8 @@ qelModulator_PopupWaveSelector::qelModulator_PopupWaveSelector()
     for (size_t i = 0; i < shapeButtons.size(); ++i)
     {
         auto& button = shapeButtons[i];
-        styleRelease.add (button);
-        addAndMakeVisible (button);
-        button.setRadioGroupId (1000, juce::dontSendNotification);
-        button.setLookAndFeel (&buttonStyle);
-        button.setClickingTogglesState (true);
         button.setButtonText (shapeNames[(int) i]);
-        button.addListener (this);
+        addWaveButton (button);
 
         const int edges = i == 0 ? juce::Button::ConnectedOnRight
                         : i == shapeButtons.size() - 1 ? juce::Button::ConnectedOnLeft
@@ -50,15 +45,7 @@ void qelModulator_PopupWaveSelector::setTargets (juce::Slider* displaySlider, ju
 
 void qelModulator_PopupWaveSelector::updateColours()
 {
-    const auto base = baseColour();
-
-    for (auto& button : shapeButtons)
-    {
-        button.setColour (juce::TextButton::buttonOnColourId, base.brighter (0.15f));
-        button.setColour (juce::TextButton::buttonColourId, base.withAlpha ((juce::uint8) 0x1e));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff121212));
-        button.setColour (juce::TextButton::textColourOffId, base.brighter (0.3f).withAlpha ((juce::uint8) 0xbf));
-    }
+    colourWaveButtons (0x1e, juce::Colour (0xff121212), baseColour().brighter (0.3f).withAlpha ((juce::uint8) 0xbf));
 }
 
 void qelModulator_PopupWaveSelector::computeLayout()
@@ -82,11 +69,6 @@ void qelModulator_PopupWaveSelector::resized()
         shapeButtons[i].setBounds (shapeCells[i]);
 }
 
-void qelModulator_PopupWaveSelector::paint (juce::Graphics& g)
-{
-    g.fillAll (backgroundColour());
-}
-
 void qelModulator_PopupWaveSelector::buttonClicked (juce::Button* button)
 {
     if (! button->getToggleState())
@@ -106,12 +88,6 @@ void qelModulator_PopupWaveSelector::buttonClicked (juce::Button* button)
         targetDisplaySlider->repaint();
         QelParameterGesture::setBoundSlider (*targetValueSlider.getComponent(), (double) index);
     }
-}
-
-void qelModulator_PopupWaveSelector::sliderValueChanged (juce::Slider*)
-{
-    cancelPendingUpdate();
-    triggerAsyncUpdate();
 }
 
 void qelModulator_PopupWaveSelector::handleAsyncUpdate()

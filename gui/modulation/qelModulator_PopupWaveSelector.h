@@ -1,14 +1,12 @@
 #pragma once
 
-#include "gui/modulation/qelModulator_GuiCommon.h"
-#include "gui/lookandfeel/ModuleButtonStyles.h"
-#include "gui/shell/ScopedLookAndFeelRelease.h"
+#include "gui/modulation/qelModulator_WaveButtonStrip.h"
 
 // A strip of 13 radio buttons, one per step wave shape, shown in a call-out
 // box for one step of the step-LFO editor; choosing a shape writes it into the
 // step's two sliders. The box owns the selector and may outlive the step
 // panel, so the targets are held as safe pointers and skipped once gone.
-class qelModulator_PopupWaveSelector : public qelModulator_GuiCommon
+class qelModulator_PopupWaveSelector : public qelModulator_WaveButtonStrip
 {
 public:
     static constexpr int numShapes = 13;
@@ -16,9 +14,7 @@ public:
     qelModulator_PopupWaveSelector();
     ~qelModulator_PopupWaveSelector() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
     void updateColours() override;
@@ -36,14 +32,12 @@ public:
     int selectedShape = 0;
 
 private:
-    QelModule_CLAF_LfoButton buttonStyle;
     std::array<juce::TextButton, numShapes> shapeButtons;
     juce::Slider waveformSlider;
     juce::Component::SafePointer<juce::Slider> targetDisplaySlider, targetValueSlider;
     const juce::StringArray shapeNames { "Sin", "SinRev", "Tri", "TriRev", "Up", "Down", "UpC1",
                                          "DownC1", "UpC2", "DownC2", "RectUp", "RectDown", "Bias" };
     std::array<juce::Rectangle<int>, numShapes> shapeCells;
-    ScopedLookAndFeelRelease styleRelease;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (qelModulator_PopupWaveSelector)
 };
