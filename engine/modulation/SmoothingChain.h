@@ -83,6 +83,15 @@ void smoothOne (SmoothingChain<withGlide>& chainToRun, float* c, int n) noexcept
     chainToRun = chain;
 }
 
+// smoothOne on a copy: the caller's chain never has its address taken, so
+// its states stay in registers instead of going through memory every sample.
+template <bool withGlide>
+[[nodiscard]] SmoothingChain<withGlide> runAlone (SmoothingChain<withGlide> chain, float* c, int n) noexcept
+{
+    smoothOne (chain, c, n);
+    return chain;
+}
+
 // Two units' chains side by side, which costs no more than one. Where one
 // settles on a held input, its run is filled and the other runs alone meanwhile.
 template <bool glide1, bool glide2>
@@ -107,14 +116,14 @@ void smoothBoth (SmoothingChain<glide1>& chainToRun1, SmoothingChain<glide2>& ch
         {
             const int run = heldRunLength (c1 + i, n - i, x1);
             std::fill (c1 + i, c1 + i + run, y1);
-            smoothOne (chain2, c2 + i, run);
+            chain2 = runAlone (chain2, c2 + i, run);
             i += run;
         }
         else if (chain2.settledSince (before2))
         {
             const int run = heldRunLength (c2 + i, n - i, x2);
             std::fill (c2 + i, c2 + i + run, y2);
-            smoothOne (chain1, c1 + i, run);
+            chain1 = runAlone (chain1, c1 + i, run);
             i += run;
         }
     }
