@@ -866,23 +866,19 @@ void QelTrivexv2_Engine_Main::renderModulation (ModUnitDisplay& unit1Display, Mo
             juce::FloatVectorOperations::clear (channel, maxBlockSize);
 
         channelHoldsZeros[(size_t) unit] = ! rendered;
-
-        // The filter takes numbers only (a glide's output always is one).
-        if (smoothed[(size_t) unit] && glidingEngines[(size_t) unit] == nullptr)
-            qelguard::zeroNonFinite (channel, numSamples);
     }
 
+    // The smoothing guards its own input and output.
     smoothChannels (channels, glidingEngines, smoothed, unit1Display, unit2Display, numSamples);
 
-    // Nothing that is not a number leaves the control buffer (a filter can
-    // still overflow on huge input).
+    // Nothing that is not a number leaves the control buffer.
     for (int unit = 0; unit < ModUnitSet::numUnits; ++unit)
-        if (! channelHoldsZeros[(size_t) unit])
+        if (! channelHoldsZeros[(size_t) unit] && ! smoothed[(size_t) unit])
             qelguard::zeroNonFinite (channels[(size_t) unit], numSamples);
 }
 
-// The smoothing filters' loops do nothing but their chains (the checks for
-// numbers are vector passes before and after); with both units smoothing, and
+// The smoothing filters' loops are bound by their chains' latency, and the
+// checks for numbers ride along beside them; with both units smoothing, and
 // where an engine handed over its glide, the chains run side by side.
 void QelTrivexv2_Engine_Main::smoothChannels (const std::array<float*, ModUnitSet::numUnits>& channels,
                                               const std::array<QelModEng_Base*, ModUnitSet::numUnits>& glidingEngines,

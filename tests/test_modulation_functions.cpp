@@ -1,11 +1,15 @@
+#include "engine/ValueGuards.h"
 #include "engine/modulation/PhaseRamp.h"
+#include "engine/modulation/SmoothingChain.h"
 #include "engine/modulation/SyncRate.h"
 #include "engine/modulation/ValueCurves.h"
 #include "engine/modulation/WaveformFunctions.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -257,6 +261,73 @@ TEST (ModulationCurveTable, CopyAppendsTheFirstValueAndReadsInterpolated)
     copyFloatArray (table, huge.data(), 0);
     EXPECT_EQ (table.count, FloatCurveTable::capacity);
 }
+// The smoothing loops guard the channel themselves: what they write, and the
+// states they leave, are those of the plain filter between two passes that
+// turn what is not a number into 0 (the first pass not for a glide's input).
+// Held runs the filter settles on, and values that overflow it, included.
+TEST (ModulationSmoothingChain, GuardsMatchThePlainFilterBetweenTwoPasses)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> input { 0.25f, nan, nan, 0.5f, inf, 0.75f, -inf, 3.0e38f, -3.0e38f, 0.1f, -0.0f };
+    input.insert (input.end(), 40, 0.625f);    // a held run the filter settles on
+    input.insert (input.end(), { nan, 0.625f, 0.625f, 2.0f, -1.0f });
+    input.insert (input.end(), 30, 0.0f);
+    const int n = (int) input.size();
+
+    const auto bits = [] (float v) { return std::bit_cast<uint32_t> (v); };
+
+    // The plain filter, glide first where there is one.
+    const auto reference = [&] (float coefficient, const float* glide, std::vector<float>& out, float& state, float& glideState)
+    {
+        out = input;
+        if (glide == nullptr)
+            qelguard::zeroNonFinite (out.data(), n);
+        for (auto& x : out)
+        {
+            if (glide != nullptr)
+                x = QelModEng_Base::limitedToUnit (QelModEng_Base::onePoleStep (x, glideState, *glide));
+            x = QelModEng_Base::onePoleStep (x, state, coefficient);
+        }
+        qelguard::zeroNonFinite (out.data(), n);
+    };
+
+    for (const float coefficient : { 0.5f, 0.2f, 1.6e-3f })
+    {
+        const float glideCoefficient = 0.3f;
+        std::vector<float> expected, expectedGlided;
+        float state = 0.0f, unusedGlide = 0.0f;
+        float glidedState = 0.0f, glidedGlideState = 0.0f;
+        reference (coefficient, nullptr, expected, state, unusedGlide);
+        reference (coefficient, &glideCoefficient, expectedGlided, glidedState, glidedGlideState);
+
+        SmoothingChain<false> alone;
+        alone.coefficient = coefficient;
+        auto c = input;
+        smoothOne (alone, c.data(), n);
+
+        SmoothingChain<false> first;
+        SmoothingChain<true> second;
+        first.coefficient = coefficient;
+        second.coefficient = coefficient;
+        second.glideCoefficient = glideCoefficient;
+        auto c1 = input, c2 = input;
+        smoothBoth (first, second, c1.data(), c2.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            EXPECT_EQ (bits (c[(size_t) i]), bits (expected[(size_t) i])) << coefficient << " at " << i;
+            EXPECT_EQ (bits (c1[(size_t) i]), bits (expected[(size_t) i])) << coefficient << " at " << i;
+            EXPECT_EQ (bits (c2[(size_t) i]), bits (expectedGlided[(size_t) i])) << coefficient << " at " << i;
+        }
+
+        EXPECT_EQ (bits (alone.state), bits (state)) << coefficient;
+        EXPECT_EQ (bits (first.state), bits (state)) << coefficient;
+        EXPECT_EQ (bits (second.state), bits (glidedState)) << coefficient;
+        EXPECT_EQ (bits (second.glideState), bits (glidedGlideState)) << coefficient;
+    }
+}
+
 } // namespace
 
 //==============================================================================

@@ -89,7 +89,12 @@ public:
     }
 
     // The engines' output limits: NaN and values up to 0 give 0, above 1 give 1.
-    static float limitedToUnit (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+    // Two selects in this order, which compile to a max and a min, no branch.
+    static float limitedToUnit (float v) noexcept
+    {
+        const float atLeastZero = v > 0.0f ? v : 0.0f;
+        return atLeastZero < 1.0f ? atLeastZero : 1.0f;
+    }
 
     // A filter's state after a block: what is not a number, or too small to
     // matter, starts again from 0.

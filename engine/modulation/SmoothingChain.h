@@ -16,12 +16,17 @@
 // (to the bit) gives the same output and leaves the states as they are again.
 // Such runs - a held input the filters have settled on - are filled instead of
 // filtered, which gives the very same values.
+//
+// The channel's guards against what is not a number are part of the step, off
+// the chain: the filter's input (a glide's input goes in as it is, its output
+// always is a number) and what it writes out, where a NaN or infinity gives 0.
 template <bool withGlide>
 struct SmoothingChain
 {
     float coefficient = 0.0f, state = 0.0f;
     float glideCoefficient = 0.0f, glideState = 0.0f, glideOutput = 0.0f;
 
+    // The sample's output; x is the channel's sample as the engine wrote it.
     float step (float x) noexcept
     {
         if constexpr (withGlide)
@@ -29,8 +34,18 @@ struct SmoothingChain
             x = QelModEng_Base::limitedToUnit (QelModEng_Base::onePoleStep (x, glideState, glideCoefficient));
             glideOutput = x;
         }
+        else
+        {
+            x = finiteOrZero (x);
+        }
 
-        return QelModEng_Base::onePoleStep (x, state, coefficient);
+        return finiteOrZero (QelModEng_Base::onePoleStep (x, state, coefficient));
+    }
+
+    // What qelguard::zeroNonFinite makes of v, read off the same exponent bits.
+    static float finiteOrZero (float v) noexcept
+    {
+        return (std::bit_cast<uint32_t> (v) & 0x7f800000u) == 0x7f800000u ? 0.0f : v;
     }
 
     static bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
@@ -83,6 +98,15 @@ void smoothOne (SmoothingChain<withGlide>& chainToRun, float* c, int n) noexcept
     chainToRun = chain;
 }
 
+// smoothOne on a copy: the caller's chain never has its address taken, so
+// its states stay in registers instead of going through memory every sample.
+template <bool withGlide>
+[[nodiscard]] SmoothingChain<withGlide> runAlone (SmoothingChain<withGlide> chain, float* c, int n) noexcept
+{
+    smoothOne (chain, c, n);
+    return chain;
+}
+
 // Two units' chains side by side, which costs no more than one. Where one
 // settles on a held input, its run is filled and the other runs alone meanwhile.
 template <bool glide1, bool glide2>
@@ -107,14 +131,14 @@ void smoothBoth (SmoothingChain<glide1>& chainToRun1, SmoothingChain<glide2>& ch
         {
             const int run = heldRunLength (c1 + i, n - i, x1);
             std::fill (c1 + i, c1 + i + run, y1);
-            smoothOne (chain2, c2 + i, run);
+            chain2 = runAlone (chain2, c2 + i, run);
             i += run;
         }
         else if (chain2.settledSince (before2))
         {
             const int run = heldRunLength (c2 + i, n - i, x2);
             std::fill (c2 + i, c2 + i + run, y2);
-            smoothOne (chain1, c1 + i, run);
+            chain1 = runAlone (chain1, c1 + i, run);
             i += run;
         }
     }
