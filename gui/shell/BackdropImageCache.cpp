@@ -14,7 +14,9 @@ bool BackdropImageCache::canCache (juce::Graphics& g) const
         if (c->isTransformed())
             return false;
 
-    return true;
+    // The image starts at the top-level component's origin.
+    const auto position = owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
+    return position.x >= 0 && position.y >= 0;
 }
 
 void BackdropImageCache::paintBackdrop (juce::Graphics& g) const
