@@ -6,7 +6,8 @@
 // peer paints them, and the message thread's processor time).
 namespace editordrawing
 {
-    constexpr double fullRepaintTargetMs = 4.0;      // at scale 1
+    constexpr double fullRepaintTargetMs = 3.0;        // at scale 1
+    constexpr double fullRepaintScale2TargetMs = 7.0;  // at scale 2
     constexpr double playingCpuTargetPercent = 2.0;  // of one core
 
     void registerBenchmarks();

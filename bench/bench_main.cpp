@@ -251,10 +251,11 @@ public:
                      "the value rows) and with every slot reading them. Some blocks also have a time target of their\n"
                      "own (the engine's share). per MIDI out: block time over the MIDI events the block puts out.\n"
                      "editor/full_repaint: the whole editor painted into an image, software renderer (target under\n"
-                     "%.0f ms at scale 1). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
+                     "%.0f ms at scale 1, %.0f ms at scale 2). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
                      "plays; what it asks to repaint is painted every 16 ms, as a window does: the message thread's\n"
                      "processor time (target under %.0f%% of one core), painting time and area (in whole windows) per second.\n",
-                     editordrawing::fullRepaintTargetMs, "three seconds", editordrawing::playingCpuTargetPercent);
+                     editordrawing::fullRepaintTargetMs, editordrawing::fullRepaintScale2TargetMs, "three seconds",
+                     editordrawing::playingCpuTargetPercent);
         std::printf ("\n%-34s %14s %16s %14s %10s\n", "measurement", "time", "real-time factor", "per MIDI out", "target");
         bool allMet = true;
 
@@ -275,11 +276,13 @@ public:
             }
             else if (name.rfind ("editor/full_repaint/", 0) == 0)
             {
-                const bool hasTarget = name == "editor/full_repaint/scale1";
-                const bool met = seconds * 1000.0 < editordrawing::fullRepaintTargetMs;
-                allMet = allMet && (met || ! hasTarget);
+                const double target = name == "editor/full_repaint/scale1" ? editordrawing::fullRepaintTargetMs
+                                      : name == "editor/full_repaint/scale2" ? editordrawing::fullRepaintScale2TargetMs
+                                                                             : 0.0;
+                const bool met = seconds * 1000.0 < target;
+                allMet = allMet && (met || target <= 0.0);
                 std::printf ("%-34s %11.2f ms %16s %10s\n", name.c_str(), seconds * 1000.0, "",
-                             hasTarget ? (met ? "met" : "MISSED") : "");
+                             target > 0.0 ? (met ? "met" : "MISSED") : "");
             }
             else if (const auto rtf = run.counters.find ("rtf"); rtf != run.counters.end())
             {

@@ -1,6 +1,7 @@
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 #include "gui/shell/ColourText.h"
+#include "gui/shell/BackdropImageCache.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
@@ -51,6 +52,13 @@ QelTrivexv2_GuiMain::QelTrivexv2_GuiMain (juce::AudioProcessorValueTreeState& pa
         if (seqSettings->seq23Panels.size() > 1)
             seqSettings->seq23Panels[1]->setBaseColour (qelutils::colourFromText (colourTexts[2]));
     }
+
+    // The three sections are redrawn from images: most of what they show stays
+    // the same from one frame to the next.
+    for (juce::Component* section : { (juce::Component*) seq1Panel.get(), (juce::Component*) centrePanel.get(),
+                                      (juce::Component*) settingsPanel.get() })
+        section->setCachedComponentImage (new BackdropImageCache (*section));
+    setCachedComponentImage (new RepaintsReachChildImages (*this));
 
     setBaseColour (panelColours[6]);
     startTimer (displayModeTimerMs);
