@@ -20,6 +20,10 @@ QelStepLfo_WaveSelectPanel::QelStepLfo_WaveSelectPanel()
         b->setTooltip (tip);
         b->setComponentID (juce::String (i));
         addWaveButton (*b);
+        // One segmented bar: the style squares the corners where buttons touch.
+        b->setConnectedEdges (i == 0 ? juce::Button::ConnectedOnRight
+                            : i == lockIndex ? juce::Button::ConnectedOnLeft
+                            : juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     }
     waveSlider.setName ("waveselect");
     waveSlider.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -27,6 +31,7 @@ QelStepLfo_WaveSelectPanel::QelStepLfo_WaveSelectPanel()
     waveSlider.setRange (0.0, 13.0);
     waveSlider.addListener (this);
     updateColours();
+    setOpaque (true);
 }
 
 QelStepLfo_WaveSelectPanel::~QelStepLfo_WaveSelectPanel()

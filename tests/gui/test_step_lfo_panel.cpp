@@ -390,6 +390,13 @@ TEST_F (StepLfoPanelTest, StripAndRowsLayOutTheirWorkedSizes)
         EXPECT_EQ (panel->wavePanel.waveButtons[13]->getRight(), c.firstX + 14 * c.buttonWidth);
     }
 
+    // The fourteen buttons read as one segmented bar on an opaque strip.
+    using B = juce::Button;
+    EXPECT_TRUE (panel->wavePanel.isOpaque());
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ (panel->wavePanel.waveButtons[i]->getConnectedEdgeFlags(),
+                   i == 0 ? B::ConnectedOnRight : i == 13 ? B::ConnectedOnLeft : B::ConnectedOnLeft | B::ConnectedOnRight) << i;
+
     auto& p = *panel;
     const std::vector<std::pair<juce::Component*, std::function<juce::Component* (int)>>> rows {
         { &p.lockPanel, [&p] (int i) { return (juce::Component*) p.lockPanel.cells[i]; } },
