@@ -1,9 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 // Guards for values that arrive from parameters, hosts or restored state: a
 // NaN or an absurd number must never become an index or a MIDI byte.
@@ -19,18 +19,19 @@ namespace qelguard
         return juce::jlimit (0.0f, 1.0f, finiteOr (v, fallback));
     }
 
-    // Every NaN or infinity in the run becomes 0. Read off the exponent bits,
-    // so the loop needs no branch and runs on vector lanes.
+    // A NaN or infinity becomes 0, any other value stays as it is to the bit.
+    // Read off the exponent bits, so loops over it need no branch and run on
+    // vector lanes.
+    inline float zeroIfNonFinite (float v) noexcept
+    {
+        return (std::bit_cast<std::uint32_t> (v) & 0x7f800000u) == 0x7f800000u ? 0.0f : v;
+    }
+
+    // Every NaN or infinity in the run becomes 0.
     inline void zeroNonFinite (float* values, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, values + i, sizeof (bits));
-            const std::uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : 0xffffffffu;
-            bits &= keep;
-            std::memcpy (values + i, &bits, sizeof (bits));
-        }
+            values[i] = zeroIfNonFinite (values[i]);
     }
 
     // v truncated toward zero and held to lo..hi; a non-finite v gives lo.

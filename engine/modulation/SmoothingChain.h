@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ValueGuards.h"
 #include "engine/modulation/QelModEng_Base.h"
 
 #include <algorithm>
@@ -36,16 +37,10 @@ struct SmoothingChain
         }
         else
         {
-            x = finiteOrZero (x);
+            x = qelguard::zeroIfNonFinite (x);
         }
 
-        return finiteOrZero (QelModEng_Base::onePoleStep (x, state, coefficient));
-    }
-
-    // What qelguard::zeroNonFinite makes of v, read off the same exponent bits.
-    static float finiteOrZero (float v) noexcept
-    {
-        return (std::bit_cast<uint32_t> (v) & 0x7f800000u) == 0x7f800000u ? 0.0f : v;
+        return qelguard::zeroIfNonFinite (QelModEng_Base::onePoleStep (x, state, coefficient));
     }
 
     static bool sameBits (float a, float b) noexcept { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
