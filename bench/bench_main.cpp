@@ -9,12 +9,14 @@
 #include "TemporarySettingsHome.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/modulation/SmoothingChain.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/StateXmlReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -108,6 +110,15 @@ struct Player
         return step (ignored);
     }
 
+    // Whether a unit's smoothing is on (any amount above 0 turns it on).
+    bool anyUnitSmoothing() const
+    {
+        for (int unit = 0; unit < 2; ++unit)
+            if (processor.getParameters()[ParamIndex::modUnitFirst (unit) + (int) ParamIndex::ModSetting::smooth]->getValue() > 0.0f)
+                return true;
+        return false;
+    }
+
     Qeltrivexv2AudioProcessor processor;
     StressRig rig;
     const bool active;
@@ -130,17 +141,55 @@ void blockBenchmark (benchmark::State& state, bool active, int blockSize, UnitRe
     int64_t samples = 0;
     const auto eventsBefore = player.outputEvents;
 
+    int64_t smoothedBlocks = 0;
+
     for (auto _ : state)
     {
         double seconds = 0.0;
         samples += player.step (seconds);
         state.SetIterationTime (seconds);
+        smoothedBlocks += player.anyUnitSmoothing() ? 1 : 0;
     }
 
     // Seconds of audio per second spent in the callback (one thread, one core).
     state.counters["rtf"] = benchmark::Counter ((double) samples / sampleRate, benchmark::Counter::kIsRate);
     state.counters["samples_per_block"] = (double) samples / (double) state.iterations();
     state.counters["midi_out_per_block"] = (double) (player.outputEvents - eventsBefore) / (double) state.iterations();
+    state.counters["smoothed_share"] = (double) smoothedBlocks / (double) state.iterations();
+}
+
+// The two units' smoothing filters alone, as the engine runs them once both
+// smooth an input that moves every sample (what the active blocks mostly do):
+// each sample is a chain of four dependent steps in an order the exact output
+// fixes, so this is the least such a block can cost while the filters run
+// after the units' rendering.
+void smoothingBenchmark (benchmark::State& state, int blockSize)
+{
+    std::vector<float> moving1 ((size_t) blockSize), moving2 ((size_t) blockSize);
+    std::vector<float> channel1 ((size_t) blockSize), channel2 ((size_t) blockSize);
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        moving1[(size_t) i] = 0.5f + 0.5f * std::sin (0.013f * (float) i);
+        moving2[(size_t) i] = 0.5f + 0.4f * std::sin (0.029f * (float) i + 1.0f);
+    }
+
+    // A 10 Hz cutoff at 48 kHz, as the engine works it out.
+    const float g = std::tan (10.0f * juce::MathConstants<float>::pi / (float) sampleRate);
+    SmoothingChain<false> chain1, chain2;
+    chain1.coefficient = chain2.coefficient = g / (g + 1.0f);
+
+    for (auto _ : state)
+    {
+        std::copy (moving1.begin(), moving1.end(), channel1.begin());
+        std::copy (moving2.begin(), moving2.end(), channel2.begin());
+        const auto start = std::chrono::steady_clock::now();
+        smoothBoth (chain1, chain2, channel1.data(), channel2.data(), blockSize);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (channel1.data());
+        benchmark::DoNotOptimize (channel2.data());
+        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+    }
 }
 
 void parameterChangeBenchmark (benchmark::State& state)
@@ -250,6 +299,9 @@ public:
                      "units: the default and active blocks with no matrix slot reading the units (the slots take\n"
                      "the value rows) and with every slot reading them. Some blocks also have a time target of their\n"
                      "own (the engine's share). per MIDI out: block time over the MIDI events the block puts out.\n"
+                     "smoothing/moving: both units' smoothing filters alone over inputs that move every sample, which\n"
+                     "the active blocks run in the share of blocks their smoothed_share counter gives: what such a\n"
+                     "block costs at the least while its output stays the same to the bit.\n"
                      "editor/full_repaint: the whole editor painted into an image, software renderer (target under\n"
                      "%.0f ms at scale 1, %.0f ms at scale 2). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
                      "plays; what it asks to repaint is painted every 16 ms, as a window does: the message thread's\n"
@@ -301,6 +353,11 @@ public:
 
                 std::printf ("%-34s %11.2f us %15.0fx %14s %10s%s\n", name.c_str(), seconds * 1.0e6, rtf->second.value,
                              perEvent, target, met ? "met" : "MISSED");
+            }
+            else if (name.rfind ("smoothing/", 0) == 0)
+            {
+                std::printf ("%-34s %11.2f us %16s %10s\n", name.c_str(),
+                             run.GetAdjustedRealTime() / unitDivisor (run.time_unit) * 1.0e6, "", "");
             }
             else if (name.rfind ("state_parts/", 0) == 0)
             {
@@ -368,6 +425,12 @@ int main (int argc, char** argv)
                                               [active, blockSize, reading] (benchmark::State& s) { blockBenchmark (s, active, blockSize, reading); })
                     ->Unit (benchmark::kMicrosecond)
                     ->UseManualTime();
+
+    for (const int blockSize : { 512, 2048 })
+        benchmark::RegisterBenchmark (("smoothing/moving/" + std::to_string (blockSize)).c_str(),
+                                      [blockSize] (benchmark::State& s) { smoothingBenchmark (s, blockSize); })
+            ->Unit (benchmark::kMicrosecond)
+            ->UseManualTime();
 
     benchmark::RegisterBenchmark ("parameter_change", parameterChangeBenchmark)->Unit (benchmark::kNanosecond);
     benchmark::RegisterBenchmark ("state/save", stateSaveBenchmark)->Unit (benchmark::kMillisecond);
