@@ -8,6 +8,8 @@ QEL_PACKAGES=(
     # What JUCE's modules compile and link against (most come with juce-modules-source too).
     libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libgl-dev libcurl4-gnutls-dev
+    # The clipboard's own X connection (XCB).
+    libxcb1-dev
     # The end-to-end test in a real LV2 host: jalv on a JACK server with the dummy driver.
     jalv jackd2 libjack-jackd2-dev
     # The prebuilt plug-in validator (../shared/tools/pluginval) at run time.

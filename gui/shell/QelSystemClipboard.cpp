@@ -10,12 +10,18 @@
 #include "processor/Utf8Text.h"
 
 #if JUCE_LINUX
+ #include <fcntl.h>
  #include <poll.h>
  #include <unistd.h>
- #include <fcntl.h>
 
+ #include <xcb/xcb.h>
+ #include <xcb/xproto.h>
+
+ #include <algorithm>
  #include <chrono>
  #include <condition_variable>
+ #include <cstdlib>
+ #include <cstring>
  #include <memory>
  #include <mutex>
  #include <string>
@@ -68,10 +74,26 @@ juce::String textFromBytes (const ReadResult& result)
     return Utf8Text::read (result.bytes).value_or (juce::String());
 }
 
+// Replies, events and errors that XCB hands over are the caller's to free.
+struct FreeWithStdFree
+{
+    void operator() (void* p) const noexcept { std::free (p); }
+};
+
+template <typename T>
+using XcbPtr = std::unique_ptr<T, FreeWithStdFree>;
+
 //==============================================================================
 // The process's selection owner. Everything X11 happens on its own thread, on
-// its own connection: the framework's event dispatch never sees its events,
-// and a busy message thread never keeps another program waiting.
+// an XCB connection of its own: the framework's event dispatch never sees its
+// events, and a busy message thread never keeps another program waiting.
+//
+// XCB, not Xlib, so that no error of this connection can reach a process-wide
+// handler (inside a host that is the host's, and Xlib's default one ends the
+// process): every request either hands its error to the code that made it
+// (requests with a reply) or sends it back as an event on this connection,
+// where the worker deals with it. A requestor's window that goes away during a
+// transfer is the usual cause.
 class X11SelectionOwner : private juce::DeletedAtShutdown
 {
 public:
@@ -83,9 +105,8 @@ public:
         if (instance != nullptr)
             return instance;
 
-        // The framework's connection first: it sets up Xlib for threads and
-        // installs the error handler that keeps a vanished requestor window
-        // from ending the process.
+        // Only beside the framework's own X connection: where it has none,
+        // its clipboard is the one used.
         auto* windowSystem = juce::XWindowSystem::getInstance();
         if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
             return nullptr;
@@ -147,7 +168,7 @@ public:
 
         std::unique_lock<std::mutex> lock (mutex);
         const auto serial = ++readSerial;
-        readFrameworkWindow = juce::juce_messageWindowHandle;
+        readFrameworkWindow = (xcb_window_t) juce::juce_messageWindowHandle;
         lock.unlock();
         wake();
         lock.lock();
@@ -167,37 +188,66 @@ private:
     //==============================================================================
     bool start()
     {
-        auto* x = juce::X11Symbols::getInstance();
-        display = x->xOpenDisplay (nullptr);
+        int screenNumber = 0;
+        connection = xcb_connect (nullptr, &screenNumber);
 
-        if (display == nullptr)
-            return false;
-
-        if (::pipe (wakePipe) != 0)
+        // Close-on-exec: a program the host starts must not keep the pipe.
+        if (xcb_connection_has_error (connection) != 0 || ::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         {
             wakePipe[0] = wakePipe[1] = -1;
             closeConnection();
             return false;
         }
 
-        for (auto fd : wakePipe)
-            ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) | O_NONBLOCK);
+        auto screens = xcb_setup_roots_iterator (xcb_get_setup (connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next (&screens);
 
-        XSetWindowAttributes attributes {};
-        attributes.event_mask = PropertyChangeMask;
-        attributes.override_redirect = True;
-        window = x->xCreateWindow (display, x->xDefaultRootWindow (display), -10, -10, 1, 1, 0, CopyFromParent,
-                                   InputOnly, nullptr, CWEventMask | CWOverrideRedirect, &attributes);
+        if (screens.rem <= 0)
+        {
+            closeConnection();
+            return false;
+        }
 
-        const auto atom = [&] (const char* name) { return x->xInternAtom (display, name, False); };
-        clipboardAtom = atom ("CLIPBOARD");
-        utf8Atom = atom ("UTF8_STRING");
-        textAtom = atom ("TEXT");
-        plainUtf8Atom = atom ("text/plain;charset=utf-8");
-        targetsAtom = atom ("TARGETS");
-        incrAtom = atom ("INCR");
-        readProperty = atom ("QEL_CLIPBOARD_READ");
-        x->xSync (display, False);
+        // Values in the order of their bits: override-redirect, event mask.
+        const uint32_t values[] { 1, XCB_EVENT_MASK_PROPERTY_CHANGE };
+        window = xcb_generate_id (connection);
+        const auto created = xcb_create_window_checked (connection, XCB_COPY_FROM_PARENT, window, screens.data->root,
+                                                        -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                                        XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                                                        values);
+
+        struct NamedAtom { const char* name; xcb_atom_t* atom; xcb_intern_atom_cookie_t cookie; };
+        NamedAtom atoms[] { { "CLIPBOARD", &clipboardAtom, {} }, { "UTF8_STRING", &utf8Atom, {} },
+                            { "TEXT", &textAtom, {} }, { "text/plain;charset=utf-8", &plainUtf8Atom, {} },
+                            { "TARGETS", &targetsAtom, {} }, { "INCR", &incrAtom, {} },
+                            { "QEL_CLIPBOARD_READ", &readProperty, {} } };
+
+        for (auto& a : atoms)
+            a.cookie = xcb_intern_atom (connection, 0, (uint16_t) std::strlen (a.name), a.name);
+
+        bool ready = true;
+
+        for (auto& a : atoms)
+        {
+            xcb_generic_error_t* error = nullptr;
+            const XcbPtr<xcb_intern_atom_reply_t> reply (xcb_intern_atom_reply (connection, a.cookie, &error));
+            std::free (error);
+            ready = ready && reply != nullptr;
+            *a.atom = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
+        }
+
+        if (XcbPtr<xcb_generic_error_t> error { xcb_request_check (connection, created) })
+        {
+            window = XCB_NONE;
+            ready = false;
+        }
+
+        if (! ready)
+        {
+            closeConnection();
+            return false;
+        }
 
         worker = std::thread ([this] { run(); });
         return true;
@@ -205,17 +255,11 @@ private:
 
     void closeConnection()
     {
-        auto* x = juce::X11Symbols::getInstance();
-
-        if (display != nullptr)
-        {
-            // Destroying the window gives up both selections.
-            if (window != 0)
-                x->xDestroyWindow (display, window);
-
-            x->xCloseDisplay (display);
-            display = nullptr;
-        }
+        // The server destroys the connection's window, and with it both
+        // selections are given up.
+        if (connection != nullptr)
+            xcb_disconnect (connection);
+        connection = nullptr;
 
         for (auto& fd : wakePipe)
         {
@@ -232,37 +276,60 @@ private:
     }
 
     //==============================================================================
-    // The worker: X events, requests from the message thread and time-outs,
-    // until asked to quit.
+    // The worker: X events (errors of its own requests among them), requests
+    // from the message thread and time-outs, until asked to quit.
     void run()
     {
-        auto* x = juce::X11Symbols::getInstance();
-        const int xFd = x->xConnectionNumber (display);
+        const int xFd = xcb_get_file_descriptor (connection);
 
         for (;;)
         {
             if (! takeRequests())
                 return;
 
-            while (x->xPending (display) > 0)
+            if (! connectionLost)
             {
-                XEvent event;
-                x->xNextEvent (display, &event);
-                handle (event);
+                while (const XcbPtr<xcb_generic_event_t> event { xcb_poll_for_event (connection) })
+                    handle (*event);
+
+                expire();
+                xcb_flush (connection);
+
+                if (xcb_connection_has_error (connection) != 0)
+                {
+                    loseConnection();
+                    continue;
+                }
+
+                // Flushing may have read events in.
+                if (const XcbPtr<xcb_generic_event_t> event { xcb_poll_for_queued_event (connection) })
+                {
+                    handle (*event);
+                    continue;
+                }
             }
 
-            expire();
-            x->xFlush (display);
-
-            if (x->xEventsQueued (display, QueuedAlready) > 0)
-                continue;
-
-            pollfd fds[2] { { xFd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-            ::poll (fds, 2, nextTimeoutMs());
+            // Without a connection, only the message thread's requests are waited for.
+            pollfd fds[2] { { wakePipe[0], POLLIN, 0 }, { xFd, POLLIN, 0 } };
+            ::poll (fds, connectionLost ? 1 : 2, connectionLost ? -1 : nextTimeoutMs());
 
             char drain[64];
             while (::read (wakePipe[0], drain, sizeof (drain)) > 0) {}
         }
+    }
+
+    // The server closed the connection (it went away, or took a request as
+    // broken): nothing is served or read over it any more, and copies and
+    // pastes go through the framework's clipboard.
+    void loseConnection()
+    {
+        connectionLost = true;
+        transfers.clear();
+        content = nullptr;
+        ownsClipboard = ownsPrimary = false;
+
+        if (reading != ReadPhase::idle)
+            finishRead (ReadStatus::framework);
     }
 
     // Acts on what the message thread asked for; false to quit.
@@ -270,7 +337,7 @@ private:
     {
         Bytes offer;
         std::uint64_t offerId = 0, newReadId = 0;
-        ::Window frameworkWindow = 0;
+        xcb_window_t frameworkWindow = XCB_NONE;
 
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -309,30 +376,62 @@ private:
 
     bool takeOwnership (Bytes bytes)
     {
-        auto* x = juce::X11Symbols::getInstance();
+        if (connectionLost)
+            return false;
+
         content = std::move (bytes);
         ownsClipboard = ownsPrimary = true;
-        x->xSetSelectionOwner (display, clipboardAtom, window, CurrentTime);
-        x->xSetSelectionOwner (display, XA_PRIMARY, window, CurrentTime);
-        return x->xGetSelectionOwner (display, clipboardAtom) == window;
+        xcb_set_selection_owner (connection, window, clipboardAtom, XCB_CURRENT_TIME);
+        xcb_set_selection_owner (connection, window, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+        return selectionOwner (clipboardAtom) == window;
     }
 
-    void handle (XEvent& event)
+    // The selection's owner as the server has it; none when it cannot say.
+    xcb_window_t selectionOwner (xcb_atom_t selection)
     {
-        switch (event.type)
+        xcb_generic_error_t* error = nullptr;
+        const XcbPtr<xcb_get_selection_owner_reply_t> reply (
+            xcb_get_selection_owner_reply (connection, xcb_get_selection_owner (connection, selection), &error));
+        std::free (error);
+        return reply != nullptr ? reply->owner : (xcb_window_t) XCB_NONE;
+    }
+
+    void handle (const xcb_generic_event_t& event)
+    {
+        // The top bit marks events that another client sent.
+        switch (event.response_type & 0x7f)
         {
-            case SelectionRequest: serve (event.xselectionrequest); break;
-            case SelectionClear:   lose (event.xselectionclear.selection); break;
-            case SelectionNotify:  selectionArrived (event.xselection); break;
-            case PropertyNotify:   propertyChanged (event.xproperty); break;
+            case 0:                     requestFailed (reinterpret_cast<const xcb_generic_error_t&> (event)); break;
+            case XCB_SELECTION_REQUEST: serve (reinterpret_cast<const xcb_selection_request_event_t&> (event)); break;
+            case XCB_SELECTION_CLEAR:   lose (reinterpret_cast<const xcb_selection_clear_event_t&> (event).selection); break;
+            case XCB_SELECTION_NOTIFY:  selectionArrived (reinterpret_cast<const xcb_selection_notify_event_t&> (event)); break;
+            case XCB_PROPERTY_NOTIFY:   propertyChanged (reinterpret_cast<const xcb_property_notify_event_t&> (event)); break;
             default: break;
         }
     }
 
-    void lose (Atom selection)
+    // An error the server sent back for one of the worker's requests that have
+    // no reply. One made for a transfer's latest step (the requestor's window
+    // went away, or it named a property that cannot be set) ends that
+    // transfer. Others need nothing: an answer to a requestor that is gone
+    // has no one to reach, and a read that gets no answer runs into its
+    // time-out.
+    void requestFailed (const xcb_generic_error_t& error)
     {
-        if (selection == clipboardAtom) ownsClipboard = false;
-        if (selection == XA_PRIMARY)    ownsPrimary = false;
+        for (const auto& transfer : transfers)
+        {
+            if (error.full_sequence - transfer.firstRequest <= transfer.lastRequest - transfer.firstRequest)
+            {
+                dropTransfer (transfer.requestor, transfer.property);
+                return;
+            }
+        }
+    }
+
+    void lose (xcb_atom_t selection)
+    {
+        if (selection == clipboardAtom)    ownsClipboard = false;
+        if (selection == XCB_ATOM_PRIMARY) ownsPrimary = false;
 
         // Transfers under way keep their own reference to the text.
         if (! ownsClipboard && ! ownsPrimary)
@@ -343,47 +442,45 @@ private:
     // Serving the text to other programs.
     struct Transfer
     {
-        ::Window requestor;
-        Atom property, type;
+        xcb_window_t requestor;
+        xcb_atom_t property, type;
         Bytes bytes;
         size_t offset;
         Clock::time_point lastActivity;
+        // The sequence numbers of the requests of its latest step, first to last.
+        uint32_t firstRequest, lastRequest;
     };
 
-    bool owns (Atom selection) const
+    bool owns (xcb_atom_t selection) const
     {
         return content != nullptr && ((selection == clipboardAtom && ownsClipboard)
-                                       || (selection == XA_PRIMARY && ownsPrimary));
+                                       || (selection == XCB_ATOM_PRIMARY && ownsPrimary));
     }
 
-    void serve (const XSelectionRequestEvent& request)
+    void serve (const xcb_selection_request_event_t& request)
     {
-        auto* x = juce::X11Symbols::getInstance();
-
-        XSelectionEvent reply {};
-        reply.type = SelectionNotify;
-        reply.display = display;
+        xcb_selection_notify_event_t reply {};
+        reply.response_type = XCB_SELECTION_NOTIFY;
         reply.requestor = request.requestor;
         reply.selection = request.selection;
         reply.target = request.target;
         reply.time = request.time;
-        reply.property = None;
+        reply.property = XCB_NONE;
 
         // Clients from before the ICCCM name no property: use the target.
-        const auto property = request.property != None ? request.property : request.target;
+        const auto property = request.property != XCB_NONE ? request.property : request.target;
 
         if (request.owner == window && owns (request.selection))
         {
             if (request.target == targetsAtom)
             {
-                const long targets[] { (long) targetsAtom, (long) utf8Atom, (long) plainUtf8Atom,
-                                       (long) textAtom, (long) XA_STRING };
-                x->xChangeProperty (display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*> (targets), (int) std::size (targets));
+                const uint32_t targets[] { targetsAtom, utf8Atom, plainUtf8Atom, textAtom, XCB_ATOM_STRING };
+                xcb_change_property (connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                     (uint32_t) std::size (targets), targets);
                 reply.property = property;
             }
             else if (request.target == utf8Atom || request.target == plainUtf8Atom
-                     || request.target == textAtom || request.target == XA_STRING)
+                     || request.target == textAtom || request.target == XCB_ATOM_STRING)
             {
                 // The text goes as UTF-8 whatever was asked, as the framework's
                 // own clipboard does.
@@ -393,41 +490,44 @@ private:
             }
         }
 
-        x->xSendEvent (display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*> (&reply));
+        // An event goes out as the protocol's 32 bytes, more than the struct holds.
+        char event[32] {};
+        std::memcpy (event, &reply, sizeof (reply));
+        xcb_send_event (connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
     }
 
-    void sendText (::Window requestor, Atom property, Atom type)
+    void sendText (xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type)
     {
-        auto* x = juce::X11Symbols::getInstance();
         const auto& text = *content;
 
         if (text.size() <= directLimitBytes)
         {
-            x->xChangeProperty (display, requestor, property, type, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
+            xcb_change_property (connection, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
+                                 (uint32_t) text.size(), text.data());
             return;
         }
 
         // Incremental transfer: the requestor deletes the property to ask for
         // each next chunk. Its deletions must be seen from before the first.
         dropTransfer (requestor, property);
-        x->xSelectInput (display, requestor, PropertyChangeMask);
-        const long size = (long) text.size();
-        x->xChangeProperty (display, requestor, property, incrAtom, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*> (&size), 1);
-        transfers.push_back ({ requestor, property, type, content, 0, Clock::now() });
+        const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const auto first = xcb_change_window_attributes (connection, requestor, XCB_CW_EVENT_MASK, &eventMask).sequence;
+        const auto size = (uint32_t) text.size();
+        const auto last = xcb_change_property (connection, XCB_PROP_MODE_REPLACE, requestor, property, incrAtom, 32,
+                                               1, &size).sequence;
+        transfers.push_back ({ requestor, property, type, content, 0, Clock::now(), first, last });
     }
 
-    void propertyChanged (const XPropertyEvent& event)
+    void propertyChanged (const xcb_property_notify_event_t& event)
     {
         if (event.window == window)
         {
-            if (event.atom == readProperty && event.state == PropertyNewValue && reading == ReadPhase::incremental)
+            if (event.atom == readProperty && event.state == XCB_PROPERTY_NEW_VALUE && reading == ReadPhase::incremental)
                 readNextChunk();
             return;
         }
 
-        if (event.state != PropertyDelete)
+        if (event.state != XCB_PROPERTY_DELETE)
             return;
 
         for (auto& transfer : transfers)
@@ -435,15 +535,16 @@ private:
             if (transfer.requestor != event.window || transfer.property != event.atom)
                 continue;
 
-            auto* x = juce::X11Symbols::getInstance();
             const auto& text = *transfer.bytes;
             const auto count = std::min (incrChunkBytes, text.size() - transfer.offset);
 
             // A last chunk of nothing tells the requestor the text is complete.
-            x->xChangeProperty (display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*> (text.data() + transfer.offset), (int) count);
+            const auto sent = xcb_change_property (connection, XCB_PROP_MODE_REPLACE, transfer.requestor,
+                                                   transfer.property, transfer.type, 8, (uint32_t) count,
+                                                   text.data() + transfer.offset).sequence;
             transfer.offset += count;
             transfer.lastActivity = Clock::now();
+            transfer.firstRequest = transfer.lastRequest = sent;
 
             if (count == 0)
                 dropTransfer (transfer.requestor, transfer.property);
@@ -451,37 +552,44 @@ private:
         }
     }
 
-    void dropTransfer (::Window requestor, Atom property)
+    void dropTransfer (xcb_window_t requestor, xcb_atom_t property)
     {
         std::erase_if (transfers, [&] (const Transfer& t) { return t.requestor == requestor && t.property == property; });
 
         const bool stillUsed = std::any_of (transfers.begin(), transfers.end(),
                                             [&] (const Transfer& t) { return t.requestor == requestor; });
+
+        // On a window that is gone this fails too, which the worker ignores.
         if (! stillUsed)
-            juce::X11Symbols::getInstance()->xSelectInput (display, requestor, NoEventMask);
+        {
+            const uint32_t noEvents = XCB_EVENT_MASK_NO_EVENT;
+            xcb_change_window_attributes (connection, requestor, XCB_CW_EVENT_MASK, &noEvents);
+        }
     }
 
     //==============================================================================
     // Reading another program's text.
     enum class ReadPhase { idle, waitingForUtf8, waitingForString, incremental };
 
-    void startRead (std::uint64_t id, ::Window frameworkWindow)
+    void startRead (std::uint64_t id, xcb_window_t frameworkWindow)
     {
-        auto* x = juce::X11Symbols::getInstance();
         readId = id;
         received.clear();
         receivedLatin1 = false;
 
-        readSelection = clipboardAtom;
-        auto owner = x->xGetSelectionOwner (display, readSelection);
+        if (connectionLost)
+            return finishRead (ReadStatus::framework);
 
-        if (owner == None)
+        readSelection = clipboardAtom;
+        auto owner = selectionOwner (readSelection);
+
+        if (owner == XCB_NONE)
         {
-            readSelection = XA_PRIMARY;
-            owner = x->xGetSelectionOwner (display, readSelection);
+            readSelection = XCB_ATOM_PRIMARY;
+            owner = selectionOwner (readSelection);
         }
 
-        if (owner == None)
+        if (owner == XCB_NONE)
             return finishRead (ReadStatus::refused);
 
         if (owner == window)
@@ -499,15 +607,14 @@ private:
         request (utf8Atom, ReadPhase::waitingForUtf8);
     }
 
-    void request (Atom target, ReadPhase phase)
+    void request (xcb_atom_t target, ReadPhase phase)
     {
-        auto* x = juce::X11Symbols::getInstance();
         reading = phase;
-        x->xDeleteProperty (display, window, readProperty);
-        x->xConvertSelection (display, readSelection, target, readProperty, window, CurrentTime);
+        xcb_delete_property (connection, window, readProperty);
+        xcb_convert_selection (connection, window, readSelection, target, readProperty, XCB_CURRENT_TIME);
     }
 
-    void selectionArrived (const XSelectionEvent& event)
+    void selectionArrived (const xcb_selection_notify_event_t& event)
     {
         if (event.requestor != window || event.selection != readSelection
             || (reading != ReadPhase::waitingForUtf8 && reading != ReadPhase::waitingForString))
@@ -515,17 +622,17 @@ private:
 
         readProgressAt = Clock::now();
 
-        if (event.property == None)
+        if (event.property == XCB_NONE)
         {
             // Some owners offer only the older Latin-1 form.
             if (reading == ReadPhase::waitingForUtf8)
-                return request (XA_STRING, ReadPhase::waitingForString);
+                return request (XCB_ATOM_STRING, ReadPhase::waitingForString);
             return finishRead (ReadStatus::refused);
         }
 
         receivedLatin1 = reading == ReadPhase::waitingForString;
 
-        Atom type = None;
+        xcb_atom_t type = XCB_NONE;
         if (! takeReadProperty (type))
             return finishRead (ReadStatus::refused);
 
@@ -534,7 +641,7 @@ private:
             // Deleting the size announcement asks for the first chunk.
             reading = ReadPhase::incremental;
             received.clear();
-            juce::X11Symbols::getInstance()->xDeleteProperty (display, window, readProperty);
+            xcb_delete_property (connection, window, readProperty);
             return;
         }
 
@@ -545,7 +652,7 @@ private:
     {
         readProgressAt = Clock::now();
         const auto before = received.size();
-        Atom type = None;
+        xcb_atom_t type = XCB_NONE;
 
         if (! takeReadProperty (type) || type == incrAtom)
             return finishRead (ReadStatus::refused);
@@ -557,53 +664,43 @@ private:
 
     // Appends the read property's bytes (8-bit items only) to `received` and
     // deletes it; false when it is missing, of another format or too large.
-    bool takeReadProperty (Atom& type)
+    bool takeReadProperty (xcb_atom_t& type)
     {
-        auto* x = juce::X11Symbols::getInstance();
-        long offset = 0;
+        uint32_t offset = 0;
 
         for (;;)
         {
-            int format = 0;
-            unsigned long items = 0, bytesAfter = 0;
-            unsigned char* data = nullptr;
-
             // Lengths and offsets count 32-bit units.
-            const auto status = x->xGetWindowProperty (display, window, readProperty, offset, (long) (incrChunkBytes / 4),
-                                                       False, AnyPropertyType, &type, &format, &items, &bytesAfter, &data);
+            xcb_generic_error_t* error = nullptr;
+            const auto cookie = xcb_get_property (connection, 0, window, readProperty, XCB_GET_PROPERTY_TYPE_ANY,
+                                                  offset, (uint32_t) (incrChunkBytes / 4));
+            const XcbPtr<xcb_get_property_reply_t> reply (xcb_get_property_reply (connection, cookie, &error));
+            std::free (error);
 
-            if (status != Success || type == None)
-            {
-                if (data != nullptr)
-                    x->xFree (data);
+            type = reply != nullptr ? reply->type : (xcb_atom_t) XCB_NONE;
+
+            if (type == XCB_NONE)
                 return false;
-            }
 
-            bool fits = true;
+            auto items = (size_t) reply->value_len;
 
             if (type == incrAtom)
                 items = 0;
-            else if (format != 8)
-                fits = false;
-            else if (received.size() + items > (size_t) QelPresetFiles::maxStateTextBytes)
-                fits = false;
-            else
-                received.append (reinterpret_cast<const char*> (data), items);
-
-            if (data != nullptr)
-                x->xFree (data);
-
-            if (! fits)
+            else if (reply->format != 8)
                 return false;
+            else if (received.size() + items > (size_t) QelPresetFiles::maxStateTextBytes)
+                return false;
+            else
+                received.append (static_cast<const char*> (xcb_get_property_value (reply.get())), items);
 
-            offset += (long) (items / 4);
+            offset += (uint32_t) (items / 4);
 
-            if (bytesAfter == 0 || type == incrAtom)
+            if (reply->bytes_after == 0 || type == incrAtom)
                 break;
         }
 
         if (type != incrAtom)
-            x->xDeleteProperty (display, window, readProperty);
+            xcb_delete_property (connection, window, readProperty);
 
         return true;
     }
@@ -661,11 +758,11 @@ private:
     //==============================================================================
     static inline X11SelectionOwner* instance = nullptr;
 
-    ::Display* display = nullptr;
-    ::Window window = 0;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = XCB_NONE;
     int wakePipe[2] { -1, -1 };
-    Atom clipboardAtom = None, utf8Atom = None, textAtom = None, plainUtf8Atom = None,
-         targetsAtom = None, incrAtom = None, readProperty = None;
+    xcb_atom_t clipboardAtom = XCB_NONE, utf8Atom = XCB_NONE, textAtom = XCB_NONE, plainUtf8Atom = XCB_NONE,
+               targetsAtom = XCB_NONE, incrAtom = XCB_NONE, readProperty = XCB_NONE;
     std::thread worker;
 
     // Shared with the message thread, under `mutex`.
@@ -676,16 +773,17 @@ private:
     std::uint64_t offerSerial = 0, offerAnswered = 0;
     bool offerTaken = false;
     std::uint64_t readSerial = 0, readStarted = 0, readAnswered = 0;
-    ::Window readFrameworkWindow = 0;
+    xcb_window_t readFrameworkWindow = XCB_NONE;
     ReadResult readResult;
 
     // The worker's own.
+    bool connectionLost = false;
     Bytes content;
     bool ownsClipboard = false, ownsPrimary = false;
     std::vector<Transfer> transfers;
     ReadPhase reading = ReadPhase::idle;
     std::uint64_t readId = 0;
-    Atom readSelection = None;
+    xcb_atom_t readSelection = XCB_NONE;
     std::string received;
     bool receivedLatin1 = false;
     Clock::time_point readStartedAt, readProgressAt;

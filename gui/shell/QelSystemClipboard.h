@@ -21,6 +21,9 @@
 //   shuts down (the last instance goes away); the ownership goes with it.
 // - Because the owner does not need the message thread, the text is served
 //   even while the message thread is busy.
+// - Its connection's X errors (another program's window gone mid-transfer)
+//   come back to the owner, never to a process-wide X error handler, which
+//   inside a host is the host's.
 class QelSystemClipboard
 {
 public:
