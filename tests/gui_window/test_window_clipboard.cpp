@@ -6,12 +6,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
 
 // The plug-in's clipboard against other programs on a real X display: the
 // whole state (well over a megabyte) copied in the plug-in and read by
 // `xclip`, a large clipboard from `xclip` pasted into the plug-in, and owners
-// that misbehave. Every wait is bounded: a reading `xclip` runs under `timeout`,
+// that misbehave or go away mid-transfer. Every wait is bounded: a reading `xclip` runs under `timeout`,
 // an owning one is ended by the test.
 namespace
 {
@@ -117,6 +124,138 @@ struct SilentOwner
     Display* display;
     ::Window window;
 };
+
+// Another program asking for the clipboard as UTF-8 on an X connection of its
+// own, which goes away mid-transfer the ways a killed or closing program
+// does. Every wait is bounded.
+struct IncrementalRequestor
+{
+    IncrementalRequestor()
+        : display (XOpenDisplay (nullptr)),
+          window (XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0)),
+          clipboard (XInternAtom (display, "CLIPBOARD", False)),
+          utf8 (XInternAtom (display, "UTF8_STRING", False)),
+          incr (XInternAtom (display, "INCR", False)),
+          property (XInternAtom (display, "QEL_TEST_TRANSFER", False))
+    {
+        XSelectInput (display, window, PropertyChangeMask);
+    }
+
+    ~IncrementalRequestor()
+    {
+        if (display == nullptr)
+            return;
+        if (window != 0)
+            XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    // True once the owner announced an incremental transfer.
+    bool ask()
+    {
+        XConvertSelection (display, clipboard, utf8, property, window, CurrentTime);
+        XEvent event;
+        return next (SelectionNotify, event) && event.xselection.property == property && pending().first == incr;
+    }
+
+    // Asks for the next chunk; true once one with bytes has come.
+    bool takeChunk()
+    {
+        XDeleteProperty (display, window, property);
+        XEvent event;
+        while (next (PropertyNotify, event))
+            if (event.xproperty.atom == property && event.xproperty.state == PropertyNewValue)
+                return pending() == std::pair { utf8, true };
+        return false;
+    }
+
+    // The window goes away right after asking: while the server is grabbed it
+    // takes no request from the owner, whose answer then finds no window.
+    void askThenVanish() { vanishAfter ([this] { XConvertSelection (display, clipboard, utf8, property, window, CurrentTime); }); }
+    void askForNextChunkThenVanish() { vanishAfter ([this] { XDeleteProperty (display, window, property); }); }
+
+    void disconnect()
+    {
+        XCloseDisplay (display);
+        display = nullptr;
+    }
+
+    // Stops listening to its window, so that whether any client (the owner)
+    // still does tells whether the owner still serves it.
+    void stopListening()
+    {
+        XSelectInput (display, window, NoEventMask);
+        XSync (display, False);
+    }
+
+    bool servedByOwner()
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+        return (attributes.all_event_masks & PropertyChangeMask) != 0;
+    }
+
+    template <typename Request>
+    void vanishAfter (Request&& request)
+    {
+        XGrabServer (display);
+        request();
+        XDestroyWindow (display, window);
+        window = 0;
+        XUngrabServer (display);
+        XSync (display, False);
+    }
+
+    // The property's type and whether it holds any bytes.
+    std::pair<Atom, bool> pending()
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, bytesAfter = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty (display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                            &bytesAfter, &data);
+        if (data != nullptr)
+            XFree (data);
+        return { type, bytesAfter > 0 };
+    }
+
+    // The next event of the type, others skipped.
+    bool next (int type, XEvent& event)
+    {
+        XFlush (display);
+        for (const auto deadline = Clock::now() + std::chrono::seconds (5); Clock::now() < deadline;)
+        {
+            while (XPending (display) > 0)
+            {
+                XNextEvent (display, &event);
+                if (event.type == type)
+                    return true;
+            }
+            pollfd fd { ConnectionNumber (display), POLLIN, 0 };
+            ::poll (&fd, 1, 50);
+        }
+        return false;
+    }
+
+    Display* display;
+    ::Window window;
+    Atom clipboard, utf8, incr, property;
+};
+
+// The process's open pipes and sockets: descriptor to what it is.
+std::map<int, std::string> openPipesAndSockets()
+{
+    std::map<int, std::string> open;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink (entry.path(), error).string();
+        if (! error && (target.starts_with ("pipe:") || target.starts_with ("socket:")))
+            open[std::stoi (entry.path().filename().string())] = target;
+    }
+    return open;
+}
 
 juce::File writeTemp (const juce::File& folder, const char* name, const std::string& bytes)
 {
@@ -228,4 +367,77 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
         if (xclipOwner != nullptr)
             xclipOwner->process.kill();
     }
+}
+
+TEST (SystemClipboard, RequestorsThatGoAwayMidTransferLeaveTheProcessAndTheClipboardWorking)
+{
+    // Outside a standalone application the framework installs no X error
+    // handler, so Xlib's default one is in place, which ends the process: as
+    // in a host that keeps it.
+    ASSERT_FALSE (juce::JUCEApplicationBase::isStandaloneApp());
+
+    ScopedSettingsFolders folders;
+    Instance copying, pasting;
+
+    // The first copy makes the process's owner (this test runs in a process
+    // of its own): a program started later must not inherit what it opened.
+    const auto before = openPipesAndSockets();
+    copying.editor->handleMainMenuResult (copyCommand);
+    for (const auto& [fd, what] : openPipesAndSockets())
+    {
+        if (! before.contains (fd))
+        {
+            EXPECT_NE (::fcntl (fd, F_GETFD) & FD_CLOEXEC, 0) << what << " is inherited by programs started later";
+        }
+    }
+
+    const auto copyAndRead = [&] (float value)
+    {
+        copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value);
+        copying.editor->handleMainMenuResult (copyCommand);
+        return xclip ({ "-o", "-selection", "clipboard" }) == copying.stateText();
+    };
+
+    {
+        SCOPED_TRACE ("window gone before the answer");
+        IncrementalRequestor requestor;
+        requestor.askThenVanish();
+        EXPECT_TRUE (copyAndRead (0.1f));
+    }
+
+    {
+        SCOPED_TRACE ("window gone after asking for the next chunk");
+        IncrementalRequestor requestor;
+        ASSERT_TRUE (requestor.ask());
+        ASSERT_TRUE (requestor.takeChunk());
+        requestor.askForNextChunkThenVanish();
+        EXPECT_TRUE (copyAndRead (0.2f));
+    }
+
+    {
+        SCOPED_TRACE ("connection closed mid-transfer, given up on by the owner");
+        IncrementalRequestor closing, stalled;
+        ASSERT_TRUE (closing.ask());
+        ASSERT_TRUE (closing.takeChunk());
+        ASSERT_TRUE (stalled.ask());
+        closing.disconnect();
+        stalled.stopListening();
+
+        // The stalled transfer, younger than the closed one, is given up on
+        // after it: once the owner stops serving it, it has dropped both.
+        const auto deadline = Clock::now() + std::chrono::seconds (20);
+        while (stalled.servedByOwner() && Clock::now() < deadline)
+            runFor (50);
+        EXPECT_FALSE (stalled.servedByOwner());
+        EXPECT_TRUE (copyAndRead (0.3f));
+    }
+
+    // Reading another program's clipboard works too.
+    Instance source;
+    source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.6f);
+    const auto pasted = source.stateText();
+    XclipOwner owner (writeTemp (folders.root, "state.xml", pasted));
+    ASSERT_TRUE (owner.owning);
+    pasting.editor->handleMainMenuResult (pasteCommand);
+    EXPECT_TRUE (pasting.stateText() == pasted);
 }
