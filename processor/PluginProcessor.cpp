@@ -1,6 +1,5 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ScopedMessageThreadHold.h"
-#include "processor/StandaloneCloseRequest.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
@@ -77,9 +76,6 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
     keyboardState.addListener (this);
 
     pump.startTimer (pumpIntervalMs);
-
-    if (wrapperType == wrapperType_Standalone)
-        StandaloneCloseRequest::installIfStandalone();
 }
 
 void Qeltrivexv2AudioProcessor::createParameters()

@@ -58,7 +58,14 @@ void installIfStandalone()
     action.sa_handler = onCloseSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction (SIGTERM, &action, nullptr);
-    ::sigaction (SIGINT, &action, nullptr);
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        // Started through nohup: closing the terminal is not to end it.
+        struct sigaction inherited {};
+        if (signalNumber == SIGHUP && ::sigaction (SIGHUP, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+
+        ::sigaction (signalNumber, &action, nullptr);
+    }
 }
 } // namespace StandaloneCloseRequest

@@ -1,0 +1,101 @@
+#include "processor/StandaloneApplication.h"
+#include "processor/StandaloneCloseRequest.h"
+#include "processor/StandaloneSettingsCheck.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+StandaloneApplication::StandaloneApplication()
+{
+    // The framework's place and form for the file, so the settings a user
+    // already has are the ones read.
+    juce::PropertiesFile::Options options;
+    options.applicationName = getApplicationName();
+    options.filenameSuffix = ".settings";
+    options.folderName = "~/.config";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    appProperties.setStorageParameters (options);
+}
+
+StandaloneApplication::~StandaloneApplication() = default;
+
+const juce::String StandaloneApplication::getApplicationName()
+{
+    return juce::CharPointer_UTF8 (JucePlugin_Name);
+}
+
+const juce::String StandaloneApplication::getApplicationVersion()
+{
+    return JucePlugin_VersionString;
+}
+
+juce::PropertySet* StandaloneApplication::openSettings()
+{
+    const auto file = appProperties.getStorageParameters().getDefaultFile();
+    const auto preparation = StandaloneSettingsCheck::prepare (file);
+
+    if (! preparation.frameworkMayReadPath)
+    {
+        juce::Logger::writeToLog (getApplicationName() + ": the settings file " + file.getFullPathName()
+                                  + " cannot be read and could not be moved aside; this session starts with the"
+                                    " defaults and saves no settings.");
+        return &settingsInMemory;
+    }
+
+    if (preparation.setAsideTo != juce::File())
+        juce::Logger::writeToLog (getApplicationName() + ": the settings file " + file.getFullPathName()
+                                  + " cannot be read; it was moved to " + preparation.setAsideTo.getFullPathName()
+                                  + " and the application starts with its defaults.");
+
+    return appProperties.getUserSettings();
+}
+
+void StandaloneApplication::initialise (const juce::String&)
+{
+    StandaloneCloseRequest::installIfStandalone();
+
+    auto* settings = openSettings();
+
+    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        settings,
+        false);
+
+    mainWindow->setVisible (true);
+}
+
+void StandaloneApplication::shutdown()
+{
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void StandaloneApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->pluginHolder->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        // A menu or dialog was open: quit once it has gone.
+        juce::Timer::callAfterDelay (100, [] {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+// The framework's standalone entry point (built with
+// JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) creates the application through this.
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new StandaloneApplication();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace juce
+{
+class StandaloneFilterWindow;
+}
+
+// The standalone application: the framework's own standalone application
+// (one window holding the plug-in, its audio and MIDI devices, its settings
+// file), with two things of its own before the window opens. Its settings
+// file is checked with the plug-in's guarded reading, and one the check
+// refuses is moved aside, so no file can keep the application from starting.
+// And a close request by signal (TERM, INT, HUP) saves and quits as the
+// window's close button does. Only the standalone executable creates it.
+class StandaloneApplication : public juce::JUCEApplication
+{
+public:
+    StandaloneApplication();
+    ~StandaloneApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+
+    // Saves the plug-in's state into the settings, ends any open menu or
+    // dialog, and quits.
+    void systemRequestedQuit() override;
+
+private:
+    juce::PropertySet* openSettings();
+
+    juce::ApplicationProperties appProperties;
+
+    // Used instead of the file when a refused file could not be moved aside:
+    // nothing is read from or written to that path.
+    juce::PropertySet settingsInMemory;
+
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+};

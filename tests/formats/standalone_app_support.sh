@@ -1,0 +1,115 @@
+# Sourced by the standalone application's window tests (run under xvfb-run):
+# a private home, the virtual display made usable, and starting, finding and
+# closing the application. Every wait is for a condition, with a bound.
+
+# Sets $home (removed on exit) and points HOME and the XDG folders into it.
+standalone_make_home()
+{
+    home="$(mktemp -d)"
+    export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+    trap 'kill "$keeper" 2>/dev/null; rm -rf "$home"' EXIT
+}
+
+# A bare virtual X server runs no window manager, so the window-manager atoms
+# the framework looks up "if they exist" do not, and it would set a property
+# named by atom 0 (an X error that ends the program). A client that stays
+# connected keeps the server from resetting while the atoms are made.
+standalone_prepare_display()
+{
+    xprop -root -spy >/dev/null 2>&1 &
+    keeper=$!
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
+                _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_STATE \
+                _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_FRAME_EXTENTS _NET_WORKAREA \
+                _NET_WM_ALLOWED_ACTIONS _NET_WM_ACTION_RESIZE _NET_WM_ACTION_FULLSCREEN \
+                _NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_CLOSE _MOTIF_WM_HINTS; do
+        xprop -root -f "QEL_TEST_$atom" 32a -set "QEL_TEST_$atom" "$atom" >/dev/null 2>&1
+    done
+}
+
+# Starts the application ($1) in the background: $pid, its output in
+# $home/app.log. With "nohup" as $2 it starts with SIGHUP ignored.
+standalone_start()
+{
+    if [ "${2:-}" = nohup ]; then
+        ( trap '' HUP; exec "$1" ) >"$home/app.log" 2>&1 &
+    else
+        "$1" >"$home/app.log" 2>&1 &
+    fi
+    pid=$!
+}
+
+# Waits until a window named "QEL-Trivexv2" is on the display (at most
+# $1 seconds) and the application is still running a second later. Prints
+# how long the window took. Fails (exit 1) otherwise, with $2 naming the case.
+standalone_expect_window()
+{
+    local limit="$1" label="$2" started found=0
+    started=$(date +%s%N)
+    while (( ($(date +%s%N) - started) / 1000000000 < limit )); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "$label: the application ended early:"; cat "$home/app.log"; exit 1
+        fi
+        if xwininfo -root -tree 2>/dev/null | grep -q '"QEL-Trivexv2"'; then
+            found=1; break
+        fi
+        sleep 0.1
+    done
+
+    if [ "$found" -ne 1 ]; then
+        echo "$label: no window named QEL-Trivexv2 within $limit s"; cat "$home/app.log"; kill -KILL "$pid"; exit 1
+    fi
+    echo "$label: window after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+
+    sleep 1
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "$label: the application ended after showing its window:"; cat "$home/app.log"; exit 1
+    fi
+}
+
+# Waits (at most 20 seconds) until the application catches signal $1 (its
+# bit in SigCgt): on a loaded machine the window can show before it has taken
+# the signals over, and a logout comes at any time after that.
+standalone_wait_until_caught()
+{
+    local number mask
+    number="$(kill -l "$1")"
+    for _ in $(seq 1 200); do
+        mask="$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)"
+        [ -n "$mask" ] && (( (16#$mask >> (number - 1)) & 1 )) && return 0
+        sleep 0.1
+    done
+}
+
+# Sends signal $1 (a name: TERM, INT, HUP) once the application catches it,
+# and expects it to quit by itself with status 0 within 10 seconds, with no
+# leak report or assertion in its output.
+standalone_close_with()
+{
+    local signal="$1" status
+    standalone_wait_until_caught "$signal"
+
+    kill -"$signal" "$pid"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "SIG$signal: still running 10 s later"; kill -KILL "$pid"; exit 1
+    fi
+    wait "$pid"
+    status=$?
+    if grep -q -i 'leak' "$home/app.log"; then
+        echo "leak report:"; cat "$home/app.log"; exit 1
+    fi
+    if grep -q 'JUCE Assertion failure' "$home/app.log"; then
+        echo "assertion:"; cat "$home/app.log"; exit 1
+    fi
+    [ "$status" -eq 0 ] || { echo "SIG$signal: exit status $status"; cat "$home/app.log"; exit 1; }
+}
+
+# The standalone's own settings file (the framework's place for it).
+standalone_settings_file()
+{
+    echo "$home/.config/QEL-Trivexv2.settings"
+}

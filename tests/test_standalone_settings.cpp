@@ -1,0 +1,237 @@
+#include "support/PersistenceSupport.h"
+#include "processor/StandaloneSettingsCheck.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+using StandaloneSettingsCheck::Verdict;
+
+juce::MemoryBlock bytesOf (const std::string& text)
+{
+    return { text.data(), text.size() };
+}
+
+std::string header()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
+std::string properties (const std::string& values)
+{
+    return header() + "<PROPERTIES>" + values + "</PROPERTIES>";
+}
+
+std::string nested (int depth)
+{
+    std::string text = header() + "<PROPERTIES>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "</PROPERTIES>";
+}
+
+std::string manyKeys (int count)
+{
+    std::string values;
+    for (int i = 0; i < count; ++i)
+        values += "<VALUE name=\"" + std::to_string (i) + "\"/>";
+    return properties (values);
+}
+
+// The framework's compressed form: its magic, then a zlib stream that
+// inflates to a header naming two thousand million keys and a long run of
+// them (it would read every one).
+juce::MemoryBlock compressedBomb()
+{
+    juce::MemoryOutputStream out;
+    out.write ("CPRP", 4);
+    {
+        juce::GZIPCompressorOutputStream zip (out, 9);
+        zip.writeInt (0x7fffffff);
+        const std::string pairs (1 << 16, 'k');
+        for (int i = 0; i < 256; ++i)
+            zip.write (pairs.data(), pairs.size());
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock binaryForm()
+{
+    juce::MemoryOutputStream out;
+    out.write ("PROP", 4);
+    out.writeInt (1);
+    out.writeString ("shouldMuteInput");
+    out.writeString ("1");
+    return out.getMemoryBlock();
+}
+
+struct CheckCase
+{
+    const char* what;
+    juce::MemoryBlock bytes;
+    Verdict expected;
+};
+
+std::vector<CheckCase> checkCases()
+{
+    const std::string processingInstructionSpin =
+        "<?xml version=\"1.0\"?><PROPERTIES><?x?>t<VALUE name=\"shouldMuteInput\" val=\"1\"/></PROPERTIES>";
+    // Text the framework parses as XML when it saves (and as the device setup
+    // when it starts), spelled as an attribute value.
+    const std::string spinInAValue =
+        "<VALUE name=\"audioSetup\" val=\"&lt;A&gt;&lt;?x?&gt;t&lt;/A&gt;\"/>";
+
+    return {
+        { "empty", {}, Verdict::missing },
+        { "a few keys", bytesOf (properties ("<VALUE name=\"shouldMuteInput\" val=\"0\"/><VALUE name=\"windowX\" val=\"37\"/>")),
+          Verdict::accepted },
+        { "a byte order mark", bytesOf ("\xEF\xBB\xBF" + properties ("<VALUE name=\"windowX\" val=\"37\"/>")), Verdict::accepted },
+        { "the device setup as text", bytesOf (properties ("<VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP deviceType=&quot;ALSA&quot;/&gt;\"/>")),
+          Verdict::accepted },
+        { "five hundred keys", bytesOf (manyKeys (500)), Verdict::accepted },
+        { "a state with no length prefix", bytesOf (properties ("<VALUE name=\"filterState\" val=\"junk\"/>")), Verdict::accepted },
+
+        { "200,000 nested elements", bytesOf (nested (200000)), Verdict::refused },
+        { "nesting at the bound", bytesOf (nested (StandaloneSettingsCheck::maxDepth - 1)), Verdict::accepted },
+        { "nesting one level too deep", bytesOf (nested (StandaloneSettingsCheck::maxDepth)), Verdict::refused },
+        { "a processing instruction before text", bytesOf (processingInstructionSpin), Verdict::refused },
+        { "the same inside a value", bytesOf (properties (spinInAValue)), Verdict::refused },
+        { "a million keys", bytesOf (manyKeys (1000000)), Verdict::refused },
+        { "as many keys as the markup bound", bytesOf (manyKeys (StandaloneSettingsCheck::maxTags)), Verdict::refused },
+        { "the compressed form", compressedBomb(), Verdict::refused },
+        { "the binary form", binaryForm(), Verdict::refused },
+        { "a document type", bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY a \"b\">]><PROPERTIES/>"), Verdict::refused },
+        { "not UTF-8", bytesOf (properties ("<VALUE name=\"windowX\" val=\"\xC0\xAF\"/>")), Verdict::refused },
+        { "another root", bytesOf (header() + "<STATE/>"), Verdict::refused },
+        { "not XML", bytesOf ("windowX=37\n"), Verdict::refused },
+        { "unterminated", bytesOf (header() + "<PROPERTIES><VALUE name=\"windowX\" val=\"37\"/>"), Verdict::refused },
+        { "a negative state length", bytesOf (properties ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>")), Verdict::refused },
+        { "a state length its text cannot fill", bytesOf (properties ("<VALUE name=\"filterState\" val=\"2000000000.AAAA\"/>")),
+          Verdict::refused },
+        { "over the size bound", bytesOf (properties ("<VALUE name=\"lastStateFile\" val=\""
+                                                      + std::string ((size_t) StandaloneSettingsCheck::maxBytes, 'x') + "\"/>")),
+          Verdict::refused },
+    };
+}
+
+struct StandaloneSettingsTest : ::testing::Test
+{
+    ScopedSettingsFolders folders;
+    juce::File settings = folders.root.getChildFile ("QEL-Trivexv2.settings");
+
+    static juce::PropertiesFile::Options frameworkOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "QEL-Trivexv2";
+        options.filenameSuffix = ".settings";
+        return options;
+    }
+
+    // A file as the standalone writes it: the device setup as an element,
+    // the plug-in's whole state in the framework's base64, the window's place
+    // and a state file path with characters XML escapes.
+    void writeGoodFile()
+    {
+        juce::PropertiesFile props (settings, frameworkOptions());
+
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", "Card & \"Co\" <1>");
+        setup.setAttribute ("audioDeviceRate", 48000);
+        setup.createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Keys");
+        props.setValue ("audioSetup", &setup);
+
+        Qeltrivexv2AudioProcessor processor;
+        processor.setParamByIndex (paramIndex ("seqrow1_stp_vel3"), 0.321f);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        props.setValue ("filterState", state.toBase64Encoding());
+
+        props.setValue ("shouldMuteInput", false);
+        props.setValue ("windowX", 37);
+        props.setValue ("lastStateFile", "/home/u/<states> & 'more'.xml");
+        ASSERT_TRUE (props.save());
+    }
+};
+} // namespace
+
+TEST (StandaloneSettingsCheck, DecidesFromTheBytesWhatTheFrameworkMayRead)
+{
+    for (const auto& c : checkCases())
+        EXPECT_EQ (StandaloneSettingsCheck::check (c.bytes), c.expected) << c.what;
+}
+
+TEST_F (StandaloneSettingsTest, AFileTheStandaloneWroteIsAcceptedAndReadAsItWas)
+{
+    writeGoodFile();
+    const auto before = settings.loadFileAsString();
+
+    const auto preparation = StandaloneSettingsCheck::prepare (settings);
+    EXPECT_EQ (preparation.verdict, Verdict::accepted);
+    EXPECT_TRUE (preparation.frameworkMayReadPath);
+    EXPECT_EQ (settings.loadFileAsString(), before) << "an accepted file stays as it is";
+
+    juce::PropertiesFile props (settings, frameworkOptions());
+    EXPECT_FALSE (props.getBoolValue ("shouldMuteInput", true));
+    EXPECT_EQ (props.getIntValue ("windowX"), 37);
+    EXPECT_EQ (props.getValue ("lastStateFile"), "/home/u/<states> & 'more'.xml");
+    const auto setup = props.getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), "Card & \"Co\" <1>");
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (state.fromBase64Encoding (props.getValue ("filterState")));
+    Qeltrivexv2AudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (normalisedValue (restored, paramIndex ("seqrow1_stp_vel3")), 0.321f, 1.0e-6f);
+}
+
+TEST_F (StandaloneSettingsTest, ARefusedFileIsMovedAsideWholeAndANewOneTakesItsPlace)
+{
+    const std::string spin = "<?xml version=\"1.0\"?><PROPERTIES><?x?>t<VALUE name=\"shouldMuteInput\" val=\"1\"/></PROPERTIES>";
+    ASSERT_TRUE (settings.replaceWithText (spin));
+
+    const auto first = StandaloneSettingsCheck::prepare (settings);
+    EXPECT_EQ (first.verdict, Verdict::refused);
+    EXPECT_TRUE (first.frameworkMayReadPath);
+    EXPECT_EQ (first.setAsideTo, folders.root.getChildFile ("QEL-Trivexv2.settings.bad"));
+    EXPECT_EQ (first.setAsideTo.loadFileAsString().toStdString(), spin);
+    EXPECT_FALSE (settings.exists());
+    EXPECT_EQ (StandaloneSettingsCheck::prepare (settings).verdict, Verdict::missing);
+
+    // A second refused file keeps the first one's copy.
+    ASSERT_TRUE (settings.replaceWithText ("not xml"));
+    const auto second = StandaloneSettingsCheck::prepare (settings);
+    EXPECT_EQ (second.verdict, Verdict::refused);
+    EXPECT_TRUE (second.setAsideTo.existsAsFile());
+    EXPECT_NE (second.setAsideTo, first.setAsideTo);
+    EXPECT_EQ (second.setAsideTo.loadFileAsString(), "not xml");
+    EXPECT_EQ (first.setAsideTo.loadFileAsString().toStdString(), spin);
+}
+
+TEST_F (StandaloneSettingsTest, APipeAtThePathIsRefusedWithoutBlockingAndMovedAside)
+{
+    ASSERT_EQ (::mkfifo (settings.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto preparation = StandaloneSettingsCheck::prepare (settings);
+    EXPECT_EQ (preparation.verdict, Verdict::refused);
+    EXPECT_TRUE (preparation.frameworkMayReadPath);
+    EXPECT_FALSE (settings.exists());
+    struct stat info {};
+    ASSERT_EQ (::stat (preparation.setAsideTo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+TEST_F (StandaloneSettingsTest, ARefusedFileThatCannotBeMovedIsNotForTheFrameworkToRead)
+{
+    // A file system that renames nothing: the kernel's process files.
+    const juce::File unmovable ("/proc/self/status");
+    ASSERT_TRUE (unmovable.existsAsFile());
+
+    const auto preparation = StandaloneSettingsCheck::prepare (unmovable);
+    EXPECT_EQ (preparation.verdict, Verdict::refused);
+    EXPECT_FALSE (preparation.frameworkMayReadPath);
+    EXPECT_EQ (preparation.setAsideTo, juce::File());
+}
