@@ -215,36 +215,35 @@ void PluginSettingState::saveGlobalSettings()
     if (file == nullptr)
         return;
 
-    // Several instances share the file, each with its own copy of the values:
-    // the file is read again and only what this instance changed since it last
-    // read or wrote it goes in, so an instance never writes back another's
-    // newer skin, size, colours or learnt controllers. Keys the file lacks are
-    // written in full.
-    const bool refused = file->reload() == SettingsFile::ReadOutcome::refused;
     const auto texts = settingTexts();
-
-    // A file the reader refuses is left as it is until the user changes a
-    // setting; then it is moved aside and a good one written.
-    if (refused && std::all_of (texts.begin(), texts.end(), [this] (const auto& entry) {
-            const auto known = savedTexts.find (entry.first);
-            return known != savedTexts.end() && known->second == entry.second;
-        }))
-        return;
-
-    for (const auto& [key, text] : texts)
-    {
+    const auto changedHere = [this] (const juce::String& key, const juce::String& text) {
         const auto known = savedTexts.find (key);
-        const bool changedHere = known == savedTexts.end() || known->second != text;
+        return known == savedTexts.end() || known->second != text;
+    };
 
-        if (changedHere || ! file->containsKey (key))
-            file->setValue (key, text);
+    // Several instances and processes share the file, each with its own copy
+    // of the values: under the file's lock it is read again and only what this
+    // instance changed since it last read or wrote it goes in, so an instance
+    // never writes back another's newer skin, size, colours or learnt
+    // controllers. Keys the file lacks are written in full.
+    const auto outcome = file->update ([&] (SettingsFile& current) {
+        // A file the reader refuses is left as it is until the user changes a
+        // setting; then it is moved aside and a good one written.
+        if (current.lastReadOutcome() == SettingsFile::ReadOutcome::refused
+            && std::none_of (texts.begin(), texts.end(), [&] (const auto& entry) { return changedHere (entry.first, entry.second); }))
+            return false;
 
-        savedTexts[key] = text;
-    }
+        for (const auto& [key, text] : texts)
+            if (changedHere (key, text) || ! current.containsKey (key))
+                current.setValue (key, text);
 
-    // Written to a temporary file renamed over the old one, so a failed save
-    // leaves the old file whole.
-    file->save();
+        return true;
+    });
+
+    // A save that failed leaves the changes pending for the next one.
+    if (outcome == SettingsFile::SaveOutcome::written)
+        for (const auto& [key, text] : texts)
+            savedTexts[key] = text;
 }
 
 bool PluginSettingState::acceptLastPresetPath (const juce::String& path)

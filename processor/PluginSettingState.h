@@ -22,10 +22,12 @@ public:
     // be read keeps its default, and a file the reader refuses gives the
     // defaults for this run. Called once, while the processor is built.
     void loadGlobalSettings();
-    // Saves the file at once (temporary file + rename), writing the keys this
-    // instance changed since it read the file, and any key the file lacks.
-    // A refused file is not touched unless a setting changed here.
-    // Message thread.
+    // Saves the file at once, under a lock between processes (read again,
+    // merge, temporary file + rename), writing the keys this instance changed
+    // since it read the file, and any key the file lacks; every other key,
+    // an XML value among them, stays as the file holds it. A refused file is
+    // not touched unless a setting changed here. A save that fails leaves the
+    // changes for the next one. Message thread.
     void saveGlobalSettings();
 
     // The settings file and the default preset folders.

@@ -1,13 +1,41 @@
 #include "processor/SettingsFile.h"
 #include "processor/BoundedFileReader.h"
+#include "processor/SettingsFileLock.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/Utf8Text.h"
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 // PROPERTIES > VALUE, and the XML value the framework may nest inside one.
 constexpr int maxSettingsDepth = 8;
+
+// As many links as the system itself follows in one path.
+constexpr int maxLinkHops = 40;
+
+std::optional<std::string> readLink (const std::string& path)
+{
+    std::string target (PATH_MAX, '\0');
+    const auto length = ::readlink (path.c_str(), target.data(), target.size());
+    if (length <= 0 || (size_t) length >= target.size())
+        return std::nullopt;
+    target.resize ((size_t) length);
+    return target;
+}
+
+std::optional<juce::File> fileFromSystemPath (const std::string& path)
+{
+    const auto text = Utf8Text::read (path);
+    if (! text || ! juce::File::isAbsolutePath (*text))
+        return std::nullopt;
+    return juce::File (*text);
+}
 } // namespace
 
 SettingsFile::SettingsFile (juce::File location)
@@ -15,18 +43,26 @@ SettingsFile::SettingsFile (juce::File location)
 {
 }
 
+SettingsFile::~SettingsFile() = default;
+
 SettingsFile::ReadOutcome SettingsFile::reload()
+{
+    return read (file);
+}
+
+SettingsFile::ReadOutcome SettingsFile::read (const juce::File& source)
 {
     entries.clear();
     indexOfKey.clear();
 
+    // A link that loops or leads nowhere reads as missing: the defaults.
     juce::MemoryBlock bytes;
-    const auto read = BoundedFileReader::read (file, maxBytes, bytes);
+    const auto result = BoundedFileReader::read (source, maxBytes, bytes);
 
-    if (read == BoundedFileReader::Outcome::missing || (read == BoundedFileReader::Outcome::ok && bytes.isEmpty()))
+    if (result == BoundedFileReader::Outcome::missing || (result == BoundedFileReader::Outcome::ok && bytes.isEmpty()))
         return outcome = ReadOutcome::missing;
 
-    if (read != BoundedFileReader::Outcome::ok)
+    if (result != BoundedFileReader::Outcome::ok)
         return outcome = ReadOutcome::refused;
 
     return outcome = readFrom (bytes);
@@ -58,17 +94,40 @@ SettingsFile::ReadOutcome SettingsFile::readFrom (const juce::MemoryBlock& bytes
     for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
     {
         const auto name = value->getStringAttribute ("name");
-        if (name.isNotEmpty())
-            setValue (name, value->getStringAttribute ("val"));
+        if (name.isEmpty())
+            continue;
+
+        auto& entry = entryFor (name);
+
+        // The framework keeps an XML value as an element inside VALUE and
+        // gives its first child on one line as the value's text.
+        if (const auto* inner = value->getFirstChildElement())
+        {
+            entry.text = StateXmlFormat::toSingleLineText (*inner);
+            entry.storedElement = std::make_unique<juce::XmlElement> (*value);
+        }
+        else
+        {
+            entry.text = value->getStringAttribute ("val");
+            entry.storedElement.reset();
+        }
     }
 
     return ReadOutcome::read;
 }
 
+SettingsFile::Entry& SettingsFile::entryFor (const juce::String& key)
+{
+    const auto [position, added] = indexOfKey.emplace (key, entries.size());
+    if (added)
+        entries.push_back ({ key, {}, nullptr });
+    return entries[position->second];
+}
+
 juce::String SettingsFile::getValue (const juce::String& key) const
 {
     const auto found = indexOfKey.find (key);
-    return found != indexOfKey.end() ? entries[found->second].second : juce::String();
+    return found != indexOfKey.end() ? entries[found->second].text : juce::String();
 }
 
 bool SettingsFile::containsKey (const juce::String& key) const
@@ -78,39 +137,123 @@ bool SettingsFile::containsKey (const juce::String& key) const
 
 void SettingsFile::setValue (const juce::String& key, const juce::String& text)
 {
-    const auto [position, added] = indexOfKey.emplace (key, entries.size());
-    if (added)
-        entries.emplace_back (key, text);
-    else
-        entries[position->second].second = text;
+    auto& entry = entryFor (key);
+    if (entry.storedElement != nullptr && entry.text == text)
+        return;
+
+    entry.text = text;
+    entry.storedElement.reset();
 }
 
-bool SettingsFile::save()
+std::optional<juce::File> SettingsFile::writeTarget() const
 {
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return false;
+    std::string current = file.getFullPathName().toStdString();
 
-    juce::XmlElement root ("PROPERTIES");
-    for (const auto& [key, text] : entries)
+    for (int hop = 0; hop <= maxLinkHops; ++hop)
     {
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", key);
-        value->setAttribute ("val", text);
+        struct stat info {};
+        if (::lstat (current.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        {
+            if (hop == 0)
+                return file;
+
+            // The end of the chain. Its folder as the system finds it, so the
+            // ".." and links inside the link texts mean what they meant.
+            const auto slash = current.rfind ('/');
+            const auto name = current.substr (slash + 1);
+            if (name.empty() || name == "." || name == "..")
+                return std::nullopt;
+
+            char* folder = ::realpath (slash == 0 ? "/" : current.substr (0, slash).c_str(), nullptr);
+            if (folder == nullptr)
+                return std::nullopt;
+            std::string resolved (folder);
+            std::free (folder);
+
+            return fileFromSystemPath ((resolved == "/" ? std::string() : resolved) + "/" + name);
+        }
+
+        const auto target = readLink (current);
+        if (! target)
+            return std::nullopt;
+
+        current = target->front() == '/' ? *target : current.substr (0, current.rfind ('/') + 1) + *target;
     }
 
-    juce::TemporaryFile scratch (file);
-    if (! root.writeTo (scratch.getFile()))
+    return std::nullopt;
+}
+
+SettingsFile::SaveOutcome SettingsFile::update (const std::function<bool (SettingsFile&)>& merge)
+{
+    const auto target = writeTarget();
+    if (! target)
+        return SaveOutcome::failed;
+
+    // The plug-in's own folder is made; the folder a link points into is the
+    // user's, and missing (an unmounted drive, say) it is left alone.
+    const auto folder = target->getParentDirectory();
+    if (! folder.isDirectory() && (*target != file || ! folder.createDirectory().wasOk()))
+        return SaveOutcome::failed;
+
+    const SettingsFileLock lock (*target, lockWaitMs);
+
+    read (*target);
+    if (! merge (*this))
+        return SaveOutcome::unchanged;
+
+    return write (*target) ? SaveOutcome::written : SaveOutcome::failed;
+}
+
+std::optional<juce::MemoryBlock> SettingsFile::toBytes() const
+{
+    juce::XmlElement root ("PROPERTIES");
+    for (const auto& entry : entries)
+    {
+        if (entry.storedElement != nullptr)
+        {
+            root.addChildElement (new juce::XmlElement (*entry.storedElement));
+            continue;
+        }
+
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", entry.key);
+        value->setAttribute ("val", entry.text);
+    }
+
+    juce::MemoryOutputStream text;
+    root.writeTo (text);
+
+    if ((juce::int64) text.getDataSize() > maxBytes)
+        return std::nullopt;
+    return text.getMemoryBlock();
+}
+
+bool SettingsFile::write (const juce::File& target)
+{
+    const auto bytes = toBytes();
+    if (! bytes)
         return false;
 
-    if (outcome == ReadOutcome::refused && file.exists())
+    juce::TemporaryFile scratch (target);
+    {
+        juce::FileOutputStream out (scratch.getFile());
+        if (! out.openedOk() || ! out.write (bytes->getData(), bytes->getSize()))
+            return false;
+        out.flush();   // syncs the data to the disk before the rename
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (outcome == ReadOutcome::refused && target.exists())
     {
         // What the user had stays beside the new file.
-        const auto aside = file.getSiblingFile (file.getFileName() + ".bad").getNonexistentSibling (false);
-        if (! file.moveFileTo (aside))
+        const auto aside = target.getSiblingFile (target.getFileName() + ".bad").getNonexistentSibling (false);
+        if (! target.moveFileTo (aside))
             return false;
         outcome = ReadOutcome::read;
     }
 
-    return scratch.overwriteTargetFileWithTemporary();
+    // rename(2) replaces the file in one step: a reader sees the old file or
+    // the new one, never none (the framework's move deletes the old first).
+    return std::rename (scratch.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }

@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // The settings file in the framework's properties XML (a PROPERTIES element
@@ -14,13 +17,31 @@
 // A file that is there but refused gives no keys; it stays as it is until a
 // save, which first moves it aside (".bad" beside it) so what the user had is
 // never silently replaced.
+//
+// Several processes share the file. A save takes a lock between them, reads
+// the file again, lets the caller put its changes onto what it now holds and
+// replaces it - all under the lock - so one process never writes back an
+// older copy over another's change.
+//
+// A settings file that is a symbolic link stays one: a save writes the file at
+// the end of the link (the link's folder is the user's own arrangement).
 class SettingsFile
 {
 public:
     explicit SettingsFile (juce::File location);
+    ~SettingsFile();
 
     // A real file is about 10 KB.
     static constexpr juce::int64 maxBytes = 1024 * 1024;
+
+    // How long a save waits for another process's save to end. A save takes
+    // milliseconds, and a process that dies loses the lock at once, so a lock
+    // still held after this belongs to a process that hangs: the save then goes
+    // ahead without it (the file is still replaced whole by a rename; only a
+    // change the hung process might still write is at risk), rather than
+    // losing this process's change for certain.
+    static constexpr int defaultLockWaitMs = 2000;
+    void setLockWait (int milliseconds) noexcept { lockWaitMs = milliseconds; }
 
     enum class ReadOutcome { missing, read, refused };
 
@@ -31,19 +52,55 @@ public:
     // Takes the keys from the bytes of a settings file (refused: no keys).
     ReadOutcome readFrom (const juce::MemoryBlock& bytes);
 
+    // A value the framework stored as XML (an element inside VALUE) reads as
+    // that element's text on one line, as the framework gives it.
     juce::String getValue (const juce::String& key) const;
     bool containsKey (const juce::String& key) const;
+    // Setting a key to the text it already has changes nothing, so an XML
+    // value stays the element it was.
     void setValue (const juce::String& key, const juce::String& text);
 
-    // Writes every key into a temporary file beside the target and renames it
-    // over the target. A file the last read refused is moved aside first.
-    bool save();
+    enum class SaveOutcome
+    {
+        written,
+        unchanged,   // the merge chose not to write
+        failed       // nothing was written; the file is as it was
+    };
+
+    // Under the lock: reloads the file, calls `merge` to put the caller's
+    // changes onto what was read (it returns false to leave the file alone),
+    // then writes every key into a temporary file beside the target and
+    // renames it over the target. A file the reload refused is moved aside
+    // first. Fails for a link that loops or whose target's folder is missing.
+    SaveOutcome update (const std::function<bool (SettingsFile&)>& merge);
+
+    // The file's text as a save writes it: what the reader takes back, or
+    // nothing over maxBytes.
+    std::optional<juce::MemoryBlock> toBytes() const;
+
+    // The file a save replaces: the location itself, or for a symbolic link
+    // the file at the end of its chain (which need not exist yet). Nothing
+    // when the chain loops, is too long or cannot be followed.
+    std::optional<juce::File> writeTarget() const;
 
     const juce::File& getFile() const { return file; }
 
 private:
+    struct Entry
+    {
+        juce::String key, text;
+        // The VALUE element as read, when the framework stored an XML value
+        // in it: written back as it was while the key keeps its text.
+        std::unique_ptr<juce::XmlElement> storedElement;
+    };
+
+    ReadOutcome read (const juce::File& source);
+    bool write (const juce::File& target);
+    Entry& entryFor (const juce::String& key);
+
     juce::File file;
+    int lockWaitMs = defaultLockWaitMs;
     ReadOutcome outcome = ReadOutcome::missing;
-    std::vector<std::pair<juce::String, juce::String>> entries;   // in file order
+    std::vector<Entry> entries;   // in file order
     std::map<juce::String, size_t> indexOfKey;
 };

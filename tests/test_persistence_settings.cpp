@@ -1,7 +1,9 @@
 #include "support/PersistenceSupport.h"
 #include "processor/BoundedFileReader.h"
+#include "processor/SettingsFileLock.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -379,4 +381,217 @@ TEST_F (SettingsFileTest, ManyUnknownKeysLoadAndAreKeptOnSave)
     EXPECT_EQ (entries.size(), 25000u + 13u + 128u);
     EXPECT_EQ (entries.at ("k24999"), "v");
     EXPECT_EQ (entries.at ("window_width"), "1000");
+}
+
+namespace
+{
+juce::String linkText (const juce::File& link)
+{
+    char text[4096] {};
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), text, sizeof (text) - 1);
+    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+}
+
+void makeLink (const juce::File& link, const juce::String& text)
+{
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink (text.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
+}
+} // namespace
+
+// A settings file kept elsewhere (a dotfiles folder, a synchronised drive)
+// through a symbolic link stays a link: the file at its end gets the change,
+// and the keys it held stay.
+TEST_F (SettingsFileTest, ALinkedSettingsFileStaysALinkAndItsTargetGetsTheChange)
+{
+    const auto settingsFile = folders.settingsFile();
+    const auto target = folders.root.getChildFile ("dotfiles/trivex.ini");
+    const auto middle = folders.root.getChildFile ("links/middle.ini");
+
+    struct Case { const char* what; std::vector<std::pair<juce::File, juce::String>> links; };
+    const std::vector<Case> cases {
+        { "absolute", { { settingsFile, target.getFullPathName() } } },
+        { "relative", { { settingsFile, "../../dotfiles/trivex.ini" } } },
+        { "a chain of two", { { settingsFile, middle.getFullPathName() }, { middle, "../dotfiles/./trivex.ini" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        ASSERT_TRUE (target.replaceWithText ("<PROPERTIES><VALUE name=\"skintheme\" val=\"1\"/>"
+                                             "<VALUE name=\"other_program\" val=\"kept\"/></PROPERTIES>"));
+        for (const auto& [link, text] : c.links)
+            makeLink (link, text);
+
+        PluginSettingState s;
+        s.loadGlobalSettings();
+        EXPECT_EQ (s.settings.skinTheme(), 1) << "read through the link";
+        s.settings.setWindowWidth (1000);
+        s.saveGlobalSettings();
+
+        for (const auto& [link, text] : c.links)
+        {
+            EXPECT_TRUE (link.isSymbolicLink()) << link.getFullPathName();
+            EXPECT_EQ (linkText (link), text);
+        }
+
+        auto entries = readEntries();
+        EXPECT_EQ (entries["window_width"], "1000");
+        EXPECT_EQ (entries["skintheme"], "1");
+        EXPECT_EQ (entries["other_program"], "kept");
+        EXPECT_EQ (entries.size(), 13u + 128u + 1u);
+        // Neither the temporary file nor the lock file is left beside it.
+        EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        for (const auto& [link, text] : c.links)
+            ASSERT_TRUE (link.deleteFile());
+    }
+}
+
+// A link that loops or leads nowhere gives the defaults. A save then writes the
+// file the link names when its folder is there (the link becomes whole), and
+// otherwise refuses: it never replaces the link nor makes the user's folders.
+TEST_F (SettingsFileTest, ALinkThatLoopsOrLeadsNowhereGivesDefaultsAndStaysALink)
+{
+    const auto settingsFile = folders.settingsFile();
+    const auto folder = settingsFile.getParentDirectory();
+    const auto unmade = folders.root.getChildFile ("unmounted/drive/trivex.ini");
+    const auto other = folder.getChildFile ("other.ini");
+
+    struct Case { const char* what; std::vector<std::pair<juce::File, juce::String>> links; juce::File written; };
+    const std::vector<Case> cases {
+        { "to a file not made yet", { { settingsFile, "made-later.ini" } }, folder.getChildFile ("made-later.ini") },
+        { "into a missing folder", { { settingsFile, unmade.getFullPathName() } }, {} },
+        { "to itself", { { settingsFile, "QEL-Trivexv2.ini" } }, {} },
+        { "round two links", { { settingsFile, "other.ini" }, { other, "QEL-Trivexv2.ini" } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& [link, text] : c.links)
+            makeLink (link, text);
+
+        {
+            PluginSettingState s;
+            s.loadGlobalSettings();
+            expectDefaults (s, folders);
+            s.settings.setSkinTheme (1);
+            s.saveGlobalSettings();
+        }
+
+        for (const auto& [link, text] : c.links)
+            EXPECT_EQ (linkText (link), text) << link.getFullPathName();
+
+        if (c.written != juce::File())
+        {
+            PluginSettingState again;
+            again.loadGlobalSettings();
+            EXPECT_EQ (again.settings.skinTheme(), 1);
+            EXPECT_TRUE (c.written.existsAsFile());
+            ASSERT_TRUE (c.written.deleteFile());
+        }
+
+        EXPECT_FALSE (unmade.getParentDirectory().exists());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) c.links.size());
+
+        for (const auto& [link, text] : c.links)
+            ASSERT_TRUE (link.deleteFile());
+    }
+}
+
+namespace
+{
+// The VALUE element of a key as it stands in the settings file.
+std::unique_ptr<juce::XmlElement> valueElement (const juce::File& file, const juce::String& key)
+{
+    if (auto root = juce::parseXML (file))
+        for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == key)
+                return std::make_unique<juce::XmlElement> (*value);
+    return {};
+}
+} // namespace
+
+// The framework stores an XML value as an element inside VALUE; another
+// program of the maker's, or an older version, may have kept one there. It
+// comes back as it was when the plug-in saves a change of its own.
+TEST_F (SettingsFileTest, AnXmlValueComesBackAsItWasWhenAnotherKeyIsSaved)
+{
+    juce::XmlElement recent ("RECENT");
+    recent.setAttribute ("max", 8);
+    recent.createNewChildElement ("FILE")->setAttribute ("path", "/home/someone/a & b \"c\".zip");
+    recent.createNewChildElement ("NOTE")->addTextElement (juce::CharPointer_UTF8 ("two  spaces, <marks> & \xc3\xa9"));
+    recent.createNewChildElement ("EMPTY");
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+    {
+        juce::PropertiesFile framework (folders.settingsFile(), options);
+        framework.setValue ("recentFiles", &recent);
+        framework.setValue ("skintheme", 1);
+        ASSERT_TRUE (framework.save());
+    }
+
+    const auto before = valueElement (folders.settingsFile(), "recentFiles");
+    ASSERT_NE (before, nullptr);
+    ASSERT_NE (before->getChildByName ("RECENT"), nullptr) << "the framework wrote it as an element";
+
+    {
+        PluginSettingState s;
+        s.loadGlobalSettings();
+        EXPECT_EQ (s.settings.skinTheme(), 1);
+        s.settings.setWindowWidth (1000);
+        s.saveGlobalSettings();
+        // And again: the element is kept, not its text on one line.
+        s.settings.setWindowWidth (1100);
+        s.saveGlobalSettings();
+    }
+
+    const auto after = valueElement (folders.settingsFile(), "recentFiles");
+    ASSERT_NE (after, nullptr);
+    EXPECT_TRUE (after->isEquivalentTo (before.get(), false)) << after->toString();
+
+    juce::PropertiesFile framework (folders.settingsFile(), options);
+    const auto value = framework.getXmlValue ("recentFiles");
+    ASSERT_NE (value, nullptr);
+    EXPECT_TRUE (value->isEquivalentTo (&recent, false));
+    EXPECT_EQ (framework.getValue ("window_width"), "1100");
+
+    // The reader gives the value as the framework does.
+    SettingsFile file (folders.settingsFile());
+    ASSERT_EQ (file.reload(), SettingsFile::ReadOutcome::read);
+    EXPECT_EQ (file.getValue ("recentFiles"), framework.getValue ("recentFiles"));
+}
+
+// Another save holding the lock makes a save wait, but only so long: a process
+// that hangs holding it cannot hang this one. The save then goes ahead (the
+// rename still replaces the file whole) and leaves the other's lock alone.
+TEST_F (SettingsFileTest, ASaveWaitsForTheLockOnlySoLongAndThenStillSaves)
+{
+    writeEntries ({ { "skintheme", "1" } });
+    const auto lockFile = SettingsFileLock::lockFileFor (folders.settingsFile());
+    const auto setWidth = [] (const char* width) {
+        return [width] (SettingsFile& f) { f.setValue ("window_width", width); return true; };
+    };
+
+    SettingsFile file (folders.settingsFile());
+    file.setLockWait (50);
+    {
+        const SettingsFileLock other (folders.settingsFile(), 0);
+        ASSERT_TRUE (other.isHeld());
+        EXPECT_FALSE (SettingsFileLock (folders.settingsFile(), 0).isHeld()) << "one holder at a time";
+
+        EXPECT_EQ (file.update (setWidth ("1000")), SettingsFile::SaveOutcome::written);
+        EXPECT_EQ (readEntries().at ("window_width"), "1000");
+        EXPECT_TRUE (lockFile.existsAsFile()) << "the other's lock is left to it";
+    }
+    EXPECT_FALSE (lockFile.exists());
+
+    EXPECT_EQ (file.update (setWidth ("1100")), SettingsFile::SaveOutcome::written);
+    EXPECT_EQ (readEntries().at ("window_width"), "1100");
+    EXPECT_EQ (readEntries().at ("skintheme"), "1");
+    EXPECT_FALSE (lockFile.exists()) << "a lock had is let go with its file";
 }

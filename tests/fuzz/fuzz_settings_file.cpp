@@ -1,6 +1,7 @@
 // The settings file reader: whatever bytes lie at the settings path when the
 // processor is built. Refused or read, it ends at once; what it reads holds
-// no empty key, and the keys it read save and read back the same.
+// no empty key, and the text a save writes from it reads back and writes
+// again unchanged.
 #include "FuzzEntryPoints.h"
 #include "processor/SettingsFile.h"
 
@@ -17,20 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (settings.containsKey ({}))
         __builtin_trap();
 
-    // What the reader took must read back to the same value through the
-    // text the save writes.
-    if (settings.containsKey ("skintheme"))
-    {
-        juce::XmlElement root ("PROPERTIES");
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "skintheme");
-        value->setAttribute ("val", settings.getValue ("skintheme"));
-        const auto text = root.toString();
+    // What a save writes from it the reader takes back, and writes again to
+    // the same text.
+    const auto written = settings.toBytes();
+    if (! written)
+        return 0; // over the size limit: a save refuses it
 
-        SettingsFile again (juce::File ("/nonexistent/QEL-Trivexv2.ini"));
-        if (again.readFrom (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())) != SettingsFile::ReadOutcome::read
-            || again.getValue ("skintheme") != settings.getValue ("skintheme"))
-            __builtin_trap();
-    }
+    SettingsFile again (juce::File ("/nonexistent/QEL-Trivexv2.ini"));
+    if (again.readFrom (*written) != SettingsFile::ReadOutcome::read)
+        __builtin_trap();
+    const auto rewritten = again.toBytes();
+    if (! rewritten || *rewritten != *written)
+        __builtin_trap();
+
     return 0;
 }
