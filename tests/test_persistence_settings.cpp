@@ -1,6 +1,7 @@
 #include "support/PersistenceSupport.h"
 #include "processor/BoundedFileReader.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace
@@ -379,4 +380,19 @@ TEST_F (SettingsFileTest, ManyUnknownKeysLoadAndAreKeptOnSave)
     EXPECT_EQ (entries.size(), 25000u + 13u + 128u);
     EXPECT_EQ (entries.at ("k24999"), "v");
     EXPECT_EQ (entries.at ("window_width"), "1000");
+}
+
+// An empty path names no file: the outcome must not depend on whatever errno
+// an earlier call left behind (EACCES read as "could not be read").
+TEST (BoundedFileReaderTest, AnEmptyPathIsMissingWhateverErrnoHeld)
+{
+    for (const int stale : { 0, EACCES, ENOENT, EINTR })
+    {
+        juce::MemoryBlock bytes ("left over", 9);
+        errno = stale;
+        EXPECT_EQ (BoundedFileReader::read (juce::File(), 1024, bytes), BoundedFileReader::Outcome::missing) << stale;
+        EXPECT_TRUE (bytes.isEmpty());
+    }
+
+    EXPECT_FALSE (BoundedFileReader::isRegularFile (juce::File()));
 }
