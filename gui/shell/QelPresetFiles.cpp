@@ -177,9 +177,9 @@ void sortFiles (juce::Array<juce::File>& files, bool ignoreCase)
 // The entries of a folder whose names are text, each with whether it is a
 // folder (after following links). A name that is not text could not be
 // written into a state or a preset and read back as the same name, so it is
-// never offered. The names are taken as raw bytes: the framework's own
-// listing makes strings of them first, and some such bytes (overlong forms)
-// make it copy a name past the end of the string it made for it.
+// never offered. The names are taken as raw bytes and checked before any
+// string is made of them: the framework's own listing makes strings of them
+// first, and its strings do not hold every such name safely (see Utf8Text).
 struct Entry
 {
     juce::File file;
