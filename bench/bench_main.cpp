@@ -254,6 +254,29 @@ void stateParseBenchmark (benchmark::State& state)
     }
 }
 
+// A paste of 1.3 million distinct attribute names (within the 16 MiB a paste
+// or preset may hold): the guarded parse refuses it before the framework's
+// parser would put each name into its global string pool, one insertion
+// into a sorted array at a time.
+void stateManyNamesBenchmark (benchmark::State& state)
+{
+    std::string text = "<QELTRIVEXV2";
+    for (int k = 0; k < 1300000; ++k)
+    {
+        char name[6] = { 'a' };
+        for (int d = 4, n = k; d >= 1; --d, n /= 36)
+            name[d] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        text += ' ';
+        text.append (name, 5);
+        text += "=\"\"";
+    }
+    text += "/>";
+    const auto document = juce::String::fromUTF8 (text.data(), (int) text.size());
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (StateXmlFormat::parseDocument (document));
+}
+
 void stateApplyBenchmark (benchmark::State& state)
 {
     auto& player = playerFor (true, 512);
@@ -438,6 +461,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("state_parts/build_xml", stateBuildBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/parse_block", stateParseBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/apply_xml", stateApplyBenchmark)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state_parts/refuse_many_names", stateManyNamesBenchmark)->Unit (benchmark::kMillisecond);
 
     editordrawing::registerBenchmarks();
 

@@ -18,8 +18,12 @@ Outcome read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& b
     bytes.reset();
     const auto path = file.getFullPathName();
 
+    // An empty path names nothing; no call is made whose errno could decide.
+    if (path.isEmpty())
+        return Outcome::missing;
+
     struct stat info {};
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
+    if (::stat (path.toRawUTF8(), &info) != 0)
         return errno == EACCES ? Outcome::unreadable : Outcome::missing;
     if (! S_ISREG (info.st_mode))
         return Outcome::notAFile;

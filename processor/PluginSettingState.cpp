@@ -66,10 +66,18 @@ juce::String readColour (const SettingsFile& file, const char* key, const char* 
     return text;
 }
 
+// A folder may be one that does not exist yet (a drive not mounted). One
+// with U+FFFD in its name, though, is most likely one whose name was not text
+// when an older version wrote it - the reader puts U+FFFD for what it wrote -
+// and is taken only while such a folder exists.
 juce::String readFolder (const SettingsFile& file, const char* key, const juce::String& fallback)
 {
     const auto text = file.getValue (key);
-    return juce::File::isAbsolutePath (text) ? text : fallback;
+    if (! juce::File::isAbsolutePath (text) || ! Utf8Text::isText (text))
+        return fallback;
+    if (text.containsChar ((juce::juce_wchar) 0xfffd) && ! juce::File (text).isDirectory())
+        return fallback;
+    return text;
 }
 
 // True when `inner` lies strictly inside `outer`, compared component by
@@ -254,7 +262,7 @@ bool PluginSettingState::acceptLastPresetPath (const juce::String& path)
     settings.setLastPresetFolder ({});
 
     const auto folderText = settings.presetFolder();
-    if (! juce::File::isAbsolutePath (path) || ! juce::File::isAbsolutePath (folderText))
+    if (! juce::File::isAbsolutePath (path) || ! juce::File::isAbsolutePath (folderText) || ! Utf8Text::isText (path))
         return false;
 
     std::error_code error;

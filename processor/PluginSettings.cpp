@@ -1,4 +1,5 @@
 #include "processor/PluginSettings.h"
+#include "processor/Utf8Text.h"
 
 PluginSettings::PluginSettings()
 {
@@ -38,8 +39,10 @@ juce::String PluginSettings::lastPresetFolder() const
 
 void PluginSettings::setLastPresetFolder (const juce::String& path)
 {
+    // Any other text would name another file once written and read back.
+    const bool usable = Utf8Text::isText (path);
     const juce::ScopedLock lock (textLock);
-    presetPath = path;
+    presetPath = usable ? path : juce::String();
 }
 
 juce::String PluginSettings::lastSaveAsFolder() const
@@ -50,6 +53,9 @@ juce::String PluginSettings::lastSaveAsFolder() const
 
 void PluginSettings::setLastSaveAsFolder (const juce::String& folder)
 {
+    if (! Utf8Text::isText (folder))
+        return;
+
     const juce::ScopedLock lock (textLock);
     saveAsFolder = folder;
 }
@@ -62,6 +68,9 @@ juce::String PluginSettings::presetFolder() const
 
 void PluginSettings::setPresetFolder (const juce::String& folder)
 {
+    if (! Utf8Text::isText (folder))
+        return;
+
     const juce::ScopedLock lock (textLock);
     presetFolderText = folder;
 }
@@ -74,6 +83,9 @@ juce::String PluginSettings::stepLfoPresetFolder() const
 
 void PluginSettings::setStepLfoPresetFolder (const juce::String& folder)
 {
+    if (! Utf8Text::isText (folder))
+        return;
+
     const juce::ScopedLock lock (textLock);
     stepLfoFolderText = folder;
 }
@@ -87,6 +99,7 @@ juce::String PluginSettings::presetName() const
 void PluginSettings::setPresetName (const juce::String& name)
 {
     // The label's listeners hear of it asynchronously, on the message thread.
+    const auto text = Utf8Text::repaired (name);
     const juce::ScopedLock lock (textLock);
-    presetNameValue = name;
+    presetNameValue = text;
 }

@@ -43,6 +43,11 @@ public:
     void setSectionColours (const SectionColours& colours);
     void setSectionColour (int index, const juce::String& colourText);
 
+    // These texts go into the host state and the settings file, so they hold
+    // only text (Utf8Text::isText): a path or folder whose name is not text
+    // empties the preset path and leaves a folder as it was, and a name that
+    // is not text is kept with U+FFFD in place of what is not.
+
     // Full path of the preset file last loaded or saved.
     juce::String lastPresetFolder() const;
     void setLastPresetFolder (const juce::String& path);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 namespace StateXmlFormat
 {
@@ -175,8 +176,11 @@ Reference readReference (std::string_view text, size_t ampersand) noexcept
         code = code * (hex ? 16u : 10u) + (juce::uint64) digit;
     }
 
-    if (i >= text.size() || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+    if (i >= text.size() || digits == 0 || code == 0)
         return {};
+
+    if (code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return { i + 1 - ampersand, 0xfffd, true };
 
     return { i + 1 - ampersand, (juce::uint32) code };
 }
@@ -190,13 +194,39 @@ bool isAsciiNameByte (char c) noexcept
            || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
+bool isBlankByte (char c) noexcept
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// The distinct names of a document's start tags, up to the limits.
+class NameCount
+{
+public:
+    // False once the name is too long or one name too many was seen.
+    bool add (std::string_view name)
+    {
+        if (name.empty())
+            return true;
+        if (name.size() > maxNameBytes)
+            return false;
+        names.insert (name);
+        return names.size() <= maxDistinctNames;
+    }
+
+private:
+    std::unordered_set<std::string_view> names;
+};
+
 // Scans the markup without building anything: every tag, comment and
 // section must be closed, tags must balance and nesting stay within
-// maxDepth, no processing instruction may follow the root's start, and no
-// attribute name may start with "base64:". The framework's
-// parser is lenient about a document cut off inside its first tag, and a state
-// cut short must never be read as a shorter state.
-bool markupIsAcceptable (const std::string& s, int maxDepth)
+// maxDepth, no processing instruction may follow the root's start, no
+// attribute name may start with "base64:", and the names stay within
+// maxDistinctNames and maxNameBytes. The framework's parser is lenient about
+// a document cut off inside its first tag, and a state cut short must never
+// be read as a shorter state. `replacedReferences` tells whether a reference
+// to no character needs replacing before the framework's parser sees it.
+bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedReferences)
 {
     const size_t n = s.size();
     int depth = 0;
@@ -220,9 +250,16 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
     // Any other name the framework's parser reads up to the next ';' and,
     // in content, parses again as markup when it starts with '<': that second
     // parse runs past the end of its text. A state writes no such name.
+    replacedReferences = false;
     for (auto i = s.find ('&'); i != std::string::npos; i = s.find ('&', i + 1))
-        if (readReference (s, i).length == 0)
+    {
+        const auto reference = readReference (s, i);
+        if (reference.length == 0)
             return false;
+        replacedReferences = replacedReferences || reference.replaced;
+    }
+
+    NameCount names;
 
     // Position after the terminator, or npos when it never comes.
     auto skipPast = [&] (size_t from, const char* terminator) -> size_t {
@@ -262,9 +299,13 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
         }
         else
         {
-            // A start tag: find its end outside quoted attribute values.
+            // A start tag: find its end outside quoted attribute values. Every
+            // run of other bytes outside them is taken for a name: the
+            // framework's names lie within such runs, one to a run.
             char quote = 0;
             size_t j = i + 1;
+            size_t nameStart = j;
+            bool inName = true;
             for (; j < n; ++j)
             {
                 const char c = s[j];
@@ -272,8 +313,23 @@ bool markupIsAcceptable (const std::string& s, int maxDepth)
                 {
                     if (c == quote)
                         quote = 0;
+                    continue;
                 }
-                else if (c == '"' || c == '\'')
+
+                const bool delimiter = c == '"' || c == '\'' || c == '>' || c == '/' || c == '=' || isBlankByte (c);
+                if (delimiter && inName)
+                {
+                    if (! names.add (std::string_view (s).substr (nameStart, j - nameStart)))
+                        return false;
+                    inName = false;
+                }
+                else if (! delimiter && ! inName)
+                {
+                    nameStart = j;
+                    inName = true;
+                }
+
+                if (c == '"' || c == '\'')
                     quote = c;
                 else if (c == '>')
                     break;
@@ -316,9 +372,32 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
     if (! Utf8Text::isStrict (raw))
         return {};
 
-    if (! markupIsAcceptable (text.toStdString(), maxDepth))
+    const auto s = text.toStdString();
+    bool replacedReferences = false;
+    if (! markupIsAcceptable (s, maxDepth, replacedReferences))
         return {};
-    return juce::parseXML (text);
+
+    if (! replacedReferences)
+        return juce::parseXML (text);
+
+    // The framework would make the bytes such a reference stands for, which
+    // are no text: every later write of the string would carry them on.
+    std::string rewritten;
+    rewritten.reserve (s.size());
+    size_t copied = 0;
+    for (auto i = s.find ('&'); i != std::string::npos; i = s.find ('&', i + 1))
+    {
+        const auto reference = readReference (s, i);
+        if (! reference.replaced)
+            continue;
+
+        rewritten.append (s, copied, i - copied);
+        rewritten += "&#65533;";
+        copied = i + reference.length;
+    }
+    rewritten.append (s, copied, std::string::npos);
+
+    return juce::parseXML (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size()));
 }
 
 std::unique_ptr<juce::XmlElement> treeToXml (const juce::ValueTree& tree)

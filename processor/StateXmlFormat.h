@@ -36,20 +36,36 @@ int readWholeNumber (const juce::String& text);
 
 // At an '&': a reference the framework's parser expands by itself, one of the
 // five named entities (any letter case, as it takes them) or a character
-// reference to a character UTF-8 can hold. Its length from the '&' through
-// the ';' and the character it stands for; length 0 for anything else.
+// reference. Its length from the '&' through the ';' and the character it
+// stands for; length 0 for anything else. A character reference to a number
+// that is no character (a surrogate, or beyond U+10FFFF, as the framework's
+// writer makes of a name whose bytes are not UTF-8) stands for U+FFFD and is
+// marked `replaced`: the framework would turn it back into those bytes.
 struct Reference
 {
     size_t length = 0;
     juce::uint32 character = 0;
+    bool replaced = false;
 };
 Reference readReference (std::string_view text, size_t ampersand) noexcept;
 
+// What a document may name: every distinct element and attribute name goes
+// into the framework's global string pool, a sorted array kept until the
+// process ends, so a document of a million names would take minutes to parse
+// and its names the host's memory. A state names 794 (its element, 12
+// attributes, 732 parameters, the snapshot tree and its 48 slots), the
+// settings file and a step-LFO preset fewer; the rest leaves room for names a
+// later version adds. The longest name any of them writes has 24 bytes.
+constexpr size_t maxDistinctNames = 2048;
+constexpr size_t maxNameBytes = 256;
+
 // Parses a whole XML document, refusing what the framework's parser must not
 // see: document type declarations (entity expansion), nesting deeper than
-// maxDepth (its parser recurses) and attribute names starting with "base64:"
+// maxDepth (its parser recurses), attribute names starting with "base64:"
 // (the framework's property sets decode them into blocks of any size the text
-// names). Null when refused or malformed.
+// names), more than maxDistinctNames distinct element and attribute names or
+// one longer than maxNameBytes. A reference to no character reads as U+FFFD.
+// Null when refused or malformed.
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth = 32);
 
 // The XML of a snapshot tree (or any tree): tag = type, one attribute per

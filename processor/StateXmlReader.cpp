@@ -7,11 +7,17 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace StateXmlReader
 {
 namespace
 {
+// The state's element, its 12 other attributes, the parameters, the snapshot
+// tree and its slots: a written state stays far within the names allowed.
+static_assert (1 + 12 + ParameterTables::numParameters + 1 + QelParamBase::numSnapshotSlots
+               <= StateXmlFormat::maxDistinctNames / 2);
+
 constexpr float missing = std::numeric_limits<float>::quiet_NaN();
 
 ParameterValues allMissing()
@@ -87,6 +93,37 @@ private:
 };
 
 //==============================================================================
+// The distinct names of the text, counted as StateXmlFormat::parseDocument
+// counts them, so that this reading declines what that one refuses. Parameter
+// IDs, nearly all of a state's names, are counted by table index.
+class DistinctNames
+{
+public:
+    bool add (std::string_view name, int parameterIndex)
+    {
+        if (parameterIndex >= 0)
+        {
+            if (! seenParameter[(size_t) parameterIndex])
+            {
+                seenParameter[(size_t) parameterIndex] = true;
+                ++count;
+            }
+        }
+        else if (others.insert (name).second)
+        {
+            ++count;
+        }
+
+        return count <= StateXmlFormat::maxDistinctNames;
+    }
+
+private:
+    std::array<bool, ParameterTables::numParameters> seenParameter {};
+    std::unordered_set<std::string_view> others;
+    size_t count = 0;
+};
+
+//==============================================================================
 // Where the values of an element go, by its depth: 0 the state element, 1 its
 // children (the first is the snapshot tree), 2 the snapshot tree's children.
 class ContentBuilder
@@ -101,10 +138,14 @@ public:
         content.slots.clear();
     }
 
-    void startElement (int depth, std::string_view name)
+    // False when the text names too many.
+    bool startElement (int depth, std::string_view name)
     {
         target = Target::none;
         previousIndex = -1;
+
+        if (! names.add (name, ParameterNames::get().find (name, -1)))
+            return false;
 
         if (depth == 0)
         {
@@ -122,6 +163,7 @@ public:
             target = Target::slot;
             seen.fill (false);
         }
+        return true;
     }
 
     // False when the attribute needs the framework's reading.
@@ -131,10 +173,13 @@ public:
         if (name.substr (0, 7) == "base64:")
             return false;
 
+        const int index = ParameterNames::get().find (name, previousIndex);
+        if (! names.add (name, index))
+            return false;
+
         if (target == Target::none)
             return true;
 
-        const int index = ParameterNames::get().find (name, previousIndex);
         if (index >= 0)
         {
             previousIndex = index;
@@ -159,6 +204,7 @@ private:
     enum class Target { none, state, slot };
 
     StateContent& content;
+    DistinctNames names;
     std::array<bool, ParameterTables::numParameters> seen {};
     Target target = Target::none;
     int rootChildren = 0;
@@ -258,7 +304,8 @@ private:
         while (pos < text.size() && isNameChar ((unsigned char) text[pos]))
             ++pos;
 
-        if (pos == start || (pos < text.size() && (unsigned char) text[pos] >= 0x80))
+        if (pos == start || pos - start > StateXmlFormat::maxNameBytes
+            || (pos < text.size() && (unsigned char) text[pos] >= 0x80))
             return false;
 
         name = text.substr (start, pos - start);
@@ -276,7 +323,8 @@ private:
         if (depth >= maxDepth || ! readName (name))
             return false;
 
-        builder.startElement (depth, name);
+        if (! builder.startElement (depth, name))
+            return false;
 
         for (;;)
         {

@@ -54,11 +54,13 @@ void readSnapshotElement (const juce::XmlElement& element, std::vector<Parameter
 
 // Straight from state text (UTF-8, no zero byte). Reads plain elements,
 // attributes in either quotes, the five named entities and character
-// references. False for anything else - invalid UTF-8, comments, processing
-// instructions, declarations, text content, other entities, mismatched or
-// missing end tags, nesting deeper than 8, text after the root, "base64:"
-// attribute names - and then the caller hands the text to the framework's
-// parser with StateXmlFormat's checks, which decide as before.
+// references (one to no character as U+FFFD, as the guarded parse reads it).
+// False for anything else - invalid UTF-8, comments, processing instructions,
+// declarations, text content, other entities, mismatched or missing end tags,
+// nesting deeper than 8, text after the root, "base64:" attribute names, more
+// distinct names or longer ones than StateXmlFormat allows - and then the
+// caller hands the text to the framework's parser with StateXmlFormat's
+// checks, which decide as before.
 // When it returns true, `content` is what readElement makes of the element
 // that parser builds from the same text.
 bool readText (std::string_view text, StateContent& content);

@@ -2,9 +2,41 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace Utf8Text
 {
+namespace
+{
+// The length of the strict UTF-8 sequence starting at s[i] (a byte beyond
+// ASCII), or 0 when none starts there.
+size_t sequenceLength (const unsigned char* s, size_t n, size_t i) noexcept
+{
+    const unsigned char c = s[i];
+    size_t extra;
+    juce::uint32 code, minimum;
+    if (c >= 0xc2 && c <= 0xdf)      { extra = 1; code = c & 0x1fu; minimum = 0x80; }
+    else if (c >= 0xe0 && c <= 0xef) { extra = 2; code = c & 0x0fu; minimum = 0x800; }
+    else if (c >= 0xf0 && c <= 0xf4) { extra = 3; code = c & 0x07u; minimum = 0x10000; }
+    else return 0;
+
+    if (n - i - 1 < extra)
+        return 0;
+
+    for (size_t k = 1; k <= extra; ++k)
+    {
+        const unsigned char d = s[i + k];
+        if ((d & 0xc0) != 0x80)
+            return 0;
+        code = (code << 6) | (d & 0x3fu);
+    }
+
+    if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return 0;
+    return extra + 1;
+}
+} // namespace
+
 bool isStrict (std::string_view text) noexcept
 {
     const auto* s = reinterpret_cast<const unsigned char*> (text.data());
@@ -25,37 +57,55 @@ bool isStrict (std::string_view text) noexcept
             }
         }
 
-        const unsigned char c = s[i];
-        if (c < 0x80)
+        if (s[i] < 0x80)
         {
             ++i;
             continue;
         }
 
-        size_t extra;
-        juce::uint32 code, minimum;
-        if (c >= 0xc2 && c <= 0xdf)      { extra = 1; code = c & 0x1fu; minimum = 0x80; }
-        else if (c >= 0xe0 && c <= 0xef) { extra = 2; code = c & 0x0fu; minimum = 0x800; }
-        else if (c >= 0xf0 && c <= 0xf4) { extra = 3; code = c & 0x07u; minimum = 0x10000; }
-        else return false;
-
-        if (n - i - 1 < extra)
+        const auto length = sequenceLength (s, n, i);
+        if (length == 0)
             return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const unsigned char d = s[i + k];
-            if ((d & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (d & 0x3fu);
-        }
-
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += extra + 1;
+        i += length;
     }
 
     return true;
+}
+
+bool isText (const juce::String& text) noexcept
+{
+    // The raw bytes as stored: the framework's own reading of them would
+    // already have decoded the damage into some other character.
+    const char* raw = text.toRawUTF8();
+    return isStrict (std::string_view (raw, std::strlen (raw)));
+}
+
+juce::String repaired (const juce::String& text)
+{
+    if (isText (text))
+        return text;
+
+    const char* raw = text.toRawUTF8();
+    const auto* s = reinterpret_cast<const unsigned char*> (raw);
+    const size_t n = std::strlen (raw);
+    std::string out;
+    out.reserve (n + 16);
+
+    for (size_t i = 0; i < n;)
+    {
+        const size_t length = s[i] < 0x80 ? 1 : sequenceLength (s, n, i);
+        if (length == 0)
+        {
+            out += "\xef\xbf\xbd";
+            ++i;
+            continue;
+        }
+
+        out.append (raw + i, length);
+        i += length;
+    }
+
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
 std::optional<juce::String> read (std::string_view bytes, ByteOrderMark mark)

@@ -14,6 +14,16 @@ namespace Utf8Text
 // beyond U+10FFFF, no sequence cut short.
 bool isStrict (std::string_view text) noexcept;
 
+// True when the string's bytes are strict UTF-8. A juce::String made from a
+// file or folder name keeps whatever bytes the name has; only such text comes
+// back from the XML the plug-in writes as it went in.
+bool isText (const juce::String& text) noexcept;
+
+// The string with every byte that does not begin a strict UTF-8 sequence (and
+// the sequence it would begin) replaced by U+FFFD; the string itself when it
+// is text. For showing or keeping a name that cannot be carried as it is.
+juce::String repaired (const juce::String& text);
+
 enum class ByteOrderMark { keep, drop };
 
 // The text the bytes hold, or nothing when they are not strict UTF-8 or hold

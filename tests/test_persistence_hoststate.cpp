@@ -1,6 +1,8 @@
 #include "support/PersistenceSupport.h"
 #include "processor/SettingsFile.h"
 #include "processor/StateXmlFormat.h"
+#include "processor/StateXmlReader.h"
+#include "host/HostStateFile.h"
 #include "processor/Utf8Text.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
@@ -158,8 +160,7 @@ TEST (StateXmlText, TextTheParserCannotSafelyReadIsRefusedBeforeParsing)
     // other name up to the next ';' as markup to parse again, past the end of it.
     for (const char* reference : { "<QELTRIVEXV2>&<a>#(((&#x1F600;(((;</QELTRIVEXV2>",
                                    "<QELTRIVEXV2 presetName=\"&e;\"/>", "<QELTRIVEXV2 presetName=\"a & b\"/>",
-                                   "<QELTRIVEXV2 presetName=\"&#0;\"/>", "<QELTRIVEXV2 presetName=\"&#xD800;\"/>",
-                                   "<QELTRIVEXV2 presetName=\"&#x110000;\"/>", "<QELTRIVEXV2 presetName=\"&#123456789012345;\"/>" })
+                                   "<QELTRIVEXV2 presetName=\"&#0;\"/>", "<QELTRIVEXV2 presetName=\"&#123456789012345;\"/>" })
         EXPECT_EQ (StateXmlFormat::parseDocument (reference), nullptr) << reference;
     const auto named = StateXmlFormat::parseDocument ("<QELTRIVEXV2 presetName=\"&AMP;&lt;&gt;&quot;&apos;&#65;&#x42;\"/>");
     ASSERT_NE (named, nullptr);
@@ -812,4 +813,230 @@ TEST_F (HostStateTest, ARestoreFromAnotherThreadLeavesParametersEngineAndSlotInA
     EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.75f);
     EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (3, 7).pitch[0].get(), 0.75f);
     EXPECT_FALSE (p.undoManager.canUndo());
+}
+
+//==============================================================================
+// Names and texts: what the plug-in writes is text its own readers take back.
+
+// An older version wrote a preset path whose file name was not UTF-8 as
+// references to no character (ED A0 80 as &#55296;, F4 90 80 80 as
+// &#1114112;). The readers refused the whole document: the project came back
+// with the default state. Such a reference reads as U+FFFD.
+TEST (StateXmlText, AReferenceToNoCharacterReadsAsTheReplacementCharacterBothWays)
+{
+    const auto expected = juce::String::fromUTF8 ("a\xef\xbf\xbd" "b");
+
+    for (const char* reference : { "&#55296;", "&#xD800;", "&#xdfff;", "&#1114112;", "&#x110000;", "&#4294967361;", "&#xFFFFFFFF;" })
+    {
+        SCOPED_TRACE (reference);
+        const std::string text = std::string ("<QELTRIVEXV2 presetName=\"a") + reference + "b\" seqrow1_stp_ptch1=\"0.25\"/>";
+
+        const auto element = StateXmlFormat::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (element->getStringAttribute ("presetName").toStdString(), expected.toStdString());
+
+        StateXmlReader::StateContent content;
+        ASSERT_TRUE (StateXmlReader::readText (text, content));
+        EXPECT_EQ (content.attribute ("presetName")->toStdString(), expected.toStdString());
+        EXPECT_EQ (content.parameters[(size_t) paramIndex ("seqrow1_stp_ptch1")], 0.25f);
+    }
+
+    // The zero character, and more digits than the framework reads, stay refused.
+    for (const char* reference : { "&#0;", "&#x000000000;", "&#1234567890123;" })
+        EXPECT_EQ (StateXmlFormat::parseDocument (juce::String ("<QELTRIVEXV2 presetName=\"") + reference + "\"/>"), nullptr)
+            << reference;
+}
+
+TEST_F (HostStateTest, AStateWhosePresetPathIsNotTextRestoresEverythingElseWithoutThePath)
+{
+    const int pitch = paramIndex ("seqrow1_stp_ptch3");
+
+    for (const std::string name : { "a\xed\xa0\x80", "b\xf4\x90\x80\x80", "caf\xe9" })
+    {
+        SCOPED_TRACE (name);
+        // The file exists: only its name is the trouble.
+        const auto pathBytes = folders.presetFolder().getFullPathName().toStdString() + "/" + name + ".zip";
+        ASSERT_TRUE (folders.presetFolder().createDirectory());
+        std::FILE* f = std::fopen (pathBytes.c_str(), "wb");
+        ASSERT_NE (f, nullptr);
+        std::fclose (f);
+
+        // What an older version wrote after loading that preset and saving
+        // over it: the framework's writer given the name's bytes.
+        Qeltrivexv2AudioProcessor source;
+        source.setParamByIndex (pitch, 0.75f);
+        auto old = source.getStateXml();
+        old->setAttribute ("presetName", stringOfBytes (name));
+        old->setAttribute ("lastPresetFolder", stringOfBytes (pathBytes));
+        juce::MemoryBlock block;
+        StateXmlFormat::writeHostBlock (*old, block);
+
+        Qeltrivexv2AudioProcessor fresh;
+        fresh.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (normalisedValue (fresh, pitch), 0.75f);
+        EXPECT_TRUE (fresh.settings.lastPresetFolder().isEmpty());
+        EXPECT_TRUE (Utf8Text::isText (fresh.settings.presetName()));
+
+        // The state it writes now is one its readers take, both ways.
+        const auto again = stateBlock (fresh);
+        StateXmlReader::StateContent content;
+        EXPECT_TRUE (StateXmlReader::readText (StateXmlFormat::hostBlockText (again.getData(), (int) again.getSize()), content));
+        EXPECT_NE (StateXmlFormat::parseDocument (fresh.getStateXml()->toString()), nullptr);
+
+        // Nor can such a name be put in: the settings hold only text.
+        fresh.settings.setLastPresetFolder (stringOfBytes (pathBytes));
+        EXPECT_TRUE (fresh.settings.lastPresetFolder().isEmpty());
+        fresh.settings.setPresetName (stringOfBytes (name));
+        EXPECT_TRUE (Utf8Text::isText (fresh.settings.presetName()));
+        EXPECT_TRUE (fresh.settings.presetName().startsWith (juce::String::fromUTF8 (name.data(), 1)));
+        const auto folderBefore = fresh.settings.presetFolder();
+        fresh.settings.setPresetFolder (stringOfBytes ("/tmp/" + name));
+        fresh.settings.setStepLfoPresetFolder (stringOfBytes ("/tmp/" + name));
+        EXPECT_EQ (fresh.settings.presetFolder(), folderBefore);
+        EXPECT_TRUE (Utf8Text::isText (fresh.settings.stepLfoPresetFolder()));
+    }
+}
+
+// Property: any text in the fields the state and the settings carry comes
+// back byte for byte, from the host block (read directly and through the
+// framework's parser), the document a preset and the clipboard hold, and
+// the settings file.
+TEST_F (HostStateTest, AnyTextInTheStateAndSettingsIsWrittenAndReadBackByteIdentical)
+{
+    juce::Random random (20240611);
+    Qeltrivexv2AudioProcessor p;
+
+    for (int round = 0; round < 40; ++round)
+    {
+        const auto name = randomText (random, true);
+        const auto path = "/" + randomText (random, true);
+        SCOPED_TRACE (name.toStdString() + " | " + path.toStdString());
+        p.settings.setPresetName (name);
+        p.settings.setLastPresetFolder (path);
+        ASSERT_EQ (p.settings.presetName().toStdString(), name.toStdString());
+        ASSERT_EQ (p.settings.lastPresetFolder().toStdString(), path.toStdString());
+
+        const auto block = stateBlock (p);
+        const auto text = StateXmlFormat::hostBlockText (block.getData(), (int) block.getSize());
+        StateXmlReader::StateContent direct;
+        ASSERT_TRUE (StateXmlReader::readText (text, direct));
+        EXPECT_EQ (direct.attribute ("presetName")->toStdString(), name.toStdString());
+        EXPECT_EQ (direct.attribute ("lastPresetFolder")->toStdString(), path.toStdString());
+
+        // The framework's parser, on every few rounds (a whole state is slow to parse).
+        if (round % 4 == 0)
+        {
+            const auto parsed = StateXmlFormat::parseHostBlockText (text);
+            ASSERT_NE (parsed, nullptr);
+            EXPECT_EQ (parsed->getStringAttribute ("presetName").toStdString(), name.toStdString());
+            EXPECT_EQ (parsed->getStringAttribute ("lastPresetFolder").toStdString(), path.toStdString());
+        }
+
+        if (round % 8 == 0)
+        {
+            const auto document = StateXmlFormat::parseDocument (p.getStateXml()->toString());
+            ASSERT_NE (document, nullptr);
+            EXPECT_EQ (document->getStringAttribute ("presetName").toStdString(), name.toStdString());
+            EXPECT_EQ (document->getStringAttribute ("lastPresetFolder").toStdString(), path.toStdString());
+        }
+    }
+
+    // The folders in the settings file. A folder name with U+FFFD is kept only
+    // while such a folder exists (it most likely stands for a name an older
+    // version could not write), so the random ones have none.
+    for (int round = 0; round < 25; ++round)
+    {
+        const auto folder = "/" + randomText (random, false), stepLfoFolder = "/" + randomText (random, false);
+        SCOPED_TRACE (folder.toStdString() + " | " + stepLfoFolder.toStdString());
+
+        PluginSettingState writer;
+        writer.loadGlobalSettings();
+        writer.settings.setPresetFolder (folder);
+        writer.settings.setStepLfoPresetFolder (stepLfoFolder);
+        writer.saveGlobalSettings();
+
+        PluginSettingState reader;
+        reader.loadGlobalSettings();
+        EXPECT_EQ (reader.settings.presetFolder().toStdString(), folder.toStdString());
+        EXPECT_EQ (reader.settings.stepLfoPresetFolder().toStdString(), stepLfoFolder.toStdString());
+    }
+}
+
+// Every distinct element and attribute name goes into the framework's string
+// pool, a sorted array: a state of 1.3 million names took a minute to paste.
+TEST (StateXmlText, MoreNamesThanAStateCanHoldAreRefusedBeforeTheFrameworkParsesThem)
+{
+    using StateXmlFormat::maxDistinctNames;
+    StateXmlReader::StateContent content;
+
+    for (const bool asElements : { false, true })
+    {
+        SCOPED_TRACE (asElements ? "element names" : "attribute names");
+        // With the root and the parameter, exactly as many names as allowed.
+        const auto fits = stateTextWithNames (maxDistinctNames - 2, asElements);
+        const auto over = stateTextWithNames (maxDistinctNames - 1, asElements);
+
+        EXPECT_NE (StateXmlFormat::parseDocument (fits), nullptr);
+        EXPECT_TRUE (StateXmlReader::readText (fits, content));
+        EXPECT_EQ (content.parameters[(size_t) paramIndex ("seqrow1_stp_ptch1")], 0.25f);
+
+        EXPECT_EQ (StateXmlFormat::parseDocument (over), nullptr);
+        EXPECT_FALSE (StateXmlReader::readText (over, content));
+        // The framework itself would read it: the refusal is the guard's.
+        EXPECT_NE (juce::parseXML (over), nullptr);
+    }
+
+    // Names repeated any number of times count once.
+    std::string repeated = "<QELTRIVEXV2>";
+    for (size_t k = 0; k < 3 * maxDistinctNames; ++k)
+        repeated += "<a b=\"1\" c=\"2\"/>";
+    repeated += "</QELTRIVEXV2>";
+    EXPECT_NE (StateXmlFormat::parseDocument (repeated), nullptr);
+    EXPECT_TRUE (StateXmlReader::readText (repeated, content));
+
+    // A name longer than any this plug-in writes, up to a limit.
+    for (const bool asElement : { false, true })
+    {
+        const std::string longest (StateXmlFormat::maxNameBytes, 'n'), tooLong (StateXmlFormat::maxNameBytes + 1, 'n');
+        auto withName = [asElement] (const std::string& name)
+        {
+            return asElement ? "<QELTRIVEXV2><" + name + "/></QELTRIVEXV2>" : "<QELTRIVEXV2 " + name + "=\"1\"/>";
+        };
+        EXPECT_NE (StateXmlFormat::parseDocument (withName (longest)), nullptr);
+        EXPECT_TRUE (StateXmlReader::readText (withName (longest), content));
+        EXPECT_EQ (StateXmlFormat::parseDocument (withName (tooLong)), nullptr);
+        EXPECT_FALSE (StateXmlReader::readText (withName (tooLong), content));
+    }
+}
+
+TEST_F (HostStateTest, AStateOfMillionsOfNamesIsRefusedByEveryReaderAndChangesNothing)
+{
+    // 1.3 million names in under 12 MB: within what a paste or preset may hold.
+    const auto text = stateTextWithNames (1300000, false);
+    ASSERT_LT (text.size(), (size_t) 16 << 20);
+
+    Qeltrivexv2AudioProcessor p;
+    p.setParamByIndex (paramIndex ("seqrow1_stp_ptch1"), 0.75f);
+    const Fingerprint before (p);
+
+    // The guarded parse every other reading goes through (paste, preset
+    // file, step-LFO text), and the render tool's --state with it.
+    EXPECT_EQ (StateXmlFormat::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size())), nullptr);
+    const auto stateFile = folders.root.getChildFile ("names.xml");
+    ASSERT_TRUE (stateFile.replaceWithData (text.data(), text.size()));
+    juce::String error;
+    EXPECT_FALSE (hoststate::loadStateFile (stateFile, "QELTRIVEXV2", error).has_value());
+    EXPECT_TRUE (error.contains ("refuses")) << error;
+
+    // The host block, read directly and through the framework's parser.
+    StateXmlReader::StateContent content;
+    EXPECT_FALSE (StateXmlReader::readText (text, content));
+    const auto block = frameHostBlock (text);
+    EXPECT_FALSE (p.restoreHostBlock (block.getData(), (int) block.getSize()));
+    EXPECT_TRUE (Fingerprint (p) == before);
+
+    // The settings file.
+    const auto settingsText = stateTextWithNames (1300000, false, "PROPERTIES");
+    SettingsFile settings (folders.settingsFile());
+    EXPECT_EQ (settings.readFrom (juce::MemoryBlock (settingsText.data(), settingsText.size())), SettingsFile::ReadOutcome::refused);
 }

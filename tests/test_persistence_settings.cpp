@@ -2,6 +2,7 @@
 #include "processor/BoundedFileReader.h"
 #include "processor/SettingsFileLock.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -594,4 +595,19 @@ TEST_F (SettingsFileTest, ASaveWaitsForTheLockOnlySoLongAndThenStillSaves)
     EXPECT_EQ (readEntries().at ("window_width"), "1100");
     EXPECT_EQ (readEntries().at ("skintheme"), "1");
     EXPECT_FALSE (lockFile.exists()) << "a lock had is let go with its file";
+}
+
+// An empty path names no file: the outcome must not depend on whatever errno
+// an earlier call left behind (EACCES read as "could not be read").
+TEST (BoundedFileReaderTest, AnEmptyPathIsMissingWhateverErrnoHeld)
+{
+    for (const int stale : { 0, EACCES, ENOENT, EINTR })
+    {
+        juce::MemoryBlock bytes ("left over", 9);
+        errno = stale;
+        EXPECT_EQ (BoundedFileReader::read (juce::File(), 1024, bytes), BoundedFileReader::Outcome::missing) << stale;
+        EXPECT_TRUE (bytes.isEmpty());
+    }
+
+    EXPECT_FALSE (BoundedFileReader::isRegularFile (juce::File()));
 }

@@ -144,6 +144,8 @@ TEST_F (StateReaderTest, TextTheFrameworkTakesIsReadDirectlyToTheSameValues)
         "<QELTRIVEXV2><parent></parent><parent><snap1/></parent></QELTRIVEXV2>",
         // Another element altogether (the restore ignores it).
         R"(<PROPERTIES><VALUE name="window_width" val="900"/></PROPERTIES>)",
+        // References to no character (surrogates, beyond U+10FFFF) read as U+FFFD.
+        "<QELTRIVEXV2 presetName=\"&#xD800;&#x110000;&#4294967361;\"/>",
     };
 
     TwoWays twoWays;
@@ -200,7 +202,6 @@ TEST_F (StateReaderTest, AnythingElseIsLeftToTheFrameworkParserAndRefusedTextCha
         "<QELTRIVEXV2>text first<parent><snap1/></parent></QELTRIVEXV2>",
         "<QELTRIVEXV2><![CDATA[x]]><parent><snap1/></parent></QELTRIVEXV2>",
         "<QELTRIVEXV2 presetName=\"&nbsp;\" lastPresetFolder=\"&#0;\"/>",
-        "<QELTRIVEXV2 presetName=\"&#xD800;&#x110000;&#4294967361;\"/>",
         "<QELTRIVEXV2 presetName=\"&#x;&#1a;&#\"/>",
         "<QELTRIVEXV2 presetName=\"&amp\" x=\";\"/>",
         "<QELTRIVEXV2><parent><snap1></snap2></parent></QELTRIVEXV2>",

@@ -79,9 +79,22 @@ bool clampNumbers (juce::ValueTree& tree, int child)
 QelStepLfo_PresetMenuHandler::QelStepLfo_PresetMenuHandler()
     : presetFolder (PluginSettingState::defaultStepLfoPresetFolder().getFullPathName())
 {
+    // As the framework's writer does (a temporary file renamed over the
+    // target), with a temporary name that fits beside the longest file names.
     writePresetXml = [] (const juce::XmlElement& element, const juce::File& file)
     {
-        return element.writeTo (file, {});
+        juce::TemporaryFile scratch (file, QelPresetFiles::scratchFileBeside (file, false));
+        {
+            juce::FileOutputStream out (scratch.getFile());
+            if (! out.openedOk())
+                return false;
+
+            element.writeTo (out, {});
+            out.flush();
+            if (out.getStatus().failed())
+                return false;
+        }
+        return scratch.overwriteTargetFileWithTemporary();
     };
 }
 
@@ -259,6 +272,14 @@ void QelStepLfo_PresetMenuHandler::saveAs (juce::Component* associatedComponent)
 
 void QelStepLfo_PresetMenuHandler::saveAsChosenFile (const juce::File& chosen, juce::Component* associatedComponent)
 {
+    // The name goes into the file and the clipboard text: it must be text.
+    if (! Utf8Text::isText (chosen.getFullPathName()))
+    {
+        tell (associatedComponent, "Preset could not be saved\n" + Utf8Text::repaired (chosen.getFullPathName())
+                                       + "\n(its name is not UTF-8 text; please rename it)");
+        return;
+    }
+
     // Another extension (or none) gets ours appended; ours in other letter
     // case stays as chosen.
     const bool appended = ! chosen.getFileExtension().equalsIgnoreCase (presetExtension);
@@ -373,6 +394,14 @@ void QelStepLfo_PresetMenuHandler::choosePresetFolder (juce::Component* associat
     {
         if (safe == nullptr)
             return;
+
+        // The folder goes into the settings file: its name must be text.
+        if (! Utf8Text::isText (folder.getFullPathName()))
+        {
+            tell (safe.getComponent(), "Preset folder could not be set\n" + Utf8Text::repaired (folder.getFullPathName())
+                                           + "\n(its name is not UTF-8 text; please rename it)");
+            return;
+        }
 
         presetFolder = folder.getFullPathName();
 

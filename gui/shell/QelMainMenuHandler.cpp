@@ -4,6 +4,7 @@
 #include "gui/shell/QelPresetFiles.h"
 #include "gui/shell/QelUserInteraction.h"
 #include "processor/PluginProcessor.h"
+#include "processor/Utf8Text.h"
 
 #include <cmath>
 #include <utility>
@@ -21,6 +22,10 @@ juce::File fileFromText (const juce::String& text)
 {
     return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
 }
+
+// Why a chosen file or folder is refused: its name is not text, so it could
+// not be kept in the state or the settings and read back as the same name.
+const juce::String notTextReason { "its name is not UTF-8 text; please rename it" };
 } // namespace
 
 QelMainMenuHandler::QelMainMenuHandler (Qeltrivexv2AudioProcessor& p, juce::AudioProcessorEditor& e)
@@ -180,6 +185,13 @@ void QelMainMenuHandler::chooseNewPresetFolder()
         if (safe == nullptr)
             return;
 
+        if (! Utf8Text::isText (folder.getFullPathName()))
+        {
+            tell ("Preset folder could not be set\n" + Utf8Text::repaired (folder.getFullPathName()) + "\n(" + notTextReason + ")",
+                  juce::MessageBoxIconType::WarningIcon);
+            return;
+        }
+
         menuProcessor.settings.setPresetFolder (folder.getFullPathName());
         menuProcessor.saveGlobalSettings();
     });
@@ -319,8 +331,10 @@ void QelMainMenuHandler::savePreset (int mode)
 
 void QelMainMenuHandler::saveOverCurrentPreset (const juce::String& currentPath)
 {
+    // The file the question named: a current path is a ".zip" file in any
+    // letter case.
     const juce::File current (currentPath);
-    const auto archive = current.withFileExtension ("zip");
+    const auto archive = current.hasFileExtension ("zip") ? current : current.withFileExtension ("zip");
 
     // The current path stays what it was, as when the preset was loaded.
     writePresetFile (archive, current.getFileNameWithoutExtension(), currentPath);
@@ -328,6 +342,13 @@ void QelMainMenuHandler::saveOverCurrentPreset (const juce::String& currentPath)
 
 void QelMainMenuHandler::saveAsChosenFile (juce::File chosen)
 {
+    if (! Utf8Text::isText (chosen.getFullPathName()))
+    {
+        tell ("Preset could not be saved\n" + Utf8Text::repaired (chosen.getFullPathName()) + "\n(" + notTextReason + ")",
+              juce::MessageBoxIconType::WarningIcon);
+        return;
+    }
+
     // The chooser's pattern is "*.qelpreset": any other name gets the
     // extension added (so "N.zip" becomes the preset "N.zip" in N.zip.zip).
     if (! chosen.hasFileExtension (presetEntryExtension))
@@ -394,7 +415,8 @@ bool QelMainMenuHandler::loadPresetFile (const juce::File& file)
 {
     auto& p = menuProcessor;
     juce::String text;
-    auto result = QelPresetFiles::readFirstEntryText (file, text);
+    auto result = Utf8Text::isText (file.getFullPathName()) ? QelPresetFiles::readFirstEntryText (file, text)
+                                                            : juce::Result::fail (notTextReason);
     std::unique_ptr<juce::XmlElement> state;
 
     if (result.wasOk())
@@ -408,7 +430,7 @@ bool QelMainMenuHandler::loadPresetFile (const juce::File& file)
     if (result.failed())
     {
         // The user picked this file: say why nothing happened.
-        tell ("Preset could not be loaded\n" + file.getFileName() + ": " + result.getErrorMessage(),
+        tell ("Preset could not be loaded\n" + Utf8Text::repaired (file.getFileName()) + ": " + result.getErrorMessage(),
               juce::MessageBoxIconType::WarningIcon);
         return false;
     }

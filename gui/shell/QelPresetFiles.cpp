@@ -19,6 +19,27 @@ juce::MemoryBlock buildArchive (const juce::String& entryName, const juce::Strin
     return archive.getMemoryBlock();
 }
 
+juce::File scratchFileBeside (const juce::File& target, bool hidden)
+{
+    // NAME_MAX of the common file systems, with room for the number that
+    // getNonexistentChildFile may add.
+    constexpr size_t longestName = 255 - 8;
+
+    const juce::String prefix (hidden ? "." : "");
+    const auto tag = "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    auto stem = prefix + target.getFileNameWithoutExtension() + tag;
+    auto extension = target.getFileExtension();
+
+    if (stem.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() > longestName)
+    {
+        stem = prefix + tag;
+        if (stem.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() > longestName)
+            extension = {};
+    }
+
+    return target.getParentDirectory().getNonexistentChildFile (stem, extension, false);
+}
+
 juce::Result writeArchive (const juce::File& target, const juce::String& entryName,
                            const juce::String& documentText, const OutputOpener& openOutput)
 {
@@ -28,7 +49,7 @@ juce::Result writeArchive (const juce::File& target, const juce::String& entryNa
         return juce::Result::fail ("the folder could not be created");
 
     const auto archive = buildArchive (entryName, documentText);
-    juce::TemporaryFile scratch (target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile scratch (target, scratchFileBeside (target, true));
 
     {
         auto out = openOutput ? openOutput (scratch.getFile()) : scratch.getFile().createOutputStream (16384);
@@ -153,15 +174,58 @@ void sortFiles (juce::Array<juce::File>& files, bool ignoreCase)
     });
 }
 
+// The entries of a folder whose names are text, each with whether it is a
+// folder (after following links). A name that is not text could not be
+// written into a state or a preset and read back as the same name, so it is
+// never offered. The names are taken as raw bytes and checked before any
+// string is made of them: the framework's own listing makes strings of them
+// first, and its strings do not hold every such name safely (see Utf8Text).
+struct Entry
+{
+    juce::File file;
+    juce::String name;
+    bool isFolder;
+};
+
+std::vector<Entry> textEntries (const juce::File& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<Entry> entries;
+    const auto parent = juce::File::addTrailingSeparator (folder.getFullPathName());
+
+    std::error_code error;
+    fs::directory_iterator it (fs::path (folder.getFullPathName().toStdString()),
+                               fs::directory_options::skip_permission_denied, error);
+
+    for (; ! error && it != fs::directory_iterator(); it.increment (error))
+    {
+        const auto bytes = it->path().filename().string();
+        const auto name = Utf8Text::read (bytes);
+        if (! name || name->isEmpty())
+            continue;
+
+        std::error_code typeError;
+        const bool isFolder = it->is_directory (typeError) && ! typeError;
+        entries.push_back ({ juce::File::createFileWithoutCheckingPath (parent + *name), *name, isFolder });
+    }
+
+    return entries;
+}
+
+bool isHiddenName (const juce::String& name)
+{
+    return name.startsWithChar ('.');
+}
+
 juce::Array<juce::File> matchingFiles (const juce::File& folder, const FolderScanOptions& options, bool withHidden)
 {
-    const int what = juce::File::findFiles | (withHidden ? 0 : juce::File::ignoreHiddenFiles);
     juce::Array<juce::File> files;
 
     // Pipes, devices and sockets are never listed: opening one could block.
-    for (const auto& f : folder.findChildFiles (what, false, "*", juce::File::FollowSymlinks::noCycles))
-        if (f.getFileName().matchesWildcard (options.wildcard, options.ignoreCase) && BoundedFileReader::isRegularFile (f))
-            files.add (f);
+    for (const auto& entry : textEntries (folder))
+        if (! entry.isFolder && (withHidden || ! isHiddenName (entry.name))
+            && entry.name.matchesWildcard (options.wildcard, options.ignoreCase) && BoundedFileReader::isRegularFile (entry.file))
+            files.add (entry.file);
 
     sortFiles (files, options.ignoreCase);
     return files;
@@ -170,13 +234,15 @@ juce::Array<juce::File> matchingFiles (const juce::File& folder, const FolderSca
 void collectFolders (const juce::File& folder, int depth, const FolderScanOptions& options,
                      std::set<std::string>& entered, juce::Array<juce::File>& found)
 {
-    for (const auto& sub : folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false, "*",
-                                                  juce::File::FollowSymlinks::noCycles))
+    for (const auto& entry : textEntries (folder))
     {
-        found.add (sub);
+        if (! entry.isFolder || isHiddenName (entry.name))
+            continue;
 
-        if (depth < options.maxDepth && entered.insert (realPathOf (sub)).second)
-            collectFolders (sub, depth + 1, options, entered, found);
+        found.add (entry.file);
+
+        if (depth < options.maxDepth && entered.insert (realPathOf (entry.file)).second)
+            collectFolders (entry.file, depth + 1, options, entered, found);
     }
 }
 } // namespace

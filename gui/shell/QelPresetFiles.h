@@ -27,6 +27,12 @@ juce::MemoryBlock buildArchive (const juce::String& entryName, const juce::Strin
 // Opens the stream an archive is written into.
 using OutputOpener = std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>;
 
+// The temporary file a file is first written to, beside it (hidden when
+// asked): named as the framework names it ("<name>_temp<8 hex digits>.<ext>"),
+// but shorter when that would pass the longest file name a file system takes,
+// so that a target whose name is near that length can be written too.
+juce::File scratchFileBeside (const juce::File& target, bool hidden);
+
 // Writes the archive into a hidden temporary file beside the target, checks
 // the write, and only then moves it over the target: a failed save leaves the
 // old file as it was. Missing parent folders are created.
@@ -73,8 +79,11 @@ struct FolderScanOptions
 };
 
 // Scans an existing directory given by an absolute path; anything else lists
-// nothing. Only regular files are listed (no pipes, devices or sockets). Symbolic links to folders are followed, but a folder whose real
-// path was already entered is listed without being entered again, so a link
-// loop ends.
+// nothing. Only regular files are listed (no pipes, devices or sockets), and
+// only files and folders whose names are text (strict UTF-8): no other name
+// could be written into a state or preset and read back as the same name, so
+// such a file, or a folder with all below it, is not offered. Symbolic links
+// to folders are followed, but a folder whose real path was already entered
+// is listed without being entered again, so a link loop ends.
 FolderScan scanFolder (const juce::File& root, const FolderScanOptions& options);
 } // namespace QelPresetFiles

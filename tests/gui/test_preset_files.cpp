@@ -1,5 +1,10 @@
 #include "menu_handler_test_support.h"
 #include "gui/shell/QelPresetFiles.h"
+#include "processor/Utf8Text.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -510,4 +515,239 @@ TEST_F (PresetScanTest, ArrowsWrapBothWaysAndStartFromOutsideTheFolder)
     EXPECT_EQ (stateText(), before);
     EXPECT_EQ (processor->settings.lastPresetFolder(), renamed.getFullPathName());
     EXPECT_EQ (dialogs.notices.size(), 1);
+}
+
+//==============================================================================
+// Names a preset or a folder may have on disk. Those that are not UTF-8 come
+// from archives made elsewhere or damaged file systems.
+namespace
+{
+struct NameCase
+{
+    const char* what;
+    std::string bytes;
+};
+
+const std::vector<NameCase> textNames {
+    { "a newline", "two\nlines" },
+    { "255 bytes with the extension", std::string (251, 'n') },
+    { "beyond ASCII", "caf\xc3\xa9" },
+};
+
+const std::vector<NameCase> namesNotText {
+    { "a lone surrogate", "a\xed\xa0\x80" },
+    { "beyond U+10FFFF", "b\xf4\x90\x80\x80" },
+    { "Latin-1", "caf\xe9" },
+};
+
+std::string pathBytes (const juce::File& f) { return f.getFullPathName().toStdString(); }
+
+// A file or folder as the chooser gives it, its bytes as they are.
+juce::File fileOfBytes (const std::string& path)
+{
+    return juce::File::createFileWithoutCheckingPath (stringOfBytes (path));
+}
+
+void writeFileBytes (const std::string& path, const juce::MemoryBlock& data)
+{
+    std::FILE* f = std::fopen (path.c_str(), "wb");
+    ASSERT_NE (f, nullptr) << path;
+    std::fwrite (data.getData(), 1, data.getSize(), f);
+    std::fclose (f);
+}
+
+// Every entry's name bytes, below the folder.
+std::set<std::string> entriesBelow (const juce::File& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator (pathBytes (folder)))
+        names.insert (e.path().string());
+    return names;
+}
+} // namespace
+
+TEST_F (PresetFileTest, ANameThatIsTextGoesThroughLoadHostBlockFreshInstanceSaveAndLoad)
+{
+    for (const auto& c : textNames)
+    {
+        SCOPED_TRACE (c.what);
+        presetFolder().deleteRecursively();
+        ASSERT_TRUE (presetFolder().createDirectory());
+        const auto name = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
+        const auto archive = presetFolder().getChildFile (name + ".zip");
+
+        processor->setParamByIndex (pitch3Index(), 0.9f);
+        const float saved = normalisedValue (*processor, pitch3Index());
+        saveAs (presetFolder().getChildFile (name));
+        ASSERT_TRUE (archive.existsAsFile());
+
+        processor->setParamByIndex (pitch3Index(), 0.1f);
+        loadFromMenu (archive);
+        EXPECT_EQ (normalisedValue (*processor, pitch3Index()), saved);
+        EXPECT_EQ (processor->settings.presetName(), name);
+        EXPECT_EQ (processor->settings.lastPresetFolder(), archive.getFullPathName());
+
+        // The host saves the project; a fresh instance opens it.
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        editor.reset();
+        processor = std::make_unique<Qeltrivexv2AudioProcessor>();
+        editor = std::make_unique<FakeEditor> (*processor);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (normalisedValue (*processor, pitch3Index()), saved);
+        EXPECT_EQ (processor->settings.presetName(), name);
+        EXPECT_EQ (processor->settings.lastPresetFolder(), archive.getFullPathName());
+
+        // Save overwrites the file the question names, and writes no other.
+        processor->setParamByIndex (pitch3Index(), 0.5f);
+        const float changed = normalisedValue (*processor, pitch3Index());
+        editor->handleMainMenuResult (QelMainMenuHandler::cmdSave);
+        ASSERT_EQ (dialogs.questions.size(), 1u);
+        EXPECT_EQ (dialogs.questions[0].message, "Overwrite existing file?\n" + archive.getFileName());
+        dialogs.answer (true);
+        EXPECT_EQ (namesIn (presetFolder()), juce::StringArray (archive.getFileName()));
+        EXPECT_TRUE (dialogs.notices.isEmpty()) << dialogs.notices.joinIntoString ("\n");
+
+        processor->setParamByIndex (pitch3Index(), 0.1f);
+        loadFromMenu (archive);
+        EXPECT_EQ (normalisedValue (*processor, pitch3Index()), changed);
+        EXPECT_TRUE (dialogs.notices.isEmpty()) << dialogs.notices.joinIntoString ("\n");
+    }
+}
+
+TEST_F (PresetFileTest, ANameThatIsNotTextIsNotOfferedNotSavedAndLeavesNoPathInAState)
+{
+    processor->setParamByIndex (pitch3Index(), 0.9f);
+    const float saved = normalisedValue (*processor, pitch3Index());
+    saveAs (presetFolder().getChildFile ("good"));
+    const auto good = presetFolder().getChildFile ("good.zip");
+    const auto goodBytes = bytesOf (good);
+    const auto folderBytes = pathBytes (presetFolder());
+
+    // The same preset under each name, and in a sub-folder of each name.
+    for (const auto& c : namesNotText)
+    {
+        writeFileBytes (folderBytes + "/" + c.bytes + ".zip", goodBytes);
+        ASSERT_EQ (::mkdir ((folderBytes + "/" + c.bytes).c_str(), 0700), 0);
+        writeFileBytes (folderBytes + "/" + c.bytes + "/inside.zip", goodBytes);
+    }
+
+    // Only the good one is offered: no other could be kept as it is named.
+    editor->presetList.clear();
+    juce::PopupMenu menu;
+    auto folder = presetFolder().getFullPathName();
+    editor->scanPresetFolder (menu, folder, {});
+    EXPECT_EQ (editor->presetList, juce::StringArray (good.getFullPathName()));
+    EXPECT_EQ (menu.getNumItems(), 1);
+
+    const auto entries = entriesBelow (presetFolder());
+
+    for (const auto& c : namesNotText)
+    {
+        SCOPED_TRACE (c.what);
+        dialogs.notices.clear();
+
+        // Save As such a name: refused with a notice, nothing written.
+        saveAs (fileOfBytes (folderBytes + "/" + c.bytes));
+        ASSERT_EQ (dialogs.notices.size(), 1);
+        EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be saved\n")) << dialogs.notices[0];
+        EXPECT_TRUE (dialogs.notices[0].contains ("not UTF-8 text")) << dialogs.notices[0];
+        EXPECT_TRUE (Utf8Text::isText (dialogs.notices[0]));
+        EXPECT_EQ (entriesBelow (presetFolder()), entries);
+        EXPECT_EQ (processor->settings.lastPresetFolder(), good.getFullPathName());
+
+        // A project an older version saved after loading such a preset.
+        auto old = processor->getStateXml();
+        old->setAttribute ("presetName", stringOfBytes (c.bytes));
+        old->setAttribute ("lastPresetFolder", stringOfBytes (folderBytes + "/" + c.bytes + ".zip"));
+        juce::MemoryBlock block;
+        StateXmlFormat::writeHostBlock (*old, block);
+
+        editor.reset();
+        processor = std::make_unique<Qeltrivexv2AudioProcessor>();
+        editor = std::make_unique<FakeEditor> (*processor);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (normalisedValue (*processor, pitch3Index()), saved) << "everything else restores";
+        EXPECT_TRUE (processor->settings.lastPresetFolder().isEmpty());
+
+        // Save then asks for a name, as for a state without a preset file.
+        editor->handleMainMenuResult (QelMainMenuHandler::cmdSave);
+        EXPECT_TRUE (dialogs.questions.empty());
+        ASSERT_EQ (dialogs.choosers.size(), 1u);
+        dialogs.choose (presetFolder().getChildFile ("good"));
+        ASSERT_EQ (dialogs.questions.size(), 1u);   // good.zip exists
+        dialogs.answer (true);
+        EXPECT_EQ (processor->settings.lastPresetFolder(), good.getFullPathName());
+        EXPECT_EQ (entriesBelow (presetFolder()), entries);
+
+        processor->setParamByIndex (pitch3Index(), 0.1f);
+        loadFromMenu (good);
+        EXPECT_EQ (normalisedValue (*processor, pitch3Index()), saved);
+        EXPECT_EQ (dialogs.notices.size(), 1) << dialogs.notices.joinIntoString ("\n");
+    }
+}
+
+TEST_F (PresetFileTest, APresetFolderWhoseNameIsNotTextIsRefusedAndOneInTheSettingsFileGivesTheDefault)
+{
+    const auto rootBytes = pathBytes (folders.root);
+
+    for (const auto& c : namesNotText)
+    {
+        SCOPED_TRACE (c.what);
+        const auto chosen = rootBytes + "/" + c.bytes;
+        ASSERT_EQ (::mkdir (chosen.c_str(), 0700), 0);
+        const auto before = processor->settings.presetFolder();
+        dialogs.notices.clear();
+
+        editor->handleMainMenuResult (QelMainMenuHandler::cmdSetPresetFolder);
+        ASSERT_EQ (dialogs.choosers.size(), 1u);
+        EXPECT_FALSE (savesSettings ([&] { dialogs.choose (fileOfBytes (chosen)); }));
+        EXPECT_EQ (processor->settings.presetFolder(), before);
+        ASSERT_EQ (dialogs.notices.size(), 1);
+        EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset folder could not be set\n")) << dialogs.notices[0];
+    }
+
+    // A settings file an older version wrote with such a folder chosen: its
+    // writer turned the name's bytes into references to no character. The
+    // other settings are read; the folder is the default one.
+    for (const std::string name : { "a\xed\xa0\x80", "b\xf4\x90\x80\x80" })
+    {
+        SCOPED_TRACE (name);
+        juce::XmlElement root ("PROPERTIES");
+        auto* location = root.createNewChildElement ("VALUE");
+        location->setAttribute ("name", "presetLocation");
+        location->setAttribute ("val", stringOfBytes (rootBytes + "/" + name));
+        auto* skin = root.createNewChildElement ("VALUE");
+        skin->setAttribute ("name", "skintheme");
+        skin->setAttribute ("val", "1");
+        ASSERT_TRUE (folders.settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (folders.settingsFile().replaceWithText (root.toString()));
+        ASSERT_TRUE (folders.settingsFile().loadFileAsString().contains ("&#"));
+
+        Qeltrivexv2AudioProcessor fresh;
+        EXPECT_EQ (fresh.settings.skinTheme(), 1);
+        EXPECT_EQ (fresh.settings.presetFolder(), presetFolder().getFullPathName());
+    }
+}
+
+// Every distinct name went into the framework's string pool, a sorted array:
+// 1.3 million names took a minute to paste and three to load as a preset.
+TEST_F (PresetFileTest, AStateOfMillionsOfNamesIsRefusedAsAPasteAndAsAPreset)
+{
+    const auto text = stateTextWithNames (1300000, false);
+    processor->setParamByIndex (pitch3Index(), 0.9f);
+    const auto before = stateText();
+
+    // A paste of something that is no state says nothing.
+    dialogs.clipboard = juce::String::fromUTF8 (text.data(), (int) text.size());
+    editor->handleMainMenuResult (QelMainMenuHandler::cmdPasteFromClipboard);
+    EXPECT_EQ (stateText(), before);
+    EXPECT_TRUE (dialogs.notices.isEmpty());
+
+    const auto archive = presetFolder().getChildFile ("names.zip");
+    const auto zip = zipOf ({ { "names.qelpreset", text } });
+    ASSERT_TRUE (archive.replaceWithData (zip.getData(), zip.getSize()));
+    loadFromMenu (archive);
+    EXPECT_EQ (stateText(), before);
+    EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset could not be loaded\nnames.zip: it holds no preset [ok]"));
 }

@@ -4,7 +4,10 @@
 #include "gui/modulation/QelStepLfo_Main.h"
 #include "menu_handler_test_support.h"
 #include "panel_test_support.h"
+#include "processor/Utf8Text.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 using paneltest::plainValue;
@@ -606,4 +609,98 @@ TEST_F (StepLfoPresetTest, ContinuationsDoNothingOnceThePanelIsGone)
     EXPECT_FALSE (wendra().getChildFile ("b.qelwendra").exists());
     EXPECT_EQ (folders.settingsFile().loadFileAsString(), settingsBefore);
     EXPECT_EQ (processor->settings.stepLfoPresetFolder(), wendra().getFullPathName());
+}
+
+//==============================================================================
+// A name that is not UTF-8 (from an archive made elsewhere or a damaged file
+// system) could not be written into a preset or the settings and read back.
+TEST_F (StepLfoPresetTest, ANameThatIsNotTextIsRefusedOrNotOfferedAndTheLongestNameIsWritten)
+{
+    auto& p = build (0);
+    ASSERT_TRUE (wendra().createDirectory());
+    const auto folderBytes = wendra().getFullPathName().toStdString();
+
+    run (0, Handler::resultSaveAs);
+    dialogs.choose (wendra().getChildFile ("good"));
+    const auto good = wendra().getChildFile ("good.qelwendra");
+    ASSERT_TRUE (good.existsAsFile());
+    const auto goodText = good.loadFileAsString();
+
+    for (const std::string name : { "a\xed\xa0\x80", "b\xf4\x90\x80\x80", "caf\xe9" })
+    {
+        SCOPED_TRACE (name);
+        const auto raw = [] (const std::string& path) { return juce::File::createFileWithoutCheckingPath (stringOfBytes (path)); };
+        dialogs.notices.clear();
+
+        run (0, Handler::resultSaveAs);
+        dialogs.choose (raw (folderBytes + "/" + name));
+        ASSERT_EQ (dialogs.notices.size(), 1);
+        EXPECT_TRUE (dialogs.notices[0].startsWith ("Preset could not be saved\n")) << dialogs.notices[0];
+        EXPECT_FALSE (std::filesystem::exists (folderBytes + "/" + name + ".qelwendra"));
+        EXPECT_EQ (p.currentPresetFile, good.getFullPathName());
+
+        const auto folder = folderBytes + "/" + name;
+        ASSERT_EQ (::mkdir (folder.c_str(), 0700), 0);
+        run (0, Handler::resultSetFolder);
+        dialogs.choose (raw (folder));
+        ASSERT_EQ (dialogs.notices.size(), 2);
+        EXPECT_TRUE (dialogs.notices[1].startsWith ("Preset folder could not be set\n")) << dialogs.notices[1];
+        EXPECT_EQ (p.presetFolder, wendra().getFullPathName());
+        EXPECT_EQ (processor->settings.stepLfoPresetFolder(), wendra().getFullPathName());
+
+        // The preset under that name, and in the folder of that name: not offered.
+        for (const auto& path : { folderBytes + "/" + name + ".qelwendra", folder + "/inside.qelwendra" })
+        {
+            std::FILE* f = std::fopen (path.c_str(), "wb");
+            ASSERT_NE (f, nullptr);
+            std::fputs (goodText.toRawUTF8(), f);
+            std::fclose (f);
+        }
+    }
+
+    // The longest name a file system takes, the extension included.
+    const auto longest = wendra().getChildFile (juce::String::repeatedString ("w", 255 - 10) + ".qelwendra");
+    run (0, Handler::resultSaveAs);
+    dialogs.choose (longest);
+    EXPECT_TRUE (longest.existsAsFile());
+    EXPECT_EQ (dialogs.notices.size(), 2) << dialogs.notices.joinIntoString ("\n");
+
+    p.buildPresetMenu();
+    EXPECT_EQ (p.presetFiles, juce::StringArray (good.getFullPathName(), longest.getFullPathName()));
+    run (0, Handler::firstPresetResult + 1);
+    EXPECT_EQ (p.currentPresetFile, longest.getFullPathName());
+    EXPECT_EQ (dialogs.notices.size(), 2) << dialogs.notices.joinIntoString ("\n");
+}
+
+// Property: any preset name comes back byte for byte from the clipboard text
+// and from the file.
+TEST_F (StepLfoPresetTest, AnyPresetNameIsWrittenAndReadBackByteIdentical)
+{
+    auto& p = build (0);
+    ASSERT_TRUE (wendra().createDirectory());
+    const auto file = wendra().getChildFile ("named.qelwendra");
+    juce::Random random (611);
+
+    for (int round = 0; round < 30; ++round)
+    {
+        const auto name = randomText (random, true);
+        SCOPED_TRACE (name.toStdString());
+
+        p.stepLfoPresetName = name;
+        run (0, Handler::resultCopy);
+        const auto pasted = Handler::readPresetText (dialogs.clipboard);
+        ASSERT_TRUE (pasted.has_value());
+        EXPECT_EQ (pasted->name.toStdString(), name.toStdString());
+
+        auto element = p.buildPresetXml ("wendra");
+        element->setAttribute ("presetname", name);
+        ASSERT_TRUE (p.writePresetXml (*element, file));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        const auto text = Utf8Text::read (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (text.has_value());
+        const auto loaded = Handler::readPresetText (*text);
+        ASSERT_TRUE (loaded.has_value());
+        EXPECT_EQ (loaded->name.toStdString(), name.toStdString());
+    }
 }

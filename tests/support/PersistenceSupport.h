@@ -80,3 +80,65 @@ inline juce::MemoryBlock frameHostBlock (std::string_view text)
     out.flush();
     return block;
 }
+
+// A string holding exactly these bytes, as the framework makes one of a file
+// name it lists: it keeps the bytes whatever they are.
+inline juce::String stringOfBytes (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.c_str()));
+}
+
+// Random characters from every range the writer treats differently: controls,
+// markup characters, ASCII, beyond ASCII, the byte-order mark, the
+// replacement character, the noncharacters ending the plane, beyond the plane.
+inline juce::String randomText (juce::Random& random, bool withReplacementCharacter)
+{
+    static const juce::juce_wchar special[] { '&', '<', '>', '"', '\'', ';', '#', '=', '/', ' ', '\t', '\n', '\r',
+                                              0x7f, 0x85, 0xa0, 0x2028, 0xfeff, 0xfffd, 0xfffe, 0xffff, 0x10ffff };
+    juce::String text;
+    const int length = random.nextInt (40);
+
+    for (int i = 0; i < length; ++i)
+    {
+        juce::juce_wchar c = 0;
+        switch (random.nextInt (6))
+        {
+            case 0:  c = special[random.nextInt ((int) std::size (special))]; break;
+            case 1:  c = (juce::juce_wchar) (1 + random.nextInt (31)); break;
+            case 2:  c = (juce::juce_wchar) (32 + random.nextInt (95)); break;
+            case 3:  c = (juce::juce_wchar) (0x80 + random.nextInt (0xd800 - 0x80)); break;
+            case 4:  c = (juce::juce_wchar) (0xe000 + random.nextInt (0x2000)); break;
+            default: c = (juce::juce_wchar) (0x10000 + random.nextInt (0x100000)); break;
+        }
+
+        if (c == 0xfffd && ! withReplacementCharacter)
+            c = 'x';
+        text += juce::String::charToString (c);
+    }
+
+    return text;
+}
+
+// A state as its root element with `count` distinct attribute names (or as
+// many empty child elements), the one parameter first; otherwise well formed.
+inline std::string stateTextWithNames (size_t count, bool asElements, const std::string& root = "QELTRIVEXV2")
+{
+    std::string text = "<" + root + " seqrow1_stp_ptch1=\"0.25\"";
+    text.reserve (count * 9 + 64);
+    if (asElements)
+        text += ">";
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        char name[8];
+        size_t n = k;
+        for (int d = 4; d >= 1; --d, n /= 36)
+            name[d] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        name[0] = 'a';
+        text += asElements ? "<" : " ";
+        text.append (name, 5);
+        text += asElements ? "/>" : "=\"\"";
+    }
+
+    return text + (asElements ? "</" + root + ">" : "/>");
+}
