@@ -25,9 +25,8 @@ void play (const char* name, bool active, int blockSize, bool varyLengths, int b
     // Random directions, probabilities and random waves from fixed seeds
     // rather than the clock, so that two runs can be compared.
     auto& engine = *processor.engine;
-    engine.seq1->setRandomSeed (1);
-    engine.seq2->setRandomSeed (2);
-    engine.seq3->setRandomSeed (3);
+    for (int row = 0; row < 3; ++row)
+        engine.getRow (row)->setRandomSeed (row + 1);
     juce::int64 seed = 4;
     for (auto& unit : engine.getModUnits().engines)
         for (auto& unitEngine : unit)

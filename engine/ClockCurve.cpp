@@ -6,9 +6,8 @@
 ClockCurve::ClockCurve (int curveNumber)
     : number (curveNumber)
 {
-    using ParamIndex::CurveSetting;
-    for (auto setting : { CurveSetting::mode, CurveSetting::x1, CurveSetting::y1, CurveSetting::x2, CurveSetting::y2 })
-        parameterIds.add (ParamId::curve (curveNumber, setting));
+    for (int position = 0; position < numPositions; ++position)
+        parameterIds.add (ParamId::curve (curveNumber, (ParamIndex::CurveSetting) position));
 
     // Until the first build every entry is the 0 the table starts with.
     knownPoints.setAll();
@@ -27,21 +26,20 @@ float ClockCurve::shapeControlValue (float v) noexcept
     return shaped;
 }
 
-void ClockCurve::setCurveParameter (const juce::String& parameterId, float value)
-{
-    setCurveParameterAt (parameterIds.indexOf (parameterId), value);
-}
-
 void ClockCurve::setCurveParameterAt (int position, float value)
 {
-    switch (position)
+    if (position < 0 || position >= numPositions)
+        return;
+
+    using ParamIndex::CurveSetting;
+
+    switch ((CurveSetting) position)
     {
-        case 0:  mode.store (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 2.0f, std::trunc (value)) : 0); break;
-        case 1:  x1.store (shapeControlValue (value)); break;
-        case 2:  y1.store (shapeControlValue (value)); break;
-        case 3:  x2.store (shapeControlValue (value)); break;
-        case 4:  y2.store (shapeControlValue (value)); break;
-        default: return;
+        case CurveSetting::mode: mode.store (std::isfinite (value) ? (int) juce::jlimit (-1.0f, 2.0f, std::trunc (value)) : 0); break;
+        case CurveSetting::x1:   x1.store (shapeControlValue (value)); break;
+        case CurveSetting::y1:   y1.store (shapeControlValue (value)); break;
+        case CurveSetting::x2:   x2.store (shapeControlValue (value)); break;
+        case CurveSetting::y2:   y2.store (shapeControlValue (value)); break;
     }
 
     tableDirty.store (true, std::memory_order_release);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <juce_core/juce_core.h>
 
+#include "engine/ParameterIds.h"
 #include "engine/PhaseWarpTable.h"
 
 // One clock curve: a monotonic map of the row phase 0..1 that makes steps
@@ -24,10 +25,12 @@ public:
     // and once after construction. Never allocates.
     void buildCurveTable();
 
-    // Any thread, lock- and allocation-free. An ID that is not one of this
-    // curve's five is ignored.
-    void setCurveParameter (const juce::String& parameterId, float value);
-    // The same by position in parameterIds (mode, x1, y1, x2, y2).
+    // A parameter's position in parameterIds is its ParamIndex::CurveSetting:
+    // the list is built in that order.
+    static constexpr int numPositions = (int) ParamIndex::CurveSetting::y2 + 1;
+
+    // Any thread, lock- and allocation-free: a change by position in
+    // parameterIds; other positions are ignored.
     void setCurveParameterAt (int position, float value);
 
     // Bends one phase through the curve: PhaseWarpTable::lookup of the table
@@ -79,3 +82,7 @@ private:
     mutable PhaseWarpTable curveTable { numPoints, 511.0, true };
     mutable KnownEntries<numPoints + 1> knownPoints;
 };
+
+static_assert (ClockCurve::numPositions
+                   == ParamIndex::curve (1, ParamIndex::CurveSetting::mode) - ParamIndex::curve (0, ParamIndex::CurveSetting::mode),
+               "a curve's list holds every setting of its curve");

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/EngineTypes.h"
+#include "engine/ParameterIds.h"
 
 // What incoming key notes may do: change the snapshot, transpose SEQ1, or
 // start/gate/step the sequencer. The switches are written by parameter changes
@@ -13,6 +14,22 @@ struct KeyControlState
 {
     static constexpr int numSnapshotNotes = SnapshotGeometry::perBank;
     static constexpr int numTransposeNotes = 25;
+
+    // Positions in the engine's key-control list, which it builds from tableIndexAt.
+    enum Position : int { snapshotChangePosition, transposePosition, triggerPosition, triggerModePosition, quantizePosition,
+                          numPositions };
+    static constexpr int tableIndexAt (int position) noexcept
+    {
+        switch (position)
+        {
+            case snapshotChangePosition: return ParamIndex::keySnapshotChange;
+            case transposePosition:      return ParamIndex::keyTranspose;
+            case triggerPosition:        return ParamIndex::keySequenceTrigger;
+            case triggerModePosition:    return ParamIndex::keyTriggerMode;
+            case quantizePosition:       return ParamIndex::keyQuantize;
+            default:                     return -1;
+        }
+    }
 
     std::atomic<bool> snapshotChangeOn { false };  // keySnapshotChange > 0
     std::atomic<bool> transposeOn { false };       // keyTranspose > 0

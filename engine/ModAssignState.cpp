@@ -33,10 +33,8 @@ float limitedWithin (float value, float lowest, float highest, float fallback) n
 ModAssignState::ModAssignState (int number)
     : slotIndex (number)
 {
-    using ParamIndex::MatrixSetting;
-    for (auto setting : { MatrixSetting::source, MatrixSetting::sourceMin, MatrixSetting::sourceMax, MatrixSetting::destMain,
-                          MatrixSetting::destSeq, MatrixSetting::destMidi, MatrixSetting::destCc, MatrixSetting::depth })
-        parameterIds.add (ParamId::matrix (number, setting));
+    for (int position = 0; position < numPositions; ++position)
+        parameterIds.add (ParamId::matrix (number, (ParamIndex::MatrixSetting) position));
 }
 
 int ModAssignState::findParameterPosition (const juce::String& parameterId) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ModMatrixAssign.h"
+#include "engine/ParameterIds.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -16,16 +17,18 @@
 class ModAssignState : public ModMatrixAssign
 {
 public:
+    // Positions in parameterIds: the list is built in ParamIndex::MatrixSetting
+    // order, so each position is the setting of that number.
     enum Position
     {
-        positionSource = 0,     // MatrixSetting::source
-        positionSourceMin,      // sourceMin
-        positionSourceRange,    // sourceMax
-        positionTargetType,     // destMain
-        positionSeqTarget,      // destSeq
-        positionMidiTarget,     // destMidi
-        positionCcTarget,       // destCc
-        positionDepth,          // depth
+        positionSource      = (int) ParamIndex::MatrixSetting::source,
+        positionSourceMin   = (int) ParamIndex::MatrixSetting::sourceMin,
+        positionSourceRange = (int) ParamIndex::MatrixSetting::sourceMax,
+        positionTargetType  = (int) ParamIndex::MatrixSetting::destMain,
+        positionSeqTarget   = (int) ParamIndex::MatrixSetting::destSeq,
+        positionMidiTarget  = (int) ParamIndex::MatrixSetting::destMidi,
+        positionCcTarget    = (int) ParamIndex::MatrixSetting::destCc,
+        positionDepth       = (int) ParamIndex::MatrixSetting::depth,
         numPositions
     };
 
@@ -42,6 +45,7 @@ public:
     void setSlotParameter (int position, float value) noexcept;
 
     // Position of an ID in this slot's list, -1 when the slot does not own it.
+    // For setting up routes, not for each change.
     int findParameterPosition (const juce::String& parameterId) const noexcept;
 
     // The slot's contribution for a source value s in 0..1:
@@ -76,3 +80,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModAssignState)
 };
+
+static_assert (ModAssignState::numPositions
+                   == ParamIndex::matrix (1, ParamIndex::MatrixSetting::source) - ParamIndex::matrix (0, ParamIndex::MatrixSetting::source),
+               "a slot's list holds every setting of its slot");

@@ -12,7 +12,3 @@ void QelProcBase::processEngineBlock (const juce::MidiBuffer&, juce::MidiBuffer&
                                       ModUnitDisplay&, ModUnitDisplay&, int)
 {
 }
-
-void QelProcBase::engineParameterChanged (const juce::String&, float)
-{
-}

@@ -37,7 +37,6 @@ public:
                                      ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display,
                                      int numSamples);
     virtual void setTempo (float newTempo) { tempo = newTempo; }
-    virtual void engineParameterChanged (const juce::String& parameterId, float plainValue);
     virtual void createEngines() {}
 
 protected:

@@ -12,6 +12,7 @@
 #include "engine/modulation/SmoothingChain.h"
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace
@@ -47,8 +48,8 @@ QelTrivexv2_Engine_Main::QelTrivexv2_Engine_Main (std::shared_ptr<SharedScaleSta
         sharedScaleState = std::make_shared<SharedScaleState>();
 
     createCurvesAndMatrixUnits();
-    buildEngineParameterIds();
     createEngines();
+    buildEngineParameterIds();
     buildRoutingTable();
     startTimer (timerIntervalMs);
 }
@@ -99,57 +100,36 @@ void QelTrivexv2_Engine_Main::createCurvesAndMatrixUnits()
     }
 }
 
+// The routing lists hold the IDs each receiver lists itself, so a receiver's
+// list is spelt in one order only. The swing, which all three rows list, has a
+// rule of its own and joins none of them.
 void QelTrivexv2_Engine_Main::buildEngineParameterIds()
 {
-    using ParamIndex::RowSetting, ParamIndex::NoteStep, ParamIndex::ValueStep, ParamIndex::ValueRowOutput,
-          ParamIndex::CurveSetting, ParamIndex::MatrixSetting;
-    namespace index = ParamIndex;
-    constexpr RowSetting rowSettings[] { RowSetting::onOff, RowSetting::clockCurve, RowSetting::direction,
-                                         RowSetting::speed, RowSetting::start, RowSetting::size };
+    const auto& swing = ParamId::of (ParamIndex::swing);
 
-    seq1Ids.clear();
-    for (auto setting : rowSettings)
-        seq1Ids.add (ParamId::row (0, setting));
-    for (int step = 0; step < index::stepsPerRow; ++step)
-        for (auto field : { NoteStep::pitch, NoteStep::octave, NoteStep::velocity, NoteStep::gate,
-                            NoteStep::probability, NoteStep::tie, NoteStep::mute })
-            seq1Ids.add (ParamId::seq1Step (field, step));
-    for (int setting : { index::globalOctave, index::transpose, index::transposePrePost, index::seq1KnobRange,
-                         index::scaleMode, index::scaleRoot, index::scaleRootShift, index::scaleName })
-        seq1Ids.add (ParamId::of (setting));
-    for (int note = 0; note < 12; ++note)
-        seq1Ids.add (ParamId::of (index::customScaleButton (note)));
-
-    for (int valueRow = 0; valueRow < 2; ++valueRow)
+    const auto rowList = [&swing] (juce::StringArray& list, const QelTrivexv2_SEQEngineBase& row)
     {
-        auto& list = valueRow == 0 ? seq2Ids : seq3Ids;
         list.clear();
+        for (auto& id : row.getParameterIds())
+            if (id != swing)
+                list.add (id);
+    };
 
-        for (auto setting : rowSettings)
-            list.add (ParamId::row (valueRow + 1, setting));
-        for (int step = 0; step < index::stepsPerRow; ++step)
-        {
-            list.add (ParamId::valueRowStep (valueRow, ValueStep::value, step));
-            list.add (ParamId::valueRowStep (valueRow, ValueStep::onOff, step));
-        }
-        for (auto setting : { ValueRowOutput::target, ValueRowOutput::minimum, ValueRowOutput::range })
-            list.add (ParamId::of (index::valueRowOutput (valueRow, setting)));
-    }
+    rowList (seq1Ids, *seq1);
+    rowList (seq2Ids, *seq2);
+    rowList (seq3Ids, *seq3);
 
     curveIds.clear();
-    for (int curve = 0; curve < numClockCurves; ++curve)
-        for (auto setting : { CurveSetting::mode, CurveSetting::x1, CurveSetting::y1, CurveSetting::x2, CurveSetting::y2 })
-            curveIds.add (ParamId::curve (curve, setting));
+    for (auto& curve : clockCurves)
+        curveIds.addArray (curve->parameterIds);
 
     matrixIds.clear();
-    for (int slot = 0; slot < numMatrixSlots; ++slot)
-        for (auto setting : { MatrixSetting::source, MatrixSetting::sourceMin, MatrixSetting::sourceMax, MatrixSetting::destMain,
-                              MatrixSetting::destSeq, MatrixSetting::destMidi, MatrixSetting::destCc, MatrixSetting::depth })
-            matrixIds.add (ParamId::matrix (slot, setting));
+    for (auto& slot : matrixSlots)
+        matrixIds.addArray (slot->parameterIds);
 
     keyIds.clear();
-    for (int setting : { index::keySnapshotChange, index::keyTranspose, index::keySequenceTrigger, index::keyTriggerMode, index::keyQuantize })
-        keyIds.add (ParamId::of (setting));
+    for (int position = 0; position < KeyControlState::numPositions; ++position)
+        keyIds.add (ParamId::of (KeyControlState::tableIndexAt (position)));
 }
 
 void QelTrivexv2_Engine_Main::createEngines()
@@ -213,9 +193,8 @@ void QelTrivexv2_Engine_Main::visitRoutes (Visit&& visit) const
             return;
     }
 
-    for (int k = 0; k < keyIds.size(); ++k)
-        if (visit (keyIds[k], Route { RouteKind::keyControl, k }))
-            return;
+    if (list (keyIds, { RouteKind::keyControl }))
+        return;
 
     // Lists 2k (unit 1) and 2k + 1 (unit 2) of engine kind k, searched in list order.
     for (int l = 0; l < 2 * ModUnitSet::numEngineKinds; ++l)
@@ -238,52 +217,37 @@ QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::withPosition (const juce
         route.position = seq3->parameterPosition (parameterId);
     else if (route.kind == RouteKind::clockCurve && route.index >= 0)
         route.position = clockCurves[(size_t) route.index]->parameterIds.indexOf (parameterId);
+    else if (route.kind == RouteKind::keyControl)
+        route.position = keyIds.indexOf (parameterId);
     else if (route.kind == RouteKind::modEngine)
         route.position = modUnits->engines[(size_t) route.index][(size_t) route.detail]->findParameterPosition (parameterId);
 
     return route;
 }
 
-// The rows' positions of the swing, the one ID all three take.
+// Each table index takes the route of the first rule whose list holds its ID;
+// the rows also keep their positions of the swing, the one ID all three take.
 void QelTrivexv2_Engine_Main::buildRoutingTable()
 {
-    const auto& swing = ParamId::of (ParamIndex::swing);
-    swingPositions = { seq1->parameterPosition (swing), seq2->parameterPosition (swing), seq3->parameterPosition (swing) };
-}
+    std::array<bool, ParamIndex::numParameters> bound {};
 
-void QelTrivexv2_Engine_Main::bindParameterTable (int numParameters, const std::function<int (const juce::String&)>& tableIndexOf)
-{
-    routeByIndex.assign ((size_t) juce::jmax (0, numParameters), Route {});
-    std::vector<bool> bound (routeByIndex.size(), false);
+    std::map<juce::String, int> tableIndexOf;
+    for (int index = 0; index < ParamIndex::numParameters; ++index)
+        tableIndexOf.emplace (ParamId::of (index), index);
 
     visitRoutes ([&] (const juce::String& id, const Route& route)
     {
-        const int index = tableIndexOf (id);
-
-        if (index >= 0 && index < numParameters && ! bound[(size_t) index])
+        if (const auto found = tableIndexOf.find (id); found != tableIndexOf.end() && ! bound[(size_t) found->second])
         {
-            bound[(size_t) index] = true;
-            routeByIndex[(size_t) index] = withPosition (id, route);
+            bound[(size_t) found->second] = true;
+            routeByIndex[(size_t) found->second] = withPosition (id, route);
         }
 
         return false;
     });
-}
 
-QelTrivexv2_Engine_Main::Route QelTrivexv2_Engine_Main::findRoute (const juce::String& parameterId) const noexcept
-{
-    Route found;
-
-    visitRoutes ([&] (const juce::String& id, const Route& route)
-    {
-        if (id != parameterId)
-            return false;
-
-        found = withPosition (id, route);
-        return true;
-    });
-
-    return found;
+    const auto& swing = ParamId::of (ParamIndex::swing);
+    swingPositions = { seq1->parameterPosition (swing), seq2->parameterPosition (swing), seq3->parameterPosition (swing) };
 }
 
 int QelTrivexv2_Engine_Main::rowParameterPosition (int tableIndex) const noexcept
@@ -331,11 +295,6 @@ QelTrivexv2_SEQEngineBase* QelTrivexv2_Engine_Main::getRow (int row) const noexc
     }
 }
 
-void QelTrivexv2_Engine_Main::engineParameterChanged (const juce::String& parameterId, float value)
-{
-    dispatch (findRoute (parameterId), value);
-}
-
 void QelTrivexv2_Engine_Main::engineParameterChanged (int tableIndex, float value) noexcept
 {
     if (juce::isPositiveAndBelow (tableIndex, (int) routeByIndex.size()))
@@ -369,7 +328,7 @@ void QelTrivexv2_Engine_Main::dispatch (const Route& route, float value) noexcep
 
         case RouteKind::snapBank:
         {
-            const int newBank = juce::jlimit (0, 3, truncatedValue (value, 0));
+            const int newBank = juce::jlimit (0, SnapshotGeometry::numBanks - 1, truncatedValue (value, 0));
             seq1->bank.exchange (newBank);
             seq2->bank.exchange (newBank);
             seq3->bank.exchange (newBank);
@@ -387,13 +346,13 @@ void QelTrivexv2_Engine_Main::dispatch (const Route& route, float value) noexcep
             break;
 
         case RouteKind::keyControl:
-            switch (route.index)
+            switch (route.position)
             {
-                case 0: keyControl->snapshotChangeOn.store (value > 0.0f); break;
-                case 1: keyControl->transposeOn.store (value > 0.0f); break;
-                case 2: keyControl->triggerOn.store (value > 0.0f); keyControl->gate.store (false); break;
-                case 3: keyControl->triggerMode.store (truncatedValue (value, 0)); keyControl->gate.store (false); break;
-                case 4: keyControl->quantize.store (truncatedValue (value, 0)); break;
+                case KeyControlState::snapshotChangePosition: keyControl->snapshotChangeOn.store (value > 0.0f); break;
+                case KeyControlState::transposePosition:      keyControl->transposeOn.store (value > 0.0f); break;
+                case KeyControlState::triggerPosition:        keyControl->triggerOn.store (value > 0.0f); keyControl->gate.store (false); break;
+                case KeyControlState::triggerModePosition:    keyControl->triggerMode.store (truncatedValue (value, 0)); keyControl->gate.store (false); break;
+                case KeyControlState::quantizePosition:       keyControl->quantize.store (truncatedValue (value, 0)); break;
                 default: break;
             }
             break;

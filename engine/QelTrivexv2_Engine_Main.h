@@ -3,14 +3,13 @@
 #include "engine/QelProcBase.h"
 #include "engine/EngineTypes.h"
 #include "engine/KeyControlState.h"
+#include "engine/ParameterIds.h"
 #include "engine/PlayHeadAdapter.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <functional>
 #include <optional>
-#include <vector>
 #include <vector>
 
 struct SharedScaleState;
@@ -29,20 +28,24 @@ class QelTrivexv2_SEQ23_Engine;
 // output, and drives them once per block. It shares the framework processor
 // interface but is never handed to a host.
 //
-// Threads: processEngineBlock on the audio thread; prepareToPlay on the
-// preparing thread while no block runs; engineParameterChanged on any thread
-// (lock- and allocation-free); the 70 ms timer on the message thread copies
-// what the audio thread published (rows' current steps, key notes for the
-// keyboard state) into message-thread objects.
+// Threads: processEngineBlock on the audio thread (its one lock is the shared
+// scale state's, which SEQ1 takes when a key note transposes); prepareToPlay
+// on the preparing thread while no block runs; engineParameterChanged on any
+// thread (allocation-free, and lock-free but for SEQ1's transpose,
+// octave-range and scale settings, which take the shared scale state's lock:
+// see engineParameterChanged); the 70 ms timer on the message thread copies what
+// the audio thread published (rows' current steps, key notes for the keyboard
+// state) into message-thread objects.
 class QelTrivexv2_Engine_Main : public QelProcBase, private juce::Timer
 {
+private:
+    // The three rows own their objects; declared first so they are released last.
+    std::unique_ptr<QelTrivexv2_SEQ1_Engine> seq1;
+    std::unique_ptr<QelTrivexv2_SEQ23_Engine> seq2, seq3;
+
 public:
     static constexpr int numClockCurves = 8;
     static constexpr int numMatrixSlots = 8;
-
-    // The three rows own their objects; declared first so they are released last.
-    std::unique_ptr<QelTrivexv2_SEQ1_Engine> seq1;
-    std::unique_ptr<QelTrivexv2_SEQ23_Engine> seq2, seq3;   // public: the state restore writes their snapshot index
 
     explicit QelTrivexv2_Engine_Main (std::shared_ptr<SharedScaleState> scaleState);
     ~QelTrivexv2_Engine_Main() override;
@@ -54,16 +57,13 @@ public:
     void processEngineBlock (const juce::MidiBuffer& in, juce::MidiBuffer& out, juce::MidiKeyboardState& keyboardState,
                              ModUnitDisplay& unit1Display, ModUnitDisplay& unit2Display, int numSamples) override;
 
-    // Any thread, lock- and allocation-free.
-    // By ID (tests and tools): finds the route by searching the lists.
-    void engineParameterChanged (const juce::String& parameterId, float plainValue) override;
-    // By table index, as the processor passes every change: one array read,
-    // no string compared. Any thread, lock- and allocation-free. Indexes
-    // outside the bound table change nothing.
+    // A parameter change by table index (ParamIndex), as the processor passes
+    // every change: one array read, no string compared; indexes outside the
+    // table change nothing. Any thread, allocation-free. Lock-free but for
+    // SEQ1's transpose, pre/post, knob range, scale mode, root, root shift,
+    // scale and custom-scale notes, which take the shared scale state's
+    // stateLock (the editor's timer takes it too, to read the scale).
     void engineParameterChanged (int tableIndex, float plainValue) noexcept;
-    // Works out once where each index of the parameter table goes; the table
-    // gives the index of an ID (-1 for none). Before the first change by index.
-    void bindParameterTable (int numParameters, const std::function<int (const juce::String&)>& tableIndexOf);
     // A row parameter's position in its row's list (what the rows'
     // setNoteRowParameter / setValueRowParameter take), -1 for none.
     int rowParameterPosition (int tableIndex) const noexcept;
@@ -72,9 +72,6 @@ public:
     // steps into their values and plays the key notes of past blocks into the
     // processor's keyboard state. Public so tests need not wait for the timer.
     void publishToMessageThread();
-
-    std::atomic<bool> hostIsLogicOrCubase { false };   // injectable for tests
-    std::atomic<int> keySnapshotIndex { 0 };           // tests read it between blocks
 
     // What the processor and the editor reach of the engine: these calls, not its members.
     // The channel the MIDI goes out on, kept as given and read as 1..16. Any thread.
@@ -105,7 +102,8 @@ public:
     const juce::StringArray& getMatrixIds() const noexcept { return matrixIds; }   // test hook
     const juce::StringArray& getKeyIds() const noexcept    { return keyIds; }   // test hook
 
-    // Where engineParameterChanged sends an ID (tests).
+    // Where engineParameterChanged sends a table index (the route table is
+    // built once, at construction, from the receivers' own lists).
     enum class RouteKind
     {
         none, seq1, seq2, seq3, swing, snapIndex, snapBank, matrixSlot, clockCurve, keyControl,
@@ -114,11 +112,10 @@ public:
     struct Route
     {
         RouteKind kind = RouteKind::none;
-        int index = 0;      // slot, curve, key setting or unit
+        int index = 0;      // slot, curve or unit
         int detail = 0;     // slot position or engine kind
-        int position = -1;  // in the receiving row's, curve's or engine's own list
+        int position = -1;  // in the receiving row's, curve's, key control's or engine's own list
     };
-    Route findRoute (const juce::String& parameterId) const noexcept;
 
 protected:
     void createCurvesAndMatrixUnits() override;
@@ -129,6 +126,7 @@ private:
     // What the audio thread leaves behind after a block: tests read it between
     // blocks. The editor reads what the processor publishes (publishDisplayValues).
     friend struct EngineTestAccess;
+    const Route& routeOf (int tableIndex) const noexcept          { return routeByIndex[(size_t) tableIndex]; }
     const juce::AudioBuffer<float>& getModulationBuffer() const noexcept { return modBuffer; }
     float getTempo() const noexcept                               { return tempo; }
     bool getLoopEndFlag() const noexcept                          { return loopEndFlag; }
@@ -140,6 +138,7 @@ private:
     const KeyNoteEventList& getNoteOffEvents() const noexcept      { return noteOffKeys; }
 
     void timerCallback() override;
+    // Works out once where each index of the parameter table goes.
     void buildRoutingTable();
     // Every (ID, route) pair in rule order, until visit returns true.
     template <typename Visit>
@@ -180,6 +179,8 @@ private:
 
     std::shared_ptr<SharedScaleState> sharedScaleState;
     std::atomic<int> midiChannel { 1 };
+    std::atomic<bool> hostIsLogicOrCubase { false };
+    std::atomic<int> keySnapshotIndex { 0 };
 
     float sampleRate = 1000.0f;
     float inverseSampleRate = 0.001f;
@@ -218,7 +219,7 @@ private:
     std::array<ModAssignState*, numMatrixSlots> slotPointers {};
 
     PlayHeadAdapter playHeadAdapter;
-    std::vector<Route> routeByIndex;   // by table index; built once, read-only afterwards
+    std::array<Route, ParamIndex::numParameters> routeByIndex {};   // built once, read-only afterwards
     std::array<int, 3> swingPositions { -1, -1, -1 };   // in the three rows' lists
 
     // Key notes for the processor's keyboard state. Its note operations lock

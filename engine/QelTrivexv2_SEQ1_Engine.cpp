@@ -80,27 +80,9 @@ QelTrivexv2_SEQ1_Engine::~QelTrivexv2_SEQ1_Engine() = default;
 
 void QelTrivexv2_SEQ1_Engine::buildSeq1IdList()
 {
-    // Declared here, as this class has members of some of these names.
-    using ParamIndex::RowSetting, ParamIndex::NoteStep;
-    namespace index = ParamIndex;
-
     parameterIds.clear();
-    for (auto setting : { RowSetting::onOff, RowSetting::direction, RowSetting::speed, RowSetting::start, RowSetting::size })
-        parameterIds.add (ParamId::row (0, setting));
-
-    for (auto field : { NoteStep::pitch, NoteStep::octave, NoteStep::velocity, NoteStep::gate,
-                        NoteStep::probability, NoteStep::tie, NoteStep::mute })
-        for (int step = 0; step < numSteps; ++step)
-            parameterIds.add (ParamId::seq1Step (field, step));
-
-    for (int setting : { index::globalOctave, index::transpose, index::transposePrePost, index::seq1KnobRange, index::swing,
-                         index::scaleMode, index::scaleRoot, index::scaleRootShift, index::scaleName })
-        parameterIds.add (ParamId::of (setting));
-
-    for (int note = 0; note < 12; ++note)
-        parameterIds.add (ParamId::of (index::customScaleButton (note)));
-
-    parameterIds.add (ParamId::row (0, RowSetting::clockCurve));
+    for (int position = 0; position < NoteRowPosition::count; ++position)
+        parameterIds.add (ParamId::of (NoteRowPosition::tableIndexAt (position)));
 
     fillStepWrap();
 }
@@ -129,36 +111,46 @@ void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, 
     auto& rec = records[(size_t) clampBank (bankIndex)][(size_t) clampSnapshot (snapshot)];
     auto& shared = quantiser->getSharedState();
 
-    if (position <= 4)
+    using Position = NoteRowPosition;
+    using Field = ParamIndex::NoteStep;
+
+    if (position < Position::stepsFirst)
     {
         setRowSetting (position, v);
         return;
     }
 
-    if (position <= 116)
+    if (position < Position::globalOctave)
     {
-        const auto step = (size_t) ((position - 5) % 16);
+        const auto step = (size_t) ((position - Position::stepsFirst) % numSteps);
 
-        switch ((position - 5) / 16)
+        switch ((Field) ((position - Position::stepsFirst) / numSteps))
         {
-            case 0: rec.pitch[step] = unitValue (v, 0.0f); break;
-            case 1: rec.octave[step] = truncClamp (v, 0, 4); break;
-            case 2: rec.velocity[step] = unitValue (v, 0.7890625f); break;
-            case 3: rec.gate[step] = unitValue (v, 0.5f); break;
-            case 4: rec.probability[step] = unitValue (v, 1.0f); break;
-            case 5: rec.tie[step] = v > 0.0f; break;
-            default: rec.mute[step] = v > 0.0f; break;
+            case Field::pitch:       rec.pitch[step] = unitValue (v, 0.0f); break;
+            case Field::octave:      rec.octave[step] = truncClamp (v, 0, 4); break;
+            case Field::velocity:    rec.velocity[step] = unitValue (v, 0.7890625f); break;
+            case Field::gate:        rec.gate[step] = unitValue (v, 0.5f); break;
+            case Field::probability: rec.probability[step] = unitValue (v, 1.0f); break;
+            case Field::tie:         rec.tie[step] = v > 0.0f; break;
+            case Field::mute:        rec.mute[step] = v > 0.0f; break;
+            case Field::lock:        break;   // not in the list: the panels keep the locks
         }
+        return;
+    }
+
+    if (position >= Position::customScaleFirst && position < Position::clockCurve)
+    {
+        quantiser->setCustomNote (position - Position::customScaleFirst, v > 0.0f);
         return;
     }
 
     switch (position)
     {
-        case 117:
+        case Position::globalOctave:
             octaveShift = truncClamp (v, 0, 4) * 12 - 24;
             break;
 
-        case 118:
+        case Position::transpose:
         {
             const int semitones = truncClamp (v, 0, 24) - 12;
             transpose = semitones;
@@ -168,7 +160,7 @@ void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, 
             break;
         }
 
-        case 119:
+        case Position::transposePrePost:
         {
             const int after = truncClamp (v, 0, 1 << 20);
             transposeAfterScale = after;
@@ -178,7 +170,7 @@ void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, 
             break;
         }
 
-        case 120:
+        case Position::knobRange:
         {
             const float range = (juce::jlimit (0.0f, 4.0f, finiteOr (v, 0.0f)) + 1.0f) * 12.0f - 0.0001f;
             knobRange = range;
@@ -188,17 +180,13 @@ void QelTrivexv2_SEQ1_Engine::setNoteRowParameter (int bankIndex, int snapshot, 
             break;
         }
 
-        case 121: setSwingParameter (v); break;
-        case 122: quantiser->setScaleMode (v > 0.0f); break;
-        case 123: quantiser->setRoot (truncClamp (v, 0, 11)); break;
-        case 124: quantiser->setRootShift (v > 0.0f); break;
-        case 125: quantiser->setScale (truncClamp (v, 0, QelRootScaleBase::numScales - 1)); break;
-        case 138: setClockCurveParameter (v); break;
-
-        default:
-            if (position >= 126 && position <= 137)
-                quantiser->setCustomNote (position - 126, v > 0.0f);
-            break;
+        case Position::swing:          setSwingParameter (v); break;
+        case Position::scaleMode:      quantiser->setScaleMode (v > 0.0f); break;
+        case Position::scaleRoot:      quantiser->setRoot (truncClamp (v, 0, 11)); break;
+        case Position::scaleRootShift: quantiser->setRootShift (v > 0.0f); break;
+        case Position::scaleName:      quantiser->setScale (truncClamp (v, 0, QelRootScaleBase::numScales - 1)); break;
+        case Position::clockCurve:     setClockCurveParameter (v); break;
+        default:                       break;
     }
 }
 

@@ -47,6 +47,63 @@ struct NoteRowInputs
     const KeyNoteEventList& transposeKeys;      // the block's transposition key notes
 };
 
+// Where each parameter sits in SEQ1's own ID list. The row builds its list
+// from tableIndexAt, so a position always names the ID found there.
+struct NoteRowPosition
+{
+    enum : int
+    {
+        // 0..4: the row settings, QelTrivexv2_SEQEngineBase::RowSettingPosition.
+        stepsFirst = QelTrivexv2_SEQEngineBase::numRowSettingPositions,   // 16 steps of each field, pitch .. mute
+        globalOctave = stepsFirst + 7 * ParamIndex::stepsPerRow,
+        transpose, transposePrePost, knobRange, swing,
+        scaleMode, scaleRoot, scaleRootShift, scaleName,
+        customScaleFirst,                                                 // the twelve custom-scale notes
+        clockCurve = customScaleFirst + 12,
+        count
+    };
+
+    static constexpr int step (ParamIndex::NoteStep field, int step) noexcept
+    {
+        return stepsFirst + ParamIndex::stepsPerRow * (int) field + step;
+    }
+
+    // The table index of the parameter at a position, -1 past the list.
+    static constexpr int tableIndexAt (int position) noexcept
+    {
+        namespace index = ParamIndex;
+
+        if (position < 0)
+            return -1;
+        if (position < stepsFirst)
+            return index::row (0, QelTrivexv2_SEQEngineBase::rowSettingAt (position));
+        if (position < globalOctave)
+            return index::seq1Step ((index::NoteStep) ((position - stepsFirst) / index::stepsPerRow),
+                                    (position - stepsFirst) % index::stepsPerRow);
+        if (position >= customScaleFirst && position < clockCurve)
+            return index::customScaleButton (position - customScaleFirst);
+
+        switch (position)
+        {
+            case globalOctave:     return index::globalOctave;
+            case transpose:        return index::transpose;
+            case transposePrePost: return index::transposePrePost;
+            case knobRange:        return index::seq1KnobRange;
+            case swing:            return index::swing;
+            case scaleMode:        return index::scaleMode;
+            case scaleRoot:        return index::scaleRoot;
+            case scaleRootShift:   return index::scaleRootShift;
+            case scaleName:        return index::scaleName;
+            case clockCurve:       return index::row (0, index::RowSetting::clockCurve);
+            default:               return -1;
+        }
+    }
+};
+
+static_assert (NoteRowPosition::count == 139, "SEQ1's list: 5 settings, 112 step fields, 9 settings, 12 notes, the curve");
+static_assert (NoteRowPosition::tableIndexAt (NoteRowPosition::step (ParamIndex::NoteStep::mute, 15))
+               == ParamIndex::seq1Step (ParamIndex::NoteStep::mute, 15));
+
 // SEQ1, the note row.
 class QelTrivexv2_SEQ1_Engine : public QelTrivexv2_SEQEngineBase
 {
@@ -63,11 +120,11 @@ public:
     void setStepAt (int position, float value) override;
 
     // The router: the state restore calls it with any bank and snapshot.
+    // By NoteRowPosition. The transpose, octave-range and scale settings
+    // (transpose .. knobRange, scaleMode .. the custom-scale notes) take the
+    // shared scale state's lock, which the editor's timer also takes; all
+    // other positions are lock-free.
     void setNoteRowParameter (int bankIndex, int snapshot, int position, float value);
-    void setNoteRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value)
-    {
-        setNoteRowParameter (bankIndex, snapshot, parameterPosition (parameterId), value);
-    }
 
     QelRootScaleHandler& getScaleHandler();
 

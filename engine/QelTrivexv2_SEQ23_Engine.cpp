@@ -17,18 +17,8 @@ ValueRowRecord::ValueRowRecord() noexcept
 QelTrivexv2_SEQ23_Engine::QelTrivexv2_SEQ23_Engine (int rowIndex)
     : rowNumber (rowIndex == 1 ? 1 : 0)
 {
-    using ParamIndex::RowSetting, ParamIndex::ValueStep, ParamIndex::ValueRowOutput;
-    const int row = rowNumber + 1;
-
-    for (auto setting : { RowSetting::onOff, RowSetting::direction, RowSetting::speed, RowSetting::start, RowSetting::size })
-        parameterIds.add (ParamId::row (row, setting));
-    for (auto field : { ValueStep::value, ValueStep::onOff })
-        for (int step = 0; step < numSteps; ++step)
-            parameterIds.add (ParamId::valueRowStep (rowNumber, field, step));
-    parameterIds.add (ParamId::of (ParamIndex::swing));
-    for (auto setting : { ValueRowOutput::target, ValueRowOutput::minimum, ValueRowOutput::range })
-        parameterIds.add (ParamId::of (ParamIndex::valueRowOutput (rowNumber, setting)));
-    parameterIds.add (ParamId::row (row, RowSetting::clockCurve));
+    for (int position = 0; position < ValueRowPosition::count; ++position)
+        parameterIds.add (ParamId::of (ValueRowPosition::tableIndexAt (rowNumber, position)));
 
     fillStepWrap();
     computeRate (settings.speed.get());
@@ -58,21 +48,23 @@ void QelTrivexv2_SEQ23_Engine::setValueRowParameter (int bankIndex, int snapshot
 
     auto& rec = records[(size_t) (clampBank (bankIndex) * numSnapshots + clampSnapshot (snapshot))];
 
-    if (position <= 4)
+    using Position = ValueRowPosition;
+
+    if (position < Position::valuesFirst)
         setRowSetting (position, v);
-    else if (position <= 20)
-        rec.value[(size_t) (position - 5)] = juce::jlimit (0.0f, 1.0f, finiteOr (v, 0.0f));
-    else if (position <= 36)
-        rec.stepOn[(size_t) (position - 21)] = std::isfinite (v) && std::trunc (v) != 0.0f;
-    else if (position == 37)
+    else if (position < Position::stepOnFirst)
+        rec.value[(size_t) (position - Position::valuesFirst)] = juce::jlimit (0.0f, 1.0f, finiteOr (v, 0.0f));
+    else if (position < Position::swing)
+        rec.stepOn[(size_t) (position - Position::stepOnFirst)] = std::isfinite (v) && std::trunc (v) != 0.0f;
+    else if (position == Position::swing)
         setSwingParameter (v);
-    else if (position == 38)
+    else if (position == Position::target)
         target = std::isfinite (v) ? (int) juce::jlimit (0.0f, 12.0f, std::trunc (v)) : 0;
-    else if (position == 39)
+    else if (position == Position::minimum)
         outputMin = juce::jlimit (0.0f, 1.0f, finiteOr (v, 0.0f));
-    else if (position == 40)
+    else if (position == Position::range)
         outputRange = juce::jlimit (0.0f, 1.0f, finiteOr (v, 1.0f));
-    else if (position == 41)
+    else if (position == Position::clockCurve)
         setClockCurveParameter (v);
 }
 

@@ -13,6 +13,49 @@ struct ValueRowRecord
     std::array<RelaxedAtomic<bool>, 16> stepOn;
 };
 
+// Where each parameter sits in a value row's own ID list. The row builds its
+// list from tableIndexAt, so a position always names the ID found there.
+struct ValueRowPosition
+{
+    enum : int
+    {
+        // 0..4: the row settings, QelTrivexv2_SEQEngineBase::RowSettingPosition.
+        valuesFirst = QelTrivexv2_SEQEngineBase::numRowSettingPositions,   // the 16 step values
+        stepOnFirst = valuesFirst + ParamIndex::stepsPerRow,               // the 16 step switches
+        swing = stepOnFirst + ParamIndex::stepsPerRow,
+        target, minimum, range, clockCurve,
+        count
+    };
+
+    // The table index of the parameter at a position of a value row's list
+    // (0 SEQ2, 1 SEQ3), -1 past the list.
+    static constexpr int tableIndexAt (int valueRow, int position) noexcept
+    {
+        namespace index = ParamIndex;
+
+        if (position < 0)
+            return -1;
+        if (position < valuesFirst)
+            return index::row (valueRow + 1, QelTrivexv2_SEQEngineBase::rowSettingAt (position));
+        if (position < stepOnFirst)
+            return index::valueRowStep (valueRow, index::ValueStep::value, position - valuesFirst);
+        if (position < swing)
+            return index::valueRowStep (valueRow, index::ValueStep::onOff, position - stepOnFirst);
+
+        switch (position)
+        {
+            case swing:      return index::swing;
+            case target:     return index::valueRowOutput (valueRow, index::ValueRowOutput::target);
+            case minimum:    return index::valueRowOutput (valueRow, index::ValueRowOutput::minimum);
+            case range:      return index::valueRowOutput (valueRow, index::ValueRowOutput::range);
+            case clockCurve: return index::row (valueRow + 1, index::RowSetting::clockCurve);
+            default:         return -1;
+        }
+    }
+};
+
+static_assert (ValueRowPosition::count == 42, "a value row's list: 5 settings, 32 step fields, swing, 3 outputs, the curve");
+
 // SEQ2 and SEQ3, the value rows: each step yields a value scaled into the
 // row's minimum and range that drives the row's target property of SEQ1 and
 // feeds the modulation matrix.
@@ -28,11 +71,8 @@ public:
     void setStepAt (int position, float value) override;
 
     // The router: the state restore calls it with any bank and snapshot.
+    // By ValueRowPosition; lock-free.
     void setValueRowParameter (int bankIndex, int snapshot, int position, float value);
-    void setValueRowParameter (int bankIndex, int snapshot, const juce::String& parameterId, float value)
-    {
-        setValueRowParameter (bankIndex, snapshot, parameterPosition (parameterId), value);
-    }
 
     float getOutputRange() const noexcept   { return outputRange.get(); }   // test hook
     const ValueRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;

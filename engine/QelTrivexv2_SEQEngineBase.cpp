@@ -191,17 +191,17 @@ void QelTrivexv2_SEQEngineBase::setRowSetting (int position, float value) noexce
 {
     switch (position)
     {
-        case 0: settings.on = value > 0.0f; break;
-        case 1: settings.direction = qelguard::truncClamp (value, 0, 5); break;
-        case 2:
+        case onOffPosition:     settings.on = value > 0.0f; break;
+        case directionPosition: settings.direction = qelguard::truncClamp (value, 0, 5); break;
+        case speedPosition:
         {
             const int speed = qelguard::truncClamp (value, 0, numSpeeds - 1);
             settings.speed = speed;
             computeRate (speed);
             break;
         }
-        case 3: settings.start = qelguard::truncClamp (value, 0, numSteps - 1); break;
-        case 4: settings.size = qelguard::truncClamp (value, 0, numSteps - 1); break;
+        case startPosition:     settings.start = qelguard::truncClamp (value, 0, numSteps - 1); break;
+        case sizePosition:      settings.size = qelguard::truncClamp (value, 0, numSteps - 1); break;
         default: break;
     }
 }

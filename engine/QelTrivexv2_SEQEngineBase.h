@@ -10,6 +10,7 @@
 
 #include "engine/EngineTypes.h"
 #include "engine/ModMatrixAssign.h"
+#include "engine/ParameterIds.h"
 #include "engine/PhaseWarpTable.h"
 
 class ClockCurve;
@@ -64,6 +65,23 @@ public:
     static constexpr int numClockCurves = 8;
     static const std::array<RowSpeed, numSpeeds> speedTable;
 
+    // Positions 0..4 of both rows' ID lists: the settings every row keeps
+    // once, whatever the bank. The rows build their lists from these.
+    enum RowSettingPosition : int { onOffPosition, directionPosition, speedPosition, startPosition, sizePosition,
+                                    numRowSettingPositions };
+    static constexpr ParamIndex::RowSetting rowSettingAt (int position) noexcept
+    {
+        using ParamIndex::RowSetting;
+        switch (position)
+        {
+            case onOffPosition:     return RowSetting::onOff;
+            case directionPosition: return RowSetting::direction;
+            case speedPosition:     return RowSetting::speed;
+            case startPosition:     return RowSetting::start;
+            default:                return RowSetting::size;
+        }
+    }
+
     QelTrivexv2_SEQEngineBase();
     ~QelTrivexv2_SEQEngineBase() override;
 
@@ -74,14 +92,13 @@ public:
     virtual void resetRow();
     // Aligns the row's phase with the host position (quarter notes).
     virtual void syncToPpq (double ppq);
-    // Any thread, lock- and allocation-free: applies a row parameter (plain
-    // value) to the current bank and snapshot, by its position in
-    // getParameterIds() (-1 and unknown positions change nothing).
+    // Any thread, allocation-free: applies a row parameter (plain value) to
+    // the current bank and snapshot, by its position in getParameterIds()
+    // (-1 and unknown positions change nothing). Lock-free but for SEQ1's
+    // transpose, octave-range and scale settings (see SEQ1).
     virtual void setStepAt (int position, float value);
-    // The same by ID (tests and tools): one search through the list.
-    void setStepFromParameter (const juce::String& parameterId, float value) { setStepAt (parameterPosition (parameterId), value); }
     // Position of an ID in getParameterIds(), -1 when it is not there; the
-    // first of equal IDs counts.
+    // first of equal IDs counts. For setting up routes, not for each change.
     int parameterPosition (const juce::String& parameterId) const noexcept { return parameterIds.indexOf (parameterId); }
 
     // The direction rule and the random walk.
@@ -186,7 +203,7 @@ protected:
     ClockResult applyKeyTrigger (const KeyTriggerState& trigger, bool changed, int changeSample, int numSamples) noexcept;
 
     void computeRate (int speedIndex) noexcept;
-    // Positions 0..4 of both rows' ID lists.
+    // Positions 0..4 of both rows' ID lists (RowSettingPosition).
     void setRowSetting (int position, float value) noexcept;
     void setSwingParameter (float value) noexcept;
     void setClockCurveParameter (float value) noexcept;

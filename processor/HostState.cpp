@@ -246,11 +246,19 @@ void restoreEditorState (Qeltrivexv2AudioProcessor& p, const StateXmlReader::Sta
 // follow land in this record of the row engines.
 SnapshotPosition selectRestoredSnapshot (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content)
 {
+    // A stored proportion times its scale, truncated: the index scales by just
+    // under the snapshot count (1.0 stays on the last snapshot), the bank by
+    // its range end.
+    constexpr float indexScale = (float) SnapshotGeometry::perBank - 0.0001f;
+    constexpr float bankScale = (float) (SnapshotGeometry::numBanks - 1);
+    const auto positionOf = [&content] (int tableIndex, float scale, int count)
+    {
+        return juce::jlimit (0, count - 1, (int) (parameterValue (content, tableIndex, 0.0f) * scale));
+    };
+
     SnapshotPosition position;
-    position.index = juce::jlimit (0, SnapshotGeometry::perBank - 1,
-                                   (int) (parameterValue (content, ParamIndex::snapIndex, 0.0f) * 11.9999f));
-    position.bank = juce::jlimit (0, SnapshotGeometry::numBanks - 1, (int) (parameterValue (content, ParamIndex::snapBank, 0.0f)
-                                               * p.rangeEnds[(size_t) ParamIndex::snapBank]));
+    position.index = positionOf (ParamIndex::snapIndex, indexScale, SnapshotGeometry::perBank);
+    position.bank = positionOf (ParamIndex::snapBank, bankScale, SnapshotGeometry::numBanks);
 
     p.engine->selectSnapshot (position.index, position.bank);
     p.currentSnapshotSlot = SnapshotGeometry::slot (position.index, position.bank);

@@ -47,8 +47,6 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
         engine->setHostIsLogicOrCubase (host.isLogic() || host.isCubase());
     }
 
-    engine->bindParameterTable (ParameterTables::numParameters,
-                                [this] (const juce::String& id) { return parameterTables.indexOf (id); });
     createParameters();
 
     valueTreeState->state = juce::ValueTree ("QELTRIVEXV2");

@@ -97,7 +97,7 @@ TEST (EngineBlockPreparation, RepreparesOnlyForANewRateOrALargerBlock)
 
     engine.prepareToPlay (96000.0, 64);      // a new rate keeps the larger maximum
     EXPECT_EQ (engine.getMaximumBlockSize(), 256);
-    EXPECT_DOUBLE_EQ (engine.seq1->getSampleRate(), 96000.0);
+    EXPECT_DOUBLE_EQ (engine.getRow (0)->getSampleRate(), 96000.0);
 
     engine.prepareToPlay (96000.0, 1024);
     EXPECT_EQ (EngineTestAccess::modulationBuffer (engine).getNumSamples(), 1024);
@@ -106,7 +106,7 @@ TEST (EngineBlockPreparation, RepreparesOnlyForANewRateOrALargerBlock)
     engine.prepareToPlay (0.0, 512);
     engine.prepareToPlay (std::numeric_limits<double>::quiet_NaN(), 512);
     engine.prepareToPlay (48000.0, 0);
-    EXPECT_DOUBLE_EQ (engine.seq1->getSampleRate(), 96000.0);
+    EXPECT_DOUBLE_EQ (engine.getRow (0)->getSampleRate(), 96000.0);
 }
 
 TEST_F (EngineBlock, TempoChangesOnlyWhilePlaying)
@@ -118,12 +118,12 @@ TEST_F (EngineBlock, TempoChangesOnlyWhilePlaying)
     transport.setPlaying (true);
     run();
     EXPECT_EQ (EngineTestAccess::tempo (engine), 133.0f);
-    EXPECT_DOUBLE_EQ (engine.seq1->getBpm(), 133.0);
-    EXPECT_DOUBLE_EQ (engine.seq3->getBpm(), 133.0);
+    EXPECT_DOUBLE_EQ (engine.getRow (0)->getBpm(), 133.0);
+    EXPECT_DOUBLE_EQ (engine.getRow (2)->getBpm(), 133.0);
 
     // Re-preparing the rows keeps the host's tempo in them.
     engine.prepareToPlay (44100.0, blockSize);
-    EXPECT_DOUBLE_EQ (engine.seq2->getBpm(), 133.0);
+    EXPECT_DOUBLE_EQ (engine.getRow (1)->getBpm(), 133.0);
 
     // A host tempo that is not a number above 0 is ignored.
     ScriptedPlayHead scripted;
@@ -176,10 +176,10 @@ TEST_F (EngineBlock, SecondStoppedBlockSendsAllNotesOff)
 TEST_F (EngineBlock, KeepsPlayingWhenTheHostReportsOnlyOnChange)
 {
     rowsOff();
-    engine.engineParameterChanged ("modmtrx_u1_src", 3.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstmain", 2.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstmidi", 1.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstdep", 1.0f);
+    changeParameter (engine, "modmtrx_u1_src", 3.0f);
+    changeParameter (engine, "modmtrx_u1_dstmain", 2.0f);
+    changeParameter (engine, "modmtrx_u1_dstmidi", 1.0f);
+    changeParameter (engine, "modmtrx_u1_dstdep", 1.0f);
 
     transport.setReporting (TransportPlayHead::Reporting::onChangeOnly);
     transport.setReportsPpqPosition (false);
@@ -237,7 +237,7 @@ TEST_F (EngineBlock, StartClearsTheKeyGate)
 
 TEST_F (EngineBlock, LogicAndCubaseWaitForTheStartWindow)
 {
-    engine.hostIsLogicOrCubase.store (true);
+    engine.setHostIsLogicOrCubase (true);
     transport.setPositionPpq (0.5);
     transport.setPlaying (true);
     run();    // the first playing block sets the tempo that the window uses
@@ -267,7 +267,7 @@ TEST_F (EngineBlock, LogicAndCubaseWaitForTheStartWindow)
     EXPECT_EQ (firstPlaying, 24);
 
     // Without the flag the rows play from the first block.
-    engine.hostIsLogicOrCubase.store (false);
+    engine.setHostIsLogicOrCubase (false);
     transport.setPlaying (false);
     run();
     transport.setPositionPpq (0.5);
@@ -355,8 +355,8 @@ TEST_F (EngineBlock, LoopPointsThatMakeNoSenseLeaveTheFlagClear)
 
 TEST_F (EngineBlock, SnapshotAndTransposeKeys)
 {
-    engine.engineParameterChanged ("key_snapchange", 1.0f);
-    engine.engineParameterChanged ("key_transp", 1.0f);
+    changeParameter (engine, "key_snapchange", 1.0f);
+    changeParameter (engine, "key_transp", 1.0f);
 
     run (blockSize, noteMessages ({ { 1, 38, 100, 10 }, { 3, 41, 90, 100 }, { 16, 67, 1, 200 }, { 2, 84, 64, 300 },
                              { 1, 59, 100, 5 }, { 1, 85, 100, 6 } }));
@@ -367,7 +367,7 @@ TEST_F (EngineBlock, SnapshotAndTransposeKeys)
     EXPECT_EQ (snaps[0].samplePosition, 10);
     EXPECT_EQ (snaps[1].value, 5);
     EXPECT_EQ (snaps[1].samplePosition, 100);
-    EXPECT_EQ (engine.keySnapshotIndex.load(), 5);
+    EXPECT_EQ (EngineTestAccess::keySnapshotIndex (engine), 5);
 
     const auto& transposes = EngineTestAccess::transposeKeyEvents (engine);
     ASSERT_EQ (transposes.size(), 2);
@@ -390,21 +390,21 @@ TEST_F (EngineBlock, SnapshotAndTransposeKeys)
     EXPECT_FALSE (keyboard.isNoteOn (1, 41));
 
     // Switched off: the keys do nothing.
-    engine.engineParameterChanged ("key_snapchange", 0.0f);
-    engine.engineParameterChanged ("key_transp", 0.0f);
+    changeParameter (engine, "key_snapchange", 0.0f);
+    changeParameter (engine, "key_transp", 0.0f);
     run (blockSize, noteMessages ({ { 1, 36, 100, 0 }, { 1, 60, 100, 0 } }));
     EXPECT_TRUE (EngineTestAccess::snapshotKeyEvents (engine).isEmpty());
     EXPECT_TRUE (EngineTestAccess::transposeKeyEvents (engine).isEmpty());
-    EXPECT_EQ (engine.keySnapshotIndex.load(), 5);
+    EXPECT_EQ (EngineTestAccess::keySnapshotIndex (engine), 5);
 }
 
 TEST_F (EngineBlock, TriggerKeyModes)
 {
-    engine.engineParameterChanged ("key_seqtrig", 1.0f);
+    changeParameter (engine, "key_seqtrig", 1.0f);
     auto& keys = engine.getKeyControl();
 
     // Mode 0: each note 48 toggles.
-    engine.engineParameterChanged ("key_seqtrigmode", 0.0f);
+    changeParameter (engine, "key_seqtrigmode", 0.0f);
     run (blockSize, noteMessages ({ { 7, 48, 100, 33 } }));
     EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 1);
     EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);
@@ -417,7 +417,7 @@ TEST_F (EngineBlock, TriggerKeyModes)
     EXPECT_FALSE (keys.gate.load());
 
     // Mode 1: runs while held; a note-off of another note changes nothing.
-    engine.engineParameterChanged ("key_seqtrigmode", 1.0f);
+    changeParameter (engine, "key_seqtrigmode", 1.0f);
     run (blockSize, noteMessages ({ { 1, 48, 100, 12 } }));
     EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 2);
     EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);
@@ -428,7 +428,7 @@ TEST_F (EngineBlock, TriggerKeyModes)
     EXPECT_EQ (EngineTestAccess::triggerState (engine).sample, 99);
 
     // Mode 2: one step per note, the gate lasts one block.
-    engine.engineParameterChanged ("key_seqtrigmode", 2.0f);
+    changeParameter (engine, "key_seqtrigmode", 2.0f);
     run (blockSize, noteMessages ({ { 1, 48, 100, 300 } }));
     EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 3);
     EXPECT_TRUE (EngineTestAccess::triggerState (engine).gate);
@@ -442,7 +442,7 @@ TEST_F (EngineBlock, TriggerKeyModes)
     EXPECT_TRUE (keyboard.isNoteOn (1, 48));
 
     // Trigger off: mode 0 handed over, note 48 ignored.
-    engine.engineParameterChanged ("key_seqtrig", 0.0f);
+    changeParameter (engine, "key_seqtrig", 0.0f);
     run (blockSize, noteMessages ({ { 1, 48, 100, 0 } }));
     EXPECT_EQ (EngineTestAccess::triggerState (engine).mode, 0);
     EXPECT_FALSE (EngineTestAccess::triggerState (engine).gate);
@@ -451,11 +451,11 @@ TEST_F (EngineBlock, TriggerKeyModes)
 TEST_F (EngineBlock, OverLongBlocksRunInPiecesWithEventsInPlace)
 {
     rowsOff();
-    engine.engineParameterChanged ("key_snapchange", 1.0f);
-    engine.engineParameterChanged ("modmtrx_u1_src", 3.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstmain", 3.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstcc", 21.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstdep", 1.0f);
+    changeParameter (engine, "key_snapchange", 1.0f);
+    changeParameter (engine, "modmtrx_u1_src", 3.0f);
+    changeParameter (engine, "modmtrx_u1_dstmain", 3.0f);
+    changeParameter (engine, "modmtrx_u1_dstcc", 21.0f);
+    changeParameter (engine, "modmtrx_u1_dstdep", 1.0f);
 
     transport.setPlaying (true);
     const int longBlock = 5 * blockSize + 100;
@@ -479,7 +479,7 @@ TEST_F (EngineBlock, OverLongBlocksRunInPiecesWithEventsInPlace)
     // The key note landed in the last piece, at its place within that piece.
     ASSERT_EQ (EngineTestAccess::snapshotKeyEvents (engine).size(), 1);
     EXPECT_EQ (EngineTestAccess::snapshotKeyEvents (engine)[0].samplePosition, 50);
-    EXPECT_EQ (engine.keySnapshotIndex.load(), 8);
+    EXPECT_EQ (EngineTestAccess::keySnapshotIndex (engine), 8);
 
     const auto one = run (1);
     for (const auto& e : one)
@@ -489,12 +489,12 @@ TEST_F (EngineBlock, OverLongBlocksRunInPiecesWithEventsInPlace)
 TEST_F (EngineBlock, ModulationUnitDrivesAControllerThroughASlot)
 {
     rowsOff();
-    engine.engineParameterChanged ("mod1_engine", 0.0f);   // LFO
-    engine.engineParameterChanged ("mod1_lfo_rate", 0.9f);
-    engine.engineParameterChanged ("modmtrx_u2_src", 3.0f);
-    engine.engineParameterChanged ("modmtrx_u2_dstmain", 3.0f);
-    engine.engineParameterChanged ("modmtrx_u2_dstcc", 75.0f);
-    engine.engineParameterChanged ("modmtrx_u2_dstdep", 1.0f);
+    changeParameter (engine, "mod1_engine", 0.0f);   // LFO
+    changeParameter (engine, "mod1_lfo_rate", 0.9f);
+    changeParameter (engine, "modmtrx_u2_src", 3.0f);
+    changeParameter (engine, "modmtrx_u2_dstmain", 3.0f);
+    changeParameter (engine, "modmtrx_u2_dstcc", 75.0f);
+    changeParameter (engine, "modmtrx_u2_dstdep", 1.0f);
     engine.setOutputChannel (9);
 
     transport.setPlaying (true);
@@ -520,7 +520,7 @@ TEST_F (EngineBlock, ModulationUnitDrivesAControllerThroughASlot)
     EXPECT_GT (values.size(), 10u);   // the LFO moves
 
     // An engine index outside 0..4 renders silence.
-    engine.engineParameterChanged ("mod1_engine", 7.0f);
+    changeParameter (engine, "mod1_engine", 7.0f);
     run();
     for (int i = 0; i < blockSize; ++i)
         ASSERT_EQ (EngineTestAccess::modulationBuffer (engine).getSample (0, i), 0.0f);
@@ -528,8 +528,8 @@ TEST_F (EngineBlock, ModulationUnitDrivesAControllerThroughASlot)
 
 TEST_F (EngineBlock, TheTimerPublishesTheRowsCurrentSteps)
 {
-    auto value = engine.seq2->getStepPositionValue();
-    engine.seq2->currentStep.store (6);
+    auto value = engine.getRow (1)->getStepPositionValue();
+    engine.getRow (1)->currentStep.store (6);
     engine.publishToMessageThread();
     EXPECT_EQ ((int) value.getValue(), 6);
 }
@@ -538,16 +538,16 @@ TEST_F (EngineBlock, SoakWithJumpsAndParameterChangesStaysInsideTheBlock)
 {
     juce::Random random (1234);
     const auto& ids = engine.getSeq1Ids();
-    engine.engineParameterChanged ("key_snapchange", 1.0f);
-    engine.engineParameterChanged ("key_transp", 1.0f);
-    engine.engineParameterChanged ("key_seqtrig", 1.0f);
-    engine.engineParameterChanged ("modmtrx_u1_src", 1.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstmain", 2.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstmidi", 2.0f);
-    engine.engineParameterChanged ("modmtrx_u1_dstdep", 0.9f);
-    engine.seq1->setRandomSeed (1);
-    engine.seq2->setRandomSeed (2);
-    engine.seq3->setRandomSeed (3);
+    changeParameter (engine, "key_snapchange", 1.0f);
+    changeParameter (engine, "key_transp", 1.0f);
+    changeParameter (engine, "key_seqtrig", 1.0f);
+    changeParameter (engine, "modmtrx_u1_src", 1.0f);
+    changeParameter (engine, "modmtrx_u1_dstmain", 2.0f);
+    changeParameter (engine, "modmtrx_u1_dstmidi", 2.0f);
+    changeParameter (engine, "modmtrx_u1_dstdep", 0.9f);
+    engine.getRow (0)->setRandomSeed (1);
+    engine.getRow (1)->setRandomSeed (2);
+    engine.getRow (2)->setRandomSeed (3);
 
     for (int block = 0; block < 600; ++block)
     {
@@ -556,8 +556,8 @@ TEST_F (EngineBlock, SoakWithJumpsAndParameterChangesStaysInsideTheBlock)
             case 0: transport.setPlaying (! transport.isPlaying()); break;
             case 1: transport.setPositionPpq (random.nextDouble() * 64.0 - 1.0); break;
             case 2: transport.setTempo (20.0 + random.nextDouble() * 400.0); break;
-            case 3: engine.engineParameterChanged (ids[random.nextInt (ids.size())], random.nextFloat() * 4.0f); break;
-            case 4: engine.engineParameterChanged ("mod1_engine", (float) random.nextInt (6)); break;
+            case 3: changeParameter (engine, ids[random.nextInt (ids.size())], random.nextFloat() * 4.0f); break;
+            case 4: changeParameter (engine, "mod1_engine", (float) random.nextInt (6)); break;
             case 5: engine.setOutputChannel (random.nextInt (20) - 2); break;
             default: break;
         }
@@ -893,11 +893,11 @@ TEST (EngineModulationUnits, MatrixMessagesFromAUnitAcrossBlocks)
     auto route = [&e] (int slot, int main, int midi, int cc, float depthParameter)
     {
         const juce::String p = "modmtrx_u" + juce::String (slot);
-        e.engine.engineParameterChanged (p + "_src", 3.0f);
-        e.engine.engineParameterChanged (p + "_dstmain", (float) main);
-        e.engine.engineParameterChanged (p + "_dstmidi", (float) midi);
-        e.engine.engineParameterChanged (p + "_dstcc", (float) cc);
-        e.engine.engineParameterChanged (p + "_dstdep", depthParameter);
+        changeParameter (e.engine, p + "_src", 3.0f);
+        changeParameter (e.engine, p + "_dstmain", (float) main);
+        changeParameter (e.engine, p + "_dstmidi", (float) midi);
+        changeParameter (e.engine, p + "_dstcc", (float) cc);
+        changeParameter (e.engine, p + "_dstdep", depthParameter);
     };
 
     route (1, 3, 0, 21, 1.0f);    // controller 20, depth 1

@@ -7,8 +7,15 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 #include "engine/SharedScaleState.h"
 #include "engine/modulation/ModUnitSet.h"
+#include "engine/modulation/QelModEng_DrawLFO.h"
+#include "engine/modulation/QelModEng_LFO.h"
+#include "engine/modulation/QelModEng_ProbLFO.h"
+#include "engine/modulation/QelModEng_SAH.h"
+#include "engine/modulation/QelModEng_StepLFO.h"
 #include "processor/ParameterTables.h"
+#include "support/EngineTestAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,7 +24,7 @@ namespace
 using Engine = QelTrivexv2_Engine_Main;
 using Kind = Engine::RouteKind;
 
-// The router each table index must reach, derived from the table layout.
+// The receiver each table index must reach, derived from the table layout.
 Engine::Route expectedRoute (int index)
 {
     auto valueRow = [] (int offset, Kind kind) -> Engine::Route
@@ -56,56 +63,142 @@ Engine::Route expectedRoute (int index)
     if (index <= 705) return { Kind::seq2, 0, 0 };
     if (index <= 708) return { Kind::seq3, 0, 0 };
     if (index <= 724) return { Kind::seq1, 0, 0 };
-    if (index <= 729) return { Kind::keyControl, index - 725, 0 };
+    if (index <= 729) return { Kind::keyControl, 0, 0, index - 725 };
     if (index == 730) return { Kind::snapIndex, 0, 0 };
     return { Kind::snapBank, 0, 0 };
+}
+
+// The table index that the receiving object names its position by; -2 for a
+// receiver without positions.
+int tableIndexOfPosition (const Engine::Route& route)
+{
+    const int p = route.position;
+
+    if (route.kind == Kind::seq1)       return NoteRowPosition::tableIndexAt (p);
+    if (route.kind == Kind::seq2)       return ValueRowPosition::tableIndexAt (0, p);
+    if (route.kind == Kind::seq3)       return ValueRowPosition::tableIndexAt (1, p);
+    if (route.kind == Kind::clockCurve) return ParamIndex::curve (route.index, (ParamIndex::CurveSetting) p);
+    if (route.kind == Kind::matrixSlot) return ParamIndex::matrix (route.index, (ParamIndex::MatrixSetting) route.detail);
+    if (route.kind == Kind::keyControl) return KeyControlState::tableIndexAt (p);
+
+    if (route.kind == Kind::modEngine)
+    {
+        const int unit = route.index;
+        if (route.detail == ModUnitSet::lfoEngine)           return QelModEng_LFO::tableIndexAt (unit, p);
+        if (route.detail == ModUnitSet::drawLfoEngine)       return QelModEng_DrawLFO::tableIndexAt (unit, p);
+        if (route.detail == ModUnitSet::probLfoEngine)       return QelModEng_ProbLFO::tableIndexAt (unit, p);
+        if (route.detail == ModUnitSet::stepLfoEngine)       return QelModEng_StepLFO::tableIndexAt (unit, p);
+        if (route.detail == ModUnitSet::sampleAndHoldEngine) return QelModEng_SAH::tableIndexAt (unit, p);
+    }
+
+    return -2;
 }
 
 struct EngineRouting : ::testing::Test
 {
     std::shared_ptr<SharedScaleState> scale = std::make_shared<SharedScaleState>();
     Engine engine { scale };
+
+    void change (int tableIndex, float value) { engine.engineParameterChanged (tableIndex, value); }
+    QelTrivexv2_SEQ1_Engine& seq1() { return EngineTestAccess::noteRow (engine); }
+    QelTrivexv2_SEQ23_Engine& valueRow (int row) { return EngineTestAccess::valueRow (engine, row); }
 };
 } // namespace
 
-TEST_F (EngineRouting, EveryTableIdReachesItsRouter)
+// The route the processor sends every change by: each table index reaches the
+// receiver the table layout names, at the position whose name stands for that
+// index in the receiver's own list.
+TEST_F (EngineRouting, EveryTableIndexReachesItsReceiverAtItsNamedPosition)
 {
     const auto& table = ParameterTables::shared();
-    ASSERT_EQ (table.ids.size(), 732);
+    ASSERT_EQ (table.ids.size(), ParamIndex::numParameters);
 
-    for (int index = 0; index < table.ids.size(); ++index)
+    for (int index = 0; index < ParamIndex::numParameters; ++index)
     {
-        const auto& id = table.ids.getReference (index);
+        SCOPED_TRACE (juce::String (index) + " " + table.ids[index]);
         const auto expected = expectedRoute (index);
-        const auto actual = engine.findRoute (id);
+        const auto& actual = EngineTestAccess::route (engine, index);
 
-        EXPECT_EQ ((int) actual.kind, (int) expected.kind) << index << " " << id;
+        ASSERT_EQ ((int) actual.kind, (int) expected.kind);
 
-        if (expected.kind == Kind::clockCurve || expected.kind == Kind::keyControl || expected.kind == Kind::matrixSlot
-            || expected.kind == Kind::modEngine || expected.kind == Kind::smoothing || expected.kind == Kind::engineIndex)
+        const auto kindIs = [&] (std::initializer_list<Kind> kinds) { return std::find (kinds.begin(), kinds.end(), expected.kind) != kinds.end(); };
+
+        if (kindIs ({ Kind::clockCurve, Kind::matrixSlot, Kind::modEngine, Kind::smoothing, Kind::engineIndex }))
         {
-            EXPECT_EQ (actual.index, expected.index) << index << " " << id;
+            EXPECT_EQ (actual.index, expected.index);
         }
 
-        if (expected.kind == Kind::matrixSlot || expected.kind == Kind::modEngine)
+        if (kindIs ({ Kind::matrixSlot, Kind::modEngine }))
         {
-            EXPECT_EQ (actual.detail, expected.detail) << index << " " << id;
+            EXPECT_EQ (actual.detail, expected.detail);
+        }
+
+        // The step LFO's wave and step locks reach its engine, which lists them
+        // nowhere: the panel keeps them.
+        const bool panelOnly = index >= ParamIndex::mod1First && index < ParamIndex::matrixFirst
+                               && (table.ids[index].contains ("_slfo_wave") || table.ids[index].contains ("_slfo_lk"));
+
+        if (kindIs ({ Kind::seq1, Kind::seq2, Kind::seq3, Kind::clockCurve, Kind::matrixSlot, Kind::keyControl, Kind::modEngine }))
+        {
+            EXPECT_EQ (tableIndexOfPosition (actual), panelOnly ? -1 : index);
+        }
+    }
+}
+
+TEST_F (EngineRouting, StepParametersLandInTheirSnapshotRecordByField)
+{
+    using ParamIndex::NoteStep, ParamIndex::ValueStep;
+
+    // Every step field of every step, each to a value of its own, in bank 2,
+    // snapshot 7.
+    change (ParamIndex::snapBank, 2.0f);
+    change (ParamIndex::snapIndex, 7.0f);
+
+    const auto unitValue = [] (int field, int step) { return (float) (1 + field * 16 + step) / 128.0f; };
+
+    for (int step = 0; step < ParamIndex::stepsPerRow; ++step)
+    {
+        for (auto field : { NoteStep::pitch, NoteStep::velocity, NoteStep::gate, NoteStep::probability })
+            change (ParamIndex::seq1Step (field, step), unitValue ((int) field, step));
+        change (ParamIndex::seq1Step (NoteStep::octave, step), (float) (step % 5));
+        change (ParamIndex::seq1Step (NoteStep::tie, step), (float) (step % 2));
+        change (ParamIndex::seq1Step (NoteStep::mute, step), (float) (step % 3 == 0));
+
+        for (int row = 0; row < 2; ++row)
+        {
+            change (ParamIndex::valueRowStep (row, ValueStep::value, step), unitValue (row, step));
+            change (ParamIndex::valueRowStep (row, ValueStep::onOff, step), (float) ((step + row) % 2));
         }
     }
 
-    // The owners agree: each curve and slot owns the IDs routed to it.
-    for (int index = 256; index <= 295; ++index)
-        EXPECT_TRUE (engine.getClockCurve ((index - 256) / 5).parameterIds.contains (table.ids[index]));
+    const auto& note = seq1().getRecord (2, 7);
 
-    for (int index = 634; index <= 697; ++index)
-        EXPECT_EQ (engine.getMatrixSlot ((index - 634) / 8).findParameterPosition (table.ids[index]), (index - 634) % 8);
+    for (int step = 0; step < ParamIndex::stepsPerRow; ++step)
+    {
+        SCOPED_TRACE (step);
+        const auto s = (size_t) step;
+        EXPECT_EQ (note.pitch[s].get(), unitValue ((int) NoteStep::pitch, step));
+        EXPECT_EQ (note.velocity[s].get(), unitValue ((int) NoteStep::velocity, step));
+        EXPECT_EQ (note.gate[s].get(), unitValue ((int) NoteStep::gate, step));
+        EXPECT_EQ (note.probability[s].get(), unitValue ((int) NoteStep::probability, step));
+        EXPECT_EQ (note.octave[s].get(), step % 5);
+        EXPECT_EQ (note.tie[s].get(), step % 2 == 1);
+        EXPECT_EQ (note.mute[s].get(), step % 3 == 0);
 
-    // Near misses reach nothing.
-    for (auto* id : { "SEQROW1_ONOFF", "Seq1set_swing", "snap_index ", "mod3_engine", "curve9_mode", "modmtrx_u9_src", "" })
-        EXPECT_EQ ((int) engine.findRoute (id).kind, (int) Kind::none) << id;
+        for (int row = 0; row < 2; ++row)
+        {
+            const auto& values = valueRow (row).getRecord (2, 7);
+            EXPECT_EQ (values.value[s].get(), unitValue (row, step));
+            EXPECT_EQ (values.stepOn[s].get(), (step + row) % 2 == 1);
+        }
+    }
+
+    // Other records keep their defaults.
+    EXPECT_EQ (seq1().getRecord (2, 6).pitch[1].get(), 0.0f);
+    EXPECT_EQ (valueRow (1).getRecord (1, 7).value[1].get(), 0.0f);
 }
 
-TEST_F (EngineRouting, TheSixListsHoldTheirIdsInOrder)
+TEST_F (EngineRouting, TheListsHoldEachReceiversOwnIdsButTheSwing)
 {
     EXPECT_EQ (engine.getSeq1Ids().size(), 138);
     EXPECT_EQ (engine.getSeq2Ids().size(), 41);
@@ -114,56 +207,58 @@ TEST_F (EngineRouting, TheSixListsHoldTheirIdsInOrder)
     EXPECT_EQ (engine.getMatrixIds().size(), 64);
     EXPECT_EQ (engine.getKeyIds().size(), 5);
 
-    EXPECT_EQ (engine.getSeq1Ids()[6], "seqrow1_stp_ptch1");
-    EXPECT_EQ (engine.getSeq1Ids()[12], "seqrow1_stp_mute1");
-    EXPECT_EQ (engine.getSeq1Ids()[13], "seqrow1_stp_ptch2");
-    EXPECT_EQ (engine.getSeq1Ids()[117], "seqrow1_stp_mute16");
-    EXPECT_EQ (engine.getSeq1Ids()[126], "cscale_b1");
-    EXPECT_EQ (engine.getSeq2Ids()[36], "seqrow2_stp_val16");
-    EXPECT_EQ (engine.getSeq2Ids()[37], "seqrow2_stp_onoff16");
-    EXPECT_EQ (engine.getSeq2Ids()[38], "seq2set_tar_main");
-    EXPECT_EQ (engine.getSeq3Ids()[40], "seq3set_rng");
+    // SEQ1's parameters in one order: the row's own, the swing taken out.
+    auto rowIds = seq1().getParameterIds();
+    rowIds.removeString (ParamId::of (ParamIndex::swing));
+    EXPECT_EQ (engine.getSeq1Ids(), rowIds);
+    EXPECT_EQ (engine.getSeq1Ids()[NoteRowPosition::step (ParamIndex::NoteStep::mute, 15)], "seqrow1_stp_mute16");
+    EXPECT_TRUE (engine.getSeq2Ids().contains ("seq2set_tar_main"));
+    EXPECT_EQ (engine.getSeq3Ids()[40], "seqrow3_clkcurv");
     EXPECT_EQ (engine.getMatrixIds()[35], "modmtrx_u5_dstmain");
-    EXPECT_EQ (engine.getMatrixIds()[39], "modmtrx_u5_dstdep");
     EXPECT_EQ (engine.getCurveIds()[39], "curve8_y2");
+    EXPECT_EQ (engine.getKeyIds().joinIntoString (","), "key_snapchange,key_transp,key_seqtrig,key_seqtrigmode,key_quantize");
 
     for (auto* id : { "seqrow1_stp_lock3", "seqrow2_stp_lock16", "seq1set_swing", "snap_index", "snap_bank" })
         for (auto* list : { &engine.getSeq1Ids(), &engine.getSeq2Ids(), &engine.getSeq3Ids(), &engine.getCurveIds(),
                             &engine.getMatrixIds(), &engine.getKeyIds() })
             EXPECT_FALSE (list->contains (id)) << id;
+
+    // Indexes outside the table change nothing.
+    change (-1, 1.0f);
+    change (ParamIndex::numParameters, 1.0f);
 }
 
 TEST_F (EngineRouting, SnapshotIndexAndBankReachEngineAndAllRows)
 {
-    engine.engineParameterChanged ("snap_index", 5.0f);
-    EXPECT_EQ (engine.keySnapshotIndex.load(), 5);
-    EXPECT_EQ (engine.seq1->snapshotIndex.load(), 5);
-    EXPECT_EQ (engine.seq2->snapshotIndex.load(), 5);
-    EXPECT_EQ (engine.seq3->snapshotIndex.load(), 5);
+    changeParameter (engine, "snap_index", 5.0f);
+    EXPECT_EQ (EngineTestAccess::keySnapshotIndex (engine), 5);
+    EXPECT_EQ (seq1().snapshotIndex.load(), 5);
+    EXPECT_EQ (valueRow (0).snapshotIndex.load(), 5);
+    EXPECT_EQ (valueRow (1).snapshotIndex.load(), 5);
 
-    engine.engineParameterChanged ("snap_bank", 3.0f);
-    EXPECT_EQ (engine.seq1->bank.load(), 3);
-    EXPECT_EQ (engine.seq2->bank.load(), 3);
-    EXPECT_EQ (engine.seq3->bank.load(), 3);
+    changeParameter (engine, "snap_bank", 3.0f);
+    EXPECT_EQ (seq1().bank.load(), 3);
+    EXPECT_EQ (valueRow (0).bank.load(), 3);
+    EXPECT_EQ (valueRow (1).bank.load(), 3);
 
     // Values from a corrupt state are held where they index.
-    engine.engineParameterChanged ("snap_index", 40.0f);
-    EXPECT_EQ (engine.keySnapshotIndex.load(), 11);
-    engine.engineParameterChanged ("snap_index", std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ (engine.seq2->snapshotIndex.load(), 0);
-    engine.engineParameterChanged ("snap_bank", -2.0f);
-    EXPECT_EQ (engine.seq3->bank.load(), 0);
+    changeParameter (engine, "snap_index", 40.0f);
+    EXPECT_EQ (EngineTestAccess::keySnapshotIndex (engine), 11);
+    changeParameter (engine, "snap_index", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (valueRow (0).snapshotIndex.load(), 0);
+    changeParameter (engine, "snap_bank", -2.0f);
+    EXPECT_EQ (valueRow (1).bank.load(), 0);
 }
 
 TEST_F (EngineRouting, MatrixCurveAndModulationIdsChangeOnlyTheirOwner)
 {
-    engine.engineParameterChanged ("modmtrx_u3_dstcc", 0.0f);
+    changeParameter (engine, "modmtrx_u3_dstcc", 0.0f);
     EXPECT_EQ (engine.getMatrixSlot (2).ccTarget.load(), -1);
-    engine.engineParameterChanged ("modmtrx_u3_dstcc", 128.0f);
+    changeParameter (engine, "modmtrx_u3_dstcc", 128.0f);
     EXPECT_EQ (engine.getMatrixSlot (2).ccTarget.load(), 127);
-    engine.engineParameterChanged ("modmtrx_u3_dstdep", 0.0f);
+    changeParameter (engine, "modmtrx_u3_dstdep", 0.0f);
     EXPECT_EQ (engine.getMatrixSlot (2).depth.load(), -1.0f);
-    engine.engineParameterChanged ("modmtrx_u3_dstdep", 0.5f);
+    changeParameter (engine, "modmtrx_u3_dstdep", 0.5f);
     EXPECT_EQ (engine.getMatrixSlot (2).depth.load(), 0.0f);
 
     for (int s = 0; s < 8; ++s)
@@ -174,21 +269,21 @@ TEST_F (EngineRouting, MatrixCurveAndModulationIdsChangeOnlyTheirOwner)
         }
 
     // The flags follow at once, without a message thread.
-    engine.engineParameterChanged ("modmtrx_u8_src", 3.0f);
-    engine.engineParameterChanged ("modmtrx_u8_dstmain", 3.0f);
-    engine.engineParameterChanged ("modmtrx_u8_dstcc", 8.0f);
-    engine.engineParameterChanged ("modmtrx_u8_dstdep", 0.8f);
+    changeParameter (engine, "modmtrx_u8_src", 3.0f);
+    changeParameter (engine, "modmtrx_u8_dstmain", 3.0f);
+    changeParameter (engine, "modmtrx_u8_dstcc", 8.0f);
+    changeParameter (engine, "modmtrx_u8_dstdep", 0.8f);
     EXPECT_TRUE (engine.getMatrixSlot (7).ccTargetActive.load());
     EXPECT_EQ (engine.getMatrixSlot (7).ccTarget.load(), 7);
 
-    engine.engineParameterChanged ("curve6_x1", 1.0f);
+    changeParameter (engine, "curve6_x1", 1.0f);
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ (engine.getClockCurve (c).x1.load(), c == 5 ? ClockCurve::shapeControlValue (1.0f) : 0.5f) << c;
 
-    engine.engineParameterChanged ("mod2_engine", 7.0f);
+    changeParameter (engine, "mod2_engine", 7.0f);
     EXPECT_EQ (engine.getModUnits().engineIndex[1].load(), 7);
     EXPECT_EQ (engine.getModUnits().engineIndex[0].load(), 0);
-    engine.engineParameterChanged ("mod1_engine", 3.0f);
+    changeParameter (engine, "mod1_engine", 3.0f);
     EXPECT_EQ (engine.getModUnits().engineIndex[0].load(), 3);
 }
 
@@ -197,7 +292,7 @@ TEST_F (EngineRouting, SmoothingFollowsItsCutoffFormula)
     auto& smoothing = engine.getModUnits().smoothing;
 
     // Before preparation the inverse rate is 0, so the coefficient is 0.
-    engine.engineParameterChanged ("mod1_smth", 0.5f);
+    changeParameter (engine, "mod1_smth", 0.5f);
     EXPECT_TRUE (smoothing[0].on.load());
     EXPECT_FLOAT_EQ (smoothing[0].cutoff.load(), (1.0f - std::pow (0.5f, 0.2f)) * 29.7f + 0.3f);
     EXPECT_EQ (smoothing[0].coefficient.load(), 0.0f);
@@ -212,20 +307,20 @@ TEST_F (EngineRouting, SmoothingFollowsItsCutoffFormula)
     EXPECT_FLOAT_EQ (smoothing[0].coefficient.load(), coefficientFor (smoothing[0].cutoff.load()));
 
     // 0 switches smoothing off but still sets 30 Hz.
-    engine.engineParameterChanged ("mod2_smth", 0.0f);
+    changeParameter (engine, "mod2_smth", 0.0f);
     EXPECT_FALSE (smoothing[1].on.load());
     EXPECT_FLOAT_EQ (smoothing[1].cutoff.load(), 30.0f);
     EXPECT_FLOAT_EQ (smoothing[1].coefficient.load(), coefficientFor (30.0f));
-    engine.engineParameterChanged ("mod2_smth", 1.0f);
+    changeParameter (engine, "mod2_smth", 1.0f);
     EXPECT_FLOAT_EQ (smoothing[1].cutoff.load(), 0.3f);
 
     // Below 1 kHz the coefficients are computed at 1 kHz.
     Engine slow { scale };
-    slow.engineParameterChanged ("mod1_smth", 0.0f);
+    changeParameter (slow, "mod1_smth", 0.0f);
     slow.prepareToPlay (500.0, 64);
     EXPECT_EQ (slow.getModUnits().smoothing[0].sampleRate, 1000.0f);
 
-    engine.engineParameterChanged ("mod1_smth", std::numeric_limits<float>::quiet_NaN());
+    changeParameter (engine, "mod1_smth", std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE (std::isfinite (smoothing[0].coefficient.load()));
 }
 
@@ -233,51 +328,51 @@ TEST_F (EngineRouting, KeyControlSwitches)
 {
     auto& keys = engine.getKeyControl();
 
-    engine.engineParameterChanged ("key_snapchange", 1.0f);
-    engine.engineParameterChanged ("key_transp", 1.0f);
+    changeParameter (engine, "key_snapchange", 1.0f);
+    changeParameter (engine, "key_transp", 1.0f);
     EXPECT_TRUE (keys.snapshotChangeOn.load());
     EXPECT_TRUE (keys.transposeOn.load());
 
     keys.gate.store (true);
-    engine.engineParameterChanged ("key_seqtrig", 1.0f);
+    changeParameter (engine, "key_seqtrig", 1.0f);
     EXPECT_TRUE (keys.triggerOn.load());
     EXPECT_FALSE (keys.gate.load());
 
     keys.gate.store (true);
-    engine.engineParameterChanged ("key_seqtrigmode", 2.0f);
+    changeParameter (engine, "key_seqtrigmode", 2.0f);
     EXPECT_EQ (keys.triggerMode.load(), 2);
     EXPECT_FALSE (keys.gate.load());
 
-    engine.engineParameterChanged ("key_quantize", 4.0f);
+    changeParameter (engine, "key_quantize", 4.0f);
     EXPECT_EQ (keys.quantize.load(), 4);
 
-    engine.engineParameterChanged ("key_snapchange", 0.0f);
+    changeParameter (engine, "key_snapchange", 0.0f);
     EXPECT_FALSE (keys.snapshotChangeOn.load());
 }
 
 TEST_F (EngineRouting, RowIdsReachTheirRow)
 {
     // Settings that the rows keep once whatever the bank: each ID reaches its own row only.
-    engine.engineParameterChanged ("seqrow2_seqspd", 7.0f);
-    EXPECT_EQ (engine.seq2->getRowSettings().speed.get(), 7);
-    EXPECT_EQ (engine.seq1->getRowSettings().speed.get(), 3);
-    EXPECT_EQ (engine.seq3->getRowSettings().speed.get(), 3);
+    changeParameter (engine, "seqrow2_seqspd", 7.0f);
+    EXPECT_EQ (valueRow (0).getRowSettings().speed.get(), 7);
+    EXPECT_EQ (seq1().getRowSettings().speed.get(), 3);
+    EXPECT_EQ (valueRow (1).getRowSettings().speed.get(), 3);
 
-    engine.engineParameterChanged ("seqrow3_seqdir", 4.0f);
-    EXPECT_EQ (engine.seq3->getRowSettings().direction.get(), 4);
-    EXPECT_EQ (engine.seq2->getRowSettings().direction.get(), 0);
+    changeParameter (engine, "seqrow3_seqdir", 4.0f);
+    EXPECT_EQ (valueRow (1).getRowSettings().direction.get(), 4);
+    EXPECT_EQ (valueRow (0).getRowSettings().direction.get(), 0);
 
-    engine.engineParameterChanged ("seqrow1_seqstrt", 5.0f);
-    EXPECT_EQ (engine.seq1->getRowSettings().start.get(), 5);
+    changeParameter (engine, "seqrow1_seqstrt", 5.0f);
+    EXPECT_EQ (seq1().getRowSettings().start.get(), 5);
 
     // Swing reaches all three rows.
-    engine.engineParameterChanged ("seq1set_swing", 2.0f);
+    changeParameter (engine, "seq1set_swing", 2.0f);
     const double swing = 0.2 + 0.3 * 2.0;
-    EXPECT_NEAR (engine.seq1->getSwingAmount(), swing, 1.0e-6);
-    EXPECT_NEAR (engine.seq2->getSwingAmount(), swing, 1.0e-6);
-    EXPECT_NEAR (engine.seq3->getSwingAmount(), swing, 1.0e-6);
+    EXPECT_NEAR (seq1().getSwingAmount(), swing, 1.0e-6);
+    EXPECT_NEAR (valueRow (0).getSwingAmount(), swing, 1.0e-6);
+    EXPECT_NEAR (valueRow (1).getSwingAmount(), swing, 1.0e-6);
 
-    engine.engineParameterChanged ("seq3set_rng", 0.25f);
-    EXPECT_FLOAT_EQ (engine.seq3->getOutputRange(), 0.25f);
-    EXPECT_FLOAT_EQ (engine.seq2->getOutputRange(), 1.0f);
+    changeParameter (engine, "seq3set_rng", 0.25f);
+    EXPECT_FLOAT_EQ (valueRow (1).getOutputRange(), 0.25f);
+    EXPECT_FLOAT_EQ (valueRow (0).getOutputRange(), 1.0f);
 }

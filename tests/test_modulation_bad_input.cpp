@@ -40,7 +40,7 @@ TEST (ModulationBadInput, WildValuesNeverLeaveTheControlRange)
             {
                 for (auto& id : set.parameterIds[(size_t) (2 * kind)])
                     if (dice.nextInt (3) == 0)
-                        engine.setEngineParameter (id, wildValues[(size_t) dice.nextInt ((int) wildValues.size())]);
+                        modtest::setParameter (engine, id, wildValues[(size_t) dice.nextInt ((int) wildValues.size())]);
 
                 engine.setBpm (tempos[(size_t) dice.nextInt ((int) tempos.size())]);
 
@@ -95,7 +95,7 @@ TEST (ModulationBadInput, LongBlocksRunInPreparedSizePieces)
     {
         auto& lfo = *set->engines[0][0];
         modtest::prepare (lfo, 48000.0, 64);
-        lfo.setEngineParameter ("mod1_lfo_rate", 0.9f);
+        modtest::setParameter (lfo, "mod1_lfo_rate", 0.9f);
     }
 
     ModUnitDisplay display;

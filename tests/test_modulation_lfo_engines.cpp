@@ -34,8 +34,8 @@ TEST (ModulationLFO, FreeRateAndShape)
     render (lfo, display, 480);
     EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 0.1f);
 
-    lfo.setEngineParameter ("mod1_lfo_rate", 0.5f);
-    lfo.setEngineParameter ("mod1_lfo_wave", 1.0f);   // Tri
+    modtest::setParameter (lfo, "mod1_lfo_rate", 0.5f);
+    modtest::setParameter (lfo, "mod1_lfo_wave", 1.0f);   // Tri
     lfo.resetPhase();
     const auto out = render (lfo, display, 480);
     EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 0.4472136f, 1e-6f);
@@ -47,7 +47,7 @@ TEST (ModulationLFO, FreeRateAndShape)
     EXPECT_NEAR (lfo.getRamp().phase, inc * 480.0f, 1e-7f);
 
     // Another unit's IDs change nothing here.
-    lfo.setEngineParameter ("mod2_lfo_rate", 1.0f);
+    modtest::setParameter (lfo, "mod2_lfo_rate", 1.0f);
     render (lfo, display, 480);
     EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 0.4472136f, 1e-6f);
 }
@@ -56,9 +56,9 @@ TEST (ModulationLFO, SyncedPhaseFollowsTheHostPositionAfterRelocation)
 {
     QelModEng_LFO lfo (0);
     prepare (lfo, 48000.0, 256);
-    lfo.setEngineParameter ("mod1_lfo_wave", 2.0f);   // Up: the output is the phase
-    lfo.setEngineParameter ("mod1_lfo_sync", 1.0f);
-    lfo.setEngineParameter ("mod1_lfo_rate", divisionValue (8));   // "1/1": one cycle per 4 beats
+    modtest::setParameter (lfo, "mod1_lfo_wave", 2.0f);   // Up: the output is the phase
+    modtest::setParameter (lfo, "mod1_lfo_sync", 1.0f);
+    modtest::setParameter (lfo, "mod1_lfo_rate", divisionValue (8));   // "1/1": one cycle per 4 beats
     ModUnitDisplay display;
 
     struct Case { float ppq, expectedPhase; };
@@ -78,8 +78,8 @@ TEST (ModulationLFO, SyncedRateFollowsTempoChangesAtOnce)
 {
     QelModEng_LFO lfo (0);
     prepare (lfo, 48000.0, 64);
-    lfo.setEngineParameter ("mod1_lfo_sync", 1.0f);
-    lfo.setEngineParameter ("mod1_lfo_rate", divisionValue (14));   // "1/4"
+    modtest::setParameter (lfo, "mod1_lfo_sync", 1.0f);
+    modtest::setParameter (lfo, "mod1_lfo_rate", divisionValue (14));   // "1/4"
     ModUnitDisplay display;
 
     render (lfo, display, 64, true, 0.0f);
@@ -89,7 +89,7 @@ TEST (ModulationLFO, SyncedRateFollowsTempoChangesAtOnce)
     render (lfo, display, 64, true, 0.0f);
     EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 1.0f);
 
-    lfo.setEngineParameter ("mod1_lfo_rate", divisionValue (12));   // "1/4D" at 60 bpm
+    modtest::setParameter (lfo, "mod1_lfo_rate", divisionValue (12));   // "1/4D" at 60 bpm
     render (lfo, display, 64, true, 0.0f);
     EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 1.0f * 0.666667f);
 
@@ -98,7 +98,7 @@ TEST (ModulationLFO, SyncedRateFollowsTempoChangesAtOnce)
     EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), syncRateToHz (divisionValue (12), 10.0f));
 
     // Free running again: the curve, whatever the tempo.
-    lfo.setEngineParameter ("mod1_lfo_sync", 0.0f);
+    modtest::setParameter (lfo, "mod1_lfo_sync", 0.0f);
     render (lfo, display, 64, true, 0.0f);
     EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), freeRunningRateHz (divisionValue (12)));
 }
@@ -108,7 +108,7 @@ TEST (ModulationLFO, RandomLevelHeldPerCycle)
     QelModEng_LFO lfo (0);
     prepare (lfo, 48000.0, 480);
     lfo.setRandomSeed (42);
-    lfo.setEngineParameter ("mod1_lfo_wave", 7.0f);
+    modtest::setParameter (lfo, "mod1_lfo_wave", 7.0f);
     ModUnitDisplay display;
 
     // First block after prepare starts a cycle: the old level (0) until the
@@ -130,9 +130,9 @@ TEST (ModulationLFO, RandomLevelWithWholeCyclesPerBlockAndFastRates)
     QelModEng_LFO lfo (0);
     prepare (lfo, 32768.0, 1024);
     lfo.setRandomSeed (3);
-    lfo.setEngineParameter ("mod1_lfo_wave", 7.0f);
-    lfo.setEngineParameter ("mod1_lfo_sync", 1.0f);
-    lfo.setEngineParameter ("mod1_lfo_rate", 1.0f);   // "1/64" = 32 Hz at 120 bpm
+    modtest::setParameter (lfo, "mod1_lfo_wave", 7.0f);
+    modtest::setParameter (lfo, "mod1_lfo_sync", 1.0f);
+    modtest::setParameter (lfo, "mod1_lfo_rate", 1.0f);   // "1/64" = 32 Hz at 120 bpm
     ModUnitDisplay display;
 
     const auto first = render (lfo, display, 1024);
@@ -149,8 +149,8 @@ TEST (ModulationLFO, RandomLevelWithWholeCyclesPerBlockAndFastRates)
     QelModEng_LFO fast (1);
     prepare (fast, 8000.0, 2048);
     fast.setRandomSeed (5);
-    fast.setEngineParameter ("mod2_lfo_wave", 7.0f);
-    fast.setEngineParameter ("mod2_lfo_rate", 1.0f);   // 20 Hz: about five cycles per block
+    modtest::setParameter (fast, "mod2_lfo_wave", 7.0f);
+    modtest::setParameter (fast, "mod2_lfo_rate", 1.0f);   // 20 Hz: about five cycles per block
 
     for (int block = 0; block < 5; ++block)
         EXPECT_LE (modtest::runsOfEqualValues (render (fast, display, 2048)), 2);
@@ -160,8 +160,8 @@ TEST (ModulationLFO, PhaseOffsetAndDisplay)
 {
     QelModEng_LFO lfo (0);
     prepare (lfo, 48000.0, 128);
-    lfo.setEngineParameter ("mod1_lfo_wave", 2.0f);
-    lfo.setEngineParameter ("mod1_lfo_phase", 0.25f);
+    modtest::setParameter (lfo, "mod1_lfo_wave", 2.0f);
+    modtest::setParameter (lfo, "mod1_lfo_phase", 0.25f);
     ModUnitDisplay display;
 
     const auto serialBefore = display.serial.load();
@@ -179,10 +179,10 @@ TEST (ModulationLFO, PhaseOffsetAndDisplay)
     render (lfo, display, 128);
     EXPECT_EQ (display.serial.load(), serialBefore + 2);
 
-    lfo.setEngineParameter ("mod1_lfo_phase", 7.0f);
+    modtest::setParameter (lfo, "mod1_lfo_phase", 7.0f);
     render (lfo, display, 128);
     EXPECT_EQ (lfo.getRamp().phaseOffset, 0.9999f);
-    lfo.setEngineParameter ("mod1_lfo_phase", -0.5f);
+    modtest::setParameter (lfo, "mod1_lfo_phase", -0.5f);
     render (lfo, display, 128);
     EXPECT_EQ (lfo.getRamp().phaseOffset, 0.0f);
 }
@@ -197,7 +197,7 @@ protected:
     {
         int n = 1;
         for (float level : levels)
-            lfo.setEngineParameter ("mod1_dlfo_stp" + juce::String (n++), 1.0f - level);
+            modtest::setParameter (lfo, "mod1_dlfo_stp" + juce::String (n++), 1.0f - level);
     }
 
     QelModEng_DrawLFO lfo { 0 };
@@ -216,16 +216,16 @@ TEST_F (ModulationDrawLFO, SilentUntilTheFirstChange)
 
 TEST_F (ModulationDrawLFO, LevelsAreStoredInvertedAndCountFollowsSize)
 {
-    lfo.setEngineParameter ("mod1_dlfo_size", 0.0f);   // 4 levels
-    lfo.setEngineParameter ("mod1_dlfo_interp", 2.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_size", 0.0f);   // 4 levels
+    modtest::setParameter (lfo, "mod1_dlfo_interp", 2.0f);
     for (int n = 1; n <= 32; ++n)
-        lfo.setEngineParameter ("mod1_dlfo_stp" + juce::String (n), n <= 4 ? 0.8f : 0.0f);
+        modtest::setParameter (lfo, "mod1_dlfo_stp" + juce::String (n), n <= 4 ? 0.8f : 0.0f);
 
     for (float v : render (lfo, display, 256))
         ASSERT_NEAR (v, 0.2f, 1e-6f);
 
     // Levels beyond the count stay stored and play once the count grows.
-    lfo.setEngineParameter ("mod1_dlfo_size", 3.0f);   // 32 levels
+    modtest::setParameter (lfo, "mod1_dlfo_size", 3.0f);   // 32 levels
     render (lfo, display, 256);
     const auto& table = lfo.getCycleTable (QelModEng_DrawLFO::interpNone);
     EXPECT_NEAR (table.values[0], 0.2f, 1e-6f);
@@ -235,8 +235,8 @@ TEST_F (ModulationDrawLFO, LevelsAreStoredInvertedAndCountFollowsSize)
 
 TEST_F (ModulationDrawLFO, LinearThroughItsLevels)
 {
-    lfo.setEngineParameter ("mod1_dlfo_size", 0.0f);
-    lfo.setEngineParameter ("mod1_dlfo_interp", 0.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_size", 0.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_interp", 0.0f);
     setLevels ({ 0.2f, 0.9f, 0.4f, 0.6f });
 
     const auto out = render (lfo, display, 256);
@@ -256,8 +256,8 @@ TEST_F (ModulationDrawLFO, LinearThroughItsLevels)
 
 TEST_F (ModulationDrawLFO, StepsHoldAQuarterOfTheTableEach)
 {
-    lfo.setEngineParameter ("mod1_dlfo_size", 0.0f);
-    lfo.setEngineParameter ("mod1_dlfo_interp", 2.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_size", 0.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_interp", 2.0f);
     setLevels ({ 0.1f, 0.3f, 0.7f, 0.9f });
     render (lfo, display, 256);
 
@@ -300,8 +300,8 @@ TEST_F (ModulationDrawLFO, SplineStaysInRangeAndPassesItsKnots)
         ASSERT_GE (values[(size_t) j], values[(size_t) j - 1] - 1e-6f) << j;
 
     // Through the engine: mode 1 plays the 256-point table.
-    lfo.setEngineParameter ("mod1_dlfo_size", 0.0f);
-    lfo.setEngineParameter ("mod1_dlfo_interp", 1.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_size", 0.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_interp", 1.0f);
     setLevels ({ 0.0f, 1.0f, 1.0f, 0.0f });
     render (lfo, display, 256);
     EXPECT_EQ (lfo.getCycleTable (QelModEng_DrawLFO::interpSpline).count, 257);
@@ -310,11 +310,11 @@ TEST_F (ModulationDrawLFO, SplineStaysInRangeAndPassesItsKnots)
 
 TEST_F (ModulationDrawLFO, SyncAndDisplay)
 {
-    lfo.setEngineParameter ("mod1_dlfo_size", 0.0f);
-    lfo.setEngineParameter ("mod1_dlfo_interp", 2.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_size", 0.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_interp", 2.0f);
     setLevels ({ 0.1f, 0.3f, 0.7f, 0.9f });
-    lfo.setEngineParameter ("mod1_dlfo_sync", 1.0f);
-    lfo.setEngineParameter ("mod1_dlfo_rate", divisionValue (11));   // "1/2": a cycle per 2 beats
+    modtest::setParameter (lfo, "mod1_dlfo_sync", 1.0f);
+    modtest::setParameter (lfo, "mod1_dlfo_rate", divisionValue (11));   // "1/2": a cycle per 2 beats
 
     // Position 1.1 beats = phase 0.55: the third level.
     const auto out = render (lfo, display, 256, true, 1.1f);
@@ -332,15 +332,15 @@ protected:
         prepare (lfo, 8000.0, 64);
         lfo.setRandomSeed (1234);
         lfo.setBpm (300.0f);
-        lfo.setEngineParameter ("mod1_plfo_sync", 1.0f);
-        lfo.setEngineParameter ("mod1_plfo_rate", 1.0f);   // "1/64" at 300 bpm: 80 Hz, 100 samples a cycle
+        modtest::setParameter (lfo, "mod1_plfo_sync", 1.0f);
+        modtest::setParameter (lfo, "mod1_plfo_rate", 1.0f);   // "1/64" at 300 bpm: 80 Hz, 100 samples a cycle
     }
 
     void setWeights (std::initializer_list<float> weights)
     {
         int n = 1;
         for (float w : weights)
-            lfo.setEngineParameter ("mod1_plfo_wp" + juce::String (n++), w);
+            modtest::setParameter (lfo, "mod1_plfo_wp" + juce::String (n++), w);
     }
 
     void runCycles (int cycles)
@@ -400,15 +400,15 @@ TEST_F (ModulationProbLFO, OnlyTheRandomLevelHoldsPerCycle)
 
 TEST_F (ModulationProbLFO, RandomRateRangeUsesAStraightLine)
 {
-    lfo.setEngineParameter ("mod1_plfo_sync", 0.0f);
-    lfo.setEngineParameter ("mod1_plfo_raterngmin", 0.5f);
-    lfo.setEngineParameter ("mod1_plfo_raterngmax", 0.5f);
-    lfo.setEngineParameter ("mod1_plfo_raterngonoff", 1.0f);
+    modtest::setParameter (lfo, "mod1_plfo_sync", 0.0f);
+    modtest::setParameter (lfo, "mod1_plfo_raterngmin", 0.5f);
+    modtest::setParameter (lfo, "mod1_plfo_raterngmax", 0.5f);
+    modtest::setParameter (lfo, "mod1_plfo_raterngonoff", 1.0f);
     render (lfo, display, 64);
     EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 10.005f);
 
     // Synced, the random value picks a tempo division and follows the tempo.
-    lfo.setEngineParameter ("mod1_plfo_sync", 1.0f);
+    modtest::setParameter (lfo, "mod1_plfo_sync", 1.0f);
     lfo.resetPhase();
     render (lfo, display, 64);
     EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), syncRateToHz (0.5f, 300.0f));
@@ -419,16 +419,16 @@ TEST_F (ModulationProbLFO, RandomRateRangeUsesAStraightLine)
 
 TEST_F (ModulationProbLFO, PhaseRangeTakesEffectAtTheNextCycleStart)
 {
-    lfo.setEngineParameter ("mod1_plfo_sync", 0.0f);
-    lfo.setEngineParameter ("mod1_plfo_rate", 0.0f);   // 0.01 Hz: no cycle ends here
-    lfo.setEngineParameter ("mod1_plfo_phrngmin", 0.3f);
-    lfo.setEngineParameter ("mod1_plfo_phrngmax", 0.3f);
-    lfo.setEngineParameter ("mod1_plfo_phrngonoff", 1.0f);
+    modtest::setParameter (lfo, "mod1_plfo_sync", 0.0f);
+    modtest::setParameter (lfo, "mod1_plfo_rate", 0.0f);   // 0.01 Hz: no cycle ends here
+    modtest::setParameter (lfo, "mod1_plfo_phrngmin", 0.3f);
+    modtest::setParameter (lfo, "mod1_plfo_phrngmax", 0.3f);
+    modtest::setParameter (lfo, "mod1_plfo_phrngonoff", 1.0f);
     render (lfo, display, 64);
     EXPECT_NEAR (lfo.getRamp().phaseOffset, 0.3f, 1e-6f);
 
-    lfo.setEngineParameter ("mod1_plfo_phrngmin", 0.6f);
-    lfo.setEngineParameter ("mod1_plfo_phrngmax", 0.6f);
+    modtest::setParameter (lfo, "mod1_plfo_phrngmin", 0.6f);
+    modtest::setParameter (lfo, "mod1_plfo_phrngmax", 0.6f);
     for (int i = 0; i < 5; ++i)
         render (lfo, display, 64);
     EXPECT_NEAR (lfo.getRamp().phaseOffset, 0.3f, 1e-6f);
@@ -441,8 +441,8 @@ TEST_F (ModulationProbLFO, PhaseRangeTakesEffectAtTheNextCycleStart)
 TEST_F (ModulationProbLFO, DisplayChangesAtEveryPublication)
 {
     setWeights ({ 0, 0, 0, 0, 0, 0, 0, 1.0f });
-    lfo.setEngineParameter ("mod1_plfo_sync", 0.0f);
-    lfo.setEngineParameter ("mod1_plfo_rate", 0.0f);
+    modtest::setParameter (lfo, "mod1_plfo_sync", 0.0f);
+    modtest::setParameter (lfo, "mod1_plfo_rate", 0.0f);
     render (lfo, display, 64);
 
     double previous = -1.0;
@@ -473,8 +473,8 @@ TEST (ModulationLFO, FreeRateAdvancesThePhase)
         QelModEng_LFO lfo (0);
         ModUnitDisplay display;
         modtest::prepare (lfo, 48000.0, 4000);
-        lfo.setEngineParameter ("mod1_lfo_wave", 2.0f);   // Up
-        lfo.setEngineParameter ("mod1_lfo_rate", c.rateValue);
+        modtest::setParameter (lfo, "mod1_lfo_wave", 2.0f);   // Up
+        modtest::setParameter (lfo, "mod1_lfo_rate", c.rateValue);
         const auto out = modtest::render (lfo, display, 4000);
 
         const double cycles = c.hz * 4000.0 / 48000.0;
@@ -503,9 +503,9 @@ TEST (ModulationLFO, SyncedPhaseFollowsTheHostPosition)
         ModUnitDisplay display;
         modtest::prepare (lfo, 48000.0, 512);
         lfo.setBpm ((float) c.bpm);
-        lfo.setEngineParameter ("mod1_lfo_wave", 2.0f);
-        lfo.setEngineParameter ("mod1_lfo_sync", 1.0f);
-        lfo.setEngineParameter ("mod1_lfo_rate", modtest::divisionValue (c.division));
+        modtest::setParameter (lfo, "mod1_lfo_wave", 2.0f);
+        modtest::setParameter (lfo, "mod1_lfo_sync", 1.0f);
+        modtest::setParameter (lfo, "mod1_lfo_rate", modtest::divisionValue (c.division));
 
         modtest::render (lfo, display, 512, true, 0.0f);   // somewhere else first
         const auto out = modtest::render (lfo, display, 512, true, (float) c.ppq);
@@ -524,8 +524,8 @@ TEST (ModulationLFO, SyncedRateFollowsATempoChange)
     QelModEng_LFO lfo (0);
     ModUnitDisplay display;
     modtest::prepare (lfo, 48000.0, 4800);
-    lfo.setEngineParameter ("mod1_lfo_sync", 1.0f);
-    lfo.setEngineParameter ("mod1_lfo_rate", modtest::divisionValue (14));   // "1/4": 2 Hz at 120
+    modtest::setParameter (lfo, "mod1_lfo_sync", 1.0f);
+    modtest::setParameter (lfo, "mod1_lfo_rate", modtest::divisionValue (14));   // "1/4": 2 Hz at 120
     modtest::render (lfo, display, 4800);
     EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 2.0, 1e-6);
 
@@ -556,9 +556,9 @@ TEST (ModulationLFO, WaveValuesAtAnOffsetPhase)
         QelModEng_LFO lfo (1);
         ModUnitDisplay display;
         modtest::prepare (lfo, 48000.0, 64);
-        lfo.setEngineParameter ("mod2_lfo_wave", (float) c.wave);
-        lfo.setEngineParameter ("mod2_lfo_rate", 0.0f);
-        lfo.setEngineParameter ("mod2_lfo_phase", c.offset);
+        modtest::setParameter (lfo, "mod2_lfo_wave", (float) c.wave);
+        modtest::setParameter (lfo, "mod2_lfo_rate", 0.0f);
+        modtest::setParameter (lfo, "mod2_lfo_phase", c.offset);
         const auto out = modtest::render (lfo, display, 64);
         EXPECT_NEAR (out[0], c.expected, c.tolerance) << "wave " << c.wave << " offset " << c.offset;
     }
@@ -570,8 +570,8 @@ TEST (ModulationLFO, HeldRandomLevelChangesOncePerCycle)
     ModUnitDisplay display;
     lfo.setRandomSeed (42);
     modtest::prepare (lfo, 48000.0, 512);
-    lfo.setEngineParameter ("mod1_lfo_wave", 7.0f);
-    lfo.setEngineParameter ("mod1_lfo_rate", 1.0f);   // 20 Hz: 2400 samples per cycle
+    modtest::setParameter (lfo, "mod1_lfo_wave", 7.0f);
+    modtest::setParameter (lfo, "mod1_lfo_rate", 1.0f);   // 20 Hz: 2400 samples per cycle
 
     // First block after prepare: a new cycle, the first n - 1 samples keep the old level 0.
     auto out = modtest::render (lfo, display, 512);
@@ -613,20 +613,20 @@ struct DrawFixture
     DrawFixture (int mode, std::initializer_list<float> parameterLevels, int sizeValue)
     {
         modtest::prepare (lfo, 48000.0, 64);
-        lfo.setEngineParameter ("mod1_dlfo_rate", 0.0f);
-        lfo.setEngineParameter ("mod1_dlfo_interp", (float) mode);
-        lfo.setEngineParameter ("mod1_dlfo_size", (float) sizeValue);
+        modtest::setParameter (lfo, "mod1_dlfo_rate", 0.0f);
+        modtest::setParameter (lfo, "mod1_dlfo_interp", (float) mode);
+        modtest::setParameter (lfo, "mod1_dlfo_size", (float) sizeValue);
         int n = 1;
 
         for (float level : parameterLevels)
-            lfo.setEngineParameter ("mod1_dlfo_stp" + juce::String (n++), level);
+            modtest::setParameter (lfo, "mod1_dlfo_stp" + juce::String (n++), level);
     }
 
     // Output at the first sample of a block whose ramp starts at phase 0.
     float at (float phase)
     {
         lfo.resetPhase();
-        lfo.setEngineParameter ("mod1_dlfo_phase", phase);
+        modtest::setParameter (lfo, "mod1_dlfo_phase", phase);
         return modtest::render (lfo, display, 8)[0];
     }
 
@@ -659,7 +659,7 @@ TEST (ModulationDrawLFOShapes, StepsHoldEachLevelForItsShareOfTheCycle)
 
     // 32 levels: level 17 (0-based 16) holds around phase 16.5 / 32.
     DrawFixture g (2, { 0.0f }, 3);
-    g.lfo.setEngineParameter ("mod1_dlfo_stp17", 0.25f);
+    modtest::setParameter (g.lfo, "mod1_dlfo_stp17", 0.25f);
     EXPECT_NEAR (g.at (16.5f / 32.0f), 0.75, 1e-6);
     EXPECT_NEAR (g.at (0.6f), 0.5, 1e-6);
 }
@@ -708,10 +708,10 @@ TEST (ModulationProbLFOChoice, WeightedChoiceOverManyCycles)
         ModUnitDisplay display;
         lfo.setRandomSeed (1234 + (int) n);
         modtest::prepare (lfo, 1000.0, 64);
-        lfo.setEngineParameter ("mod1_plfo_rate", 0.95f);   // 13.7 Hz at 1000 Hz: a new cycle in most blocks of 64
+        modtest::setParameter (lfo, "mod1_plfo_rate", 0.95f);   // 13.7 Hz at 1000 Hz: a new cycle in most blocks of 64
 
         for (int k = 0; k < 8; ++k)
-            lfo.setEngineParameter ("mod1_plfo_wp" + juce::String (k + 1), cases[n].weights[(size_t) k]);
+            modtest::setParameter (lfo, "mod1_plfo_wp" + juce::String (k + 1), cases[n].weights[(size_t) k]);
 
         for (int b = 0; b < 6000; ++b)
             modtest::render (lfo, display, 64);
@@ -736,10 +736,10 @@ TEST (ModulationProbLFOChoice, RandomRateRunsOnAStraightLine)
         ModUnitDisplay display;
         lfo.setRandomSeed (7);
         modtest::prepare (lfo, 48000.0, 256);
-        lfo.setEngineParameter ("mod1_plfo_sync", c.sync ? 1.0f : 0.0f);
-        lfo.setEngineParameter ("mod1_plfo_raterngmin", c.lo);
-        lfo.setEngineParameter ("mod1_plfo_raterngmax", c.hi);
-        lfo.setEngineParameter ("mod1_plfo_raterngonoff", 1.0f);
+        modtest::setParameter (lfo, "mod1_plfo_sync", c.sync ? 1.0f : 0.0f);
+        modtest::setParameter (lfo, "mod1_plfo_raterngmin", c.lo);
+        modtest::setParameter (lfo, "mod1_plfo_raterngmax", c.hi);
+        modtest::setParameter (lfo, "mod1_plfo_raterngonoff", 1.0f);
         modtest::render (lfo, display, 256);
         EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), c.hz, c.hz * 1e-5) << c.lo << " sync " << c.sync;
     }
@@ -748,7 +748,7 @@ TEST (ModulationProbLFOChoice, RandomRateRunsOnAStraightLine)
     QelModEng_ProbLFO lfo (0);
     ModUnitDisplay display;
     modtest::prepare (lfo, 48000.0, 256);
-    lfo.setEngineParameter ("mod1_plfo_rate", 0.5f);
+    modtest::setParameter (lfo, "mod1_plfo_rate", 0.5f);
     modtest::render (lfo, display, 256);
     EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 0.4472136, 1e-6);
 }

@@ -1,9 +1,13 @@
 #include "engine/ModAssignState.h"
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/SharedScaleState.h"
 #include "engine/modulation/ModUnitSet.h"
 #include "engine/modulation/QelModEng_DrawLFO.h"
 #include "engine/modulation/QelModEng_StepLFO.h"
 
 #include <gtest/gtest.h>
+
+#include "support/EngineTestAccess.h"
 
 #include <set>
 #include <thread>
@@ -202,22 +206,40 @@ TEST_F (ModulationUnitSet, ListsHoldEveryUnitIdOnceInOrder)
     EXPECT_EQ (set.engineIndex[1].load(), 0);
 }
 
-TEST_F (ModulationUnitSet, RoutesToTheEngineOfTheList)
+TEST_F (ModulationUnitSet, UnitListsAreTheEnginesOwnButTheStepLfos)
 {
-    EXPECT_EQ (findModUnitEngineForParameter (set, "mod2_dlfo_stp32"), set.engines[1][1].get());
-    EXPECT_EQ (findModUnitEngineForParameter (set, "mod1_slfo_m2_r16"), set.engines[0][3].get());
-    EXPECT_EQ (findModUnitEngineForParameter (set, "mod1_lfo_wave"), set.engines[0][0].get());
-    EXPECT_EQ (findModUnitEngineForParameter (set, "mod2_sah_srcrate"), set.engines[1][4].get());
-    EXPECT_EQ (findModUnitEngineForParameter (set, "mod1_engine"), nullptr);
-    EXPECT_EQ (findModUnitEngineForParameter (set, "modmtrx_u1_src"), nullptr);
-    EXPECT_FALSE (routeModUnitParameter (set, "seqrow1_onoff", 1.0f));
+    // Every engine but the step LFO is routed by its own list; the step LFO's
+    // list in the unit also names its wave and step locks, which the engine
+    // leaves to the panel.
+    for (int unit = 0; unit < 2; ++unit)
+        for (int kind = 0; kind < 5; ++kind)
+        {
+            const auto& unitList = set.parameterIds[(size_t) (2 * kind + unit)];
+            const auto& engine = *set.engines[(size_t) unit][(size_t) kind];
 
-    // A routed change reaches the engine whether or not it is the selected one.
-    EXPECT_TRUE (routeModUnitParameter (set, "mod2_dlfo_size", 0.0f));
-    EXPECT_TRUE (routeModUnitParameter (set, "mod2_dlfo_interp", 2.0f));
-    EXPECT_TRUE (routeModUnitParameter (set, "mod2_dlfo_stp1", 0.75f));
+            for (auto& id : unitList)
+            {
+                const bool panelOnly = id.contains ("_slfo_wave") || id.contains ("_slfo_lk");
+                EXPECT_EQ (engine.findParameterPosition (id) < 0, panelOnly) << id;
+            }
 
-    auto& draw = *set.engines[1][1];
+            if (kind != ModUnitSet::stepLfoEngine)
+            {
+                EXPECT_EQ (unitList, engine.getParameterIds()) << kind;
+            }
+        }
+}
+
+TEST (ModulationUnitRouting, AChangeReachesTheEngineOfItsListSelectedOrNot)
+{
+    QelTrivexv2_Engine_Main main (std::make_shared<SharedScaleState>());
+    ASSERT_EQ (main.getModUnits().engineIndex[1].load(), 0);   // unit 2 runs its LFO
+
+    changeParameter (main, "mod2_dlfo_size", 0.0f);
+    changeParameter (main, "mod2_dlfo_interp", 2.0f);
+    changeParameter (main, "mod2_dlfo_stp1", 0.75f);
+
+    auto& draw = *main.getModUnits().engines[1][ModUnitSet::drawLfoEngine];
     draw.prepareEngine ({ 48000.0, 64 });
     ModUnitDisplay display;
     std::vector<float> out (64, -1.0f);

@@ -16,7 +16,7 @@ namespace
 class ModulationSampleHold : public ::testing::Test
 {
 protected:
-    void set (const juce::String& suffix, float value) { sah.setEngineParameter ("mod1" + suffix, value); }
+    void set (const juce::String& suffix, float value) { modtest::setParameter (sah, "mod1" + suffix, value); }
 
     QelModEng_SAH sah { 0 };
     ModUnitDisplay display;
@@ -166,11 +166,11 @@ TEST (ModulationSampleHoldTiming, NewValueTakesHoldKSamplesIntoTheBlock)
     QelModEng_SAH sah (0);
     ModUnitDisplay display;
     modtest::prepare (sah, 32768.0, 1024);
-    sah.setEngineParameter ("mod1_sah_srcwave", 2.0f);            // Up
-    sah.setEngineParameter ("mod1_sah_srcsync", 1.0f);
-    sah.setEngineParameter ("mod1_sah_srcrate", modtest::divisionValue (8));   // "1/1": 0.5 Hz
-    sah.setEngineParameter ("mod1_sah_dstsync", 1.0f);
-    sah.setEngineParameter ("mod1_sah_dstrate", modtest::divisionValue (26));  // "1/64": 32 Hz
+    modtest::setParameter (sah, "mod1_sah_srcwave", 2.0f);            // Up
+    modtest::setParameter (sah, "mod1_sah_srcsync", 1.0f);
+    modtest::setParameter (sah, "mod1_sah_srcrate", modtest::divisionValue (8));   // "1/1": 0.5 Hz
+    modtest::setParameter (sah, "mod1_sah_dstsync", 1.0f);
+    modtest::setParameter (sah, "mod1_sah_dstrate", modtest::divisionValue (26));  // "1/64": 32 Hz
 
     auto out = modtest::render (sah, display, 640);
     EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 32.0, 1e-5);
@@ -191,10 +191,10 @@ TEST (ModulationSampleHoldTiming, NewValueTakesHoldKSamplesIntoTheBlock)
     // Exactly one cycle per block afterwards: never below the previous phase, no new value.
     QelModEng_SAH whole (0);
     modtest::prepare (whole, 32768.0, 1024);
-    whole.setEngineParameter ("mod1_sah_srcwave", 2.0f);
-    whole.setEngineParameter ("mod1_sah_srcph", 0.3f);
-    whole.setEngineParameter ("mod1_sah_dstsync", 1.0f);
-    whole.setEngineParameter ("mod1_sah_dstrate", modtest::divisionValue (26));
+    modtest::setParameter (whole, "mod1_sah_srcwave", 2.0f);
+    modtest::setParameter (whole, "mod1_sah_srcph", 0.3f);
+    modtest::setParameter (whole, "mod1_sah_dstsync", 1.0f);
+    modtest::setParameter (whole, "mod1_sah_dstrate", modtest::divisionValue (26));
     modtest::render (whole, display, 1024);
     EXPECT_NEAR (whole.getHeldValue(), 0.3, 1e-6);
     modtest::render (whole, display, 1024);
@@ -211,8 +211,8 @@ TEST (ModulationSampleHoldTiming, RatesAndSmoothing)
         QelModEng_SAH sah (1);
         ModUnitDisplay display;
         modtest::prepare (sah, 48000.0, 64);
-        sah.setEngineParameter ("mod2_sah_srcrate", c.value);
-        sah.setEngineParameter ("mod2_sah_dstrate", c.value);
+        modtest::setParameter (sah, "mod2_sah_srcrate", c.value);
+        modtest::setParameter (sah, "mod2_sah_dstrate", c.value);
         modtest::render (sah, display, 64);
         EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), c.source, c.source * 2e-6) << c.value;
         EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), c.destination, c.destination * 2e-6) << c.value;
@@ -229,7 +229,7 @@ TEST (ModulationSampleHoldTiming, RatesAndSmoothing)
         QelModEng_SAH sah (0);
         ModUnitDisplay display;
         modtest::prepare (sah, 48000.0, 64);
-        sah.setEngineParameter ("mod1_sah_dstsmth", c.value);
+        modtest::setParameter (sah, "mod1_sah_dstsmth", c.value);
         modtest::render (sah, display, 64);
         EXPECT_NEAR (sah.getFilterCoefficient(), c.coefficient, c.coefficient * 1e-4) << c.value;
     }
@@ -241,10 +241,10 @@ TEST (ModulationSampleHoldTiming, SyncedRatesFollowATempoChange)
     QelModEng_SAH sah (0);
     ModUnitDisplay display;
     modtest::prepare (sah, 48000.0, 64);
-    sah.setEngineParameter ("mod1_sah_srcsync", 1.0f);
-    sah.setEngineParameter ("mod1_sah_srcrate", modtest::divisionValue (14));   // "1/4"
-    sah.setEngineParameter ("mod1_sah_dstsync", 1.0f);
-    sah.setEngineParameter ("mod1_sah_dstrate", modtest::divisionValue (17));   // "1/8"
+    modtest::setParameter (sah, "mod1_sah_srcsync", 1.0f);
+    modtest::setParameter (sah, "mod1_sah_srcrate", modtest::divisionValue (14));   // "1/4"
+    modtest::setParameter (sah, "mod1_sah_dstsync", 1.0f);
+    modtest::setParameter (sah, "mod1_sah_dstrate", modtest::divisionValue (17));   // "1/8"
     modtest::render (sah, display, 64);
     EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), 2.0, 1e-6);
     EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 4.0, 1e-6);

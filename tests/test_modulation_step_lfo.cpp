@@ -27,7 +27,7 @@ protected:
         lfo.resetPhase();
     }
 
-    void set (const juce::String& suffix, float value) { lfo.setEngineParameter ("mod1" + suffix, value); }
+    void set (const juce::String& suffix, float value) { modtest::setParameter (lfo, "mod1" + suffix, value); }
 
     void setStep (int step, int wave, float value, bool on = true)
     {
@@ -245,9 +245,9 @@ TEST_F (ModulationStepLFO, SlowClocksAtHighRatesFindTheStepStartWithinTheBlock)
     QelModEng_StepLFO slow (1);
     prepare (slow, 384000.0, 4096);
     slow.setBpm (10.0f);
-    slow.setEngineParameter ("mod2_slfo_spd", 24.0f);
-    slow.setEngineParameter ("mod2_slfo_w1", 12.0f);
-    slow.setEngineParameter ("mod2_slfo_vl1", 1.0f);
+    modtest::setParameter (slow, "mod2_slfo_spd", 24.0f);
+    modtest::setParameter (slow, "mod2_slfo_w1", 12.0f);
+    modtest::setParameter (slow, "mod2_slfo_vl1", 1.0f);
     slow.resetPhase();
 
     for (float ppq : { 0.0f, 1000.3f, 2047.9f, 100000.0f })
@@ -297,7 +297,7 @@ struct StepFixture
 
     static float valueOf (int step) { return ((float) step + 1.0f) / 32.0f; }
 
-    void set (const juce::String& suffix, float value) { lfo.setEngineParameter ("mod1" + suffix, value); }
+    void set (const juce::String& suffix, float value) { modtest::setParameter (lfo, "mod1" + suffix, value); }
 
     // Renders the block that starts at a host position.
     std::vector<float> blockAt (double ppq)

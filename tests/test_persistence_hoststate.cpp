@@ -1,4 +1,5 @@
 #include "support/PersistenceSupport.h"
+#include "support/EngineTestAccess.h"
 #include "processor/SettingsFile.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/StateXmlReader.h"
@@ -71,7 +72,7 @@ void expectRecordMatches (const Qeltrivexv2AudioProcessor& p, int bank, int snap
                           const std::function<double (int)>& normalised)
 {
     SCOPED_TRACE ("bank " + std::to_string (bank) + " snapshot " + std::to_string (snapshot));
-    const auto& note = p.engine->seq1->getRecord (bank, snapshot);
+    const auto& note = EngineTestAccess::noteRow (*p.engine).getRecord (bank, snapshot);
     for (int n = 0; n < 16; ++n)
     {
         EXPECT_FLOAT_EQ (note.pitch[(size_t) n].get(), (float) normalised (14 + n));
@@ -82,7 +83,8 @@ void expectRecordMatches (const Qeltrivexv2AudioProcessor& p, int bank, int snap
         EXPECT_EQ (note.tie[(size_t) n].get(), normalised (94 + n) > 0.0);
         EXPECT_EQ (note.mute[(size_t) n].get(), normalised (110 + n) > 0.0);
 
-        for (const auto& [row, first] : { std::pair { p.engine->seq2.get(), 151 }, { p.engine->seq3.get(), 208 } })
+        for (const auto& [row, first] : { std::pair { &EngineTestAccess::valueRow (*p.engine, 0), 151 },
+                                          { &EngineTestAccess::valueRow (*p.engine, 1), 208 } })
         {
             const auto& values = row->getRecord (bank, snapshot);
             EXPECT_FLOAT_EQ (values.value[(size_t) n].get(), (float) normalised (first + n));
@@ -382,8 +384,8 @@ TEST_F (HostStateTest, TheSnapshotPositionIsTakenBeforeTheParametersAndHeldInRan
     EXPECT_EQ (p.currentSnapshotSlot, 29);
     EXPECT_FLOAT_EQ (plainValue (p, ParamIndex::snapIndex), 5.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ParamIndex::snapBank), 2.0f);
-    EXPECT_EQ (p.engine->seq1->snapshotIndex.load(), 5);
-    EXPECT_EQ (p.engine->seq3->bank.load(), 2);
+    EXPECT_EQ (p.engine->getRow (0)->snapshotIndex.load(), 5);
+    EXPECT_EQ (p.engine->getRow (2)->bank.load(), 2);
 
     // The next index change stores the live values into slot 29, not bank 0.
     setPlain (p, ParamIndex::snapIndex, 6.0f);
@@ -394,7 +396,7 @@ TEST_F (HostStateTest, TheSnapshotPositionIsTakenBeforeTheParametersAndHeldInRan
     {
         restoreText (p, juce::String ("<QELTRIVEXV2 snap_index=\"") + index + "\" snap_bank=\"" + bank + "\"/>");
         EXPECT_EQ (p.currentSnapshotSlot, slot) << index << " " << bank;
-        EXPECT_EQ (p.engine->seq1->snapshotIndex.load() + 12 * p.engine->seq1->bank.load(), slot);
+        EXPECT_EQ (p.engine->getRow (0)->snapshotIndex.load() + 12 * p.engine->getRow (0)->bank.load(), slot);
         EXPECT_EQ ((int) plainValue (p, ParamIndex::snapIndex) + 12 * (int) plainValue (p, ParamIndex::snapBank), slot);
     }
 }
@@ -446,7 +448,7 @@ TEST_F (HostStateTest, TheSnapshotChildIsCheckedAndTheLiveRecordFollowsTheParame
     EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (11).getProperty ("seqrow1_stp_ptch1"), 0.875);
     EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (12).getProperty ("seqrow1_stp_ptch1"), 0.0);
     EXPECT_EQ (p.snapshotTree.getChild (47).getType().toString(), "snap48");
-    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (0, 11).pitch[0].get(), 0.875f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::noteRow (*p.engine).getRecord (0, 11).pitch[0].get(), 0.875f);
 
     // Now make slot 14 live with a value equal to the parameter's current one
     // (0): the record must follow the parameters, not the stale tree.
@@ -458,8 +460,8 @@ TEST_F (HostStateTest, TheSnapshotChildIsCheckedAndTheLiveRecordFollowsTheParame
     text << "</parent></QELTRIVEXV2>";
     restoreText (p, text);
     EXPECT_EQ (p.currentSnapshotSlot, 14);
-    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (1, 2).pitch[0].get(), 0.0f);
-    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (1, 3).pitch[0].get(), 0.625f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::noteRow (*p.engine).getRecord (1, 2).pitch[0].get(), 0.0f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::noteRow (*p.engine).getRecord (1, 3).pitch[0].get(), 0.625f);
 
     // Not a snapshot tree: the tree and the records stay as they are.
     for (const juce::String& child : { juce::String ("text only"), juce::String ("<parent/>"),
@@ -468,7 +470,7 @@ TEST_F (HostStateTest, TheSnapshotChildIsCheckedAndTheLiveRecordFollowsTheParame
         restoreText (p, "<QELTRIVEXV2>" + child + "</QELTRIVEXV2>");
         ASSERT_EQ (p.snapshotTree.getNumChildren(), 48) << child;
         EXPECT_DOUBLE_EQ ((double) p.snapshotTree.getChild (20).getProperty ("seqrow1_stp_ptch1"), 0.625) << child;
-        EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (1, 8).pitch[0].get(), 0.625f) << child;
+        EXPECT_FLOAT_EQ (EngineTestAccess::noteRow (*p.engine).getRecord (1, 8).pitch[0].get(), 0.625f) << child;
     }
 }
 
@@ -811,7 +813,7 @@ TEST_F (HostStateTest, ARestoreFromAnotherThreadLeavesParametersEngineAndSlotInA
 
     EXPECT_EQ (p.currentSnapshotSlot, 43);
     EXPECT_FLOAT_EQ (p.normalisedParameterValue (14), 0.75f);
-    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (3, 7).pitch[0].get(), 0.75f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::noteRow (*p.engine).getRecord (3, 7).pitch[0].get(), 0.75f);
     EXPECT_FALSE (p.undoManager.canUndo());
 }
 

@@ -1,4 +1,5 @@
 #include "support/PersistenceSupport.h"
+#include "support/EngineTestAccess.h"
 #include "processor/StateXmlFormat.h"
 
 #include "engine/QelTrivexv2_Engine_Main.h"
@@ -248,7 +249,7 @@ TEST_F (SnapshotStoreTest, ARecallAfterAHostOrControlEditStillWritesEveryStep)
 
     EXPECT_DOUBLE_EQ (stored (0, pitch1), 0.5);
     EXPECT_FLOAT_EQ (normalisedValue (p, pitch1), 0.0f);
-    EXPECT_FLOAT_EQ (p.engine->seq1->getRecord (0, 1).pitch[0].get(), 0.0f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::noteRow (*p.engine).getRecord (0, 1).pitch[0].get(), 0.0f);
 
     // A write equal to the stale tree value is not lost either.
     p.valueTreeState->getParameter ("seqrow1_stp_ptch2")->setValueNotifyingHost (0.5f);

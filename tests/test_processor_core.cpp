@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/EngineTestAccess.h"
 #include "processor/PluginProcessor.h"
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
@@ -287,7 +288,7 @@ TEST (ProcessorCore, SnapshotAutomationOffTheMessageThreadIsDeferred)
         Qeltrivexv2AudioProcessor p;
         automateSnapshotFromAnotherThread (p, 5.0f);
         // The engine follows at once; the store and recall wait for the message thread.
-        EXPECT_EQ (p.engine->keySnapshotIndex.load(), 5);
+        EXPECT_EQ (EngineTestAccess::keySnapshotIndex (*p.engine), 5);
         EXPECT_EQ (p.currentSnapshotSlot, 0);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         EXPECT_EQ (p.currentSnapshotSlot, 5);

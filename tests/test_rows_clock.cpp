@@ -656,7 +656,7 @@ TEST (RowsClock, DirectionsOverStartAndSizeWindows)
     };
 
     EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
-    auto& row = *rig.engine.seq1;
+    auto& row = *rig.engine.getRow (0);
 
     for (const auto& c : cases)
     {

@@ -277,9 +277,9 @@ TEST (RowsNotes, TranspositionKeys)
 TEST (RowsNotes, SnapshotsBanksAndRowSettings)
 {
     RowRig rig;
-    rig.seq1.setNoteRowParameter (0, 3, "seqrow1_stp_oct1", 4.0f);
-    rig.seq1.setNoteRowParameter (2, 0, "seqrow1_stp_oct1", 0.0f);
-    rig.seq1.setNoteRowParameter (3, 11, "seqrow1_stp_lock1", 1.0f);   // not a row parameter
+    rig.seq1.setNoteRowParameter (0, 3, rig.seq1.parameterPosition ("seqrow1_stp_oct1"), 4.0f);
+    rig.seq1.setNoteRowParameter (2, 0, rig.seq1.parameterPosition ("seqrow1_stp_oct1"), 0.0f);
+    rig.seq1.setNoteRowParameter (3, 11, rig.seq1.parameterPosition ("seqrow1_stp_lock1"), 1.0f);   // not a row parameter
 
     // The snapshot index handed in each block selects the record.
     rig.snapshot = 3;
@@ -303,7 +303,7 @@ TEST (RowsNotes, SnapshotsBanksAndRowSettings)
     rig.snapshot = -4;
     rig.seq1.resetRow();
     rig.block (512);
-    rig.seq1.setNoteRowParameter (17, 99, "seqrow1_stp_vel1", 0.1f);
+    rig.seq1.setNoteRowParameter (17, 99, rig.seq1.parameterPosition ("seqrow1_stp_vel1"), 0.1f);
     EXPECT_FLOAT_EQ (rig.seq1.getRecord (3, 11).velocity[0].get(), 0.1f);
 
     // Every record starts at the defaults.
@@ -768,7 +768,7 @@ TEST (RowsNotes, KeyNotesTransposeAndStepTheRow)
         EngineRig rig ({ .sampleRate = 48000.0, .bpm = 120.0, .playing = true });
         rig.set ("key_snapchange", 1.0f);
         for (int s = 1; s <= 16; ++s)
-            rig.engine.seq1->setNoteRowParameter (0, 1, "seqrow1_stp_oct" + juce::String (s), 4.0f);
+            rig.engine.setRowStepRecord (0, 0, 1, ParamIndex::seq1Step (ParamIndex::NoteStep::octave, s - 1), 4.0f);
 
         rig.render (5888);
         rig.run (512, keyAt (37, 300));
@@ -778,7 +778,7 @@ TEST (RowsNotes, KeyNotesTransposeAndStepTheRow)
         for (auto& e : rig.noteOns())
             notes.push_back (e.data1);
         EXPECT_EQ (notes, (std::vector<int> { 48, 72, 72 }));
-        EXPECT_EQ (rig.engine.keySnapshotIndex.load(), 1);
+        EXPECT_EQ (EngineTestAccess::keySnapshotIndex (rig.engine), 1);
     }
 
     {

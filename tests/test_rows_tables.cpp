@@ -7,6 +7,16 @@
 #include "engine/QelRootScaleHandler.h"
 #include "engine/SharedScaleState.h"
 
+namespace
+{
+// A change by ID, at the position the ID has in the curve's list, as the
+// engine main routes it (an ID the curve does not list changes nothing).
+void setCurve (ClockCurve& curve, const juce::String& parameterId, float value)
+{
+    curve.setCurveParameterAt (curve.parameterIds.indexOf (parameterId), value);
+}
+} // namespace
+
 //==============================================================================
 TEST (RowsTables, CopyDoubleArrayAppendsTheFirstEntryAndLookupClampsThePhase)
 {
@@ -83,14 +93,14 @@ TEST (RowsTables, MapsComputedOnDemandReadAsCompleteTables)
         auto setFirst = [trial] (ClockCurve& c)
         {
             juce::Random values (trial);
-            c.setCurveParameter ("curve1_mode", (float) (trial / 4 % 2));
+            setCurve (c, "curve1_mode", (float) (trial / 4 % 2));
             for (auto* id : { "curve1_x1", "curve1_y1", "curve1_x2", "curve1_y2" })
-                c.setCurveParameter (id, values.nextFloat());
+                setCurve (c, id, values.nextFloat());
         };
         auto setSecond = [trial, secondMode] (ClockCurve& c)
         {
-            c.setCurveParameter ("curve1_mode", (float) secondMode);
-            c.setCurveParameter ("curve1_x1", 0.1f * (float) (trial % 10));
+            setCurve (c, "curve1_mode", (float) secondMode);
+            setCurve (c, "curve1_x1", 0.1f * (float) (trial % 10));
         };
 
         ClockCurve reading (0), complete (0);
@@ -163,13 +173,13 @@ TEST (RowsTables, ClockCurveControlValuesAndIds)
                                                { 0.75f, 0.5625f }, { 1.0f, 0.95f } };
     for (auto [v, expected] : shaped)
     {
-        curve.setCurveParameter ("curve1_x1", v);
+        setCurve (curve, "curve1_x1", v);
         EXPECT_FLOAT_EQ (curve.x1.load(), expected) << v;
     }
 
     curve.buildCurveTable();
     ASSERT_FALSE (curve.tableDirty.load());
-    curve.setCurveParameter ("curve2_x1", 0.0f);   // another curve's ID
+    setCurve (curve, "curve2_x1", 0.0f);   // another curve's ID
     EXPECT_FALSE (curve.tableDirty.load());
     EXPECT_FLOAT_EQ (curve.x1.load(), 0.95f);
 }
@@ -196,22 +206,22 @@ TEST (RowsTables, ClockCurveTables)
     EXPECT_NEAR (table()[100], 100 / 511.0, 1e-5);
 
     // Mode 0 ignores x2 and y2.
-    curve.setCurveParameter ("curve1_x1", 0.9f);
+    setCurve (curve, "curve1_x1", 0.9f);
     curve.buildCurveTable();
     const auto before = table();
-    curve.setCurveParameter ("curve1_x2", 0.1f);
-    curve.setCurveParameter ("curve1_y2", 0.9f);
+    setCurve (curve, "curve1_x2", 0.1f);
+    setCurve (curve, "curve1_y2", 0.9f);
     curve.buildCurveTable();
     EXPECT_EQ (table(), before);
 
     // Mode 1: the middle and the end are fixed whatever the control values,
     // and every table rises strictly.
     juce::Random r (7);
-    curve.setCurveParameter ("curve1_mode", 1.0f);
+    setCurve (curve, "curve1_mode", 1.0f);
     for (int trial = 0; trial < 20; ++trial)
     {
         for (auto* id : { "curve1_x1", "curve1_y1", "curve1_x2", "curve1_y2" })
-            curve.setCurveParameter (id, r.nextFloat());
+            setCurve (curve, id, r.nextFloat());
         curve.buildCurveTable();
 
         EXPECT_NEAR (table()[255], 0.3 * (255.0 / 511.0) + 0.35, 1e-9);

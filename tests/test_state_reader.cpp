@@ -1,4 +1,5 @@
 #include "support/PersistenceSupport.h"
+#include "support/EngineTestAccess.h"
 #include "fuzz/SameStateContent.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/StateXmlReader.h"
@@ -50,10 +51,10 @@ struct Outcome
             for (int s = 0; s < 12; ++s)
                 for (size_t n = 0; n < 16; ++n)
                 {
-                    records.push_back (p.engine->seq1->getRecord (b, s).pitch[n].get());
-                    records.push_back (p.engine->seq1->getRecord (b, s).gate[n].get());
-                    records.push_back (p.engine->seq2->getRecord (b, s).value[n].get());
-                    records.push_back (p.engine->seq3->getRecord (b, s).value[n].get());
+                    records.push_back (EngineTestAccess::noteRow (*p.engine).getRecord (b, s).pitch[n].get());
+                    records.push_back (EngineTestAccess::noteRow (*p.engine).getRecord (b, s).gate[n].get());
+                    records.push_back (EngineTestAccess::valueRow (*p.engine, 0).getRecord (b, s).value[n].get());
+                    records.push_back (EngineTestAccess::valueRow (*p.engine, 1).getRecord (b, s).value[n].get());
                 }
     }
 

@@ -23,16 +23,18 @@ struct ModUnitSmoothing
 struct ModUnitSet
 {
     static constexpr int numUnits = 2;
-    static constexpr int numEngineKinds = 5;    // LFO, draw-LFO, probability-LFO, step-LFO, sample-and-hold
-    static constexpr int noEngine = 5;
-    static constexpr int stepLfoEngine = 3;
+    // A unit's engines, by the number its engine parameter selects them with.
+    enum EngineKind : int { lfoEngine, drawLfoEngine, probLfoEngine, stepLfoEngine, sampleAndHoldEngine, numEngineKinds };
+    static constexpr int noEngine = numEngineKinds;
 
     // [unit][LFO, DrawLFO, ProbLFO, StepLFO, SAH]
     std::array<std::array<std::unique_ptr<QelModEng_Base>, numEngineKinds>, numUnits> engines;
     std::array<std::atomic<int>, numUnits> engineIndex {};    // 0..5, 5 = none
     std::array<ModUnitSmoothing, numUnits> smoothing;
 
-    // List 2k holds unit 1's IDs of engine kind k, list 2k + 1 unit 2's.
+    // List 2k holds unit 1's IDs of engine kind k, list 2k + 1 unit 2's: the
+    // engine's own list, but for the step LFO, whose list in the unit also
+    // holds its wave and step locks (for the panel; the engine ignores them).
     std::array<juce::StringArray, 2 * numEngineKinds> parameterIds;
 
     ~ModUnitSet();
@@ -44,11 +46,3 @@ void createModUnitEngines (ModUnitSet& set);
 
 // Fills the ten ID lists. Called once after the engines exist.
 void bindModUnitParameters (ModUnitSet& set);
-
-// The engine whose list holds the ID (lists searched in their order), or
-// nullptr. Lock- and allocation-free.
-QelModEng_Base* findModUnitEngineForParameter (ModUnitSet& set, const juce::String& parameterId) noexcept;
-
-// Hands a changed ID and its plain value to the engine whose list holds it;
-// false when none does. Lock- and allocation-free, any thread.
-bool routeModUnitParameter (ModUnitSet& set, const juce::String& parameterId, float value) noexcept;

@@ -20,18 +20,6 @@ QelModEng_Base::~QelModEng_Base()
     stopTimer();
 }
 
-void QelModEng_Base::addParameterIds (std::initializer_list<ParamIndex::ModSetting> settings)
-{
-    for (auto setting : settings)
-        parameterIds.add (ParamId::mod (unitIndex, setting));
-}
-
-void QelModEng_Base::addNumberedParameterIds (juce::StringArray& list, ParamIndex::ModFamily family, int count) const
-{
-    for (int member = 0; member < count; ++member)
-        list.add (ParamId::mod (unitIndex, family, member));
-}
-
 void QelModEng_Base::addRamp (PhaseRamp& ramp) noexcept
 {
     jassert (numRamps < (int) ramps.size());

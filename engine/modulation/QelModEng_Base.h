@@ -17,7 +17,7 @@
 //
 // Threads: renderBlock, setBpm, resetPhase and syncPhaseToPpq run on the audio
 // thread; prepareEngine on the preparing thread while no block runs;
-// setEngineParameter on any thread (it only stores atomics, lock- and
+// setEngineParameterAt on any thread (it only stores atomics, lock- and
 // allocation-free; the audio thread applies them at the start of its next
 // block); the 40 ms display timer runs on the message thread and only raises
 // displayDue, which allows the next rendered block to publish its display
@@ -42,12 +42,10 @@ public:
     // renderBlock would, with output left undefined. Engines that can skip
     // their per-sample work do (canSkipRendering); the others render into output.
     void advanceBlock (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq);
-    // A parameter change by its position in the engine's ID list (from
-    // findParameterPosition; -1 and unknown positions change nothing). The
-    // router works the positions out once, so a change compares no strings.
+    // A parameter change by its position among the engine's parameters (each
+    // engine names its positions; -1 and unknown positions change nothing).
+    // The router works the positions out once, so a change compares no strings.
     virtual void setEngineParameterAt (int position, float value);
-    // The same by ID (tests and tools): one search through the list.
-    void setEngineParameter (const juce::String& parameterId, float value) { setEngineParameterAt (findParameterPosition (parameterId), value); }
     // Position of an ID among the engine's parameters, -1 when not there.
     // Searches the list: for setting up, not for the audio thread's path.
     virtual int findParameterPosition (const juce::String& parameterId) const noexcept;
@@ -115,10 +113,15 @@ public:
     static constexpr int displayIntervalMs = 40;
 
 protected:
-    // Construction: the unit's ID of each setting, or of the family's first
-    // count members, joins the list.
-    void addParameterIds (std::initializer_list<ParamIndex::ModSetting> settings);
-    void addNumberedParameterIds (juce::StringArray& list, ParamIndex::ModFamily family, int count) const;
+    // Construction: the IDs of positions first .. end - 1 join a list, each
+    // the ID of the table index tableIndexAt (unit, position) that the engine
+    // names its positions by, so a list and its positions cannot part.
+    template <typename TableIndexAt>
+    void addParameterIds (juce::StringArray& list, int first, int end, TableIndexAt tableIndexAt) const
+    {
+        for (int position = first; position < end; ++position)
+            list.add (ParamId::of (tableIndexAt (unitIndex, position)));
+    }
 
     // Construction: the engine's phase ramps (at most two), in the order they
     // run. prepareEngine, setBpm, resetPhase and syncPhaseToPpq treat them alike.

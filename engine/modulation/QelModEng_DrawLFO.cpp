@@ -5,9 +5,7 @@
 QelModEng_DrawLFO::QelModEng_DrawLFO (int unit)
     : QelModEng_Base (unit)
 {
-    using ParamIndex::ModSetting;
-    addNumberedParameterIds (parameterIds, ParamIndex::ModFamily::drawStep, maxSteps);
-    addParameterIds ({ ModSetting::drawSize, ModSetting::drawInterp, ModSetting::drawRate, ModSetting::drawSync, ModSetting::drawPhase });
+    addParameterIds (parameterIds, 0, numPositions, tableIndexAt);
     addRamp (ramp);
     startWithEmptyTables();
 }
@@ -40,16 +38,16 @@ void QelModEng_DrawLFO::setEngineParameterAt (int position, float value)
     if (position < 0)
         return;
 
-    if (position < maxSteps)
+    if (position < sizePosition)
     {
-        stepLevels[(size_t) position].store (1.0f - juce::jlimit (0.0f, 1.0f, finiteOr (value, 0.5f)));
+        stepLevels[(size_t) (position - levelsFirst)].store (1.0f - juce::jlimit (0.0f, 1.0f, finiteOr (value, 0.5f)));
         tablesDirty.store (true);
         return;
     }
 
     switch (position)
     {
-        case maxSteps:
+        case sizePosition:
         {
             const float v = juce::jlimit (0.0f, 3.0f, finiteOr (value, 2.0f));
             stepCount.store (juce::jlimit (4, maxSteps, (int) (2.0f * powf (2.0f, v + 1.0f))));
@@ -57,14 +55,14 @@ void QelModEng_DrawLFO::setEngineParameterAt (int position, float value)
             break;
         }
 
-        case maxSteps + 1:
+        case interpPosition:
             interpModeParameter.store (juce::jlimit (0, 2, (int) juce::jlimit (0.0f, 2.0f, finiteOr (value, 0.0f))));
             tablesDirty.store (true);
             break;
 
-        case maxSteps + 2: rate.value.store (finiteOr (value, 0.5f)); rate.configured.store (true); break;
-        case maxSteps + 3: rate.sync.store (value > 0.0f); rate.configured.store (true); break;
-        case maxSteps + 4: rate.phaseOffset.store (finiteOr (value, 0.0f)); break;
+        case ratePosition:  rate.value.store (finiteOr (value, 0.5f)); rate.configured.store (true); break;
+        case syncPosition:  rate.sync.store (value > 0.0f); rate.configured.store (true); break;
+        case phasePosition: rate.phaseOffset.store (finiteOr (value, 0.0f)); break;
         default: break;
     }
 }

@@ -11,6 +11,29 @@ public:
     enum InterpMode { interpLinear = 0, interpSpline = 1, interpNone = 2 };
     static constexpr int maxSteps = 32;
 
+    // Positions among the engine's parameters; its list is built from tableIndexAt.
+    enum Position : int
+    {
+        levelsFirst = 0,   // the 32 drawn levels
+        sizePosition = levelsFirst + maxSteps, interpPosition, ratePosition, syncPosition, phasePosition,
+        numPositions
+    };
+    static constexpr int tableIndexAt (int unit, int position) noexcept
+    {
+        using ParamIndex::ModSetting;
+        if (position >= levelsFirst && position < sizePosition)
+            return ParamIndex::mod (unit, ParamIndex::ModFamily::drawStep, position - levelsFirst);
+        switch (position)
+        {
+            case sizePosition:   return ParamIndex::mod (unit, ModSetting::drawSize);
+            case interpPosition: return ParamIndex::mod (unit, ModSetting::drawInterp);
+            case ratePosition:   return ParamIndex::mod (unit, ModSetting::drawRate);
+            case syncPosition:   return ParamIndex::mod (unit, ModSetting::drawSync);
+            case phasePosition:  return ParamIndex::mod (unit, ModSetting::drawPhase);
+            default:             return -1;
+        }
+    }
+
     explicit QelModEng_DrawLFO (int unitIndex);
 
     void setEngineParameterAt (int position, float value) override;

@@ -5,8 +5,7 @@
 QelModEng_LFO::QelModEng_LFO (int unit)
     : QelModEng_Base (unit)
 {
-    using ParamIndex::ModSetting;
-    addParameterIds ({ ModSetting::lfoWave, ModSetting::lfoRate, ModSetting::lfoSync, ModSetting::lfoPhase });
+    addParameterIds (parameterIds, 0, numPositions, tableIndexAt);
     addRamp (ramp);
 }
 
@@ -19,10 +18,10 @@ void QelModEng_LFO::setEngineParameterAt (int position, float value)
 {
     switch (position)
     {
-        case 0: waveParameter.store (std::isfinite (value) ? juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, value)) : 0); break;
-        case 1: rate.value.store (finiteOr (value, 0.5f)); rate.configured.store (true); break;
-        case 2: rate.sync.store (value > 0.0f); rate.configured.store (true); break;
-        case 3: rate.phaseOffset.store (finiteOr (value, 0.0f)); break;
+        case wavePosition:  waveParameter.store (std::isfinite (value) ? juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, value)) : 0); break;
+        case ratePosition:  rate.value.store (finiteOr (value, 0.5f)); rate.configured.store (true); break;
+        case syncPosition:  rate.sync.store (value > 0.0f); rate.configured.store (true); break;
+        case phasePosition: rate.phaseOffset.store (finiteOr (value, 0.0f)); break;
         default: break;
     }
 }

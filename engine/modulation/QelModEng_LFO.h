@@ -9,6 +9,21 @@
 class QelModEng_LFO : public QelModEng_Base
 {
 public:
+    // Positions among the engine's parameters; its list is built from tableIndexAt.
+    enum Position : int { wavePosition, ratePosition, syncPosition, phasePosition, numPositions };
+    static constexpr int tableIndexAt (int unit, int position) noexcept
+    {
+        using ParamIndex::ModSetting;
+        switch (position)
+        {
+            case wavePosition:  return ParamIndex::mod (unit, ModSetting::lfoWave);
+            case ratePosition:  return ParamIndex::mod (unit, ModSetting::lfoRate);
+            case syncPosition:  return ParamIndex::mod (unit, ModSetting::lfoSync);
+            case phasePosition: return ParamIndex::mod (unit, ModSetting::lfoPhase);
+            default:            return -1;
+        }
+    }
+
     explicit QelModEng_LFO (int unitIndex);
 
     void setEngineParameterAt (int position, float value) override;

@@ -7,11 +7,7 @@
 QelModEng_ProbLFO::QelModEng_ProbLFO (int unit)
     : QelModEng_Base (unit)
 {
-    using ParamIndex::ModSetting;
-    addNumberedParameterIds (parameterIds, ParamIndex::ModFamily::probWeight, numWaves);
-    addParameterIds ({ ModSetting::probRateRangeOn, ModSetting::probRateRangeMin, ModSetting::probRateRangeMax,
-                       ModSetting::probPhaseRangeOn, ModSetting::probPhaseRangeMin, ModSetting::probPhaseRangeMax,
-                       ModSetting::probRate, ModSetting::probSync, ModSetting::probPhase });
+    addParameterIds (parameterIds, 0, numPositions, tableIndexAt);
 
     for (auto& w : weightValues)
         w.store (0.5f);
@@ -35,24 +31,24 @@ void QelModEng_ProbLFO::setEngineParameterAt (int position, float value)
 
     const float v = finiteOr (value, 0.0f);
 
-    if (position < numWaves)
+    if (position < rateRangeOnPosition)
     {
-        weightValues[(size_t) position].store (juce::jlimit (0.0f, 1.0f, v));
+        weightValues[(size_t) (position - weightsFirst)].store (juce::jlimit (0.0f, 1.0f, v));
         weightsDirty.store (true);
         return;
     }
 
     switch (position)
     {
-        case 8:  randomRateOn.store (v > 0.0f); rateDirty.store (true); break;
-        case 9:  rateMin.store (v); rateDirty.store (true); break;
-        case 10: rateMax.store (v); rateDirty.store (true); break;
-        case 11: randomPhaseOn.store (v > 0.0f); phaseDirty.store (true); break;
-        case 12: phaseMin.store (v); break;   // takes effect at the next cycle start
-        case 13: phaseMax.store (v); break;
-        case 14: rateValue.store (finiteOr (value, 0.5f)); fixedRateChanged.store (true); break;
-        case 15: syncParameter.store (v > 0.0f); fixedRateChanged.store (true); break;
-        case 16: phaseValue.store (v); phaseValueChanged.store (true); break;
+        case rateRangeOnPosition:   randomRateOn.store (v > 0.0f); rateDirty.store (true); break;
+        case rateRangeMinPosition:  rateMin.store (v); rateDirty.store (true); break;
+        case rateRangeMaxPosition:  rateMax.store (v); rateDirty.store (true); break;
+        case phaseRangeOnPosition:  randomPhaseOn.store (v > 0.0f); phaseDirty.store (true); break;
+        case phaseRangeMinPosition: phaseMin.store (v); break;   // takes effect at the next cycle start
+        case phaseRangeMaxPosition: phaseMax.store (v); break;
+        case ratePosition:          rateValue.store (finiteOr (value, 0.5f)); fixedRateChanged.store (true); break;
+        case syncPosition:          syncParameter.store (v > 0.0f); fixedRateChanged.store (true); break;
+        case phasePosition:         phaseValue.store (v); phaseValueChanged.store (true); break;
         default: break;
     }
 }

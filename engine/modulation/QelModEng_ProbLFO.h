@@ -12,6 +12,35 @@ public:
     static constexpr int numWaves = 8;
     static constexpr int randomWave = 7;
 
+    // Positions among the engine's parameters; its list is built from tableIndexAt.
+    enum Position : int
+    {
+        weightsFirst = 0,   // the eight wave weights
+        rateRangeOnPosition = weightsFirst + numWaves, rateRangeMinPosition, rateRangeMaxPosition,
+        phaseRangeOnPosition, phaseRangeMinPosition, phaseRangeMaxPosition,
+        ratePosition, syncPosition, phasePosition,
+        numPositions
+    };
+    static constexpr int tableIndexAt (int unit, int position) noexcept
+    {
+        using ParamIndex::ModSetting;
+        if (position >= weightsFirst && position < rateRangeOnPosition)
+            return ParamIndex::mod (unit, ParamIndex::ModFamily::probWeight, position - weightsFirst);
+        switch (position)
+        {
+            case rateRangeOnPosition:  return ParamIndex::mod (unit, ModSetting::probRateRangeOn);
+            case rateRangeMinPosition: return ParamIndex::mod (unit, ModSetting::probRateRangeMin);
+            case rateRangeMaxPosition: return ParamIndex::mod (unit, ModSetting::probRateRangeMax);
+            case phaseRangeOnPosition: return ParamIndex::mod (unit, ModSetting::probPhaseRangeOn);
+            case phaseRangeMinPosition: return ParamIndex::mod (unit, ModSetting::probPhaseRangeMin);
+            case phaseRangeMaxPosition: return ParamIndex::mod (unit, ModSetting::probPhaseRangeMax);
+            case ratePosition:         return ParamIndex::mod (unit, ModSetting::probRate);
+            case syncPosition:         return ParamIndex::mod (unit, ModSetting::probSync);
+            case phasePosition:        return ParamIndex::mod (unit, ModSetting::probPhase);
+            default:                   return -1;
+        }
+    }
+
     explicit QelModEng_ProbLFO (int unitIndex);
 
     void setEngineParameterAt (int position, float value) override;

@@ -7,9 +7,7 @@
 QelModEng_SAH::QelModEng_SAH (int unit)
     : QelModEng_Base (unit)
 {
-    using ParamIndex::ModSetting;
-    addParameterIds ({ ModSetting::sahSourceWave, ModSetting::sahSourceRate, ModSetting::sahSourceSync, ModSetting::sahSourcePhase,
-                       ModSetting::sahDestRate, ModSetting::sahDestSync, ModSetting::sahDestSmooth });
+    addParameterIds (parameterIds, 0, numPositions, tableIndexAt);
     addRamp (sourceClock);
     addRamp (destinationClock);
 }
@@ -82,14 +80,14 @@ void QelModEng_SAH::setEngineParameterAt (int position, float value)
 
     switch (position)
     {
-        case 0: waveParameter.store (juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, v))); break;
-        case 1: sourceRateValue.store (finiteOr (value, 0.5f)); sourceRateConfigured.store (true); break;
-        case 2: sourceSync.store (v > 0.0f); sourceRateConfigured.store (true); break;
-        case 3: sourcePhaseParameter.store (v); break;
-        case 4: destinationRateValue.store (finiteOr (value, 0.5f)); destinationRateConfigured.store (true); break;
-        case 5: destinationSync.store (v > 0.0f); destinationRateConfigured.store (true); break;
+        case sourceWavePosition:      waveParameter.store (juce::jlimit (0, randomWave, (int) juce::jlimit (-1.0f, 8.0f, v))); break;
+        case sourceRatePosition:      sourceRateValue.store (finiteOr (value, 0.5f)); sourceRateConfigured.store (true); break;
+        case sourceSyncPosition:      sourceSync.store (v > 0.0f); sourceRateConfigured.store (true); break;
+        case sourcePhasePosition:     sourcePhaseParameter.store (v); break;
+        case destinationRatePosition: destinationRateValue.store (finiteOr (value, 0.5f)); destinationRateConfigured.store (true); break;
+        case destinationSyncPosition: destinationSync.store (v > 0.0f); destinationRateConfigured.store (true); break;
 
-        case 6:
+        case destinationSmoothPosition:
         {
             const float amount = juce::jlimit (0.0f, 1.0f, v);
             filterCutoff.store (smoothingCutoffHz (amount));

@@ -13,6 +13,29 @@ class QelModEng_SAH : public QelModEng_Base
 public:
     static constexpr int randomWave = 7;
 
+    // Positions among the engine's parameters; its list is built from tableIndexAt.
+    enum Position : int
+    {
+        sourceWavePosition, sourceRatePosition, sourceSyncPosition, sourcePhasePosition,
+        destinationRatePosition, destinationSyncPosition, destinationSmoothPosition,
+        numPositions
+    };
+    static constexpr int tableIndexAt (int unit, int position) noexcept
+    {
+        using ParamIndex::ModSetting;
+        switch (position)
+        {
+            case sourceWavePosition:        return ParamIndex::mod (unit, ModSetting::sahSourceWave);
+            case sourceRatePosition:        return ParamIndex::mod (unit, ModSetting::sahSourceRate);
+            case sourceSyncPosition:        return ParamIndex::mod (unit, ModSetting::sahSourceSync);
+            case sourcePhasePosition:       return ParamIndex::mod (unit, ModSetting::sahSourcePhase);
+            case destinationRatePosition:   return ParamIndex::mod (unit, ModSetting::sahDestRate);
+            case destinationSyncPosition:   return ParamIndex::mod (unit, ModSetting::sahDestSync);
+            case destinationSmoothPosition: return ParamIndex::mod (unit, ModSetting::sahDestSmooth);
+            default:                        return -1;
+        }
+    }
+
     explicit QelModEng_SAH (int unitIndex);
 
     void prepareEngine (const EngineSpec& spec) override;

@@ -54,11 +54,8 @@ float QelModEng_StepLFO::modeTwoFactor (float v) noexcept
 QelModEng_StepLFO::QelModEng_StepLFO (int unit)
     : QelModEng_Base (unit)
 {
-    using ParamIndex::ModSetting, ParamIndex::ModFamily;
-    addParameterIds ({ ModSetting::stepSpeed, ModSetting::stepStart, ModSetting::stepSize, ModSetting::stepRateMode, ModSetting::stepSwing });
-
-    for (auto family : { ModFamily::stepWaveOf, ModFamily::stepValue, ModFamily::stepModeOneRate, ModFamily::stepModeTwoRate, ModFamily::stepOn })
-        addNumberedParameterIds (stepParameterIds, family, numSteps);
+    addParameterIds (parameterIds, 0, stepsFirst, tableIndexAt);
+    addParameterIds (stepParameterIds, stepsFirst, numPositions, tableIndexAt);
 
     swingMap.interpolate = true;
     swingMap.count = 129;
@@ -100,7 +97,7 @@ int QelModEng_StepLFO::findParameterPosition (const juce::String& parameterId) c
         return position;
 
     const int slot = stepParameterIds.indexOf (parameterId);
-    return slot < 0 ? -1 : parameterIds.size() + slot;
+    return slot < 0 ? -1 : stepsFirst + slot;
 }
 
 void QelModEng_StepLFO::setEngineParameterAt (int position, float value)
@@ -110,29 +107,27 @@ void QelModEng_StepLFO::setEngineParameterAt (int position, float value)
 
     switch (position)
     {
-        case 0: speedIndex.store (truncated (24)); return;
-        case 1: windowStart.store (truncated (15)); return;
-        case 2: windowSize.store (truncated (15)); return;
-        case 3: rateMode.store (truncated (1)); return;
-        case 4: swing.store (juce::jlimit (0.0f, 1.0f, v) * 0.5f + 0.5f); return;
+        case speedPosition:    speedIndex.store (truncated (24)); return;
+        case startPosition:    windowStart.store (truncated (15)); return;
+        case sizePosition:     windowSize.store (truncated (15)); return;
+        case rateModePosition: rateMode.store (truncated (1)); return;
+        case swingPosition:    swing.store (juce::jlimit (0.0f, 1.0f, v) * 0.5f + 0.5f); return;
         default: break;
     }
 
-    const int slot = position - parameterIds.size();
-
-    if (position < 0 || slot < 0)
+    if (position < stepsFirst || position >= numPositions)
         return;
 
+    const int slot = position - stepsFirst;
     auto& step = steps[(size_t) (slot % numSteps)];
 
-    switch (slot / numSteps)
+    switch ((StepField) (slot / numSteps))
     {
-        case 0: step.wave.store (truncated (12)); break;
-        case 1: step.value.store (juce::jlimit (0.0f, 1.0f, v)); break;
-        case 2: step.modeOneRateIndex.store (truncated (25)); break;
-        case 3: step.modeTwoFactor.store (modeTwoFactor (juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? value : 0.5f))); break;
-        case 4: step.on.store ((int) juce::jlimit (-2.0f, 2.0f, v) != 0); break;
-        default: break;
+        case StepField::wave:        step.wave.store (truncated (12)); break;
+        case StepField::value:       step.value.store (juce::jlimit (0.0f, 1.0f, v)); break;
+        case StepField::modeOneRate: step.modeOneRateIndex.store (truncated (25)); break;
+        case StepField::modeTwoRate: step.modeTwoFactor.store (modeTwoFactor (juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? value : 0.5f))); break;
+        case StepField::on:          step.on.store ((int) juce::jlimit (-2.0f, 2.0f, v) != 0); break;
     }
 }
 

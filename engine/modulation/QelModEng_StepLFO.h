@@ -32,13 +32,54 @@ public:
     // Rate of a row in cycles per second at a tempo: (1 / ((60 / bpm x 4) / steps per bar)) x factor.
     static float rowRateHz (const RateRow& row, float bpm) noexcept;
 
+    // Positions among the engine's parameters: the five unit-wide settings
+    // (parameterIds), then 16 steps of each StepField (stepParameterIds).
+    // Both lists are built from tableIndexAt.
+    enum class StepField { wave, value, modeOneRate, modeTwoRate, on };
+    static constexpr int numStepFields = 5;
+    enum Position : int
+    {
+        speedPosition, startPosition, sizePosition, rateModePosition, swingPosition,
+        stepsFirst,
+        numPositions = stepsFirst + numStepFields * numSteps
+    };
+    static constexpr int stepPosition (StepField field, int step) noexcept { return stepsFirst + numSteps * (int) field + step; }
+    static constexpr int tableIndexAt (int unit, int position) noexcept
+    {
+        using ParamIndex::ModSetting, ParamIndex::ModFamily;
+
+        if (position >= stepsFirst && position < numPositions)
+        {
+            const int step = (position - stepsFirst) % numSteps;
+
+            switch ((StepField) ((position - stepsFirst) / numSteps))
+            {
+                case StepField::wave:        return ParamIndex::mod (unit, ModFamily::stepWaveOf, step);
+                case StepField::value:       return ParamIndex::mod (unit, ModFamily::stepValue, step);
+                case StepField::modeOneRate: return ParamIndex::mod (unit, ModFamily::stepModeOneRate, step);
+                case StepField::modeTwoRate: return ParamIndex::mod (unit, ModFamily::stepModeTwoRate, step);
+                case StepField::on:          return ParamIndex::mod (unit, ModFamily::stepOn, step);
+            }
+        }
+
+        switch (position)
+        {
+            case speedPosition:    return ParamIndex::mod (unit, ModSetting::stepSpeed);
+            case startPosition:    return ParamIndex::mod (unit, ModSetting::stepStart);
+            case sizePosition:     return ParamIndex::mod (unit, ModSetting::stepSize);
+            case rateModePosition: return ParamIndex::mod (unit, ModSetting::stepRateMode);
+            case swingPosition:    return ParamIndex::mod (unit, ModSetting::stepSwing);
+            default:               return -1;
+        }
+    }
+
     explicit QelModEng_StepLFO (int unitIndex);
 
     void prepareEngine (const EngineSpec& spec) override;
     void setBpm (float bpm) override;
     void resetPhase() override;
     void setEngineParameterAt (int position, float value) override;
-    // parameterIds, then stepParameterIds.
+    // parameterIds, then stepParameterIds: the Position.
     int findParameterPosition (const juce::String& parameterId) const noexcept override;
 
     float getStepRate() const noexcept { return stepRate; }   // test hook
@@ -100,7 +141,7 @@ private:
     std::atomic<int> windowSize { 15 };
     std::atomic<float> swing { 0.5f };
 
-    // Per-step IDs in slot order: "_slfo_w" 1..16, "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on".
+    // Per-step IDs from position stepsFirst on: "_slfo_w" 1..16, "_slfo_vl", "_slfo_m1_r", "_slfo_m2_r", "_slfo_on".
     juce::StringArray stepParameterIds;
 
     // Audio-thread state.

@@ -38,8 +38,8 @@ TEST_F (ValueRowsInEditor, RowsShowAndLightTheirSteps)
     ASSERT_TRUE (rows[0]->isShowing() || rows[0]->isVisible());
     EXPECT_GT (rows[1]->getStepPanel (15)->getWidth(), 0);
 
-    processor->engine->seq2->currentStep = 6;
-    processor->engine->seq3->currentStep = 11;
+    processor->engine->getRow (1)->currentStep = 6;
+    processor->engine->getRow (2)->currentStep = 11;
     // The lights follow through the display timer, late on a loaded machine.
     EXPECT_TRUE (qeltest::pumpUntil ([&] { return rows[0]->getStepLed (6).isOn() && rows[1]->getStepLed (11).isOn(); }));
     EXPECT_FALSE (rows[1]->getStepLed (6).isOn());
@@ -49,7 +49,7 @@ TEST_F (ValueRowsInEditor, ClosingWithUpdatesAndTimersPendingIsSafe)
 {
     auto editor = openEditor();
     auto& rows = editor->getMainComponent()->centrePanel->rowPanels;
-    processor->engine->seq2->currentStep = 3;
+    processor->engine->getRow (1)->currentStep = 3;
     rows[0]->triggerAsyncUpdate();
     rows[1]->getDirectionPanel()->triggerAsyncUpdate();
     rows[0]->getStepLed (2).setOn (true);

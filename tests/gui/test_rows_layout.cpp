@@ -25,7 +25,7 @@ std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
 
 TEST_F (RowsLayout, ValueRowAt880x115)
 {
-    QelTrivexv2_SEQ_Row23PanelMain panel (tree(), processor.engine->seq2->getStepPositionValue(), 0);
+    QelTrivexv2_SEQ_Row23PanelMain panel (tree(), processor.engine->getRow (1)->getStepPositionValue(), 0);
     panel.setSize (880, 115);
 
     EXPECT_EQ (panel.headerArea, R (0, 0, 158, 115));
@@ -72,7 +72,7 @@ TEST_F (RowsLayout, ValueRowAt880x115)
 
 TEST_F (RowsLayout, ValueRowTooSmallStoresNoStepRectangles)
 {
-    QelTrivexv2_SEQ_Row23PanelMain panel (tree(), processor.engine->seq2->getStepPositionValue(), 0);
+    QelTrivexv2_SEQ_Row23PanelMain panel (tree(), processor.engine->getRow (1)->getStepPositionValue(), 0);
     for (auto [w, h] : { std::pair { 1, 1 }, { 20, 3 }, { 3, 200 } })
     {
         panel.setSize (w, h);

@@ -361,7 +361,7 @@ TEST_F (NoteRowInEditor, LightsFollowTheEngineAndColumnsSitInTheWindow)
 
     for (int played : { 5, 6, -1, 0 })
     {
-        processor->engine->seq1->currentStep = played;   // as the audio thread writes it
+        processor->engine->getRow (0)->currentStep = played;   // as the audio thread writes it
         pump (120);
         for (int k = 0; k < 16; ++k)
             EXPECT_EQ (panel.getStepLed (k).isOn(), k == played) << played << " " << k;

@@ -64,10 +64,10 @@ TEST_F (ValueRow, StepWindowFollowsStartAndSize)
 
 TEST_F (ValueRow, LightsFollowTheEnginesStep)
 {
-    QelTrivexv2_SEQ_Row23PanelMain panel (tree(), processor.engine->seq3->getStepPositionValue(), 1);
+    QelTrivexv2_SEQ_Row23PanelMain panel (tree(), processor.engine->getRow (2)->getStepPositionValue(), 1);
     for (int played : { 3, 4, -1, 15 })
     {
-        processor.engine->seq3->currentStep = played;   // as the audio thread writes it
+        processor.engine->getRow (2)->currentStep = played;   // as the audio thread writes it
         pump (100);
         EXPECT_EQ (litLeds (panel), played < 0 ? std::vector<int>() : std::vector<int> { played });
     }

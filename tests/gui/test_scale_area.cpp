@@ -40,7 +40,7 @@ void setFromWorker (juce::RangedAudioParameter& p, float plainValue)
 
 struct ScaleArea : EditorTestBase
 {
-    QelRootScaleHandler& handler() { return processor->engine->seq1->getScaleHandler(); }
+    QelRootScaleHandler& handler() { return *processor->engine->getRootScaleHandler(); }
     juce::RangedAudioParameter& param (const char* id) { return rowstest::param (*processor, id); }
 
     std::set<int> litKeys (QelTrivexv2_Scale_NormalScalePanel& panel)

@@ -1,14 +1,21 @@
 // The block callback never touches the heap once it has warmed up: every
 // allocation and deallocation made on the audio thread is counted while the
-// processor plays with everything switched on.
+// processor plays with everything switched on. Neither the block callback nor
+// a parameter change takes a lock but the shared scale state's, which the
+// note row's transpose and scale settings take.
 #include "AllocationCounter.h"
 #include "AudioThreadRunner.h"
+#include "LockCounter.h"
 #include "StressRig.h"
+#include "engine/QelTrivexv2_Engine_Main.h"
+#include "engine/SharedScaleState.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
 #include <tuple>
 
 using AllocationCounter::Scope;
@@ -16,6 +23,13 @@ using AllocationCounter::ScopedCounting;
 
 namespace
 {
+// The one lock the audio thread may take: the shared scale state's.
+void exemptScaleStateLock (Qeltrivexv2AudioProcessor& processor)
+{
+    const auto& lock = processor.sharedScaleState->stateLock;
+    LockCounter::exempt (&lock, sizeof (lock));
+}
+
 // Plays `blocks` blocks on the current thread, counting the callback and the
 // host's automation separately, with a short pause between blocks so the
 // message thread's timers get to run in between. With `unitsUnread` the
@@ -42,6 +56,7 @@ void playCounted (StressRig& rig, int blocks, bool unitsUnread)
         }
         {
             const ScopedCounting counting (Scope::blockCallback);
+            const LockCounter::ScopedCounting countingLocks (LockCounter::Scope::blockCallback);
             rig.processBlock();
         }
         rig.afterBlock();
@@ -73,6 +88,70 @@ TEST (RealtimeAllocations, TheCounterSeesEveryKindOfHeapUse)
     EXPECT_EQ (AllocationCounter::get (Scope::blockCallback).allocations, 0);
 }
 
+TEST (RealtimeLocks, TheCounterSeesEveryKindOfLockAndSetsTheExemptOneApart)
+{
+    if (! LockCounter::countsLocks())
+        GTEST_SKIP() << "the sanitizer owns the lock functions";
+
+    juce::CriticalSection exempt, other;
+    std::mutex mutex;
+    std::shared_mutex shared;
+    LockCounter::exempt (&exempt, sizeof (exempt));
+    LockCounter::reset();
+    {
+        const LockCounter::ScopedCounting counting (LockCounter::Scope::parameterChange);
+        { const std::lock_guard<std::mutex> l (mutex); }
+        { const juce::ScopedLock l (other); }
+        { const juce::ScopedTryLock l (other); }
+        { const std::shared_lock<std::shared_mutex> l (shared); }
+        { const std::unique_lock<std::shared_mutex> l (shared); }
+        { const juce::ScopedLock l (exempt); }
+    }
+    const auto counted = LockCounter::get (LockCounter::Scope::parameterChange);
+    EXPECT_EQ (counted.locks, 5) << LockCounter::describeRecordedStacks();
+    EXPECT_EQ (counted.exemptLocks, 1);
+    EXPECT_EQ (LockCounter::get (LockCounter::Scope::blockCallback).locks, 0);
+
+    // Outside a scope nothing is counted.
+    LockCounter::reset();
+    { const std::lock_guard<std::mutex> l (mutex); }
+    EXPECT_EQ (LockCounter::get (LockCounter::Scope::parameterChange).locks, 0);
+    LockCounter::exempt (nullptr, 0);
+}
+
+// Every parameter, changed on the audio thread the way the processor passes a
+// change on, to its range's start, middle and end: only the note row's
+// transpose, octave-range and scale settings take a lock, the shared scale
+// state's.
+TEST (RealtimeLocks, AParameterChangeTakesNoLockButTheScaleStates)
+{
+    if (! LockCounter::countsLocks())
+        GTEST_SKIP() << "the sanitizer owns the lock functions";
+
+    Qeltrivexv2AudioProcessor processor;
+    StressRig rig (processor, 48000.0, 512);
+    exemptScaleStateLock (processor);
+    LockCounter::reset();
+    LockCounter::Counts counted;
+
+    runOnAudioThreadWhileDispatching ([&]
+    {
+        for (const float proportion : { 0.0f, 0.5f, 1.0f })
+            for (int index = 0; index < ParameterTables::numParameters; ++index)
+            {
+                const float plain = proportion * processor.parameterTables.ranges[index].end;
+                const LockCounter::ScopedCounting counting (LockCounter::Scope::parameterChange);
+                processor.engine->engineParameterChanged (index, plain);
+            }
+
+        counted = LockCounter::get (LockCounter::Scope::parameterChange);
+    });
+
+    EXPECT_EQ (counted.locks, 0) << LockCounter::describeRecordedStacks();
+    EXPECT_GE (counted.exemptLocks, 3 * 19);   // each of the 19 at least once a round
+    LockCounter::exempt (nullptr, 0);
+}
+
 // Block size; whether the units are read.
 class RealtimeAllocationsAtBlockSize : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
@@ -91,11 +170,16 @@ TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterW
     int eventsOut = 0;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
+    exemptScaleStateLock (processor);
+    LockCounter::Counts locks;
+    std::string lockStacks;
+
     runOnAudioThreadWhileDispatching ([&]
     {
         rig.makeEverythingActive();
 
         AllocationCounter::reset();
+        LockCounter::reset();
         playCounted (rig, round, unitsUnread);
         warmUpCallback = AllocationCounter::get (Scope::blockCallback);
         warmUpAutomation = AllocationCounter::get (Scope::automation);
@@ -110,7 +194,10 @@ TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterW
         callback = AllocationCounter::get (Scope::blockCallback);
         automation = AllocationCounter::get (Scope::automation);
         stacks = AllocationCounter::describeRecordedStacks();
+        locks = LockCounter::get (LockCounter::Scope::blockCallback);
+        lockStacks = LockCounter::describeRecordedStacks();
     });
+    LockCounter::exempt (nullptr, 0);
 
     // The run really played: notes and controllers came out.
     EXPECT_GT (eventsOut, 0);
@@ -124,6 +211,9 @@ TEST_P (RealtimeAllocationsAtBlockSize, NothingIsAllocatedOnTheAudioThreadAfterW
     EXPECT_EQ (callback.deallocations, 0) << stacks;
     EXPECT_EQ (automation.allocations, 0) << stacks;
     EXPECT_EQ (automation.deallocations, 0) << stacks;
+
+    // Warm-up or not, no block takes a lock but the scale state's.
+    EXPECT_EQ (locks.locks, 0) << lockStacks;
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, RealtimeAllocationsAtBlockSize,

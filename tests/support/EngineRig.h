@@ -125,7 +125,7 @@ struct EngineRig
     EngineRig (const EngineRig&) = delete;
     EngineRig& operator= (const EngineRig&) = delete;
 
-    void set (const juce::String& id, float value) { engine.engineParameterChanged (id, value); }
+    void set (const juce::String& id, float value) { changeParameter (engine, id, value); }
 
     // Steps 1, 2, ... of a family ("seqrow1_stp_ptch") from a list.
     void setSteps (const juce::String& family, std::initializer_list<float> values)
@@ -249,19 +249,20 @@ struct RowRig : EngineParts
 
     std::array<QelTrivexv2_SEQEngineBase*, 3> rows() { return { &seq1, &seq2, &seq3 }; }
 
-    // Routes a parameter like the engine main does.
+    // Routes a parameter like the engine main does: to the position its ID
+    // has in the list of each curve and row that lists it.
     void set (const juce::String& id, float value)
     {
         if (id.startsWith ("curve"))
         {
             for (auto* c : curvePointers)
-                c->setCurveParameter (id, value);
+                c->setCurveParameterAt (c->parameterIds.indexOf (id), value);
             return;
         }
 
-        seq3.setStepFromParameter (id, value);
-        seq2.setStepFromParameter (id, value);
-        seq1.setStepFromParameter (id, value);
+        seq3.setStepAt (seq3.parameterPosition (id), value);
+        seq2.setStepAt (seq2.parameterPosition (id), value);
+        seq1.setStepAt (seq1.parameterPosition (id), value);
     }
 
     void setAllSteps (const juce::String& family, float value)

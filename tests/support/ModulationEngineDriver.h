@@ -8,6 +8,13 @@
 // Small helpers for driving one modulation engine block by block.
 namespace modtest
 {
+// A change by ID reaches the engine the way the engine main routes it: at the
+// position the ID has in the engine's list (-1, none, for an ID not there).
+inline void setParameter (QelModEng_Base& engine, const juce::String& parameterId, float value)
+{
+    engine.setEngineParameterAt (engine.findParameterPosition (parameterId), value);
+}
+
 inline void prepare (QelModEng_Base& engine, double sampleRate, int blockSize)
 {
     engine.prepareEngine (EngineSpec { sampleRate, blockSize });

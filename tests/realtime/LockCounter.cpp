@@ -1,0 +1,263 @@
+#include "LockCounter.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <time.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define QEL_LOCKS_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define QEL_LOCKS_UNDER_SANITIZER 1
+ #endif
+#endif
+#ifndef QEL_LOCKS_UNDER_SANITIZER
+ #define QEL_LOCKS_UNDER_SANITIZER 0
+#endif
+
+namespace
+{
+constexpr int numScopes = 3;
+constexpr int maxFrames = 24;
+constexpr int maxStacks = 8;
+
+thread_local int currentScope = 0;
+thread_local bool insideHook = false;
+
+std::array<std::atomic<long>, numScopes> lockCounts {};
+std::array<std::atomic<long>, numScopes> exemptCounts {};
+std::atomic<std::uintptr_t> exemptBegin { 0 }, exemptEnd { 0 };
+
+struct RecordedStack
+{
+    std::array<void*, maxFrames> frames {};
+    int numFrames = 0;
+    int scope = 0;
+    long hits = 0;
+};
+
+// Written only by threads inside a scope; the tests read it after those threads stopped.
+std::array<RecordedStack, maxStacks> stacks {};
+std::atomic<int> numStacks { 0 };
+std::atomic<bool> stackLock { false };
+
+void recordStack (int scope) noexcept
+{
+    void* frames[maxFrames];
+    const int n = backtrace (frames, maxFrames);
+
+    while (stackLock.exchange (true, std::memory_order_acquire)) {}
+
+    const int count = numStacks.load();
+    bool found = false;
+    for (int i = 0; i < count && ! found; ++i)
+    {
+        auto& s = stacks[(size_t) i];
+        if (s.numFrames == n && std::memcmp (s.frames.data(), frames, sizeof (void*) * (size_t) n) == 0)
+        {
+            ++s.hits;
+            found = true;
+        }
+    }
+
+    if (! found && count < maxStacks)
+    {
+        auto& s = stacks[(size_t) count];
+        std::memcpy (s.frames.data(), frames, sizeof (void*) * (size_t) n);
+        s.numFrames = n;
+        s.scope = scope;
+        s.hits = 1;
+        numStacks.store (count + 1);
+    }
+
+    stackLock.store (false, std::memory_order_release);
+}
+
+[[maybe_unused]] void noteLock (const void* object) noexcept
+{
+    const int scope = currentScope;
+    if (scope == 0 || insideHook)
+        return;
+
+    insideHook = true;
+    const auto address = reinterpret_cast<std::uintptr_t> (object);
+
+    if (address >= exemptBegin.load() && address < exemptEnd.load())
+    {
+        exemptCounts[(size_t) scope].fetch_add (1, std::memory_order_relaxed);
+    }
+    else
+    {
+        lockCounts[(size_t) scope].fetch_add (1, std::memory_order_relaxed);
+        recordStack (scope);
+    }
+
+    insideHook = false;
+}
+
+// backtrace() loads its unwinder on first use, which allocates and locks: do it before any scope.
+const bool unwinderReady = []
+{
+    void* frames[2];
+    backtrace (frames, 2);
+    return true;
+}();
+} // namespace
+
+#if ! QEL_LOCKS_UNDER_SANITIZER
+// The C library's own functions, found as the next definitions after these:
+// looked up before any thread counts, or on first use by a static
+// initialiser that runs earlier. The dynamic linker's own locking does not
+// come back through these names.
+namespace
+{
+template <typename Function>
+Function next (std::atomic<Function>& slot, const char* name) noexcept
+{
+    auto f = slot.load (std::memory_order_acquire);
+
+    if (f == nullptr)
+    {
+        f = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        slot.store (f, std::memory_order_release);
+    }
+
+    return f;
+}
+
+using MutexLock = int (*) (pthread_mutex_t*);
+using TimedMutexLock = int (*) (pthread_mutex_t*, const timespec*);
+using RwLock = int (*) (pthread_rwlock_t*);
+using SemaphoreWait = int (*) (sem_t*);
+using TimedSemaphoreWait = int (*) (sem_t*, const timespec*);
+
+std::atomic<MutexLock> mutexLock { nullptr }, mutexTrylock { nullptr };
+std::atomic<TimedMutexLock> mutexTimedlock { nullptr };
+std::atomic<RwLock> rwlockRdlock { nullptr }, rwlockWrlock { nullptr }, rwlockTryrdlock { nullptr }, rwlockTrywrlock { nullptr };
+std::atomic<SemaphoreWait> semWait { nullptr };
+std::atomic<TimedSemaphoreWait> semTimedwait { nullptr };
+
+const bool nextFunctionsReady = next (mutexLock, "pthread_mutex_lock") != nullptr
+                                && next (mutexTrylock, "pthread_mutex_trylock") != nullptr
+                                && next (mutexTimedlock, "pthread_mutex_timedlock") != nullptr
+                                && next (rwlockRdlock, "pthread_rwlock_rdlock") != nullptr
+                                && next (rwlockWrlock, "pthread_rwlock_wrlock") != nullptr
+                                && next (rwlockTryrdlock, "pthread_rwlock_tryrdlock") != nullptr
+                                && next (rwlockTrywrlock, "pthread_rwlock_trywrlock") != nullptr
+                                && next (semWait, "sem_wait") != nullptr
+                                && next (semTimedwait, "sem_timedwait") != nullptr;
+} // namespace
+
+extern "C"
+{
+    int pthread_mutex_lock (pthread_mutex_t* m)    { noteLock (m); return next (mutexLock, "pthread_mutex_lock") (m); }
+    int pthread_mutex_trylock (pthread_mutex_t* m) { noteLock (m); return next (mutexTrylock, "pthread_mutex_trylock") (m); }
+
+    int pthread_mutex_timedlock (pthread_mutex_t* m, const timespec* t)
+    {
+        noteLock (m);
+        return next (mutexTimedlock, "pthread_mutex_timedlock") (m, t);
+    }
+
+    int pthread_rwlock_rdlock (pthread_rwlock_t* l)    { noteLock (l); return next (rwlockRdlock, "pthread_rwlock_rdlock") (l); }
+    int pthread_rwlock_wrlock (pthread_rwlock_t* l)    { noteLock (l); return next (rwlockWrlock, "pthread_rwlock_wrlock") (l); }
+    int pthread_rwlock_tryrdlock (pthread_rwlock_t* l) { noteLock (l); return next (rwlockTryrdlock, "pthread_rwlock_tryrdlock") (l); }
+    int pthread_rwlock_trywrlock (pthread_rwlock_t* l) { noteLock (l); return next (rwlockTrywrlock, "pthread_rwlock_trywrlock") (l); }
+
+    int sem_wait (sem_t* s)                            { noteLock (s); return next (semWait, "sem_wait") (s); }
+    int sem_timedwait (sem_t* s, const timespec* t)    { noteLock (s); return next (semTimedwait, "sem_timedwait") (s, t); }
+}
+#endif
+
+//==============================================================================
+namespace LockCounter
+{
+ScopedCounting::ScopedCounting (Scope scope) noexcept : previous (currentScope)
+{
+    (void) unwinderReady;
+   #if ! QEL_LOCKS_UNDER_SANITIZER
+    (void) nextFunctionsReady;
+   #endif
+    currentScope = (int) scope;
+}
+
+ScopedCounting::~ScopedCounting() noexcept
+{
+    currentScope = previous;
+}
+
+void exempt (const void* object, std::size_t size) noexcept
+{
+    const auto begin = reinterpret_cast<std::uintptr_t> (object);
+    exemptBegin.store (begin);
+    exemptEnd.store (object != nullptr ? begin + size : 0);
+}
+
+Counts get (Scope scope) noexcept
+{
+    const auto i = (size_t) scope;
+    return { lockCounts[i].load(), exemptCounts[i].load() };
+}
+
+void reset() noexcept
+{
+    for (auto& c : lockCounts) c.store (0);
+    for (auto& c : exemptCounts) c.store (0);
+
+    while (stackLock.exchange (true, std::memory_order_acquire)) {}
+    numStacks.store (0);
+    stackLock.store (false, std::memory_order_release);
+}
+
+bool countsLocks() noexcept
+{
+    return ! QEL_LOCKS_UNDER_SANITIZER;
+}
+
+std::string describeRecordedStacks()
+{
+    std::string text;
+    const int count = numStacks.load();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& s = stacks[(size_t) i];
+        text += "--- " + std::to_string (s.hits) + " x in "
+              + (s.scope == (int) Scope::blockCallback ? "the block callback" : "a parameter change") + ":\n";
+
+        char** symbols = backtrace_symbols (s.frames.data(), s.numFrames);
+
+        for (int f = 0; f < s.numFrames; ++f)
+        {
+            std::string line = symbols != nullptr ? symbols[f] : "?";
+
+            // "binary(mangled+0x12) [0x...]": demangle the part in brackets.
+            const auto open = line.find ('('), plus = line.find ('+', open == std::string::npos ? 0 : open);
+            if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
+            {
+                int status = 0;
+                const auto mangled = line.substr (open + 1, plus - open - 1);
+                if (char* demangled = abi::__cxa_demangle (mangled.c_str(), nullptr, nullptr, &status))
+                {
+                    line = line.substr (0, open + 1) + demangled + line.substr (plus);
+                    std::free (demangled);
+                }
+            }
+
+            text += "    " + line + "\n";
+        }
+
+        std::free (symbols);
+    }
+
+    return text;
+}
+} // namespace LockCounter
