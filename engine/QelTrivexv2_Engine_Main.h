@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-#include <vector>
 
 struct SharedScaleState;
 class ClockCurve;
