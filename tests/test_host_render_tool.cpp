@@ -4,6 +4,7 @@
 #include "host/ParameterListing.h"
 #include "host/RenderInputs.h"
 #include "host/RenderOptions.h"
+#include "host/tools/RenderUsage.h"
 #include "processor/PluginProcessor.h"
 #include <cmath>
 
@@ -254,6 +255,54 @@ TEST_F (RenderTool, ListsParametersOnePerLineInTableFormat)
             EXPECT_FALSE (fields[f].contains (".") && fields[f].endsWithChar ('0')) << listing[i];
         }
     }
+}
+
+TEST_F (RenderTool, HelpPrintsTheUsageOnStdoutAndExitsZeroWhateverElseIsGiven)
+{
+    for (const auto& args : { juce::StringArray { "--help" }, juce::StringArray { "-h" },
+                              juce::StringArray { "--bpm", "fast", "--help" },
+                              juce::StringArray { "--editor-png-dir", path ("no-such-folder"), "-h" } })
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto out = runTool (args, juce::ChildProcess::wantStdOut);
+        EXPECT_EQ (out.exitCode, 0);
+        EXPECT_EQ (out.output, juce::String (renderusage::text));
+        EXPECT_EQ (runTool (args, juce::ChildProcess::wantStdErr).output, juce::String());
+    }
+
+    EXPECT_FALSE (dir.getChildFile ("no-such-folder").exists());
+}
+
+// The README's usage blocks (those that start with the tool's name), found
+// above the test program in the source tree.
+TEST (RenderToolUsage, IsWhatTheReadmeShows)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    while (folder != folder.getParentDirectory() && ! folder.getChildFile ("host/tools/RenderUsage.h").existsAsFile())
+        folder = folder.getParentDirectory();
+
+    const auto readme = folder.getChildFile ("README.md");
+    if (! readme.existsAsFile())
+        GTEST_SKIP() << "no source tree above the test program";
+
+    juce::String usage, block;
+    bool inBlock = false;
+    for (const auto& line : juce::StringArray::fromLines (readme.loadFileAsString()))
+    {
+        if (line.startsWith ("```"))
+        {
+            if (inBlock && block.startsWith ("qel-trivexv2-render"))
+                usage << (usage.isEmpty() ? "" : "\n") << block;
+            inBlock = ! inBlock;
+            block.clear();
+        }
+        else if (inBlock)
+        {
+            block << line << "\n";
+        }
+    }
+
+    EXPECT_EQ (usage, juce::String (renderusage::text));
 }
 
 TEST (RenderToolNumbers, ShortestTextThatReadsBack)

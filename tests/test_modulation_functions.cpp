@@ -471,7 +471,7 @@ TEST (ModulationSyncRate, EveryTempoDivisionAtTwoTempos)
         }
     }
 
-    // The Part's own points.
+    // The ends of the range, a triplet, either side of the "4/1" to "2/1D" step, and just outside the range.
     EXPECT_NEAR (syncRateToHz (0.0f, 120.0f), 0.03125, 1e-9);
     EXPECT_NEAR (syncRateToHz (1.0f, 120.0f), 32.0, 1e-5);
     EXPECT_NEAR (syncRateToHz (0.5f, 120.0f), 1.5, 1e-6);           // "1/2T"

@@ -140,16 +140,15 @@ TEST (StateBlockFraming, GoldenBytesAndBothReaderForms)
 // past the end of the text. Such text is now refused before parsing.
 TEST (StateXmlText, TextTheParserCannotSafelyReadIsRefusedBeforeParsing)
 {
-    const char bytes[] = "<QELTRIVEXV2 presetName=\"x\"><parent>text</parent\xff\xff\xff\xff\xff\xff\xff></QELTRIVEXV2>";
-    const auto text = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
-    EXPECT_EQ (StateXmlFormat::parseDocument (text), nullptr);
+    // Bytes become text only through the strict decoder, as a file's or the
+    // clipboard's do; the parser never sees them.
+    EXPECT_EQ (StateXmlFormat::parseHostBlockText (
+                   "<QELTRIVEXV2 presetName=\"x\"><parent>text</parent\xff\xff\xff\xff\xff\xff\xff></QELTRIVEXV2>"),
+               nullptr);
 
     // A lead byte right before the end, and one followed by a non-continuation byte.
-    for (const char* tail : { "\xc3", "\xe2\x82", "\xc3(", "\xf0\x9f\x98" })
-    {
-        const auto broken = "<QELTRIVEXV2 presetName=\"" + juce::String::fromUTF8 (tail) + "\"/>";
-        EXPECT_EQ (StateXmlFormat::parseDocument (broken), nullptr);
-    }
+    for (const std::string tail : { "\xc3", "\xe2\x82", "\xc3(", "\xf0\x9f\x98" })
+        EXPECT_EQ (StateXmlFormat::parseHostBlockText ("<QELTRIVEXV2 presetName=\"" + tail + "\"/>"), nullptr);
 
     // Found by fuzzing: a processing instruction followed by text inside an
     // element kept the framework's parser going round for ever.

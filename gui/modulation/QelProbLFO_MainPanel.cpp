@@ -1,4 +1,5 @@
 #include "gui/modulation/QelProbLFO_MainPanel.h"
+#include "gui/modulation/ModControlParts.h"
 #include "gui/shell/LayoutScaling.h"
 #include "processor/ParameterTables.h"
 
@@ -27,16 +28,10 @@ QelProbLFO_MainPanel::QelProbLFO_MainPanel()
     phaseKnob.setComponentID ("phase");
 
     const auto S = baseColour();
-    syncButton.setButtonText ("Sync");
-    syncButton.setLookAndFeel (&syncButtonStyle);
-    syncButton.setClickingTogglesState (true);
+    qelmod::styleSyncButton (syncButton, syncButtonStyle, this);
     syncButton.setComponentID ("sync");
-    syncButton.addListener (this);
-    syncButton.setTooltip ("Sync  :   toggles the sync state on/off,  if sync is active,  lfo speed will be synced to host tempo");
-    syncButton.setColour (juce::TextButton::buttonOnColourId, S.brighter (0.15f));
-    syncButton.setColour (juce::TextButton::buttonColourId, S.withAlpha ((juce::uint8) 0x26));
+    qelmod::setKnobAndSyncColours ({ &rateKnob, &phaseKnob }, syncButton, S);
     syncButton.setColour (juce::TextButton::textColourOnId, panelColours[3]);
-    syncButton.setColour (juce::TextButton::textColourOffId, S.withAlpha ((juce::uint8) 0xb3));
     addAndMakeVisible (syncButton);
 
     for (auto* sw : { &rateRangeSwitch, &phaseRangeSwitch })
@@ -91,24 +86,9 @@ void QelProbLFO_MainPanel::setupRangeSlider (juce::Slider& s, const juce::String
 void QelProbLFO_MainPanel::setupKnob (juce::Slider& s, const juce::String& name, const juce::String& tooltip)
 {
     addAndMakeVisible (s);
-    s.setName (name);
-    s.setTooltip (tooltip);
-    s.setLookAndFeel (&knobStyle);
-    s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    s.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    s.setRotaryParameters (1.3f * pi, 2.7f * pi, false);
+    qelmod::styleRotaryKnob (s, knobStyle, name, tooltip, 1.3f * pi, 2.7f * pi);
     s.addListener (this);
     s.setRange (0.0, 1.0, 0.001);
-    applyKnobColours (s);
-}
-
-void QelProbLFO_MainPanel::applyKnobColours (juce::Slider& s)
-{
-    const auto S = baseColour();
-    s.setColour (juce::Slider::textBoxOutlineColourId, S.withAlpha ((juce::uint8) 0x3f));
-    s.setColour (juce::Slider::trackColourId, S.brighter (0.2f));
-    s.setColour (juce::Slider::textBoxTextColourId, S.withAlpha ((juce::uint8) 0xbf));
-    s.setColour (juce::Slider::textBoxHighlightColourId, S.withAlpha ((juce::uint8) 0xb3));
 }
 
 void QelProbLFO_MainPanel::applyRangeState (int which, bool on)
@@ -244,11 +224,7 @@ void QelProbLFO_MainPanel::updateColours()
 {
     const auto S = baseColour();
     waveDisplay.setTraceColour (S);
-    applyKnobColours (rateKnob);
-    applyKnobColours (phaseKnob);
-    syncButton.setColour (juce::TextButton::buttonOnColourId, S.brighter (0.15f));
-    syncButton.setColour (juce::TextButton::buttonColourId, S.withAlpha ((juce::uint8) 0x26));
-    syncButton.setColour (juce::TextButton::textColourOffId, S.withAlpha ((juce::uint8) 0xb3));
+    qelmod::setKnobAndSyncColours ({ &rateKnob, &phaseKnob }, syncButton, S);
     if (waveEditor != nullptr)
         waveEditor->setBaseColour (S);
     for (auto* sw : { &rateRangeSwitch, &phaseRangeSwitch })

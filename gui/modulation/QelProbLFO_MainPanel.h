@@ -57,7 +57,6 @@ public:
 private:
     void setupRangeSlider (juce::Slider&, const juce::String& componentID);
     void setupKnob (juce::Slider&, const juce::String& name, const juce::String& tooltip);
-    void applyKnobColours (juce::Slider&);
 
     ScopedLookAndFeelRelease styleRelease { &rateKnob, &phaseKnob, &syncButton, &rateRangeSwitch, &phaseRangeSwitch };
 

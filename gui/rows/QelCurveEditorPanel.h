@@ -109,7 +109,6 @@ private:
     int side() const noexcept { return getWidth(); }
     int modeFromFrame() const;
     void rebuildPoints (int count);
-    void placePointsAtPositions();
     void writeValue (int k, float value);
     void beginUndoStep();
 

@@ -61,7 +61,6 @@ public:
     juce::ComboBox& getCurveMenu() noexcept                         { return header.curveMenu; }
     juce::Slider& getStartBox() noexcept                            { return header.startBox; }
     juce::Slider& getSizeBox() noexcept                             { return header.sizeBox; }
-    juce::LookAndFeel& getMenuStyle() noexcept                      { return header.menuStyle; }
 
 private:
     QelTrivexv2_SEQ_RowHeader header;

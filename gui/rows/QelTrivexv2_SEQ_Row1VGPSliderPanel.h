@@ -42,8 +42,6 @@ public:
     void computeLayout() override;
     void handleAsyncUpdate() override;
 
-    QelCLAF_VerticalSlider& getSliderLookAndFeel() noexcept { return *verticalSliderLaf; }
-
 private:
     juce::SharedResourcePointer<QelCLAF_VerticalSlider> verticalSliderLaf;
 

@@ -67,6 +67,3 @@ private:
     const Arrangement arrangement;
     ScopedLookAndFeelRelease lookAndFeelRelease;
 };
-
-// A colour brightened as the framework does (each channel 255 - (255 - c) / (1 + amount)).
-inline juce::Colour qelBrighter (juce::Colour c, float amount) { return c.brighter (amount); }

@@ -2,7 +2,6 @@
 #include "processor/ParameterTables.h"
 #include "processor/PluginProcessor.h"
 #include "gui/shell/QelUserInteraction.h"
-#include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
 #include "processor/StateXmlReader.h"
 

@@ -90,7 +90,6 @@ public:
 
     void setWindowMode (bool compact) override;
 
-    Qeltrivexv2AudioProcessor& getProcessor() noexcept { return pluginProcessor; }
     QelTrivexv2_GuiMain* getMainComponent() noexcept { return mainComponent.get(); }
     QelPluginMenuPanel* getTopBar() noexcept { return topBar.get(); }
     TooltipComponent& getHelpLine() noexcept { return helpLine; }

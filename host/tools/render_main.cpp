@@ -8,6 +8,7 @@
 #include "host/ParameterListing.h"
 #include "host/RenderInputs.h"
 #include "host/RenderOptions.h"
+#include "host/tools/RenderUsage.h"
 #include "processor/PluginProcessor.h"
 #include "processor/Utf8Text.h"
 #include "engine/QelTrivexv2_Engine_Main.h"
@@ -222,6 +223,12 @@ int main (int argc, char* argv[])
         if (! arg)
             return refuse ("argument " + juce::String (i) + " is not UTF-8 text");
         args.add (*arg);
+    }
+
+    if (renderusage::isRequested (args))
+    {
+        std::fputs (renderusage::text, stdout);
+        return exitOk;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

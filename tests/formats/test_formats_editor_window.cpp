@@ -1,4 +1,5 @@
 #include "tests/formats/FormatTestSupport.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/PlayingAudioThread.h"
 #include "host/ScopedEnvironmentVariable.h"
 #include <gtest/gtest.h>
@@ -48,19 +49,6 @@ struct HostWindow : juce::DocumentWindow
     ~HostWindow() override { clearContentComponent(); }
 };
 
-void runFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        if (condition())
-            return true;
-        runFor (20);
-    }
-    return condition();
-}
-
 // A bare virtual X server runs no window manager, so the window-manager atoms
 // that the framework looks up "if they exist" do not, and it would set a
 // property named by atom 0 (an X error that ends the program). They are made
@@ -107,30 +95,30 @@ TEST_P (PluginEditorWindow, OpensResizesClosesAndReopens)
         auto* editor = instance.createEditorIfNeeded();
         ASSERT_NE (editor, nullptr);
         HostWindow window (editor);
-        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 880 && editor->getHeight() == 504; }))
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return editor->getWidth() == 880 && editor->getHeight() == 504; }))
             << editor->getWidth() << " x " << editor->getHeight();
 
         editor->setSize (1100, 630);   // scale 1.25, within the virtual display (1280 x 1024)
-        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
             << editor->getWidth() << " x " << editor->getHeight();
-        runFor (600);   // the size is stored 300 ms after the last resize
+        qeltest::pumpFor (600);   // the size is stored 300 ms after the last resize
 
         window.clearContentComponent();
         delete editor;
     }
-    runFor (50);
+    qeltest::pumpFor (50);
 
     // The stored scale opens the next editor at the same size.
     {
         auto* editor = instance.createEditorIfNeeded();
         ASSERT_NE (editor, nullptr);
         HostWindow window (editor);
-        EXPECT_TRUE (waitFor ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
             << editor->getWidth() << " x " << editor->getHeight();
         window.clearContentComponent();
         delete editor;
     }
-    runFor (50);
+    qeltest::pumpFor (50);
 }
 
 TEST_P (PluginEditorWindow, TwoInstancesCloseInAnyOrderAndThePluginGoesAfterItsEditor)
@@ -145,24 +133,24 @@ TEST_P (PluginEditorWindow, TwoInstancesCloseInAnyOrderAndThePluginGoesAfterItsE
 
     auto windowA = std::make_unique<HostWindow> (a);
     auto windowB = std::make_unique<HostWindow> (b);
-    runFor (300);
+    qeltest::pumpFor (300);
 
     windowA->clearContentComponent();
     delete a;
     windowA.reset();
-    runFor (200);
+    qeltest::pumpFor (200);
     EXPECT_TRUE (b->isShowing());
     b->repaint();
-    runFor (200);
+    qeltest::pumpFor (200);
 
     windowB->clearContentComponent();
     delete b;
     windowB.reset();
-    runFor (50);
+    qeltest::pumpFor (50);
 
     first->instance.reset();
     second->instance.reset();
-    runFor (50);
+    qeltest::pumpFor (50);
 }
 
 // Opening and closing the editor through the wrapper while the plug-in plays
@@ -186,12 +174,12 @@ TEST_P (PluginEditorWindow, OpensAndClosesRepeatedlyWhileThePluginPlays)
         ASSERT_NE (editor, nullptr);
         {
             HostWindow window (editor);
-            runFor (i % 10 == 0 ? 100 : 5);
+            qeltest::pumpFor (i % 10 == 0 ? 100 : 5);
             window.clearContentComponent();
         }
         delete editor;
     }
-    runFor (100);
+    qeltest::pumpFor (100);
     EXPECT_GT (audio.blocksPlayed(), blocksBefore + 10) << "the audio thread kept playing";
     audio.stop();
 }

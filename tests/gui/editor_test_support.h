@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 

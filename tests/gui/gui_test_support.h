@@ -3,22 +3,13 @@
 // Helpers for off-screen GUI tests: synthetic mouse events, path walking and
 // painting into images.
 
+#include "../support/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
 
 namespace qeltest
 {
-// Runs the message loop until `done` holds or `limitMs` have passed; for what
-// follows a timer, whose ticks come late on a loaded machine. Returns `done`.
-template <typename Predicate>
-bool pumpUntil (Predicate done, int limitMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
-
 // A mouse event at `position` in `target`'s coordinates, as the framework
 // would deliver it to target's handlers.
 inline juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position,

@@ -1,10 +1,11 @@
 #pragma once
 
 // Off-screen panel tests on the real processor: a spy on parameter writes and
-// change gestures, a message-loop pump, synthetic mouse events and a catcher
-// that turns JUCE assertions into test failures.
+// change gestures, synthetic mouse events and a catcher that turns JUCE
+// assertions into test failures.
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,13 +16,6 @@
 
 namespace paneltest
 {
-// Runs the message loop for a while, so asynchronous updates, value
-// notifications and attachment callbacks have happened before asserting.
-inline void pump (int milliseconds = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // Records, in order, every parameter write and change gesture that reaches the
 // host side of the processor (what a host would record as automation).
 struct ParameterSpy : juce::AudioProcessorListener

@@ -12,13 +12,6 @@
 
 namespace rowstest
 {
-// Lets the message loop deliver Value notifications, async updates and
-// attachment callbacks.
-inline void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 inline juce::RangedAudioParameter& param (Qeltrivexv2AudioProcessor& p, const juce::String& id)
 {
     auto* ranged = p.valueTreeState->getParameter (id);
@@ -160,14 +153,14 @@ void expectLightsFollow (juce::Value& step, RowPanel& panel, std::initializer_li
     for (const auto& c : cases)
     {
         step = c.value;
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (litLeds (panel), c.lit) << c.value.toString();
         EXPECT_EQ (panel.getLitStep(), c.litStep) << c.value.toString();
     }
 
-    step = 9;  pump();
-    step = -1; pump();
-    step = 9;  pump();
+    step = 9;  qeltest::pumpPosted();
+    step = -1; qeltest::pumpPosted();
+    step = 9;  qeltest::pumpPosted();
     EXPECT_EQ (litLeds (panel), std::vector<int> { 9 });
 }
 } // namespace rowstest

@@ -6,8 +6,6 @@
 
 namespace settingstest
 {
-inline void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 // A press and release at the button's centre, as the mouse would deliver them.
 inline void click (juce::Button& button, juce::ModifierKeys mods = qeltest::leftButton)
 {

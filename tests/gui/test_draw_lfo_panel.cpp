@@ -4,7 +4,6 @@
 #include "engine/modulation/SyncRate.h"
 
 using paneltest::plainValue;
-using paneltest::pump;
 using paneltest::setFromHost;
 
 namespace
@@ -19,7 +18,7 @@ struct DrawLfoTest : paneltest::PanelTest
         panel->setSize (400, 160);
         panel->attachParameters (state, unit);
         panel->setDisplayValueSource2 (displayValue (unit, 0));
-        pump();
+        qeltest::pumpPosted();
     }
 
     QelDrawableLfo_WaveDrawPanel& editor() { return panel->stepEditor; }
@@ -30,13 +29,13 @@ struct DrawLfoTest : paneltest::PanelTest
         int k = 1;
         for (float v : values)
             setFromHost (processor, step (k++), v);
-        pump();
+        qeltest::pumpPosted();
     }
 
     void tool (int i)
     {
         panel->stepTools.buttons[i].triggerClick();
-        pump (50);
+        qeltest::pumpPosted();
     }
 };
 
@@ -76,7 +75,7 @@ TEST_F (DrawLfoTest, SizeParameterSelectsItemAndBars)
     for (int v = 0; v < 4; ++v)
     {
         setFromHost (processor, "mod1_dlfo_size", (float) v);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (panel->sizeBox.getSelectedItemIndex(), v);
         EXPECT_EQ (editor().stepCount, counts[v]);
         int visible = 0;
@@ -95,21 +94,21 @@ TEST_F (DrawLfoTest, ClicksAndDragsSetTheStepUnderThePointer)
 {
     build();
     setFromHost (processor, "mod1_dlfo_size", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     auto& e = editor();
     const int h = e.sliders[0]->getHeight();
     const float x1 = (float) e.sliders[1]->getBounds().getCentreX();
 
     paneltest::click (e, { x1, 0.0f });
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FLOAT_EQ (plainValue (processor, step (2)), 0.0f);
     paneltest::click (e, { x1, (float) h + 20.0f });
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FLOAT_EQ (plainValue (processor, step (2)), 1.0f);
 
     // Beyond either end: the first or the last visible step, never a hidden one.
     paneltest::drag (e, { { -30.0f, 1.0f }, { (float) e.getWidth() + 30.0f, 1.0f } });
-    pump();
+    qeltest::pumpPosted();
     EXPECT_NEAR (plainValue (processor, step (1)), 1.0f / (float) h, 1e-6f);
     EXPECT_NEAR (plainValue (processor, step (8)), 1.0f / (float) h, 1e-6f);
     EXPECT_FLOAT_EQ (plainValue (processor, step (9)), 0.5f);
@@ -118,11 +117,11 @@ TEST_F (DrawLfoTest, ClicksAndDragsSetTheStepUnderThePointer)
     spy.clear();
     paneltest::click (e, { x1, 5.0f });
     paneltest::drag (e, { { x1, 40.0f } }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FALSE (spy.writtenIDs().isEmpty());   // the left click above wrote
     spy.clear();
     paneltest::drag (e, { { x1, 40.0f } }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (spy.writtenIDs().isEmpty());
 }
 
@@ -152,7 +151,7 @@ TEST_F (DrawLfoTest, FlatBarsIgnorePresses)
     auto& s = *e.sliders[0];
     s.setSize (10, 0);
     s.mouseDown (paneltest::mouseEvent (s, { 1.0f, 0.0f }));
-    pump();
+    qeltest::pumpPosted();
     for (auto* slider : e.sliders)
         EXPECT_TRUE (std::isfinite (slider->getValue()));
     for (int k = 1; k <= 32; ++k)
@@ -163,7 +162,7 @@ TEST_F (DrawLfoTest, TimersCarryValuesToTheDisplay)
 {
     build();
     setFromHost (processor, step (1), 0.25f);
-    pump (5);
+    qeltest::pumpPosted();
     editor().timerCallback();
     panel->timerCallback();
     EXPECT_FLOAT_EQ (panel->display.displayValues[0], 0.25f);
@@ -182,15 +181,15 @@ TEST_F (DrawLfoTest, TextsFollowRateSyncAndPhase)
     for (auto& c : cases)
     {
         setFromHost (processor, "mod1_dlfo_rate", c.rate);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (panel->rateText.getText(), c.text);
     }
     setFromHost (processor, "mod1_dlfo_sync", 1.0f);
     setFromHost (processor, "mod1_dlfo_rate", 0.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->rateText.getText(), juce::String (tempoDivisions[0].name));
     setFromHost (processor, "mod1_dlfo_phase", 0.07f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->phaseText.getText(), "007%");
 }
 
@@ -198,15 +197,15 @@ TEST_F (DrawLfoTest, InterpolationFollowsHostAndLitClickWritesNothing)
 {
     build();
     setFromHost (processor, "mod1_dlfo_interp", 2.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (panel->interpSelector.buttons[2].getToggleState());
     EXPECT_EQ (panel->display.mode, 2);
     spy.clear();
     paneltest::click (panel->interpSelector.buttons[2]);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (spy.writtenIDs().isEmpty());
     paneltest::click (panel->interpSelector.buttons[1]);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plainValue (processor, "mod1_dlfo_interp"), 1.0f);
     EXPECT_EQ (panel->display.mode, 1);
 }
@@ -229,10 +228,10 @@ TEST_F (DrawLfoTest, PositionValueMovesTheLedWithoutADisplay)
 {
     build();
     displayValue (0, 0) = 0.5;
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->led.getX(), panel->ledTrackArea.getX() + (int) (0.5f * (float) panel->ledTrackArea.getWidth()));
     displayValue (0, 0) = "junk";
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->led.getX(), panel->ledTrackArea.getX());
 }
 } // namespace

@@ -10,11 +10,6 @@
 // value stays a number inside its range.
 namespace
 {
-void runMessages (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 void expectParametersValid (Qeltrivexv2AudioProcessor& processor)
 {
     for (auto* p : processor.getParameters())
@@ -38,12 +33,12 @@ TEST_F (EditorTextInput, EveryTextInputOfTheEditorTakesBadText)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
-    runMessages();
+    qeltest::pumpPosted();
 
     TextInputs inputs;
     collectTextInputs (*editor, inputs);
     feedBadTexts (inputs);
-    runMessages();
+    qeltest::pumpPosted();
 
     expectParametersValid (*processor);
 }
@@ -75,8 +70,8 @@ TEST_F (EditorTextInput, PastedFilesThatAreNotStatesChangeNothing)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     // The tree's copy of the value and the preset name's modified mark follow
-    // on timers (up to 500 ms idle).
-    runMessages (700);
+    // on timers (up to 500 ms idle) that tell nobody when they have run.
+    qeltest::pumpFor (700);
     const auto before = processor->getStateXml()->toString();
 
     // A preset file is a zip archive: its bytes start with "PK\3\4" and hold
@@ -106,7 +101,7 @@ TEST_F (EditorTextInput, PastedFilesThatAreNotStatesChangeNothing)
         dialogs.clipboard = text;
         editor->handleMainMenuResult (100000016);
         snapButtons->buttonClicked (&snapButtons->pasteButton);
-        runMessages();
+        qeltest::pumpPosted();
         ASSERT_EQ (processor->getStateXml()->toString(), before) << text.substring (0, 60);
     }
     EXPECT_TRUE (dialogs.notices.isEmpty());

@@ -12,8 +12,6 @@ bool defaultLookIsOurs()
     return dynamic_cast<QelCLAF_Trivexv2_Main*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
 }
 
-void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-
 juce::MouseEvent pressOn (juce::Component& target, juce::ModifierKeys mods)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -85,7 +83,7 @@ TEST_F (EditorInstances, ASkinChangeRecoloursEveryEditorAndOutlivesTheClosingOrd
 
     juce::SharedResourcePointer<QelGuiSharedResources> shared;
     a->handleMainMenuResult (QelMainMenuHandler::cmdSkinLight);
-    settle();
+    qeltest::pumpPosted();
     EXPECT_EQ (shared->skin, 1);
 
     for (auto* p : { processor.get(), &second })

@@ -13,8 +13,6 @@ namespace
 {
 struct KeptImages : EditorTestBase
 {
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
     static juce::Image snapshot (juce::Component& editor)
     {
         return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
@@ -89,22 +87,25 @@ TEST_F (KeptImages, AChangeWhileOpenShowsAsInAFreshEditor)
         processor->settings.setSkinTheme (0);
 
         auto kept = openEditor();
-        pump (300);
+        qeltest::pumpPosted();
         snapshot (*kept);   // the images are made here
 
         change.apply (*this, *kept);
-        pump (300);
-        const auto shown = snapshot (*kept);
+        qeltest::pumpPosted();
         const auto sections = kept->getLocalArea (kept->getMainComponent(), kept->getMainComponent()->getLocalBounds());
-        kept.reset();
 
-        auto fresh = openEditor();
-        pump (300);
-        const auto expected = snapshot (*fresh);
-        fresh.reset();
-
+        // Both editors read some of the state on their timers: the kept one
+        // must come to show what the fresh one shows, a stale image never does.
         // The sections, not the top bar: it tells an edited preset from a
         // loaded one, which an editor opened afresh cannot know.
-        EXPECT_EQ (differences (shown, expected, sections), juce::String());
+        auto fresh = openEditor();
+        juce::String differing;
+        qeltest::pumpUntil ([&] {
+            differing = differences (snapshot (*kept), snapshot (*fresh), sections);
+            return differing.isEmpty();
+        });
+        EXPECT_EQ (differing, juce::String());
+        fresh.reset();
+        kept.reset();
     }
 }

@@ -67,8 +67,6 @@ void collect (juce::Component& parent, std::vector<juce::Component::SafePointer<
     }
 }
 
-void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }
-
 struct BindingCensus
 {
     std::set<juce::Component*> boundControls;   // of the current view, moved by some parameter
@@ -93,7 +91,7 @@ void takeCensus (Qeltrivexv2AudioProcessorEditor& editor, Qeltrivexv2AudioProces
         auto* parameter = parameters[index];
         const float old = parameter->getValue();
         parameter->setValueNotifyingHost (old < 0.5f ? 1.0f : 0.0f);
-        pump();
+        qeltest::pumpPosted();
 
         bool rebuilt = false;
         for (size_t k = 0; k < controls.size(); ++k)
@@ -111,7 +109,7 @@ void takeCensus (Qeltrivexv2AudioProcessorEditor& editor, Qeltrivexv2AudioProces
         }
 
         parameter->setValueNotifyingHost (old);
-        pump();
+        qeltest::pumpPosted();
 
         // A parameter that swaps panels (the engine choice) leaves new controls.
         if (rebuilt || std::any_of (controls.begin(), controls.end(), [] (auto& c) { return c == nullptr; }))
@@ -158,7 +156,7 @@ TEST_F (EditorParameterBinding, EveryBoundControlFindsItsParameter)
 
         auto editor = openEditor();
         ASSERT_NE (editor, nullptr);
-        pump();
+        qeltest::pumpPosted();
         census.boundControls.clear();
         takeCensus (*editor, *processor, census);
         census.boundControls.erase (nullptr);

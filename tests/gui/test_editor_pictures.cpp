@@ -70,8 +70,6 @@ struct EditorPictures : EditorTestBase
     std::unique_ptr<Qeltrivexv2AudioProcessorEditor> editor;
     juce::Image picture;
 
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
     // Opens the editor in the view, with the UI-state properties and parameter
     // values given, lets its timers settle and paints it.
     void open (View v, std::map<juce::String, juce::var> uiState, std::map<juce::String, float> parameters = {})
@@ -86,9 +84,11 @@ struct EditorPictures : EditorTestBase
             processor->valueTreeState->state.setProperty (juce::Identifier (key), value, nullptr);
         processor->settings.setSkinTheme (v.skin);
         processor->settings.setWindowScaleFactor (v.scale);
-        pump (20);
+        qeltest::pumpPosted();
         editor = openEditor();
-        pump (300);
+        // The editor's first reads run on its own timers (up to 300 ms), and
+        // nothing outside it shows when all of them have.
+        qeltest::pumpFor (300);
         picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }
 

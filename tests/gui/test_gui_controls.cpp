@@ -9,11 +9,6 @@ namespace
 {
 using qeltest::mouseEventAt;
 
-void runMessages (int milliseconds = 50)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // Stands in for the editor: owns the learn switch the controls ask.
 struct LearnHost : juce::Component, QelMidiLearnClickSwitch
 {
@@ -176,7 +171,9 @@ TEST_F (ComboAttachmentTest, AChoiceIsOneUndoableGesture)
 
     setPlain (3.0f);
     QelComboBoxAttachment attachment (*processor.valueTreeState, "seqrow1_clkcurv", box);
-    runMessages (700);
+    qeltest::pumpUntil ([&] {
+        return (float) processor.valueTreeState->state.getChildWithProperty ("id", "seqrow1_clkcurv").getProperty ("value") == plain();
+    });
     processor.undoManager.clearUndoHistory();
     parameter.addListener (&gestures);
 
@@ -185,10 +182,10 @@ TEST_F (ComboAttachmentTest, AChoiceIsOneUndoableGesture)
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
-    runMessages (700); // the tree takes the parameter's value on its timer (up to 500 ms when idle)
-    ASSERT_TRUE (processor.undoManager.canUndo());
+    // The tree takes the parameter's value on its timer (up to 500 ms when idle).
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return processor.undoManager.canUndo(); }));
     processor.undoManager.undo();
-    runMessages();
+    qeltest::pumpPosted();
     EXPECT_FLOAT_EQ (plain(), 3.0f);
     EXPECT_EQ (box.getText(), "Curve3");
     parameter.removeListener (&gestures);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "tests/support/MessagePump.h"
 
 #include "gui/shell/QelTrivexv2_GuiCommon.h"
 #include "gui/shell/QelColorChangeButton.h"
@@ -7,11 +8,6 @@
 
 namespace
 {
-void runMessages (int milliseconds = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // A panel that counts what the base asks of it and lays out as panels do.
 struct CountingPanel : QelTrivexv2_GuiCommon
 {
@@ -161,13 +157,13 @@ TEST (SharedGuiResources, SkinChangesAreBroadcast)
     juce::SharedResourcePointer<QelGuiSharedResources> resources;
     resources->addChangeListener (&counter);
     resources->setSkin (1);
-    runMessages();
+    qeltest::pumpPosted();
     EXPECT_EQ (counter.calls, 1);
     resources->setSkin (1);
-    runMessages();
+    qeltest::pumpPosted();
     EXPECT_EQ (counter.calls, 1) << "the same skin again tells nobody";
     resources->setSkin (0);
-    runMessages();
+    qeltest::pumpPosted();
     EXPECT_EQ (counter.calls, 2);
     resources->removeChangeListener (&counter);
 }
@@ -194,19 +190,19 @@ TEST (ColourChangeButton, PublishesEveryPickedColourOnce)
     juce::ColourSelector selector;
     selector.setCurrentColour (juce::Colour (0x80112233), juce::dontSendNotification);
     button.changeListenerCallback (&selector);
-    runMessages();
+    qeltest::pumpPosted();
     EXPECT_EQ (button.currentColour.getARGB(), 0x80112233u) << "alpha kept";
     EXPECT_EQ ((int) ownersValue.getValue(), (int) 0x80112233u);
     EXPECT_EQ (owner.calls, 1);
 
     button.changeListenerCallback (&selector); // the same colour again
-    runMessages();
+    qeltest::pumpPosted();
     EXPECT_EQ (owner.calls, 1) << "the same colour again notifies nobody";
 
     juce::ChangeBroadcaster stranger;
     button.changeListenerCallback (&stranger);
     button.changeListenerCallback (nullptr);
-    runMessages();
+    qeltest::pumpPosted();
     EXPECT_EQ (owner.calls, 1);
     EXPECT_EQ (button.currentColour.getARGB(), 0x80112233u);
     ownersValue.removeListener (&owner);

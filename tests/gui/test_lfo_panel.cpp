@@ -3,7 +3,6 @@
 #include "gui/modulation/QelLfo_Main.h"
 #include "panel_test_support.h"
 
-using paneltest::pump;
 using paneltest::setFromHost;
 
 namespace
@@ -23,7 +22,7 @@ struct LfoPanelTest : paneltest::PanelTest
         panel->attachParameters (state, unit);
         panel->setDisplayValueSource2 (displayValue (unit, 0));
         panel->setDisplayValueSource3 (displayValue (unit, 1));
-        pump();
+        qeltest::pumpPosted();
     }
 
     juce::String id (int unit, const char* suffix) { return "mod" + juce::String (unit + 1) + suffix; }
@@ -62,7 +61,7 @@ TEST_F (LfoPanelTest, ValueTextsFollowRatePhaseAndSync)
     {
         setFromHost (processor, id (0, "_lfo_sync"), c.sync ? 1.0f : 0.0f);
         setFromHost (processor, id (0, c.id), c.value);
-        pump (5);
+        qeltest::pumpPosted();
         if (c.rate != nullptr)
         {
             EXPECT_EQ (panel->getRateText(), c.rate) << c.value << c.sync;
@@ -78,17 +77,17 @@ TEST_F (LfoPanelTest, SyncByClickAndByHostRewritesTheRateText)
 {
     build (1);
     setFromHost (processor, id (1, "_lfo_rate"), 0.5f);
-    pump();
+    qeltest::pumpPosted();
     spy.clear();
 
     panel->getSyncButton().triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->getRateText(), "1/2T");
     EXPECT_EQ (paneltest::plainValue (processor, "mod2_lfo_sync"), 1.0f);
     EXPECT_EQ (spy.trace().joinIntoString (" "), "begin:mod2_lfo_sync write:mod2_lfo_sync end:mod2_lfo_sync");
 
     setFromHost (processor, "mod2_lfo_sync", 0.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->getRateText(), "0.447Hz");
     EXPECT_FALSE (panel->getSyncButton().getToggleState());
 }
@@ -135,7 +134,7 @@ TEST_F (LfoPanelTest, SelectorRowAndDisplaySizes)
 
     QelLfo_WaveformDisp display;
     display.setSize (220, 108);
-    pump (5);
+    qeltest::pumpPosted();
     EXPECT_FLOAT_EQ (display.getDotRadius(), 3.24f);
     EXPECT_FLOAT_EQ (display.getStrokeWidth(), 1.62f);
     EXPECT_NEAR (display.getHaloPath().getBounds().getWidth(), 2.5f * 2.0f * 3.24f, 0.01f);
@@ -149,7 +148,7 @@ TEST_F (LfoPanelTest, DownOnTheSecondUnitWritesItsWaveAndTheOutlineFollowsBothWa
     auto& down = panel->waveformButton->getWaveButton (3);
     EXPECT_EQ (down.getButtonText(), "Down");
     down.triggerClick();
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_EQ (paneltest::plainValue (processor, "mod2_lfo_wave"), 3.0f);
     EXPECT_EQ (paneltest::plainValue (processor, "mod1_lfo_wave"), 0.0f);
@@ -171,17 +170,17 @@ TEST_F (LfoPanelTest, DownOnTheSecondUnitWritesItsWaveAndTheOutlineFollowsBothWa
     // The lit button again changes nothing.
     spy.clear();
     down.triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (spy.writtenIDs().isEmpty());
 
     // From the host: "Tri", then "Down" again, one asynchronous update later.
     setFromHost (processor, "mod2_lfo_wave", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->waveformDisplay.waveIndex, 1);
     EXPECT_TRUE (panel->waveformButton->getWaveButton (1).getToggleState());
     const auto rateText = panel->getRateText();
     setFromHost (processor, "mod2_lfo_wave", 3.0f);
-    pump();
+    qeltest::pumpPosted();
     checkDown();
     EXPECT_EQ (panel->getRateText(), rateText);
 }
@@ -214,7 +213,7 @@ TEST_F (LfoPanelTest, DotFollowsThePublishedPhaseAndLevel)
         display.buildWaveIconPath();
         level = c.level;
         phase = c.phase;
-        pump (5);
+        qeltest::pumpPosted();
         EXPECT_NEAR (display.getDotCentre().x, c.x, 1.0e-3f) << c.wave << " " << c.phase.toString();
         EXPECT_NEAR (display.getDotCentre().y, c.y, 1.0e-3f) << c.wave << " " << c.phase.toString();
     }
@@ -226,7 +225,7 @@ TEST_F (LfoPanelTest, DotFollowsThePublishedPhaseAndLevel)
     display.waveIndex = 7;
     level = 0.25;
     phase = 0.6;
-    pump (5);
+    qeltest::pumpPosted();
     const auto [from, to] = ends (display.getOutlinePath());
     EXPECT_EQ (from, juce::Point<float> (0.0f, 0.75f * h));
     EXPECT_EQ (to, juce::Point<float> (w, 0.75f * h));
@@ -236,7 +235,7 @@ TEST_F (LfoPanelTest, PublishedDisplayValuesMoveTheDot)
 {
     build (0);
     displayValue (0, 0) = 0.5;
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FLOAT_EQ (panel->waveformDisplay.getDotCentre().y, panel->waveformDisplay.tableValue (1, 255) * 108.0f);
     EXPECT_NEAR (panel->waveformDisplay.getDotCentre().y, 0.09f * 108.0f, 0.01f);   // the top of "Sin"
 }
@@ -248,7 +247,7 @@ TEST_F (LfoPanelTest, ColourChangesCoalesceIntoOneUpdate)
 
     panel->setBaseColour (juce::Colour (0xff204060));
     panel->setBaseColour (juce::Colour (0xffc08040));
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_EQ (panel->asyncUpdates, 1);
     const juce::Colour base (0xffc08040);

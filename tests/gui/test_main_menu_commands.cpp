@@ -2,6 +2,8 @@
 #include "gui/shell/QelFolderOpener.h"
 
 #include <cmath>
+#include <fstream>
+#include <set>
 
 namespace
 {
@@ -39,6 +41,19 @@ const juce::PopupMenu* subMenuNamed (const juce::PopupMenu& menu, const juce::St
 std::ostream& operator<< (std::ostream& os, const ItemRow& r)
 {
     return os << r.text << " " << r.id << (r.separator ? " sep" : "") << (r.ticked ? " tick" : "") << (r.subMenu ? " sub" : "");
+}
+
+// The processes this one started that have not been reaped yet, finished or not.
+std::set<std::string> childProcesses()
+{
+    std::set<std::string> pids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream children (task.getChildFile ("children").getFullPathName().toStdString());
+        for (std::string pid; children >> pid;)
+            pids.insert (pid);
+    }
+    return pids;
 }
 } // namespace
 
@@ -402,17 +417,22 @@ TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
     file.replaceWithText ("#!/bin/sh\ntouch '" + folders.root.getChildFile ("ran").getFullPathName() + "'\n", false, false, "\n");
     file.setExecutePermission (true);
 
+    const auto before = childProcesses();
     for (const auto& path : { file.getFullPathName(), folders.root.getChildFile ("missing").getFullPathName(),
                               juce::String ("relative/folder") })
     {
         processor->settings.setPresetFolder (path);
         editor->handleMainMenuResult (100000007);
+
+        // Nothing was started: a process started here would still be listed,
+        // as the opener reaps the ones it started only at its next opening.
+        for (const auto& pid : childProcesses())
+            EXPECT_EQ (before.count (pid), 1u) << path << " started process " << pid;
     }
 
     EXPECT_EQ (dialogs.notices, juce::StringArray ({ "Preset folder not found [ok]", "Preset folder not found [ok]",
                                                      "Preset folder not found [ok]" }));
     EXPECT_EQ (dialogs.noticeIcons, std::vector (3, juce::MessageBoxIconType::NoIcon)) << "the plug-in menu's alert has no icon";
-    juce::Thread::sleep (200);
     EXPECT_FALSE (opener.record.exists());
     EXPECT_FALSE (folders.root.getChildFile ("ran").exists());
 

@@ -14,7 +14,6 @@
 
 using paneltest::click;
 using paneltest::plainValue;
-using paneltest::pump;
 using paneltest::setFromHost;
 
 namespace
@@ -29,7 +28,7 @@ struct SectionTest : paneltest::PanelTest
     {
         section = std::make_unique<QelTrivex_Mod_MainPanel> (state, processor.modDisplayValues[0], processor.modDisplayValues[1]);
         section->setSize (w, h);
-        pump();
+        qeltest::pumpPosted();
     }
 
     QelTrivex_Mod_UnitPanel& unit (int u) { return *section->unitPanels[u]; }
@@ -194,25 +193,25 @@ TEST_F (SectionTest, EngineButtonsSwitchPanelsAndFollowTheHost)
         click (sel.engineButtons[2]);
         // Visible at once, before any message is handled.
         EXPECT_EQ (visibleEngines (u), (std::vector<bool> { false, false, true, false, false }));
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (plainValue (processor, id), 2.0f);
         EXPECT_TRUE (spy.writtenIDs().contains (id));
 
         spy.clear();
         click (sel.engineButtons[2]);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_TRUE (spy.writtenIDs().isEmpty());
 
         setFromHost (processor, id, 4.0f);
         spy.clear();
-        pump();
+        qeltest::pumpPosted();
         EXPECT_TRUE (sel.engineButtons[4].getToggleState());
         EXPECT_FALSE (sel.engineButtons[2].getToggleState());
         EXPECT_EQ (visibleEngines (u), (std::vector<bool> { false, false, false, false, true }));
         EXPECT_TRUE (spy.writtenIDs().isEmpty());
 
         setFromHost (processor, id, 5.0f);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (visibleEngines (u), (std::vector<bool> (5, false)));
     }
 }
@@ -270,7 +269,7 @@ TEST_F (SectionTest, DrawAndProbabilityControlsBindTheirOwnUnit)
             auto [otherD, otherP] = panels (1 - u);
             const double before = c.shown (otherD, otherP);
             setFromHost (processor, "mod" + juce::String (u + 1) + c.suffix, c.value);
-            pump (10);
+            qeltest::pumpPosted();
             EXPECT_NEAR (c.shown (d, p), c.value, 1e-3) << u << c.suffix;
             EXPECT_EQ (c.shown (otherD, otherP), before) << u << c.suffix;
         }
@@ -285,7 +284,7 @@ TEST_F (SectionTest, SmoothBoxesBindTheirOwnUnit)
     EXPECT_DOUBLE_EQ (section->smoothSliders[1].getValue(), 0.75);
     spy.clear();
     section->smoothSliders[0].setValue (0.5);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.writtenIDs(), juce::StringArray { "mod1_smth" });
 }
 
@@ -315,7 +314,7 @@ TEST_F (SectionTest, EveryMatrixParameterMovesOnlyItsRow)
         for (int k = 0; k < 8; ++k)
         {
             setFromHost (processor, "modmtrx_u" + juce::String (n + 1) + suffixes[k], (float) values[k]);
-            pump (5);
+            qeltest::pumpPosted();
             EXPECT_NEAR (shown (n, k), values[k], 1e-6) << "row " << n + 1 << suffixes[k];
             for (int i = n + 1; i < 8; ++i)
                 EXPECT_NEAR (shown (i, k), defaults[k], 1e-6) << "row " << i + 1 << " moved by row " << n + 1 << suffixes[k];
@@ -356,17 +355,17 @@ TEST_F (SectionTest, TargetClicksWriteOnlyChanges)
     auto& strip = *row (0).targetTypeSelector;
     spy.clear();
     click (strip.buttons[3]);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plainValue (processor, "modmtrx_u1_dstmain"), 3.0f);
     EXPECT_TRUE (row (0).ccTargetBox.isVisible());
     spy.clear();
     click (strip.buttons[3]);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (spy.writtenIDs().isEmpty());
 
     setFromHost (processor, "modmtrx_u1_dstmain", 1.0f);
     spy.clear();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (strip.buttons[1].getToggleState());
     EXPECT_TRUE (row (0).seqTargetBox.isVisible());
     EXPECT_FALSE (row (0).ccTargetBox.isVisible());

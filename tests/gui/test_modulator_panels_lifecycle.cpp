@@ -28,7 +28,7 @@ struct LifecycleTest : paneltest::PanelTest
         for (auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (3, 3), juce::Point<int> (400, 150) })
         {
             panel->setSize (size.x, size.y);
-            paneltest::pump (10);
+            qeltest::pumpPosted();
             juce::Image image (juce::Image::ARGB, juce::jmax (1, size.x), juce::jmax (1, size.y), true);
             juce::Graphics g (image);
             panel->paintEntireComponent (g, true);
@@ -43,7 +43,7 @@ struct LifecycleTest : paneltest::PanelTest
             {
                 displayValue (unit, 0) = (i % 20) / 20.0;
                 displayValue (unit, 3) = 0.5 + 0.4 * std::sin (i * 0.7);
-                paneltest::pump (5);
+                qeltest::pumpPosted();
             }
             paneltest::paintToImage (*panel, juce::File (dir).getChildFile (juce::String (name) + "_unit" + juce::String (unit + 1) + ".png"));
         }
@@ -67,7 +67,7 @@ TEST_F (LifecycleTest, EveryPanelOfBothUnitsAtAnySize)
         for (juce::Component* c : { (juce::Component*) &selector, (juce::Component*) &pair, (juce::Component*) &display })
         {
             c->setSize (size.x, size.y);
-            paneltest::pump (5);
+            qeltest::pumpPosted();
             juce::Image image (juce::Image::ARGB, juce::jmax (1, size.x), juce::jmax (1, size.y), true);
             juce::Graphics g (image);
             c->paintEntireComponent (g, true);
@@ -91,6 +91,6 @@ TEST_F (LifecycleTest, PanelDestroyedWithUpdatesPendingAndValuesStillPublishing)
 
     displayValue (1, 0) = 0.9;
     displayValue (1, 3) = 0.321;
-    paneltest::pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.writtenIDs().joinIntoString (","), "mod2_sah_srcwave");
 }

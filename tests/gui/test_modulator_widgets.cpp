@@ -7,7 +7,6 @@
 #include "panel_test_support.h"
 
 using paneltest::mouseEvent;
-using paneltest::pump;
 
 namespace
 {
@@ -86,19 +85,19 @@ TEST (ModulatorWidgets, PopupSelectorLightsTheStepShapeAndWritesOnlyAChange)
     selector.setSize (130, 20);
     selector.showShape (5);
     selector.setTargets (&stepSlider, &stepShapeSlider);
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_TRUE (selector.getShapeButton (5).getToggleState());
     EXPECT_EQ (selector.getShapeButton (5).getButtonText(), "Down");
     EXPECT_EQ (selector.getSelectedShape(), 5);
 
     selector.getShapeButton (5).triggerClick();   // the lit one again
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (stepSlider.getTextValueSuffix(), "5");
     EXPECT_EQ (shapeChanges, 0);
 
     selector.getShapeButton (2).triggerClick();   // "Tri"
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (stepSlider.getTextValueSuffix(), "2");
     EXPECT_EQ (stepShapeSlider.getValue(), 2.0);
     EXPECT_EQ (shapeChanges, 1);
@@ -112,7 +111,7 @@ TEST (ModulatorWidgets, PopupSelectorOpensOnLimitedShapesAndSkipsDeletedTargets)
     {
         qelModulator_PopupWaveSelector selector;
         selector.showShape (asked);
-        pump (10);
+        qeltest::pumpPosted();
         EXPECT_TRUE (selector.getShapeButton (lit).getToggleState()) << asked;
     }
 
@@ -122,12 +121,12 @@ TEST (ModulatorWidgets, PopupSelectorOpensOnLimitedShapesAndSkipsDeletedTargets)
         selector.setTargets (&stepSlider, &stepShapeSlider);
     }   // the step panel closed, the box stayed
     selector.getShapeButton (7).triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (selector.getSelectedShape(), 7);
 
     qelModulator_PopupWaveSelector untargeted;
     untargeted.getShapeButton (3).triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (untargeted.getSelectedShape(), 3);
 }
 
@@ -169,7 +168,7 @@ TEST (ModulatorWidgets, RandomizeClearPairLayoutAndIDs)
     pair.setRndRstButtonIDs (&listener, "stepval");
     pair.getRandomizeButton().triggerClick();
     pair.getClearButton().triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (listener.ids.joinIntoString (","), "rnd_stepval,rst_stepval");
     EXPECT_EQ (pair.getRandomizeButton().getTooltip(), "Randomize  :   randomize target param velues");
 }

@@ -4,7 +4,6 @@
 #include "panel_test_support.h"
 
 using paneltest::plainValue;
-using paneltest::pump;
 using paneltest::setFromHost;
 
 namespace
@@ -21,7 +20,7 @@ struct ProbLfoTest : paneltest::PanelTest
         panel->setSize (520, 200);
         panel->attachParameters (state, unit);
         panel->setDisplayValueSource3 (displayValue (unit, 1));
-        pump();
+        qeltest::pumpPosted();
     }
 };
 
@@ -63,7 +62,7 @@ TEST_F (ProbLfoTest, LayoutFollowsTheWorkedExample)
     EXPECT_NEAR (d.traceThickness, 1.84f, 1e-4f);
     EXPECT_NEAR (d.traceOffsetY, 6.56f, 1e-4f);
     displayValue (0, 1) = 0.5;
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FLOAT_EQ (d.glowArea.getWidth(), 74.0f);
 }
 
@@ -98,11 +97,11 @@ TEST_F (ProbLfoTest, RangeAndKnobTexts)
     EXPECT_EQ (p.phaseMaxText, "---");
     EXPECT_EQ (p.rateValueText, "0.447Hz");
     setFromHost (processor, "mod1_plfo_phase", 0.5f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (p.phaseValueText, "050%");
 
     setFromHost (processor, "mod1_plfo_raterngonoff", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (p.rateMinText, "0.01Hz");
     EXPECT_EQ (p.rateMaxText, "20Hz");
     EXPECT_EQ (p.rateValueText, "---");
@@ -111,14 +110,14 @@ TEST_F (ProbLfoTest, RangeAndKnobTexts)
     setFromHost (processor, "mod1_plfo_phrngonoff", 1.0f);
     setFromHost (processor, "mod1_plfo_phrngmin", 0.05f);
     setFromHost (processor, "mod1_plfo_phrngmax", 0.5f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (p.phaseMinText, "005%");
     EXPECT_EQ (p.phaseMaxText, "050%");
     EXPECT_EQ (p.phaseValueText, "---");
 
     // Synced with the range on: division names for the range, "---" on the knob.
     setFromHost (processor, "mod1_plfo_sync", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (p.rateMinText, juce::String (tempoDivisions[0].name));
     EXPECT_EQ (p.rateMaxText, juce::String (tempoDivisions[26].name));
     EXPECT_EQ (p.rateValueText, "---");
@@ -126,15 +125,15 @@ TEST_F (ProbLfoTest, RangeAndKnobTexts)
     // Range off: the enabled knob names the division the engine plays.
     setFromHost (processor, "mod1_plfo_raterngonoff", 0.0f);
     setFromHost (processor, "mod1_plfo_rate", 0.9629f);   // 0.9629 x 26.9999 = 25.998, x 26.9 = 25.90
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (p.rateValueText, juce::String (tempoDivisions[25].name));
     setFromHost (processor, "mod1_plfo_rate", 0.963f);    // 26.0019 with the engine's factor, 25.90 with 26.9
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (p.rateValueText, juce::String (tempoDivisions[26].name));
 
     // A Sync click rebuilds the knob text by the range switch's rule.
     paneltest::click (p.syncButton);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (p.rateValueText.endsWith ("Hz")) << p.rateValueText;
 }
 
@@ -148,7 +147,7 @@ TEST_F (ProbLfoTest, ADragAcrossTheRowSetsEverySlider)
     for (int i = 0; i < 8; ++i)
         path.push_back ({ (float) w.probSliders[i]->getBounds().getCentreX(), y });
     paneltest::drag (w, { path[0], path[1], path[2], path[3], path[4], path[5], path[6], path[7] });
-    pump();
+    qeltest::pumpPosted();
     const double expected = w.probSliders[0]->getValue();
     EXPECT_GT (expected, 0.6);
     for (int n = 1; n <= 8; ++n)
@@ -158,11 +157,11 @@ TEST_F (ProbLfoTest, ADragAcrossTheRowSetsEverySlider)
     w.setSize (w.getWidth(), 0);
     spy.clear();
     paneltest::drag (w, { { 40.0f, 0.0f }, { 100.0f, 0.0f } });
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (spy.writtenIDs().isEmpty());
     w.setSize (w.getWidth(), 2);
     paneltest::drag (w, { { 40.0f, 1.0f }, { 100.0f, 5.0f } });
-    pump();
+    qeltest::pumpPosted();
     for (auto& e : spy.events())
         EXPECT_TRUE (std::isfinite (e.value)) << e.id;
 }
@@ -180,17 +179,17 @@ TEST_F (ProbLfoTest, DisplayAddsPointsWhileItsOwnFlagIsSet)
     for (int i = 0; i < 3; ++i)
     {
         displayValue (0, 1) = 0.1 * (i + 1);
-        pump (5);
+        qeltest::pumpPosted();
     }
     EXPECT_EQ (d.sweep.getIndex(), 2u);
     d.setVisible (false);
     displayValue (0, 1) = 0.9;
-    pump (5);
+    qeltest::pumpPosted();
     EXPECT_EQ (d.sweep.getIndex(), 2u);
     d.setVisible (true);
     panel->setVisible (false);   // a hidden engine panel keeps tracing
     displayValue (0, 1) = "junk";
-    pump (5);
+    qeltest::pumpPosted();
     EXPECT_EQ (d.sweep.getIndex(), 3u);
 }
 } // namespace

@@ -7,6 +7,11 @@
 
 using namespace rowstest;
 
+// The curve surfaces read their parameters on a timer of their own (first
+// after 200 ms, then every 100 ms) and tell nobody when a read has run. Where
+// no point or value shows the read, or a test shows that nothing changed, the
+// loop runs past the read for a fixed time (qeltest::pumpFor).
+
 namespace
 {
 using R = juce::Rectangle<int>;
@@ -93,7 +98,7 @@ TEST_F (ClockCurves, AreaGivesEveryFrameItsOwnRectangle)
     for (auto size : { juce::Point<int> (0, 0), { 6, 4 }, { 30, 2 }, { 90, 40 } })
     {
         area.setSize (size.x, size.y);
-        pump (250);   // the surfaces re-place their points at this size
+        qeltest::pumpFor (250);   // the surfaces re-place their points at this size
         for (int i = 0; i < 8; ++i)
         {
             EXPECT_EQ (area.getFrame (i)->getBounds(), area.frameRects[(size_t) i]) << size.toString();
@@ -151,12 +156,12 @@ TEST_F (ClockCurves, DragWritesGridNodesAsOneGestureAndOneUndoStep)
 
     // A right-button drag moves nothing.
     dragPoint (point, 20.0f, -13.0f, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.begins, 0);
     EXPECT_EQ (centreOf (point), juce::Point<int> (48, 48));
 
     dragPoint (point, 20.0f, -13.0f);
-    pump (600);
+    qeltest::pumpFor (600);
 
     // Written as grid node / 16, whatever the pixels.
     const float x = value ("_x1"), y = value ("_y1");
@@ -180,18 +185,18 @@ TEST_F (ClockCurves, ResetWritesExactValues)
     auto f = frame();
     automate (processor, "curve1_x1", 0.1f);
     automate (processor, "curve1_y1", 0.9f);
-    pump (150);
+    qeltest::pumpFor (150);
 
     click (f->resetButton);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (value ("_x1"), 0.5f);
     EXPECT_EQ (value ("_y1"), 0.5f);
 
     automate (processor, "curve1_mode", 1.0f);
-    pump (150);
+    qeltest::pumpUntil ([&] { return f->surface->getNumPoints() == 2; });
     ASSERT_EQ (f->surface->getNumPoints(), 2);
     click (f->resetButton);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (value ("_x1"), 0.25f);
     EXPECT_EQ (value ("_y1"), 0.75f);
     EXPECT_EQ (value ("_x2"), 0.75f);
@@ -205,11 +210,11 @@ TEST_F (ClockCurves, SwitchingToTwoPointsLimitsOutsideValuesOnce)
     automate (processor, "curve1_y1", 0.6f);   // inside
     automate (processor, "curve1_x2", 0.9f);   // inside
     automate (processor, "curve1_y2", 0.75f);  // outside the upper-right quarter
-    pump (150);
+    qeltest::pumpFor (150);
 
     GestureSpy spy (processor);
     click (f->modeButton->buttons[1]);
-    pump (150);
+    qeltest::pumpFor (150);
     EXPECT_EQ (value ("_mode"), 1.0f);
     EXPECT_EQ (value ("_x1"), 0.5f);
     EXPECT_EQ (value ("_y1"), 0.6f);
@@ -221,7 +226,7 @@ TEST_F (ClockCurves, SwitchingToTwoPointsLimitsOutsideValuesOnce)
     // The same button again: nothing.
     spy.begins = spy.changes = 0;
     click (f->modeButton->buttons[1]);
-    pump (150);
+    qeltest::pumpFor (150);
     EXPECT_EQ (spy.begins, 0);
     EXPECT_EQ (spy.changes, 0);
 }
@@ -230,19 +235,19 @@ TEST_F (ClockCurves, OutsideChangesMoveThePointsWithoutWriting)
 {
     auto f = frame();
     auto& surface = *f->surface;
-    pump (250);
+    qeltest::pumpFor (250);
 
     GestureSpy spy (processor);
     automate (processor, "curve1_x1", 0.25f);
     automate (processor, "curve1_y1", 0.75f);
     const int changesFromOutside = spy.changes;
-    pump (30);
+    qeltest::pumpPosted();
     EXPECT_EQ (centreOf (*surface.getPoint (0)), juce::Point<int> (48, 48)) << "not before 100 ms";
-    pump (150);
+    qeltest::pumpUntil ([&] { return centreOf (*surface.getPoint (0)) == juce::Point<int> (24, 72); });
     EXPECT_EQ (centreOf (*surface.getPoint (0)), juce::Point<int> (24, 72));
     surface.repaint();
     paintToImage (*f);
-    pump (150);
+    qeltest::pumpFor (150);
     EXPECT_EQ (spy.changes, changesFromOutside);
     EXPECT_EQ (spy.begins, 2);
 
@@ -250,14 +255,14 @@ TEST_F (ClockCurves, OutsideChangesMoveThePointsWithoutWriting)
     // quarters are shown limited and not written.
     automate (processor, "curve1_x2", 0.2f);
     automate (processor, "curve1_mode", 1.0f);
-    pump (200);
+    qeltest::pumpUntil ([&] { return surface.getNumPoints() == 2; });
     ASSERT_EQ (surface.getNumPoints(), 2);
     EXPECT_TRUE (f->modeButton->buttons[1].getToggleState());
     EXPECT_EQ (surface.positions[2], 0.5f);
     EXPECT_EQ (value ("_x2"), 0.2f);
 
     automate (processor, "curve1_mode", 0.0f);
-    pump (200);
+    qeltest::pumpUntil ([&] { return surface.getNumPoints() == 1; });
     EXPECT_EQ (surface.getNumPoints(), 1);
 }
 
@@ -280,12 +285,12 @@ TEST_F (ClockCurvesInEditor, OpeningPaintingAndResizingWriteNothing)
         for (int w : { 880, 660, 1320, 500, 880 })
         {
             editor->setSize (w, (int) (w * 504.0f / 880.0f));
-            pump (60);
+            qeltest::pumpFor (60);
             paintToImage (*editor);
         }
-        pump (350);
+        qeltest::pumpFor (350);
     }
-    pump (100);
+    qeltest::pumpFor (100);
 
     std::vector<float> after;
     for (int n = 1; n <= 8; ++n)
@@ -306,7 +311,7 @@ TEST_F (ClockCurvesInEditor, PickedColourReachesFramesAndSettingsFile)
     auto& button = area.getColourButton();
     button.currentColour = picked;
     button.pickedValue = (int) picked.getARGB();
-    pump();
+    qeltest::pumpPosted();
 
     for (int i = 0; i < 8; ++i)
     {
@@ -329,7 +334,7 @@ TEST_F (ClockCurvesInEditor, ClosingDuringADragEndsTheGesture)
         point.mouseDown (mouseEvent (point, c, mods, c));
         point.mouseDrag (mouseEvent (point, c + juce::Point<float> (30.0f, 0.0f), mods, c));
     }
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.begins, 2);
     EXPECT_EQ (spy.ends, 2);
 }

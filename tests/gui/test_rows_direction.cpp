@@ -48,7 +48,7 @@ TEST_F (Direction, AutomationLightsWithoutWritingBack)
     auto dir = build (false, "seqrow2_seqdir");
     automate (processor, "seqrow2_seqdir", 4.0f);
     HostSpy spy (processor, "seqrow2_seqdir");
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (lit (*dir), juce::StringArray ("R1"));
     EXPECT_EQ (dir->getSelectedDirection(), 4);
     EXPECT_EQ (spy.changes, 0);
@@ -58,7 +58,7 @@ TEST_F (Direction, AutomationLightsWithoutWritingBack)
     automate (processor, "seqrow2_seqdir", 5.0f);
     EXPECT_EQ (lit (*dir), juce::StringArray ("R1"));
     spy.changes = 0;
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (lit (*dir), juce::StringArray ("R2"));
     EXPECT_EQ (spy.changes, 0);
 }
@@ -70,13 +70,13 @@ TEST_F (Direction, ClickWritesOnceAsOneUndoStep)
 
     click (dir->getDirectionButton (5));
     EXPECT_EQ (lit (*dir), juce::StringArray ("R2"));
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow2_seqdir"), 5.0f);
     EXPECT_EQ (spy.changes, 1);
     EXPECT_FLOAT_EQ (spy.lastValue, 1.0f);
 
     click (dir->getDirectionButton (5));
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.changes, 1);
     EXPECT_EQ (lit (*dir), juce::StringArray ("R2"));
     EXPECT_EQ (plain (processor, "seqrow3_seqdir"), 0.0f);   // SEQ2 never touches SEQ3
@@ -85,9 +85,9 @@ TEST_F (Direction, ClickWritesOnceAsOneUndoStep)
     // on the tree, so it waits for that copy.
     auto stored = processor.valueTreeState->state.getChildWithProperty ("id", "seqrow2_seqdir");
     for (int waited = 0; waited < 3000 && (float) stored.getProperty ("value") != 5.0f; waited += 30)
-        pump();
+        qeltest::pumpPosted();
     processor.undoManager.undo();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow2_seqdir"), 0.0f);
     EXPECT_EQ (lit (*dir), juce::StringArray (">"));
 }
@@ -111,7 +111,7 @@ TEST_F (Direction, SuccessiveClicksAreSuccessiveUndoSteps)
         EXPECT_EQ (plain (processor, "seqrow2_seqdir"), expected.seq2);
         EXPECT_EQ (plain (processor, "seqrow3_seqdir"), expected.seq3);
     }
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (lit (*seq2), juce::StringArray (">"));
     EXPECT_EQ (lit (*seq3), juce::StringArray (">"));
 }
@@ -132,7 +132,7 @@ TEST_F (Direction, LearnableOnlyOnTheNoteRow)
     click (seq1->getDirectionButton (3), juce::ModifierKeys::rightButtonModifier);
     click (seq1->getDirectionButton (4), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier
                                                              | juce::ModifierKeys::ctrlModifier));
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (lit (*seq1), juce::StringArray (">"));
     EXPECT_EQ (plain (processor, "seqrow1_seqdir"), 0.0f);
     editor.removeChildComponent (seq1.get());

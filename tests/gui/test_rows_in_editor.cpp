@@ -23,7 +23,7 @@ TEST_F (ValueRowsInEditor, PickedColourReachesSettingsPanelAndSettingsFile)
         auto& button = rows[r]->getColourButton();
         button.currentColour = picks[r];
         button.pickedValue = (int) picks[r].getARGB();
-        rowstest::pump();
+        qeltest::pumpPosted();
 
         EXPECT_EQ (rows[r]->getBaseColour(), picks[r]);
         EXPECT_EQ (main->settingsPanel->seqSettingPanel->seq23Panels[r]->getBaseColour(), picks[r]);
@@ -54,6 +54,6 @@ TEST_F (ValueRowsInEditor, ClosingWithUpdatesAndTimersPendingIsSafe)
     rows[1]->getDirectionPanel()->triggerAsyncUpdate();
     rows[0]->getStepLed (2).setOn (true);
     editor.reset();
-    rowstest::pump (80);
+    qeltest::pumpPosted();
     SUCCEED();
 }

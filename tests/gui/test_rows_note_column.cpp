@@ -123,7 +123,7 @@ TEST_F (NoteColumn, EachInstanceNamesWithItsOwnScale)
 {
     Qeltrivexv2AudioProcessor other;
     automate (processor, "seq1set_transp", 14.0f);   // +2 semitones
-    pump();
+    qeltest::pumpPosted();
     ASSERT_EQ (processor.sharedScaleState->transpose.load(), 2);
     ASSERT_EQ (other.sharedScaleState->transpose.load(), 0);
 
@@ -269,7 +269,7 @@ TEST_F (NoteColumn, LearnGesturesChangeNothing)
     click (column->getMuteButton(), right);
     dragUp (column->getVgpPanel()->velocitySlider, right);
     click (column->getVgpPanel()->velocitySlider, alt);   // alt belongs to fine dragging, not to a reset
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_EQ (plain (processor, "seqrow1_stp_ptch1"), 0.0f);
     EXPECT_EQ (plain (processor, "seqrow1_stp_oct1"), 2.0f);
@@ -280,7 +280,7 @@ TEST_F (NoteColumn, LearnGesturesChangeNothing)
     // The plain gestures do edit.
     click (column->getSlurButton());
     drag (column->getOctaveSlider(), juce::ModifierKeys::leftButtonModifier, 30.0f, 0.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow1_stp_tie1"), 1.0f);
     EXPECT_NE (plain (processor, "seqrow1_stp_oct1"), 2.0f);
     editor.removeChildComponent (column.get());

@@ -105,12 +105,12 @@ TEST_F (NoteRow, StepWindowEnablesTheColumnsInside)
 
     automate (processor, "seqrow1_seqstrt", 14.0f);
     automate (processor, "seqrow1_seqsize", 3.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (enabledSteps (*panel), (std::vector<int> { 0, 1, 14, 15 }));
 
     automate (processor, "seqrow1_seqstrt", 7.0f);
     automate (processor, "seqrow1_seqsize", 15.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (enabledSteps (*panel).size(), 16u);
 }
 
@@ -135,7 +135,7 @@ TEST_F (NoteRow, LightsFollowTheStepValue)
     auto& button = panel->getColourButton();
     button.currentColour = juce::Colours::white;
     button.pickedValue = (int) juce::Colours::white.getARGB();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->getBaseColour(), juce::Colours::white);
     EXPECT_EQ (litLeds (*panel), std::vector<int> { 9 });
 }
@@ -157,7 +157,7 @@ TEST_F (NoteRow, BoxesShowAndWriteByPosition)
                            Case { "seqrow1_seqspd", &speed, 23.0f, "16/1", 24 } })
     {
         automate (processor, c.id, c.value);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (c.box->getText(), c.text) << c.id << " " << c.value;
         EXPECT_EQ (c.box->getSelectedId(), c.selectedId) << c.id << " " << c.value;
         EXPECT_EQ (plain (processor, c.id), c.value) << "nothing written back";
@@ -166,7 +166,7 @@ TEST_F (NoteRow, BoxesShowAndWriteByPosition)
 
     curve.setSelectedId (9, juce::sendNotificationSync);
     speed.setSelectedId (24, juce::sendNotificationSync);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow1_clkcurv"), 8.0f);
     EXPECT_EQ (plain (processor, "seqrow1_seqspd"), 23.0f);
 
@@ -178,7 +178,7 @@ TEST_F (NoteRow, BoxesShowAndWriteByPosition)
     EXPECT_EQ (panel->getStartBox().getName(), "Start ");
 
     click (panel->getPowerButton());
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow1_onoff"), 0.0f);
 }
 
@@ -221,7 +221,7 @@ TEST_F (NoteRow, PickedColourReachesEveryPart)
     auto& button = panel->getColourButton();
     button.currentColour = picked;
     button.pickedValue = (int) picked.getARGB();
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_EQ (panel->getBaseColour(), picked);
     for (int k = 0; k < 16; ++k)
@@ -317,7 +317,7 @@ TEST_F (NoteRowInEditor, ColourReachesSettingsPanelAndFile)
     auto& button = panel.getColourButton();
     button.currentColour = picked;
     button.pickedValue = (int) picked.getARGB();
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_EQ (panel.getBaseColour(), picked);
     EXPECT_EQ (main->settingsPanel->seqSettingPanel->seq1Panel->getBaseColour(), picked);
@@ -345,7 +345,7 @@ TEST_F (NoteRowInEditor, LearnClickOnTheSpeedBoxOpensTheLearnMenuOnly)
         editor->mouseDown (e);
         speed.mouseDown (e);
         speed.mouseUp (mouseEvent (speed, centre, mods.withoutMouseButtons(), centre));
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (learnt, "seqrow1_seqspd");
         EXPECT_FALSE (speed.isPopupActive());
     }
@@ -362,7 +362,12 @@ TEST_F (NoteRowInEditor, LightsFollowTheEngineAndColumnsSitInTheWindow)
     for (int played : { 5, 6, -1, 0 })
     {
         processor->engine->getRow (0)->currentStep = played;   // as the audio thread writes it
-        pump (120);
+        qeltest::pumpUntil ([&] {
+            for (int k = 0; k < 16; ++k)
+                if (panel.getStepLed (k).isOn() != (k == played))
+                    return false;
+            return true;
+        });
         for (int k = 0; k < 16; ++k)
             EXPECT_EQ (panel.getStepLed (k).isOn(), k == played) << played << " " << k;
     }

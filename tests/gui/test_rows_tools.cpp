@@ -7,7 +7,6 @@
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
 
 using rowstest::click;
-using rowstest::pump;
 
 namespace
 {
@@ -33,7 +32,7 @@ struct RowTools : EditorTestBase
     {
         processor->rowRandom.setSeed (4711);
         editor = openEditor();
-        pump();
+        qeltest::pumpPosted();
     }
 
     QelTrivexv2_GuiCommon& rowPanel (int row)
@@ -75,7 +74,7 @@ struct RowTools : EditorTestBase
     void choose (int row, int toolIndex)
     {
         click (selector (row).getToolButton (toolIndex));
-        pump();
+        qeltest::pumpPosted();
     }
 
     float get (const juce::String& id) { return rowstest::plain (*processor, id); }
@@ -142,7 +141,7 @@ TEST_F (RowTools, RandomizeTouchesOnlyUnlockedWindowStepsAndUndoesInOneStep)
         fillRow (row);
         setWindow (row, 14, 3);   // steps 15, 16, 1, 2
         set (rowPrefix (row) + "_stp_lock16", 1.0f);
-        pump();
+        qeltest::pumpPosted();
         const auto before = snapshot (row);
 
         auto& rnd = row == 0 ? static_cast<juce::Component&> (tool<QelTrivexv2_SEQ_Row1RndPanel> (0, 0))
@@ -152,8 +151,9 @@ TEST_F (RowTools, RandomizeTouchesOnlyUnlockedWindowStepsAndUndoesInOneStep)
         ASSERT_TRUE (rnd.isVisible());
         click (rButton);
         // Long enough for the framework to copy parameter values into the
-        // tree: snapped octaves must not become an undo step of their own.
-        pump (700);
+        // tree (its timer, up to 500 ms when idle, tells nobody when it has):
+        // snapped octaves must not become an undo step of their own.
+        qeltest::pumpFor (700);
 
         const auto& continuous = rowFamilies[row].front();
         for (int k : { 15, 1, 2 })
@@ -163,13 +163,13 @@ TEST_F (RowTools, RandomizeTouchesOnlyUnlockedWindowStepsAndUndoesInOneStep)
         EXPECT_TRUE (changedAt (row, before, 16).empty()) << "locked step";
 
         processor->undoManager.undo();
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (snapshot (row), before);
 
         // Clear, then the other rows are untouched by this row's tool.
         click (row == 0 ? tool<QelTrivexv2_SEQ_Row1RndPanel> (0, 0).rndRstButtons.clearButton
                         : tool<QelTrivexv2_SEQ_Row23RndPanel> (row, 0).rndRstButtons.clearButton);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (get (continuous + "1"), 0.0f);
         EXPECT_EQ (get (continuous + "16"), before.at (continuous + "16"));
         EXPECT_EQ (get (continuous + "5"), before.at (continuous + "5"));
@@ -190,21 +190,21 @@ TEST_F (RowTools, RandomizeRangeAndTargetsComeFromTheBoundControls)
 
     // Range 0 moves nothing.
     set ("seqrow1_rndrng", 0.0f);
-    pump();
+    qeltest::pumpPosted();
     auto before = snapshot (0);
     click (rnd.rndRstButtons.randomizeButton);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (snapshot (0), before);
 
     // Only "V" on: clear resets velocities only. The toggles are clicked.
     for (int k = 0; k < 7; ++k)
         if (k != 2)
             click (rnd.targetStrip.targetButtons[(size_t) k]);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (get ("seqrow1_rndtarget_n"), 0.0f);
     EXPECT_EQ (get ("seqrow1_rndtarget_v"), 1.0f);
     click (rnd.rndRstButtons.clearButton);
-    pump();
+    qeltest::pumpPosted();
     for (int k = 1; k <= 16; ++k)
     {
         EXPECT_FLOAT_EQ (get ("seqrow1_stp_vel" + juce::String (k)), 0.7890625f);
@@ -215,13 +215,13 @@ TEST_F (RowTools, RandomizeRangeAndTargetsComeFromTheBoundControls)
     before = snapshot (0);
     click (rnd.rndRstButtons.clearButton, juce::ModifierKeys::rightButtonModifier);
     click (rnd.targetStrip.targetButtons[0], juce::ModifierKeys::rightButtonModifier);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (get ("seqrow1_rndtarget_n"), 0.0f);
 
     // The value rows' range box is bound to its own row.
     auto& rnd3 = tool<QelTrivexv2_SEQ_Row23RndPanel> (2, 0);
     set ("seqrow3_rndrng", 0.25f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_DOUBLE_EQ (rnd3.rangeBox.getValue(), 0.25);
     EXPECT_EQ (rnd3.targetStrip.targetButtons[1].getComponentID(), "seqrow3_rndtarget_b");
 }
@@ -268,7 +268,7 @@ TEST_F (RowTools, SetAllWritesTheKnobValueIntoUnlockedWindowSteps)
         EXPECT_TRUE (knob->isVisible() && knob->isEnabled());
         knob->setValue (c.knob);
         click (*setButton);
-        pump();
+        qeltest::pumpPosted();
 
         for (int k : { 15, 1, 2 })
             EXPECT_EQ (get (c.family + juce::String (k)), c.expected) << k;
@@ -297,7 +297,7 @@ TEST_F (RowTools, SetAllMenuAndKnobs)
     fillRow (0);
     auto before = snapshot (0);
     click (p.setButton);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (snapshot (0), before);
 
     // "Valo" shows the velocity knob reading "063".
@@ -322,7 +322,7 @@ TEST_F (RowTools, SetAllMenuAndKnobs)
     const auto centre = p.targetMenu.getLocalBounds().getCentre().toFloat();
     juce::MouseWheelDetails wheel { 0.0f, -0.25f, false, false, false };   // one item down
     p.targetMenu.mouseWheelMove (qeltest::mouseEventAt (p.targetMenu, centre, {}), wheel);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (p.targetMenu.getSelectedId(), 5);
     EXPECT_TRUE (p.valueKnobs[4].isVisible());
     EXPECT_EQ (snapshot (0), before);
@@ -347,7 +347,7 @@ TEST_F (RowTools, RotateRightMovesWindowDataAndLocks)
         auto& right = row == 0 ? static_cast<juce::Button&> (tool<QelTrivexv2_SEQ_Row1RotatePanel> (0, 2).rightButton)
                                : static_cast<juce::Button&> (tool<QelTrivexv2_SEQ_Row23RotDupPanel> (row, 2).rightButton);
         click (right);
-        pump();
+        qeltest::pumpPosted();
 
         const std::pair<int, int> moves[] = { { 16, 15 }, { 1, 16 }, { 2, 1 }, { 15, 2 } };
         for (auto [to, from] : moves)
@@ -358,7 +358,7 @@ TEST_F (RowTools, RotateRightMovesWindowDataAndLocks)
             EXPECT_TRUE (changedAt (row, before, k).empty()) << k;
 
         processor->undoManager.undo();
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (snapshot (row), before);
         set (rowPrefix (row) + "_stp_lock15", 0.0f);
 
@@ -366,7 +366,7 @@ TEST_F (RowTools, RotateRightMovesWindowDataAndLocks)
         setWindow (row, 4, 0);
         const auto single = snapshot (row);
         click (right);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (snapshot (row), single);
     }
 }
@@ -384,20 +384,20 @@ TEST_F (RowTools, DuplicateRepeatsTheFirstSteps)
     {
         p.sizeMenu.setSelectedId (id, juce::sendNotificationSync);
         click (p.triggerButton);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (snapshot (0), before);
     }
 
     p.sizeMenu.setSelectedId (2, juce::sendNotificationSync);
     click (p.triggerButton);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (get ("seqrow1_stp_ptch5"), before.at ("seqrow1_stp_ptch5"));
     EXPECT_EQ (get ("seqrow1_stp_ptch6"), before.at ("seqrow1_stp_ptch2"));
     EXPECT_EQ (get ("seqrow1_stp_ptch15"), before.at ("seqrow1_stp_ptch1"));
 
     p.sizeMenu.setSelectedId (3, juce::sendNotificationSync);
     click (p.triggerButton);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (get ("seqrow1_stp_ptch16"), get ("seqrow1_stp_ptch1"));
 
     // Value rows overwrite locked steps and keep the lock flags.
@@ -407,7 +407,7 @@ TEST_F (RowTools, DuplicateRepeatsTheFirstSteps)
     auto& p2 = tool<QelTrivexv2_SEQ_Row23RotDupPanel> (1, 2);
     p2.sizeMenu.setSelectedId (8, juce::sendNotificationSync);
     click (p2.triggerButton);
-    pump();
+    qeltest::pumpPosted();
     for (int k = 9; k <= 16; ++k)
         EXPECT_EQ (get ("seqrow2_stp_val" + juce::String (k)), get ("seqrow2_stp_val" + juce::String (k - 8))) << k;
     EXPECT_EQ (get ("seqrow2_stp_lock12"), 1.0f);
@@ -432,7 +432,7 @@ TEST_F (RowTools, StoredChoiceReadsAsOneOfTheThreeTools)
                 processor->valueTreeState->state.setProperty (key, c.stored, nullptr);
         }
         editor = openEditor();
-        pump();
+        qeltest::pumpPosted();
 
         for (int row = 0; row < 3; ++row)
         {
@@ -469,7 +469,7 @@ TEST_F (RowTools, ClickShowsOneToolAndTheChoiceSurvivesEditorAndState)
     // Closing and reopening the editor, and a host-state round trip.
     editor.reset();
     editor = openEditor();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (selector (1).selectedTool, 1);
     EXPECT_EQ (selector (2).selectedTool, 2);
 
@@ -479,7 +479,7 @@ TEST_F (RowTools, ClickShowsOneToolAndTheChoiceSurvivesEditorAndState)
     auto other = std::make_unique<Qeltrivexv2AudioProcessor>();
     other->setStateInformation (saved.getData(), (int) saved.getSize());
     auto otherEditor = openEditor (*other);
-    pump();
+    qeltest::pumpPosted();
     auto* otherRow3 = otherEditor->getMainComponent()->centrePanel->rowPanels[1];
     EXPECT_EQ (otherRow3->getToolSelector()->selectedTool, 2);
     EXPECT_TRUE (otherRow3->getRotateDuplicatePanel()->isVisible());

@@ -43,22 +43,22 @@ TEST_F (ValueRow, StepWindowFollowsStartAndSize)
 
     automate (processor, "seqrow2_seqstrt", 14.0f);
     automate (processor, "seqrow2_seqsize", 3.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (enabledSteps (*panel), (std::vector<int> { 0, 1, 14, 15 }));
 
     automate (processor, "seqrow2_seqsize", 0.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (enabledSteps (*panel), std::vector<int> { 14 });
 
     automate (processor, "seqrow2_seqstrt", 0.0f);
     automate (processor, "seqrow2_seqsize", 15.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (enabledSteps (*panel), range (0, 15));
 
     // SEQ3's panel follows its own row only.
     auto seq3 = build (1);
     automate (processor, "seqrow2_seqsize", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (enabledSteps (*seq3), range (0, 15));
 }
 
@@ -68,8 +68,9 @@ TEST_F (ValueRow, LightsFollowTheEnginesStep)
     for (int played : { 3, 4, -1, 15 })
     {
         processor.engine->getRow (2)->currentStep = played;   // as the audio thread writes it
-        pump (100);
-        EXPECT_EQ (litLeds (panel), played < 0 ? std::vector<int>() : std::vector<int> { played });
+        const auto lit = played < 0 ? std::vector<int>() : std::vector<int> { played };
+        qeltest::pumpUntil ([&] { return litLeds (panel) == lit; });
+        EXPECT_EQ (litLeds (panel), lit);
     }
 }
 
@@ -97,10 +98,10 @@ TEST_F (ValueRow, DisabledRowCatchesUpWhenEnabledAgain)
     centre.addAndMakeVisible (*panel);
 
     step = 6;
-    pump();
+    qeltest::pumpPosted();
     centre.setEnabled (false);   // the row behind another view
     step = -1;                    // the transport stops meanwhile
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (litLeds (*panel), std::vector<int> { 6 });
 
     centre.setEnabled (true);
@@ -108,7 +109,7 @@ TEST_F (ValueRow, DisabledRowCatchesUpWhenEnabledAgain)
 
     centre.setEnabled (false);
     step = 2;
-    pump();
+    qeltest::pumpPosted();
     centre.setEnabled (true);
     EXPECT_EQ (litLeds (*panel), std::vector<int> { 2 });
     centre.removeChildComponent (panel.get());
@@ -130,7 +131,7 @@ TEST_F (ValueRow, ColourReachesEveryPart)
     auto& button = panel->getColourButton();
     button.currentColour = picked;
     button.pickedValue = (int) picked.getARGB();
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_EQ (panel->getBaseColour(), picked);
     EXPECT_EQ (panel->getStepLed (0).getOnColour(), picked.brighter (0.2f));
@@ -148,13 +149,13 @@ TEST_F (ValueRow, WhitePickedWhileStoppedIsApplied)
 {
     auto panel = build();
     step = -1;
-    pump();
+    qeltest::pumpPosted();
 
     // Opaque white is -1 as a signed int, the same as the stopped step.
     auto& button = panel->getColourButton();
     button.currentColour = juce::Colours::white;
     button.pickedValue = (int) juce::Colours::white.getARGB();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (panel->getBaseColour(), juce::Colours::white);
     EXPECT_TRUE (litLeds (*panel).empty());
 }
@@ -167,7 +168,7 @@ TEST_F (ValueRow, DisabledRowIgnoresStepsAndColours)
     auto& button = panel->getColourButton();
     button.currentColour = juce::Colour (0xff102030);
     button.pickedValue = (int) 0xff102030;
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (litLeds (*panel).empty());
     EXPECT_EQ (panel->getBaseColour(), juce::Colour (0xff59bed2));
 }
@@ -182,7 +183,7 @@ TEST_F (ValueRow, CurveMenuShowsAndWritesItemByValue)
     for (int v = 0; v <= 9; ++v)
     {
         automate (processor, "seqrow2_clkcurv", (float) v);
-        pump();
+        qeltest::pumpPosted();
         // 9 (no curve) has no item: nothing selected shows "-----".
         const juce::String shown = v == 0 ? "-----" : v == 9 ? "" : "Curve" + juce::String (v);
         EXPECT_EQ (menu.getText(), shown) << v;
@@ -193,7 +194,7 @@ TEST_F (ValueRow, CurveMenuShowsAndWritesItemByValue)
     for (int id = 1; id <= 9; ++id)
     {
         menu.setSelectedId (id, juce::sendNotificationSync);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (plain (processor, "seqrow2_clkcurv"), (float) (id - 1)) << id;
     }
 }
@@ -206,7 +207,7 @@ TEST_F (ValueRow, SpeedMenuAndHeaderBindings)
     EXPECT_EQ (seq2->getSpeedMenu().getNumItems(), 24);
 
     seq2->getSpeedMenu().setSelectedId (7, juce::sendNotificationSync);   // "1/8"
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow2_seqspd"), 6.0f);
     EXPECT_EQ (plain (processor, "seqrow3_seqspd"), 3.0f);
 
@@ -223,7 +224,7 @@ TEST_F (ValueRow, SpeedMenuAndHeaderBindings)
     }
 
     click (seq3->getPowerButton());
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow3_onoff"), 0.0f);
     EXPECT_EQ (plain (processor, "seqrow2_onoff"), 1.0f);
 }

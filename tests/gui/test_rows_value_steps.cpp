@@ -55,7 +55,7 @@ TEST_F (ValueSteps, ClicksWriteAndADisabledPanelIgnoresThem)
 
     click (step.getLockButton());
     click (step.getOnOffButton());
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow2_stp_lock3"), 1.0f);
     EXPECT_EQ (plain (processor, "seqrow2_stp_onoff3"), 0.0f);
 
@@ -63,14 +63,14 @@ TEST_F (ValueSteps, ClicksWriteAndADisabledPanelIgnoresThem)
     click (step.getLockButton());
     click (step.getOnOffButton());
     dragUp (step.getValueKnob(), juce::ModifierKeys::leftButtonModifier);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow2_stp_lock3"), 1.0f);
     EXPECT_EQ (plain (processor, "seqrow2_stp_onoff3"), 0.0f);
     EXPECT_EQ (plain (processor, "seqrow2_stp_val3"), 0.0f);
 
     step.setEnabled (true);
     dragUp (step.getValueKnob(), juce::ModifierKeys::leftButtonModifier);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_GT (plain (processor, "seqrow2_stp_val3"), 0.0f);
 }
 
@@ -80,7 +80,7 @@ TEST_F (ValueSteps, RightButtonChangesNothing)
     step.setSize (40, 120);
     dragUp (step.getValueKnob(), juce::ModifierKeys::rightButtonModifier);
     click (step.getOnOffButton(), juce::ModifierKeys::rightButtonModifier);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (processor, "seqrow2_stp_val1"), 0.0f);
     EXPECT_EQ (plain (processor, "seqrow2_stp_onoff1"), 1.0f);
 }

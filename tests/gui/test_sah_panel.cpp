@@ -2,7 +2,6 @@
 #include "gui/modulation/QelSAH_MainPanel.h"
 #include "panel_test_support.h"
 
-using paneltest::pump;
 using paneltest::setFromHost;
 
 namespace
@@ -17,7 +16,7 @@ struct SahPanelTest : paneltest::PanelTest
         panel->setDisplayValueSource2 (displayValue (unit, 0));
         panel->setDisplayValueSource3 (displayValue (unit, 1));
         panel->setDisplayValueSource4 (displayValue (unit, 3));
-        pump();
+        qeltest::pumpPosted();
     }
 
     std::unique_ptr<QelSAH_MainPanel> panel;
@@ -61,18 +60,18 @@ TEST_F (SahPanelTest, RateAndPercentTextsOfBothSections)
     for (auto& c : cases)
     {
         setFromHost (processor, c.id, c.value);
-        pump (5);
+        qeltest::pumpPosted();
         EXPECT_EQ (c.label->getText(), c.text) << c.id << " " << c.value;
     }
 
     // Sync from the host and by a click switch only that section's rate text.
     setFromHost (processor, "mod1_sah_dstrate", 0.5f);
     setFromHost (processor, "mod1_sah_dstsync", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (hold.getRateValueLabel().getText(), "1/2T");
     EXPECT_EQ (source.getRateValueLabel().getText(), "20Hz");
     source.getSyncButton().triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (source.getRateValueLabel().getText(), "1/64");
     EXPECT_EQ (paneltest::plainValue (processor, "mod1_sah_srcsync"), 1.0f);
 }
@@ -102,7 +101,7 @@ TEST_F (SahPanelTest, EachParameterMovesExactlyItsControlForBothUnits)
             for (auto& c : controls) before.push_back (c.read());
 
             setFromHost (processor, moving.id, (float) moving.moved);
-            pump (10);
+            qeltest::pumpPosted();
 
             for (size_t i = 0; i < controls.size(); ++i)
             {
@@ -132,14 +131,14 @@ TEST_F (SahPanelTest, DisplayValuesReachTheirOwnViews)
 
     const auto indexBefore = hold.traceDisplay.getSweep().getIndex();
     displayValue (1, 3) = 0.25;
-    pump();
+    qeltest::pumpPosted();
     displayValue (1, 3) = 0.2501;
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (hold.traceDisplay.getSweep().getIndex(), indexBefore + 1);
 
     // Another unit's values leave it alone.
     displayValue (0, 3) = 0.9;
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (hold.traceDisplay.getSweep().getIndex(), indexBefore + 1);
 }
 
@@ -154,7 +153,7 @@ TEST (SahTrace, SweepsOneHundredAndThirtyPositionsThenRestartsAtTheLastLevel)
 
     const auto area = trace.getTraceArea();
     const float offsetY = 0.1f * area.getHeight();
-    const auto add = [&] (double v) { source = v; paneltest::pump (5); };
+    const auto add = [&] (double v) { source = v; qeltest::pumpPosted(); };
 
     add (0.5);   // the first sweep starts at the left, at the initial level 1
     EXPECT_EQ (trace.getSweep().getIndex(), 0u);
@@ -190,12 +189,12 @@ TEST (SahTrace, HiddenTraceAddsNothingAndBadValuesDrawNoNaN)
     trace.displayValue.addListener (&trace);
 
     source = 0.5;
-    paneltest::pump (5);
+    qeltest::pumpPosted();
     const auto index = trace.getSweep().getIndex();
 
     trace.setVisible (false);
     source = 0.6;
-    paneltest::pump (5);
+    qeltest::pumpPosted();
     EXPECT_EQ (trace.getSweep().getIndex(), index);
 
     // An ancestor hiding it does not stop it: only its own flag counts.
@@ -203,14 +202,14 @@ TEST (SahTrace, HiddenTraceAddsNothingAndBadValuesDrawNoNaN)
     juce::Component parent;
     parent.addChildComponent (trace);
     source = 0.7;
-    paneltest::pump (5);
+    qeltest::pumpPosted();
     EXPECT_EQ (trace.getSweep().getIndex(), index + 1);
 
     for (const juce::var& bad : { juce::var(), juce::var ("x"), juce::var (std::nan ("")),
                                   juce::var (std::numeric_limits<double>::infinity()), juce::var (-7.0) })
     {
         source = bad;
-        paneltest::pump (5);
+        qeltest::pumpPosted();
         const auto p = lastPoint (trace.getSweep().getPath());
         EXPECT_TRUE (std::isfinite (p.x) && std::isfinite (p.y)) << bad.toString();
     }

@@ -7,7 +7,6 @@
 #include "gui/settings/QelTrivexv2_SEQ1_TranspPrePosttButton.h"
 #include <thread>
 
-using rowstest::pump;
 using Rect = juce::Rectangle<int>;
 
 namespace
@@ -176,7 +175,7 @@ TEST_F (ScaleArea, NoteMapTextIsParsedLeniently)
 TEST_F (ScaleArea, MenuChangesReadTheMapOnceAfterTheLastAndReplaceTheLitKeys)
 {
     QelTrivexv2_Scale_NormalScalePanel panel (*processor->valueTreeState, &handler());
-    pump (20);
+    qeltest::pumpPosted();
     EXPECT_EQ (litKeys (panel).size(), 12u);
 
     // Root C, "Major", then "Blues", then root D: the map is read once, no
@@ -188,13 +187,13 @@ TEST_F (ScaleArea, MenuChangesReadTheMapOnceAfterTheLastAndReplaceTheLitKeys)
     const auto lastChange = juce::Time::getMillisecondCounter();
     EXPECT_EQ (litKeys (panel).size(), 12u);
     while (juce::Time::getMillisecondCounter() - lastChange < 5000 && litKeys (panel).size() == 12)
-        pump (5);
+        qeltest::pumpPosted();
     EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 100u) << "read before 100 ms after the last change";
     EXPECT_EQ (litKeys (panel), (std::set<int> { 2, 5, 7, 8, 9, 0 })) << "Blues on D";
 
     // The root shift alone reads nothing.
     panel.rootShiftButton.triggerClick();
-    pump (20);
+    qeltest::pumpPosted();
     EXPECT_FALSE (panel.isTimerRunning());
 }
 
@@ -259,16 +258,16 @@ TEST_F (ScaleArea, SwitchesWriteOnClickAndFollowHostChangesWithoutEcho)
         ChangeCounter counter (p);
 
         c.sw.buttons[0]->triggerClick();   // already on: nothing
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (counter.changes, 0) << c.id;
 
         c.sw.buttons[1]->triggerClick();
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (counter.changes, 1) << c.id;
         EXPECT_EQ (p.convertFrom0to1 (p.getValue()), 1.0f) << c.id;
 
         setFromWorker (p, 0.0f);
-        pump (50);
+        qeltest::pumpPosted();
         EXPECT_EQ (counter.changes, 2) << c.id << ": written back";
         EXPECT_TRUE (c.sw.buttons[0]->getToggleState()) << c.id;
         EXPECT_FALSE (c.sw.buttons[1]->getToggleState()) << c.id;
@@ -291,7 +290,7 @@ TEST_F (ScaleArea, EachCustomSwitchTogglesItsOwnNote)
             before[(size_t) j] = param (("cscale_b" + juce::String (j + 1)).toRawUTF8()).getValue();
 
         panel.buttonForPitchClass (k).triggerClick();
-        pump (10);
+        qeltest::pumpPosted();
         for (int j = 0; j < 12; ++j)
         {
             const float now = param (("cscale_b" + juce::String (j + 1)).toRawUTF8()).getValue();
@@ -303,10 +302,10 @@ TEST_F (ScaleArea, EachCustomSwitchTogglesItsOwnNote)
 
     auto& fSharp = param ("cscale_b7");
     setFromWorker (fSharp, 1.0f);
-    pump (50);
+    qeltest::pumpPosted();
     EXPECT_TRUE (panel.noteButtons[9].getToggleState());
     setFromWorker (fSharp, 0.0f);
-    pump (50);
+    qeltest::pumpPosted();
     EXPECT_FALSE (panel.noteButtons[9].getToggleState());
 
     // Two panels share one style; the survivor still paints.
@@ -342,10 +341,10 @@ TEST_F (ScaleArea, LockReadsStoredTextAndStoresWithoutUndo)
     auto* undo = processor->valueTreeState->undoManager;
     const int undoBefore = undo != nullptr ? undo->getNumActionsInCurrentTransaction() : 0;
     lock->triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ ((int) tree.getProperty ("scalelock"), 1);
     lock->triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ ((int) tree.getProperty ("scalelock"), 0);
     if (undo != nullptr)
     {

@@ -3,7 +3,6 @@
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 
-using rowstest::pump;
 using Rect = juce::Rectangle<int>;
 
 namespace
@@ -164,14 +163,14 @@ TEST_F (SettingsArea, WindowSizeButtonTogglesTheCompactWindow)
     const int fullHeight = editor->getHeight();
 
     settings.minMaxButton->triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (processor->settings.windowMode());
     EXPECT_TRUE (settings.compactMode);
     EXPECT_TRUE (settings.minMaxButton->getToggleState());
     EXPECT_LT (editor->getHeight(), fullHeight);
 
     settings.minMaxButton->triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FALSE (processor->settings.windowMode());
     EXPECT_FALSE (settings.compactMode);
     EXPECT_EQ (editor->getHeight(), fullHeight);
@@ -201,10 +200,10 @@ TEST_F (SettingsArea, ASkinChangeReachesTheSeq1Settings)
     auto& seq1 = *editor->getMainComponent()->settingsPanel->seqSettingPanel->seq1Panel;
     const auto rowColour = seq1.getBaseColour();
     editor->selectSkin (1);
-    pump (50);
+    qeltest::pumpPosted();
     EXPECT_EQ (seq1.sectionLabel.getComponentID(), "light");
     EXPECT_EQ (seq1.getBaseColour(), rowColour);
     editor->selectSkin (0);
-    pump (50);
+    qeltest::pumpPosted();
     EXPECT_EQ (seq1.sectionLabel.getComponentID(), "dark");
 }

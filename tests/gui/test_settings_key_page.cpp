@@ -34,7 +34,7 @@ TEST_F (KeyPage, KeyboardIsDisplayOnly)
     hit->mouseDown (qeltest::mouseEventAt (*hit, at, qeltest::leftButton, at));
     hit->mouseDrag (qeltest::mouseEventAt (*hit, at + juce::Point<float> (50.0f, 0.0f), qeltest::leftButton, at, true));
     hit->mouseUp (qeltest::mouseEventAt (*hit, at, {}, at));
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FALSE (anyNoteOn());
     EXPECT_FALSE (page.keyboard.getWantsKeyboardFocus());
 }
@@ -69,7 +69,7 @@ TEST_F (KeyPage, SwitchesAndTriggerModeAreBound)
     for (int v : { 2, 0, 1 })
     {
         setPlain (*processor, "key_seqtrigmode", (float) v);
-        pump();
+        qeltest::pumpPosted();
         for (int b = 0; b < 3; ++b)
             EXPECT_EQ (mode.buttons[b]->getToggleState(), b == v) << v << b;
     }

@@ -102,7 +102,7 @@ TEST_F (SettingsSelectors, PrePostFollowsTheParameterWithoutWritingBack)
     std::thread worker ([this] { setPlain (*processor, "seq1set_transp_prepost", 1.0f); });
     worker.join();
     spy.writes.clear();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (strip.selectedIndex, 1);
     EXPECT_TRUE (strip.buttons[1]->getToggleState());
     EXPECT_FALSE (strip.buttons[0]->getToggleState());
@@ -159,12 +159,12 @@ TEST_F (SettingsSelectors, HostAutomationWhilePagesBuildHideAndClose)
         for (auto* b : area.bottomSelector->buttons)
         {
             click (*b);
-            pump (5);
+            qeltest::pumpPosted();
         }
     }
     running = false;
     host.join();
-    pump();
+    qeltest::pumpPosted();
     for (auto* id : ids)
         EXPECT_FALSE (std::isnan (processor->valueTreeState->getParameter (id)->getValue())) << id;
 }

@@ -18,16 +18,16 @@ TEST_F (Seq23Settings, BindsItsRowsParametersAndShowsTargets)
     for (auto [value, item] : { std::pair { 0, 1 }, { 11, 12 }, { 12, 13 } })
     {
         setPlain (*processor, "seq3set_tar_main", (float) value);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (menu.getSelectedId(), item) << value;
     }
 
     menu.setSelectedId (3);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plain (*processor, "seq3set_tar_main"), 2.0f);
 
     setPlain (*processor, "seq3set_min", 0.25f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_NEAR (panel.minBox.getValue(), 0.25, 1e-6);
 }
 

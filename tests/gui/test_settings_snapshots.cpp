@@ -34,7 +34,7 @@ struct SnapshotPage : EditorTestBase
 TEST_F (SnapshotPage, ClickingASnapshotWritesTheIndexAndSwitchesTheSlot)
 {
     setPlain (*processor, "snap_bank", 2.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (page->bankButton->buttons[2]->getToggleState()) << "a restored bank lights its button";
     const int oldSlot = processor->currentSnapshotSlot;
     EXPECT_EQ (oldSlot, 24);
@@ -57,7 +57,7 @@ TEST_F (SnapshotPage, KeyNoteOrHostChangeLightsTheButtonWithoutWriteBack)
 {
     setPlain (*processor, "snap_index", 4.0f);
     WriteSpy spy (*processor);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (page->snapButton->selectedIndex, 4);
     EXPECT_TRUE (page->snapButton->buttons[4]->getToggleState());
     EXPECT_FALSE (page->snapButton->buttons[0]->getToggleState());
@@ -98,9 +98,7 @@ TEST_F (SnapshotPage, CopyThenPasteIntoAnotherSnapshotAndUndo)
     // The tree takes the parameter's value on its own timer (up to 500 ms when idle), and the
     // recall's undo restores what the tree held.
     auto stored = processor->valueTreeState->state.getChildWithProperty ("id", juce::String (stepId));
-    pump (100);
-    for (int waited = 0; waited < 3000 && std::abs ((float) stored.getProperty ("value") - 0.9f) > 1e-6f; waited += 30)
-        pump();
+    qeltest::pumpUntil ([&] { return std::abs ((float) stored.getProperty ("value") - 0.9f) <= 1e-6f; });
     processor->undoManager.beginNewTransaction();
 
     click (page->copyPaste->pasteButton);

@@ -7,7 +7,6 @@
 #include <set>
 
 using paneltest::plainValue;
-using paneltest::pump;
 using paneltest::setFromHost;
 
 namespace
@@ -21,7 +20,7 @@ struct StepLfoPanelTest : paneltest::PanelTest
         panel->setSize (900, 420);
         panel->attachParameters (state, unit);
         panel->setDisplayValueSource2 (displayValue (unit, 2));
-        pump();
+        qeltest::pumpPosted();
     }
 
     juce::String id (const char* suffix, int n = 0) const
@@ -57,7 +56,7 @@ struct StepLfoPanelTest : paneltest::PanelTest
     {
         setFromHost (processor, id ("_slfo_start"), (float) start);
         setFromHost (processor, id ("_slfo_size"), (float) size);
-        pump (5);
+        qeltest::pumpPosted();
     }
 
     int unitIndex = 0;
@@ -81,7 +80,7 @@ TEST_F (StepLfoPanelTest, EachOfTheParametersMovesExactlyItsOwnControlForBothUni
             // A value away from the current one, inside the range.
             const float target = oldPlain > range.start + (range.end - range.start) * 0.5f ? range.start : range.end;
             setFromHost (processor, paramID, target);
-            pump (2);
+            qeltest::pumpPosted();
 
             const auto after = shown();
             for (auto& [otherID, value] : after)
@@ -92,7 +91,7 @@ TEST_F (StepLfoPanelTest, EachOfTheParametersMovesExactlyItsOwnControlForBothUni
                     EXPECT_EQ (value, before.at (otherID)) << paramID << " moved " << otherID;
             }
             setFromHost (processor, paramID, oldPlain);
-            pump (2);
+            qeltest::pumpPosted();
         }
         panel.reset();
     }
@@ -106,14 +105,14 @@ TEST_F (StepLfoPanelTest, WaveStripShowsTheStoredShapeAndFollowsTheHostWithoutWr
 
     spy.clear();
     setFromHost (processor, "mod1_slfo_wave", 5.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (panel->wavePanel.waveButtons[5]->getToggleState());
     EXPECT_EQ (panel->wavePanel.waveButtons[5]->getButtonText(), "Down");
     EXPECT_FALSE (panel->wavePanel.waveButtons[0]->getToggleState());
     EXPECT_EQ (spy.writtenIDs(), juce::StringArray ("mod1_slfo_wave")) << "no second write";
 
     setFromHost (processor, "mod1_slfo_wave", 13.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (panel->wavePanel.waveButtons[13]->getToggleState());
 }
 
@@ -123,7 +122,7 @@ TEST_F (StepLfoPanelTest, StepShapesShowAsSuffixes)
     for (int w = 0; w <= 12; ++w)
     {
         setFromHost (processor, "mod2_slfo_w4", (float) w);
-        pump (2);
+        qeltest::pumpPosted();
         EXPECT_EQ (panel->stepPanel.stepSliders[3]->getTextValueSuffix(), juce::String (w));
     }
 }
@@ -161,7 +160,7 @@ TEST_F (StepLfoPanelTest, ResetOfTheOnOffRowReachesOnlyUnlockedWindowSteps)
     setWindow (14, 3);
 
     panel->controlPanel.pairs[1].getClearButton().triggerClick();
-    pump();
+    qeltest::pumpPosted();
 
     for (int step = 0; step < 16; ++step)
     {
@@ -177,7 +176,7 @@ TEST_F (StepLfoPanelTest, CommandsChangeNothingWhenEveryWindowStepIsLocked)
     setWindow (3, 1);
     setFromHost (processor, "mod1_slfo_lk4", 1.0f);
     setFromHost (processor, "mod1_slfo_lk5", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     spy.clear();
 
     for (auto& pair : panel->controlPanel.pairs)
@@ -185,7 +184,7 @@ TEST_F (StepLfoPanelTest, CommandsChangeNothingWhenEveryWindowStepIsLocked)
         pair.getRandomizeButton().triggerClick();
         pair.getClearButton().triggerClick();
     }
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (spy.writtenIDs().isEmpty()) << spy.writtenIDs().joinIntoString (",");
     EXPECT_TRUE (panel->wavePanel.waveButtons[2]->getToggleState()) << "strip untouched";
 }
@@ -195,12 +194,12 @@ TEST_F (StepLfoPanelTest, RandomizeDrawsFromTheGeneratorInWindowOrder)
     build (0);
     setWindow (2, 2);
     setFromHost (processor, "mod1_slfo_wave", 4.0f);
-    pump();
+    qeltest::pumpPosted();
 
     panel->random.setSeed (1234);
     juce::Random twin (1234);
     panel->controlPanel.pairs[0].getRandomizeButton().triggerClick();
-    pump();
+    qeltest::pumpPosted();
     for (int step : { 2, 3, 4 })
     {
         const float value = twin.nextFloat();
@@ -213,7 +212,7 @@ TEST_F (StepLfoPanelTest, RandomizeDrawsFromTheGeneratorInWindowOrder)
     panel->random.setSeed (99);
     twin.setSeed (99);
     panel->controlPanel.pairs[2].getRandomizeButton().triggerClick();
-    pump();
+    qeltest::pumpPosted();
     for (int step : { 2, 3, 4 })
     {
         const float r = twin.nextFloat();
@@ -239,10 +238,10 @@ TEST_F (StepLfoPanelTest, ShiftRightRotatesEveryRowInsideTheWindow)
     setFromHost (processor, id ("_slfo_lk", 15), 1.0f);
     setFromHost (processor, id ("_slfo_on", 16), 0.0f);
     setFromHost (processor, id ("_slfo_vl", 3), 0.77f);   // outside
-    pump();
+    qeltest::pumpPosted();
 
     panel->controlPanel.rightArrow.triggerClick();
-    pump();
+    qeltest::pumpPosted();
 
     for (int k = 0; k < 4; ++k)
     {
@@ -355,12 +354,12 @@ TEST_F (StepLfoPanelTest, RateModeSwitchShowsTheControlsOfTheParameterMode)
     EXPECT_FALSE (panel->ratePanel.boxes[0]->isVisible());
 
     setFromHost (processor, "mod1_slfo_stepratemode", 1.0f);
-    pump();
+    qeltest::pumpPosted();
     EXPECT_FALSE (panel->ratePanel.menus[0]->isVisible());
     EXPECT_TRUE (panel->ratePanel.boxes[15]->isVisible());
 
     panel->controlPanel.rateModeSwitch.triggerClick();
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (plainValue (processor, "mod1_slfo_stepratemode"), 0.0f);
     EXPECT_TRUE (panel->ratePanel.menus[15]->isVisible());
 }
@@ -374,7 +373,7 @@ TEST_F (StepLfoPanelTest, TheHighlightMarksThePlayingStepAndIgnoresJunk)
     for (auto& c : cases)
     {
         displayValue (1, 2) = c.shown;
-        pump (5);
+        qeltest::pumpPosted();
         EXPECT_EQ (row.highlight.getBounds(), row.stepSliders[c.step]->getBounds()) << c.shown.toString();
     }
 }
@@ -458,7 +457,7 @@ TEST_F (StepLfoPanelTest, PaintsIntoAnImage)
     setFromHost (processor, "mod1_slfo_on5", 0.0f);
     setWindow (0, 11);
     displayValue (0, 2) = 4;
-    pump();
+    qeltest::pumpPosted();
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qel_step_lfo_panel.png");
     const auto image = paneltest::paintToImage (*panel, file);
@@ -504,7 +503,7 @@ TEST_F (StepRowMouseTest, PressesPickTheStepUnderThePointer)
     for (auto& c : cases)
     {
         setFromHost (processor, id ("_slfo_vl", c.step + 1), 0.0f);
-        pump (2);
+        qeltest::pumpPosted();
         pressAt (c.x, 0.75f);
         EXPECT_NEAR (stepValue (c.step), 0.75f, 0.02f) << "x " << c.x;
     }
@@ -515,7 +514,7 @@ TEST_F (StepRowMouseTest, ADragWithAShapeChosenShapesEveryUnlockedStepItPasses)
     setFromHost (processor, "mod1_slfo_wave", 2.0f);   // "Tri"
     setFromHost (processor, "mod1_slfo_lk4", 1.0f);    // step index 3
     setFromHost (processor, "mod1_slfo_w4", 7.0f);
-    pump();
+    qeltest::pumpPosted();
 
     for (int step = 1; step <= 5; ++step)
     {
@@ -535,7 +534,7 @@ TEST_F (StepRowMouseTest, ADisabledStepTakesTheShapeButNotTheValue)
 {
     setWindow (0, 3);
     setFromHost (processor, "mod1_slfo_wave", 4.0f);
-    pump();
+    qeltest::pumpPosted();
     pressAt (row().stepSliders[8]->getBounds().getCentreX(), 0.9f);
     EXPECT_EQ (stepShape (8), 4.0f);
     EXPECT_EQ (stepValue (8), 0.0f);
@@ -560,7 +559,7 @@ TEST_F (StepRowMouseTest, ARightPressOpensTheShapePopupAndSwitchesTheStripToLock
     top.setSize (900, 420);
     top.addAndMakeVisible (*panel);
     setFromHost (processor, "mod1_slfo_wave", 3.0f);
-    pump();
+    qeltest::pumpPosted();
 
     for (int step : { 4, 15 })
     {
@@ -568,7 +567,7 @@ TEST_F (StepRowMouseTest, ARightPressOpensTheShapePopupAndSwitchesTheStripToLock
         row().modifiersForTest = right;
         spy.clear();
         pressAt (row().stepSliders[step]->getBounds().getCentreX(), 0.3f, right);
-        pump();
+        qeltest::pumpPosted();
         EXPECT_EQ (row().popupStep, step);
         EXPECT_EQ (plainValue (processor, "mod1_slfo_wave"), 13.0f);
         EXPECT_EQ (stepValue (step), 0.0f) << "the press sets no value";

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 using paneltest::plainValue;
-using paneltest::pump;
 using paneltest::setFromHost;
 using Handler = QelStepLfo_PresetMenuHandler;
 
@@ -35,14 +34,14 @@ struct StepLfoPresetTest : ::testing::Test
         panel = std::make_unique<QelStepLfo_Main>();
         panel->setSize (900, 420);
         panel->attachParameters (*processor->valueTreeState, unit);
-        pump();
+        qeltest::pumpPosted();
         return *panel;
     }
 
     void run (int unit, int result)
     {
         panels[unit]->handlePresetMenuResult (result, panels[unit].get());
-        pump();
+        qeltest::pumpPosted();
     }
 
     juce::File wendra() const { return folders.dataHome.getChildFile ("Audio/Presets/Qelwerk/QEL-Wendra"); }
@@ -77,7 +76,7 @@ struct StepLfoPresetTest : ::testing::Test
                                                    : range.start + random.nextFloat() * (range.end - range.start);
             setFromHost (*processor, id, v);
         }
-        pump();
+        qeltest::pumpPosted();
     }
 
     // Parameter writes of the whole test so far.
@@ -125,7 +124,7 @@ TEST_F (StepLfoPresetTest, SaveAsWritesTheExactFileInTheCreatedDefaultFolder)
              { "mod1_slfo_on4", 0 }, { "mod1_slfo_start", 2 }, { "mod1_slfo_size", 7 }, { "mod1_slfo_spd", 10 },
              { "mod1_slfo_stepratemode", 1 }, { "mod1_slfo_swg", 0.25f } })
         setFromHost (*processor, id, v);
-    pump();
+    qeltest::pumpPosted();
 
     ASSERT_FALSE (wendra().exists());
     run (0, Handler::resultSaveAs);
@@ -234,7 +233,7 @@ TEST_F (StepLfoPresetTest, ThreeChildrenChangeOnlyTheFirstThreePanels)
     dialogs.clipboard = "<steplfo presetname=\"x\"><stepwave wf_step5=\"1\" wf_wave5=\"4\"/>"
                         "<steplock lock_step1=\"1\"/><steprate rate_mode1_step2=\"3\"/></steplfo>";
     run (0, Handler::resultPaste);
-    pump();
+    qeltest::pumpPosted();
 
     auto expected = before;
     expected["mod1_slfo_vl5"] = 1.0f;
@@ -254,7 +253,7 @@ TEST_F (StepLfoPresetTest, SaveRewritesTheLoadedFileWithoutANameAfterAsking)
     p.stepLfoPresetName = juce::String ("kept");
 
     setFromHost (*processor, "mod1_slfo_vl1", 0.75f);
-    pump();
+    qeltest::pumpPosted();
     run (0, Handler::resultSave);
     ASSERT_EQ (dialogs.questions.size(), 1u);
     EXPECT_EQ (dialogs.questions[0].message, "Overwrite existing file?\na.qelwendra");
@@ -292,7 +291,7 @@ TEST_F (StepLfoPresetTest, SaveAsAppendsTheExtensionAndAsksForAnAppendedNameThat
     // "foo" again: the chooser did not see "foo.qelwendra", so the panel asks.
     const auto old = wendra().getChildFile ("foo.qelwendra").loadFileAsString();
     setFromHost (*processor, "mod1_slfo_vl2", 0.5f);
-    pump();
+    qeltest::pumpPosted();
     run (0, Handler::resultSaveAs);
     dialogs.choose (wendra().getChildFile ("foo"));
     ASSERT_EQ (dialogs.questions.size(), 1u);
@@ -312,7 +311,7 @@ TEST_F (StepLfoPresetTest, AFailedWriteWarnsKeepsTheOldFileAndCommitsNothing)
     // A full disk: the writer fails; the old file stays whole.
     p.writePresetXml = [] (const juce::XmlElement&, const juce::File&) { return false; };
     setFromHost (*processor, "mod1_slfo_vl1", 0.9f);
-    pump();
+    qeltest::pumpPosted();
     run (0, Handler::resultSave);
     dialogs.answer (true);
     EXPECT_EQ (file.loadFileAsString(), old);
@@ -407,7 +406,7 @@ TEST_F (StepLfoPresetTest, NumbersAreClampedIntoTheirControlsRanges)
         // Move the control away first, so the clamp has something to do.
         const auto range = processor->valueTreeState->getParameter (c.id)->getNormalisableRange();
         setFromHost (*processor, c.id, c.expected == range.start ? range.end : range.start);
-        pump();
+        qeltest::pumpPosted();
 
         const juce::StringArray types { "stepwave", "steplock", "steprate", "steponoff", "numbsliders" };
         juce::String text = "<steplfo>";
@@ -586,7 +585,7 @@ TEST_F (StepLfoPresetTest, ContinuationsDoNothingOnceThePanelIsGone)
     const auto file = wendra().getChildFile ("a.qelwendra");
     const auto old = file.loadFileAsString();
     setFromHost (*processor, "mod1_slfo_vl1", 0.6f);
-    pump();
+    qeltest::pumpPosted();
 
     std::function<void (int)> menuDone;
     p.presentMenu = [&] (juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> done) { menuDone = std::move (done); };
@@ -602,7 +601,7 @@ TEST_F (StepLfoPresetTest, ContinuationsDoNothingOnceThePanelIsGone)
     dialogs.answer (true);
     dialogs.choose (wendra().getChildFile ("b"));
     dialogs.choose (folders.root);
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_TRUE (dialogs.clipboard.isEmpty());
     EXPECT_EQ (file.loadFileAsString(), old);

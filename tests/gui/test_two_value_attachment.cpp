@@ -2,7 +2,6 @@
 #include "gui/modulation/TwoValueSliderAttachment.h"
 #include "panel_test_support.h"
 
-using paneltest::pump;
 
 namespace
 {
@@ -60,7 +59,7 @@ TEST_F (TwoValueAttachmentTest, ThumbsStartOnTheParametersAndWriteNothing)
     spy.clear();
 
     TwoValueSliderAttachment attachment (state, minID, maxID, slider);
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_NEAR (slider.getMinValue(), 0.2, 1.0e-6);
     EXPECT_NEAR (slider.getMaxValue(), 0.7, 1.0e-6);
@@ -77,7 +76,7 @@ TEST_F (TwoValueAttachmentTest, UpperThumbDragWritesOnlyTheUpperParameterInsideB
     spy.clear();
 
     paneltest::drag (slider, { thumb (0.7), thumb (0.6), thumb (0.5) });
-    pump();   // the slider's last change message arrives after the release
+    qeltest::pumpPosted();   // the slider's last change message arrives after the release
 
     auto trace = spy.trace();
     ASSERT_GE (trace.size(), 5);
@@ -100,7 +99,7 @@ TEST_F (TwoValueAttachmentTest, RightButtonDragWritesNothingAndTheThumbReturns)
     spy.clear();
 
     paneltest::drag (slider, { thumb (0.7), thumb (0.4) }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_TRUE (spy.writtenIDs().isEmpty()) << spy.trace().joinIntoString (" ");
     EXPECT_NEAR (slider.getMaxValue(), 0.7, 1.0e-6);
@@ -114,7 +113,7 @@ TEST_F (TwoValueAttachmentTest, HostSettingLowerAboveUpperNudgesTheThumbNotThePa
     spy.clear();
 
     paneltest::setFromHost (processor, minID, 0.8f);
-    pump();
+    qeltest::pumpPosted();
 
     EXPECT_NEAR (slider.getMinValue(), 0.8, 1.0e-6);
     EXPECT_NEAR (slider.getMaxValue(), 0.8, 1.0e-6);
@@ -130,7 +129,7 @@ TEST_F (TwoValueAttachmentTest, MissingParametersGiveTheUnitRangeAndAreNeverWrit
     EXPECT_EQ (slider.getInterval(), 0.0);
 
     paneltest::drag (slider, { thumb (0.0), thumb (0.3) });
-    pump();
+    qeltest::pumpPosted();
     EXPECT_TRUE (spy.events().empty());
 
     // One missing, one present: only the present one is written.
@@ -139,7 +138,7 @@ TEST_F (TwoValueAttachmentTest, MissingParametersGiveTheUnitRangeAndAreNeverWrit
     attachment = std::make_unique<TwoValueSliderAttachment> (state, "no_such_min", maxID, slider);
     spy.clear();
     paneltest::drag (slider, { thumb (slider.getMaxValue()), thumb (0.4) });
-    pump();
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.trace().joinIntoString (" ").contains ("no_such"), false);
     EXPECT_TRUE (spy.writtenIDs().contains (maxID));
 }

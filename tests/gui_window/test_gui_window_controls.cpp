@@ -6,7 +6,6 @@
 
 namespace
 {
-using windowtest::runMessages;
 using windowtest::TestWindow;
 
 struct ValueCounter : juce::Value::Listener
@@ -26,7 +25,7 @@ TEST (ColourButtonWindow, AClickOpensTheSelectorOnTheLastPickedColourChangingNot
     ownersValue.addListener (&owner);
 
     button->triggerClick();
-    runMessages();
+    qeltest::pumpUntil ([&] { return button->getOpenSelector() != nullptr; });
     auto* selector = button->getOpenSelector();
     ASSERT_NE (selector, nullptr);
     ASSERT_NE (button->getOpenCallOutBox(), nullptr);
@@ -39,22 +38,22 @@ TEST (ColourButtonWindow, AClickOpensTheSelectorOnTheLastPickedColourChangingNot
     EXPECT_EQ (owner.calls, 0) << "opening publishes nothing";
 
     selector->setCurrentColour (juce::Colour (0x80336699), juce::sendNotification);
-    runMessages();
+    qeltest::pumpUntil ([&] { return owner.calls > 0; });
     EXPECT_EQ (button->currentColour.getARGB(), 0x80336699u);
     EXPECT_EQ (owner.calls, 1);
 
     // Closing and opening again starts from the colour picked last.
     button->getOpenCallOutBox()->dismiss();
-    runMessages();
+    qeltest::pumpUntil ([&] { return button->getOpenSelector() == nullptr; });
     EXPECT_EQ (button->getOpenSelector(), nullptr);
     button->triggerClick();
-    runMessages();
+    qeltest::pumpUntil ([&] { return button->getOpenSelector() != nullptr; });
     ASSERT_NE (button->getOpenSelector(), nullptr);
     EXPECT_EQ (button->getOpenSelector()->getCurrentColour().getARGB(), 0x80336699u);
 
     ownersValue.removeListener (&owner);
     button.reset();
-    runMessages();
+    qeltest::pumpFor (100);
 }
 
 TEST (ColourButtonWindow, DestroyingTheButtonWithItsSelectorOpenIsSafe)
@@ -62,7 +61,7 @@ TEST (ColourButtonWindow, DestroyingTheButtonWithItsSelectorOpenIsSafe)
     auto button = std::make_unique<QelColorChangeButton>();
     TestWindow window (*button);
     button->triggerClick();
-    runMessages();
+    qeltest::pumpFor (100);
     juce::Component::SafePointer<juce::ColourSelector> selector (button->getOpenSelector());
     juce::Component::SafePointer<juce::CallOutBox> box (button->getOpenCallOutBox());
     ASSERT_NE (selector.getComponent(), nullptr);
@@ -71,7 +70,7 @@ TEST (ColourButtonWindow, DestroyingTheButtonWithItsSelectorOpenIsSafe)
     button.reset();
     if (selector != nullptr)
         selector->setCurrentColour (juce::Colour (0xff405060), juce::sendNotification);
-    runMessages (300);
+    qeltest::pumpFor (300);
 
     EXPECT_EQ (box.getComponent(), nullptr) << "the box was dismissed with its button";
     EXPECT_EQ (selector.getComponent(), nullptr);
@@ -101,7 +100,7 @@ TEST (LearnSafeControlsWindow, TheEditorStillHearsTheLearnClickThatTheButtonIgno
     button.setBounds (10, 10, 40, 20);
     host.setVisible (true);
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    runMessages();
+    qeltest::pumpFor (100);
 
     PressCounter editorListener;
     host.addMouseListener (&editorListener, true);
@@ -118,7 +117,7 @@ TEST (LearnSafeControlsWindow, TheEditorStillHearsTheLearnClickThatTheButtonIgno
         peer->handleMouseEvent (type, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
         peer->handleMouseEvent (type, at, mods.withoutMouseButtons(), juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
         juce::ModifierKeys::currentModifiers = {};
-        runMessages (50);
+        qeltest::pumpFor (50);
     };
 
     click (juce::ModifierKeys::rightButtonModifier);

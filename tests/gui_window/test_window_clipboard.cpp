@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
@@ -26,8 +27,6 @@ using Editor = Qeltrivexv2AudioProcessorEditor;
 using Clock = std::chrono::steady_clock;
 
 constexpr int copyCommand = 100000015, pasteCommand = 100000016;
-
-void runFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 struct Instance
 {
@@ -80,7 +79,7 @@ struct XclipOwner
         // Owned once the owner changes; the test's own connection asks the server.
         const auto deadline = Clock::now() + std::chrono::seconds (5);
         while (started && owner() == before && Clock::now() < deadline)
-            runFor (10);
+            qeltest::pumpFor (10);
         owning = owner() != before;
     }
 

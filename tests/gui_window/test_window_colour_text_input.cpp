@@ -8,7 +8,6 @@
 // text is typed: bad text there leaves a colour the button publishes.
 namespace
 {
-using windowtest::runMessages;
 using ButtonWindow = windowtest::TestWindow;
 } // namespace
 
@@ -17,7 +16,7 @@ TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSel
     auto button = std::make_unique<QelColorChangeButton>();
     ButtonWindow window (*button);
     button->triggerClick();
-    runMessages();
+    qeltest::pumpFor (100);
 
     auto* selector = button->getOpenSelector();
     ASSERT_NE (selector, nullptr);
@@ -27,7 +26,7 @@ TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSel
     EXPECT_EQ (inputs.size(), 4u) << "alpha, red, green and blue";
 
     textinput::feedBadTexts (inputs);
-    runMessages();
+    qeltest::pumpFor (100);
 
     ASSERT_NE (button->getOpenSelector(), nullptr);
     EXPECT_EQ (button->currentColour, selector->getCurrentColour());
@@ -35,10 +34,10 @@ TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSel
 
     // A good number after all that still reaches the button.
     textinput::typeInto (*inputs.labels.front(), "80");
-    runMessages();
+    qeltest::pumpFor (100);
     EXPECT_EQ (button->currentColour, selector->getCurrentColour());
 
     button->getOpenCallOutBox()->dismiss();
     button.reset();
-    runMessages();
+    qeltest::pumpFor (100);
 }

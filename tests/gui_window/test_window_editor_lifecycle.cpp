@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
 #include "../support/PlayingAudioThread.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
@@ -21,19 +22,6 @@
 namespace
 {
 using Editor = Qeltrivexv2AudioProcessorEditor;
-
-void runFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        if (condition())
-            return true;
-        runFor (10);
-    }
-    return condition();
-}
 
 bool underAddressSanitizer()
 {
@@ -123,7 +111,7 @@ void dismissEverything()
 {
     juce::PopupMenu::dismissAllActiveMenus();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    runFor (100);
+    qeltest::pumpFor (100);
 }
 
 // A plain top-level window holding the editor and following its size, as a
@@ -168,7 +156,7 @@ struct Instance
     {
         editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
         window = std::make_unique<HostWindow> (*editor);
-        waitFor ([this] { return editor->isShowing(); });
+        qeltest::pumpUntil ([this] { return editor->isShowing(); });
         return *editor;
     }
 
@@ -204,7 +192,7 @@ int stepsLitWithin (Editor& editor, int ms)
     std::set<int> seen;
     for (int waited = 0; waited < ms; waited += 10)
     {
-        runFor (10);
+        qeltest::pumpFor (10);
         if (const int s = litStep (editor); s >= 0)
             seen.insert (s);
     }
@@ -240,13 +228,13 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
         // paint costs more than the rest of the cycle in a Debug build).
         plugin.open();
         if (i % 5 == 0)
-            runFor (i % 20 == 0 ? 100 : 10);
+            qeltest::pumpFor (i % 20 == 0 ? 100 : 10);
         plugin.close();
 
         if (i == 30)
             memoryAfterWarmUp = residentKb();
     }
-    runFor (200);
+    qeltest::pumpFor (200);
 
     EXPECT_GT (plugin.audio.blocksPlayed(), blocksBefore + 100) << "the audio thread kept playing";
 
@@ -273,7 +261,7 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
 
     auto& editorA = a.open();
     auto& editorB = b.open();
-    runFor (100);
+    qeltest::pumpFor (100);
     EXPECT_EQ (editorA.getBounds().getWidth(), 1100);
     EXPECT_EQ (editorA.getHeight(), 353);
     EXPECT_EQ (editorB.getWidth(), 660);
@@ -283,19 +271,19 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     const auto coloursOfB = b.processor.settings.sectionColours();
     auto& button = editorA.getMainComponent()->seq1Panel->getColourButton();
     button.triggerClick();
-    ASSERT_TRUE (waitFor ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }));
+    ASSERT_TRUE (qeltest::pumpUntil ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }));
     // The host moves its window: the picker stays open.
     a.window->setTopLeftPosition (a.window->getX() + 40, a.window->getY() + 30);
-    runFor (300);
+    qeltest::pumpFor (300);
     ASSERT_NE (findOnDesktop<juce::ColourSelector>(), nullptr) << "the picker closed as the window moved";
     findOnDesktop<juce::ColourSelector>()->setCurrentColour (juce::Colour (0xff2080e0));
-    EXPECT_TRUE (waitFor ([&] { return a.processor.settings.sectionColour (0) == "ff2080e0"; })) << a.processor.settings.sectionColour (0);
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return a.processor.settings.sectionColour (0) == "ff2080e0"; })) << a.processor.settings.sectionColour (0);
     dismissEverything();
     EXPECT_EQ (b.processor.settings.sectionColours(), coloursOfB);
     EXPECT_NE (editorB.getMainComponent()->seq1Panel->getColourButton().currentColour, juce::Colour (0xff2080e0));
 
     // Each stores its own scale once the resize settles.
-    runFor (400);
+    qeltest::pumpFor (400);
     EXPECT_FLOAT_EQ (a.processor.settings.windowScaleFactor(), 1.25f);
     EXPECT_FLOAT_EQ (b.processor.settings.windowScaleFactor(), 0.75f);
     EXPECT_TRUE (a.processor.settings.windowMode());
@@ -304,17 +292,17 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     // The skin is one for the process: B follows A's choice at once.
     const auto pixelOf = [] (Editor& e) { return e.createComponentSnapshot ({ e.getWidth() / 2, 0, 1, 1 }).getPixelAt (0, 0); };
     editorA.selectSkin (1);
-    runFor (100);
+    qeltest::pumpFor (100);
     EXPECT_EQ (b.processor.settings.skinTheme(), 1);
     EXPECT_EQ (pixelOf (editorB), juce::Colour (0xffcfcfcf));
 
     // A closes while B stays open and playing; B goes on and can switch back.
     a.close();
-    runFor (100);
+    qeltest::pumpFor (100);
     editorB.repaint();
-    runFor (100);
+    qeltest::pumpFor (100);
     editorB.selectSkin (0);
-    runFor (100);
+    qeltest::pumpFor (100);
     EXPECT_EQ (pixelOf (editorB), juce::Colour (0xff2a2a2a));
     EXPECT_GE (stepsLitWithin (editorB, 1000), 3);
 }
@@ -412,7 +400,7 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
         Instance plugin;
         plugin.audio.start();
         auto& editor = plugin.open();
-        runFor (50);
+        qeltest::pumpFor (50);
 
         // A menu shown from a synthetic click on a loaded machine now and
         // then closes at once (it sees no mouse); it is asked for again.
@@ -420,14 +408,14 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
         for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
         {
             step.open (plugin, editor, folders);
-            opened = waitFor (step.isOpen, 4000);
+            opened = qeltest::pumpUntil (step.isOpen, 4000);
         }
         EXPECT_TRUE (opened) << "did not open";
 
         plugin.close();
-        runFor (100);
+        qeltest::pumpFor (100);
         step.answer();
-        runFor (100);
+        qeltest::pumpFor (100);
         dismissEverything();
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         const auto assertions = asserts.taken();
@@ -454,7 +442,7 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
             SCOPED_TRACE ((compact ? "compact, scale " : "full, scale ") + std::to_string (scale));
             const int w = Editor::widthForScale (scale), h = Editor::heightForScale (scale, compact);
             editor.setSize (w, h);
-            runFor (20);
+            qeltest::pumpFor (20);
             ASSERT_EQ (editor.getWidth(), w);
             ASSERT_EQ (editor.getHeight(), h);
 
@@ -512,19 +500,19 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
-        ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+        ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
         EXPECT_EQ (plugin.processor.settings.openGlOn(), editor.isOpenGLRendering());
         EXPECT_EQ (plugin.processor.settings.openGlOn(), editor.isOpenGLAttached());
         EXPECT_EQ (openGLTicked (editor), editor.isOpenGLRendering());
         if (round == 0)
             std::cout << "[ note     ] OpenGL under this display: " << (plugin.processor.settings.openGlOn() ? "on" : "cannot be made") << std::endl;
         editor.repaint();
-        runFor (50);
+        qeltest::pumpFor (50);
 
         // Ticked, the command switches it off; unticked it is off already.
         if (openGLTicked (editor))
             editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
-        runFor (50);
+        qeltest::pumpFor (50);
         EXPECT_FALSE (plugin.processor.settings.openGlOn());
         EXPECT_FALSE (editor.isOpenGLAttached());
         EXPECT_FALSE (openGLTicked (editor));
@@ -535,9 +523,9 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
     plugin.processor.settings.setOpenGlOn (true);
     plugin.close();
     auto& reopened = plugin.open();
-    runFor (300);
+    qeltest::pumpFor (300);
     EXPECT_GE (stepsLitWithin (reopened, 800), 3);
-    ASSERT_TRUE (waitFor ([&] { return ! reopened.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! reopened.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
     EXPECT_EQ (openGLTicked (reopened), reopened.isOpenGLRendering());
     EXPECT_EQ (reopened.isOpenGLAttached(), reopened.isOpenGLRendering());
     plugin.close();
@@ -552,7 +540,7 @@ TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSe
     plugin.audio.start();
     plugin.processor.settings.setOpenGlOn (true);
     auto& editor = plugin.open();
-    ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
 
     if (editor.isOpenGLRendering())
     {
@@ -572,7 +560,7 @@ TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSe
     editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
     EXPECT_TRUE (editor.isOpenGLStarting() || ! editor.isOpenGLAttached());
     std::cout << "[ note     ] the start was " << (editor.isOpenGLStarting() ? "pending" : "refused at once") << std::endl;
-    ASSERT_TRUE (waitFor ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! editor.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
     EXPECT_FALSE (openGLTicked (editor));
     EXPECT_FALSE (editor.isOpenGLAttached());
     EXPECT_FALSE (plugin.processor.settings.openGlOn()) << "a switch the user asked for that failed goes back off";
@@ -599,7 +587,7 @@ TEST_F (EditorLifecycle, AStoredScaleTooBigForTheDisplayOpensAWindowThatFits)
         plugin.processor.settings.setWindowScaleFactor (c.stored);
         plugin.processor.settings.setWindowMode (c.compact);
         auto& editor = plugin.open();
-        runFor (50);
+        qeltest::pumpFor (50);
 
         const float fitted = c.stored == 1.0f ? 1.0f : 1600.0f / 880.0f;
         EXPECT_NEAR ((float) editor.getWidth(), 880.0f * fitted, 1.0f);
@@ -608,7 +596,7 @@ TEST_F (EditorLifecycle, AStoredScaleTooBigForTheDisplayOpensAWindowThatFits)
         EXPECT_EQ (editor.getHeight(), Editor::heightForScale ((float) editor.getWidth() / 880.0f, c.compact));
 
         editor.setSize (Editor::widthForScale (2.0f), Editor::heightForScale (2.0f, c.compact));
-        runFor (50);
+        qeltest::pumpFor (50);
         EXPECT_EQ (editor.getWidth(), 1760) << "only the opening is fitted";
         plugin.close();
     }

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
+#include "tests/support/MessagePump.h"
 
 #include "gui/modulation/QelStepLfo_Main.h"
 
 namespace
 {
-void runMessages (int milliseconds = 100)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 struct PanelWindow : juce::Component
 {
     PanelWindow()
@@ -19,7 +15,7 @@ struct PanelWindow : juce::Component
         panel->setBounds (getLocalBounds());
         setVisible (true);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        runMessages();
+        qeltest::pumpFor (100);
     }
 
     ~PanelWindow() override
@@ -37,7 +33,7 @@ struct PanelWindow : juce::Component
         const auto now = juce::Time::getCurrentTime();
         row.mouseDown (juce::MouseEvent (source, at, *row.modifiersForTest, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                          &row, &row, now, at, now, 1, false));
-        runMessages();
+        qeltest::pumpFor (100);
     }
 
     std::unique_ptr<QelStepLfo_Main> panel;
@@ -54,12 +50,12 @@ TEST (StepLfoPopupWindow, ARightPressOpensOneShapePopupThatPicksTheStepShape)
     auto* popup = window.panel->stepPanel.popupContent.getComponent();
     ASSERT_NE (popup, nullptr);
     popup->getShapeButton (6).triggerClick();
-    runMessages();
+    qeltest::pumpFor (100);
     EXPECT_EQ (window.panel->stepPanel.waveSliders[4]->getValue(), 6.0);
 
     // A second press replaces the first popup.
     window.rightPressOnStep (15);
-    runMessages();
+    qeltest::pumpFor (100);
     EXPECT_EQ (window.panel->stepPanel.popupStep, 15);
 }
 
@@ -71,7 +67,7 @@ TEST (StepLfoPopupWindow, ThePanelClosingWithThePopupOpenLeavesNothingBehind)
     juce::Component::SafePointer<juce::CallOutBox> box (window.panel->stepPanel.popupBox);
 
     window.panel.reset();
-    runMessages (300);
+    qeltest::pumpFor (300);
     EXPECT_EQ (box.getComponent(), nullptr);
 }
 } // namespace

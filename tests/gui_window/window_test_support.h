@@ -1,13 +1,15 @@
 #pragma once
 
+#include "../support/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace windowtest
 {
-inline void runMessages (int milliseconds = 100)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+// Real windows: what the X server sends (mapping, focus, a call-out box
+// appearing) arrives on its own, not behind a posted marker, so where no state
+// shows it has arrived these tests let the loop run for a while
+// (qeltest::pumpFor).
 
 // A small desktop window holding one component.
 struct TestWindow : juce::Component
@@ -19,7 +21,7 @@ struct TestWindow : juce::Component
         content.setBounds (10, 10, 40, 20);
         setVisible (true);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        runMessages();
+        qeltest::pumpFor (100);
     }
 
     ~TestWindow() override { removeFromDesktop(); }

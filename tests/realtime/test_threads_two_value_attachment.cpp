@@ -34,7 +34,7 @@ TEST (ThreadsTwoValueAttachment, AutomationFromAnotherThreadMovesTheThumbsLaterA
     EXPECT_EQ (slider.getMinValue(), 0.0);
     EXPECT_EQ (slider.getMaxValue(), 1.0);
 
-    paneltest::pump (50);
+    qeltest::pumpPosted();
 
     EXPECT_NEAR (slider.getMinValue(), 0.5, 1.0e-6);
     EXPECT_NEAR (slider.getMaxValue(), 0.5, 1.0e-6);
