@@ -47,6 +47,7 @@ public:
 
     // Reads the file again; the keys are replaced by what it holds.
     ReadOutcome reload();
+    ReadOutcome lastReadOutcome() const { return outcome; }
 
     // Takes the keys from the bytes of a settings file (refused: no keys).
     ReadOutcome readFrom (const juce::MemoryBlock& bytes);

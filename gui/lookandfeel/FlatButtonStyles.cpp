@@ -7,11 +7,9 @@ using juce::TextButton;
 
 namespace
 {
-juce::Colour colourOf (const juce::Button& b, int id) { return b.findColour (id); }
-
 void drawHoverFrame (juce::Graphics& g, const juce::Button& b, juce::uint8 alpha)
 {
-    g.setColour (qelstyle::withAlphaByte (colourOf (b, TextButton::buttonOnColourId), alpha));
+    g.setColour (qelstyle::withAlphaByte (b.findColour (TextButton::buttonOnColourId), alpha));
     g.drawRect (b.getLocalBounds().toFloat(), 1.0f);
 }
 
@@ -39,10 +37,10 @@ void drawFlatSwitchText (juce::Graphics& g, TextButton& b, float hoverBrightenin
     g.setFont (qelstyle::namedFont ("Bold", (float) (int) ((tall ? 0.91f : 0.6f) * ah)));
 
     if (b.getToggleState())
-        g.setColour (colourOf (b, TextButton::textColourOnId));
+        g.setColour (b.findColour (TextButton::textColourOnId));
     else
     {
-        const auto off = colourOf (b, TextButton::textColourOffId);
+        const auto off = b.findColour (TextButton::textColourOffId);
         g.setColour (qelstyle::isMouseOver (b) ? off.brighter (hoverBrightening) : off);
     }
 
@@ -67,12 +65,12 @@ void QelCLAF_FlatButton::drawButtonBackground (juce::Graphics& g, juce::Button& 
     juce::Path outline;
     qelstyle::addEdgeRoundedRectangle (outline, 0.5f, 0.5f, w, h, 4.0f, b.getConnectedEdgeFlags());
 
-    g.setColour (b.isEnabled() ? base : colourOf (b, TextButton::buttonColourId).withMultipliedAlpha (0.5f));
+    g.setColour (b.isEnabled() ? base : b.findColour (TextButton::buttonColourId).withMultipliedAlpha (0.5f));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 
     if (highlighted)
     {
-        g.setColour (qelstyle::withAlphaByte (colourOf (b, TextButton::buttonOnColourId).brighter (0.3f), 0xb3));
+        g.setColour (qelstyle::withAlphaByte (b.findColour (TextButton::buttonOnColourId).brighter (0.3f), 0xb3));
         g.strokePath (outline, juce::PathStrokeType (1.5f));
     }
 }
@@ -89,7 +87,7 @@ void QelCLAF_FlatButtonLight::drawButtonBackground (juce::Graphics& g, juce::But
     const auto w = b.getWidth(), h = b.getHeight();
 
     if (enabled)
-        g.fillAll (colourOf (b, TextButton::buttonColourId));
+        g.fillAll (b.findColour (TextButton::buttonColourId));
     else
     {
         g.setColour (juce::Colour (0xff808080));
@@ -98,12 +96,12 @@ void QelCLAF_FlatButtonLight::drawButtonBackground (juce::Graphics& g, juce::But
 
     if (b.getToggleState())
     {
-        g.setColour (colourOf (b, TextButton::buttonOnColourId).withAlpha (enabled ? 1.0f : 0.3f));
+        g.setColour (b.findColour (TextButton::buttonOnColourId).withAlpha (enabled ? 1.0f : 0.3f));
         g.fillRect (juce::Rectangle<int> (1, 1, qelstyle::nonNegative (w - 2), qelstyle::nonNegative (h - 2)));
     }
     else if (highlighted)
     {
-        g.setColour (qelstyle::withAlphaByte (colourOf (b, TextButton::buttonOnColourId).brighter (0.3f), 0xd9));
+        g.setColour (qelstyle::withAlphaByte (b.findColour (TextButton::buttonOnColourId).brighter (0.3f), 0xd9));
         g.drawRect (juce::Rectangle<int> (2, 2, qelstyle::nonNegative (w - 4), qelstyle::nonNegative (h - 4)).toFloat(), 1.0f);
     }
 }
@@ -120,18 +118,18 @@ void QelCLAF_FlatPushButton::drawButtonBackground (juce::Graphics& g, juce::Butt
 
     if (pressed)
     {
-        g.setColour (colourOf (b, TextButton::buttonOnColourId));
+        g.setColour (b.findColour (TextButton::buttonOnColourId));
         g.fillRect (bounds);
     }
     else
     {
-        g.setColour (colourOf (b, TextButton::buttonColourId));
+        g.setColour (b.findColour (TextButton::buttonColourId));
         g.drawRect (bounds.toFloat(), 1.0f);
     }
 
     if (highlighted)
     {
-        g.setColour (colourOf (b, TextButton::buttonOnColourId));
+        g.setColour (b.findColour (TextButton::buttonOnColourId));
         g.drawRect (bounds.toFloat(), 1.0f);
     }
 }
@@ -141,10 +139,10 @@ void QelCLAF_FlatPushButton::drawButtonText (juce::Graphics& g, TextButton& b, b
     g.setFont (qelstyle::namedFont ("Bold", 0.65f * (float) bounds.getHeight()));
 
     if (qelstyle::isMouseButtonDown (b))
-        g.setColour (colourOf (b, TextButton::textColourOnId));
+        g.setColour (b.findColour (TextButton::textColourOnId));
     else
     {
-        const auto off = colourOf (b, TextButton::textColourOffId);
+        const auto off = b.findColour (TextButton::textColourOffId);
         g.setColour (qelstyle::isMouseOver (b) ? off.brighter (0.3f) : off);
     }
 
@@ -155,7 +153,7 @@ void QelCLAF_FlatPushButton::drawButtonText (juce::Graphics& g, TextButton& b, b
 void QelCLAF_PowerButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
 {
     const auto w = b.getWidth(), h = b.getHeight();
-    g.setColour (colourOf (b, b.getToggleState() ? TextButton::buttonOnColourId : TextButton::buttonColourId));
+    g.setColour (b.findColour (b.getToggleState() ? TextButton::buttonOnColourId : TextButton::buttonColourId));
 
     const auto r = 0.45f * (float) w;
     const auto cx = (float) w / 2.0f, cy = (float) h / 2.0f;
@@ -196,12 +194,12 @@ void QelCLAF_LockButton::drawButtonText (juce::Graphics& g, TextButton& b, bool,
     if (! b.isEnabled())
     {
         icon.applyTransform (qelstyle::fitTransform (icon, (float) b.getWidth(), (float) b.getHeight()));
-        g.setColour (colourOf (b, TextButton::buttonColourId).withMultipliedAlpha (0.7f));
+        g.setColour (b.findColour (TextButton::buttonColourId).withMultipliedAlpha (0.7f));
         g.strokePath (icon, juce::PathStrokeType (1.0f));
         return;
     }
 
-    g.setColour (colourOf (b, toggled ? TextButton::buttonOnColourId : TextButton::buttonColourId));
+    g.setColour (b.findColour (toggled ? TextButton::buttonOnColourId : TextButton::buttonColourId));
     fillFittedIcon (g, icon, b);
 
     if (qelstyle::isMouseOver (b))
@@ -213,7 +211,7 @@ void QelCLAF_ColorPickButton::drawButtonBackground (juce::Graphics&, juce::Butto
 
 void QelCLAF_ColorPickButton::drawButtonText (juce::Graphics& g, TextButton& b, bool, bool)
 {
-    g.setColour (colourOf (b, TextButton::buttonOnColourId));
+    g.setColour (b.findColour (TextButton::buttonOnColourId));
     fillFittedIcon (g, qelicons::colourPicker(), b);
 
     if (qelstyle::isMouseOver (b))
@@ -229,7 +227,7 @@ void QelCLAF_PowerButton2::drawButtonBackground (juce::Graphics& g, juce::Button
 
 void QelCLAF_PowerButton2::drawButtonText (juce::Graphics& g, TextButton& b, bool, bool)
 {
-    g.setColour (colourOf (b, b.getToggleState() ? TextButton::buttonOnColourId : TextButton::buttonColourId));
+    g.setColour (b.findColour (b.getToggleState() ? TextButton::buttonOnColourId : TextButton::buttonColourId));
     fillFittedIcon (g, qelicons::powerSymbol(), b);
 
     if (qelstyle::isMouseOver (b))
@@ -253,13 +251,13 @@ void QelCLAF_CustomScaleButton::drawButtonBackground (juce::Graphics& g, juce::B
     g.setColour (juce::Colour (0xff000000));
     g.fillPath (key);
 
-    g.setColour (b.getToggleState() ? colourOf (b, TextButton::buttonOnColourId).brighter (0.2f)
-                                    : colourOf (b, TextButton::buttonColourId));
+    g.setColour (b.getToggleState() ? b.findColour (TextButton::buttonOnColourId).brighter (0.2f)
+                                    : b.findColour (TextButton::buttonColourId));
     g.fillPath (face);
 
     if (highlighted)
     {
-        g.setColour (qelstyle::withAlphaByte (colourOf (b, TextButton::buttonOnColourId).brighter (0.3f), 0xcc));
+        g.setColour (qelstyle::withAlphaByte (b.findColour (TextButton::buttonOnColourId).brighter (0.3f), 0xcc));
         g.strokePath (key, juce::PathStrokeType (1.5f));
     }
 }

@@ -8,8 +8,6 @@ namespace
 {
 bool isOn (const juce::Button& b) { return b.getToggleState() || b.isDown(); }
 
-juce::Colour colourOf (const juce::Button& b, int id) { return b.findColour (id); }
-
 void drawFilledLook (juce::Graphics& g, const juce::Button& b, ButtonOutlineGeometry& geo,
                      bool highlighted, bool lightRim)
 {
@@ -22,12 +20,12 @@ void drawFilledLook (juce::Graphics& g, const juce::Button& b, ButtonOutlineGeom
         fill.applyTransform (juce::AffineTransform::scale (0.95f, 0.95f, (float) geo.buttonWidth / 2.0f,
                                                            (float) geo.buttonHeight / 2.0f));
 
-    g.setColour (colourOf (b, isOn (b) ? TextButton::buttonOnColourId : TextButton::buttonColourId));
+    g.setColour (b.findColour (isOn (b) ? TextButton::buttonOnColourId : TextButton::buttonColourId));
     g.fillPath (fill);
 
     if (highlighted && ! geo.innerOutline.isEmpty())
     {
-        g.setColour (colourOf (b, TextButton::buttonOnColourId));
+        g.setColour (b.findColour (TextButton::buttonOnColourId));
         g.strokePath (geo.innerOutline, juce::PathStrokeType (1.5f));
     }
 }
@@ -42,17 +40,17 @@ void drawOutlinedLook (juce::Graphics& g, const juce::Button& b, const ButtonOut
 
     if (enabled && on)
     {
-        g.setColour (qelstyle::withAlphaByte (colourOf (b, TextButton::buttonOnColourId), 0x26));
+        g.setColour (qelstyle::withAlphaByte (b.findColour (TextButton::buttonOnColourId), 0x26));
         g.fillPath (geo.outerOutline);
     }
 
-    g.setColour (colourOf (b, on ? TextButton::buttonOnColourId : TextButton::buttonColourId)
+    g.setColour (b.findColour (on ? TextButton::buttonOnColourId : TextButton::buttonColourId)
                      .withMultipliedAlpha (enabled ? 1.0f : 0.3f));
     g.strokePath (geo.outerOutline, juce::PathStrokeType (1.0f));
 
     if (enabled && highlighted)
     {
-        g.setColour (colourOf (b, TextButton::buttonOnColourId));
+        g.setColour (b.findColour (TextButton::buttonOnColourId));
         g.strokePath (geo.innerOutline, juce::PathStrokeType (1.5f));
     }
 }
@@ -103,7 +101,7 @@ juce::Font QelCLAF_SeqDirButton::fontFor (const juce::String& text, const juce::
 
 void QelCLAF_SeqDirButton::drawButtonText (juce::Graphics& g, TextButton& b, bool, bool)
 {
-    g.setColour (colourOf (b, isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
+    g.setColour (b.findColour (isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
     g.setFont (fontFor (b.getButtonText(), b.getName(), geometry.innerArea.getHeight()));
     qelstyle::drawTrimmedFittedText (g, b.getButtonText(), geometry.innerArea);
 }
@@ -135,7 +133,7 @@ void QelCLAF_SeqDirButton2::drawButtonText (juce::Graphics& g, TextButton& b, bo
     if (! b.isEnabled())
         return;
 
-    g.setColour (colourOf (b, isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
+    g.setColour (b.findColour (isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
     g.setFont (font);
     qelstyle::drawTrimmedFittedText (g, drawn, geometry.innerArea);
 }
@@ -147,13 +145,13 @@ void QelCLAF_CenterPanelSelButton::drawButtonBackground (juce::Graphics& g, juce
 
     if (b.getToggleState())
     {
-        g.setColour (colourOf (b, TextButton::buttonOnColourId));
+        g.setColour (b.findColour (TextButton::buttonOnColourId));
         g.fillRoundedRectangle (bounds, 4.0f);
     }
 
     if (highlighted)
     {
-        g.setColour (qelstyle::withAlphaByte (colourOf (b, TextButton::textColourOnId), 0xcc));
+        g.setColour (qelstyle::withAlphaByte (b.findColour (TextButton::textColourOnId), 0xcc));
         g.drawRoundedRectangle (bounds, 4.0f, 1.5f);
     }
 }
@@ -163,7 +161,7 @@ void QelCLAF_CenterPanelSelButton::drawButtonText (juce::Graphics& g, TextButton
     if (! b.isEnabled())
         return;
 
-    g.setColour (colourOf (b, isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
+    g.setColour (b.findColour (isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
     g.setFont (qelstyle::namedFont ("Black", 0.63f * (float) b.getHeight()));
     qelstyle::drawTrimmedFittedText (g, b.getButtonText(), bounds);
 }
@@ -183,7 +181,7 @@ void QelCLAF_MenuIconButton::drawButtonBackground (juce::Graphics& g, juce::Butt
     middleBar = { x, middleY, barWidth, barHeight };
     bottomBar = { x, 2 * middleY - gap, barWidth, barHeight };
 
-    g.setColour (colourOf (b, pressed ? TextButton::buttonOnColourId : TextButton::buttonColourId));
+    g.setColour (b.findColour (pressed ? TextButton::buttonOnColourId : TextButton::buttonColourId));
     g.fillRect (topBar);
     g.fillRect (middleBar);
     g.fillRect (bottomBar);
@@ -220,7 +218,7 @@ void QelCLAF_ArrowButton::drawButtonText (juce::Graphics& g, TextButton& b, bool
     else
         triangle.addTriangle (0.8f * w, 0.5f * h, 0.2f * w, 0.2f * h, 0.2f * w, 0.8f * h);
 
-    g.setColour (colourOf (b, isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
+    g.setColour (b.findColour (isOn (b) ? TextButton::textColourOnId : TextButton::textColourOffId));
 
     if (text.startsWithChar ('c'))
         qelstyle::strokeMitered (g, triangle, 1.0f);
@@ -247,18 +245,18 @@ void QelCLAF_MenuButton::drawButtonBackground (juce::Graphics& g, juce::Button& 
         rightArrow.addTriangle (0.7f * fw, 0.5f * fh, 0.3f * fw, 0.25f * fh, 0.3f * fw, 0.75f * fh);
     }
 
-    g.setColour (colourOf (b, TextButton::buttonColourId));
+    g.setColour (b.findColour (TextButton::buttonColourId));
     g.fillRect (frameArea);
 
     if (pressed)
     {
-        g.setColour (colourOf (b, TextButton::buttonOnColourId));
+        g.setColour (b.findColour (TextButton::buttonOnColourId));
         g.fillRect (frameArea);
     }
 
     if (highlighted)
     {
-        g.setColour (qelstyle::withAlphaByte (colourOf (b, TextButton::buttonOnColourId), 0xd4));
+        g.setColour (qelstyle::withAlphaByte (b.findColour (TextButton::buttonOnColourId), 0xd4));
         g.drawRect (frameArea.toFloat(), 1.0f);
     }
 
@@ -266,8 +264,8 @@ void QelCLAF_MenuButton::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
     if (text == "<" || text == ">")
     {
-        g.setColour (pressed ? colourOf (b, TextButton::textColourOnId)
-                             : colourOf (b, TextButton::textColourOffId).withAlpha (highlighted ? 1.0f : 0.9f));
+        g.setColour (pressed ? b.findColour (TextButton::textColourOnId)
+                             : b.findColour (TextButton::textColourOffId).withAlpha (highlighted ? 1.0f : 0.9f));
         g.fillPath (text == "<" ? leftArrow : rightArrow);
     }
 }
@@ -279,11 +277,11 @@ void QelCLAF_MenuButton::drawButtonText (juce::Graphics& g, TextButton& b, bool,
     if (text == "<" || text == ">")
         return;
 
-    auto colour = colourOf (b, TextButton::textColourOnId);
+    auto colour = b.findColour (TextButton::textColourOnId);
 
     if (b.getState() != juce::Button::buttonDown)
     {
-        colour = colourOf (b, TextButton::textColourOffId);
+        colour = b.findColour (TextButton::textColourOffId);
 
         if (qelstyle::isMouseOver (b))
             colour = colour.brighter (0.8f);

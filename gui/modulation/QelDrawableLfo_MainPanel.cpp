@@ -6,9 +6,6 @@
 
 namespace
 {
-constexpr float rotaryStart = 4.0840707f;   // 1.3 pi
-constexpr float rotaryEnd = 8.4823007f;     // 2.7 pi
-
 void applyJoinedButtonColours (juce::Button& b, const QelTrivexv2_CommonColor& palette)
 {
     const auto base = palette.panelColours[6];
@@ -275,6 +272,8 @@ QelDrawableLfo_MainPanel::~QelDrawableLfo_MainPanel()
 
 void QelDrawableLfo_MainPanel::setupModKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip)
 {
+    constexpr float rotaryStart = 4.0840707f;   // 1.3 pi
+    constexpr float rotaryEnd = 8.4823007f;     // 2.7 pi
     addAndMakeVisible (knob);
     qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
 }

@@ -1,12 +1,6 @@
 #include "gui/modulation/QelMod_RateKnobPanel.h"
 #include "gui/modulation/ModControlParts.h"
 
-namespace
-{
-constexpr float rotaryStart = 4.0840702f;   // 1.3 pi
-constexpr float rotaryEnd = 8.4823008f;     // 2.7 pi
-} // namespace
-
 QelMod_RateKnobPanel::~QelMod_RateKnobPanel()
 {
     cancelPendingUpdate();
@@ -17,6 +11,8 @@ QelMod_RateKnobPanel::~QelMod_RateKnobPanel()
 void QelMod_RateKnobPanel::setupKnob (juce::Slider& knob, const juce::String& name, const juce::String& tooltip,
                                       const juce::String& knobID)
 {
+    constexpr float rotaryStart = 4.0840702f;   // 1.3 pi
+    constexpr float rotaryEnd = 8.4823008f;     // 2.7 pi
     addAndMakeVisible (knob);
     qelmod::styleRotaryKnob (knob, knobStyle, name, tooltip, rotaryStart, rotaryEnd);
     applyControlColours();

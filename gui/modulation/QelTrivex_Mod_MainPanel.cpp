@@ -4,8 +4,6 @@
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-
 juce::Rectangle<int> shrunkBy2 (juce::Rectangle<int> r)
 {
     return { r.getX() + 2, r.getY() + 2, juce::jmax (r.getWidth() - 4, 0), juce::jmax (r.getHeight() - 4, 0) };
@@ -132,7 +130,7 @@ void QelTrivex_Mod_MainPanel::setupSmoothSlider (juce::Slider& s, const juce::St
     s.setLookAndFeel (&numberBoxStyle);
     s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     s.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    s.setRotaryParameters (1.3f * pi, 2.7f * pi, false);
+    s.setRotaryParameters (1.3f * juce::MathConstants<float>::pi, 2.7f * juce::MathConstants<float>::pi, false);
     s.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     s.setName (name);
     s.setTooltip (tooltip);

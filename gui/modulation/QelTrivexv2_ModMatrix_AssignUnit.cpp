@@ -4,8 +4,6 @@
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-
 void addItems (juce::ComboBox& box, const juce::StringArray& texts)
 {
     for (int i = 0; i < texts.size(); ++i)
@@ -57,7 +55,7 @@ QelTrivexv2_ModMatrix_AssignUnit::QelTrivexv2_ModMatrix_AssignUnit (int index) :
     depthKnob.setLookAndFeel (&depthKnobStyle);
     depthKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     depthKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    depthKnob.setRotaryParameters (1.05f * pi, 2.95f * pi, false);
+    depthKnob.setRotaryParameters (1.05f * juce::MathConstants<float>::pi, 2.95f * juce::MathConstants<float>::pi, false);
     depthKnob.setTooltip ("Mod Depth  :  modulation depth (-100 to +100%)");
     applyColours();
 }
@@ -85,7 +83,7 @@ void QelTrivexv2_ModMatrix_AssignUnit::setupMatrixNumberBox (juce::Slider& s)
     s.setLookAndFeel (&numberBoxStyle);
     s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     s.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    s.setRotaryParameters (1.3f * pi, 2.7f * pi, false);
+    s.setRotaryParameters (1.3f * juce::MathConstants<float>::pi, 2.7f * juce::MathConstants<float>::pi, false);
     s.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
 

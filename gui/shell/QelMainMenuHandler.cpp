@@ -1,4 +1,5 @@
 #include "gui/shell/QelMainMenuHandler.h"
+#include "gui/shell/OpenGLAvailability.h"
 #include "gui/shell/QelFolderOpener.h"
 #include "gui/shell/QelGuiSharedResources.h"
 #include "gui/shell/QelPresetFiles.h"
@@ -12,7 +13,6 @@
 namespace
 {
 const juce::String siteAddress { JucePlugin_ManufacturerWebsite };
-const juce::String openGLRendererName { "OpenGL Renderer" };
 const juce::String presetEntryExtension { ".qelpreset" };
 
 // Paths come from settings, saved states and the clipboard: a text that is not

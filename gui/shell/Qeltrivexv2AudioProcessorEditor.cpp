@@ -15,8 +15,6 @@
 
 namespace
 {
-const char* const openGLRendererName = "OpenGL Renderer";
-
 // A stored scale that is not a number or out of range sizes the window as 1.
 float usableScale (float scale)
 {

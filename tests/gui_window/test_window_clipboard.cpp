@@ -424,10 +424,7 @@ TEST (SystemClipboard, RequestorsThatGoAwayMidTransferLeaveTheProcessAndTheClipb
 
         // The stalled transfer, younger than the closed one, is given up on
         // after it: once the owner stops serving it, it has dropped both.
-        const auto deadline = Clock::now() + std::chrono::seconds (20);
-        while (stalled.servedByOwner() && Clock::now() < deadline)
-            runFor (50);
-        EXPECT_FALSE (stalled.servedByOwner());
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! stalled.servedByOwner(); }, 20000));
         EXPECT_TRUE (copyAndRead (0.3f));
     }
 
