@@ -35,20 +35,32 @@ juce_add_binary_data(QelResources
 set_target_properties(QelResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(QELTrivexv2 PRIVATE QelResources)
 
-# Compile-only check: every GUI source again, with modal loops switched off,
-# so a synchronous menu, alert or file chooser under gui/ breaks the build
-# (the library itself keeps them for the tests and the render tool).
+# The editor's sources are compiled once, with modal loops switched off, and
+# their objects join the plug-in library: a synchronous menu, alert or file
+# chooser under gui/ breaks the build. The library's framework code and
+# everything else that links it (tests, render tool) keep modal loops. The two
+# settings differ only in which declarations the framework's headers show, so
+# objects made with either fit together.
 file(GLOB_RECURSE QEL_GUI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/gui/*.cpp)
-if(QEL_GUI_SOURCES)
-    add_library(qel_gui_no_modal_loops_check OBJECT ${QEL_GUI_SOURCES})
-    target_include_directories(qel_gui_no_modal_loops_check PRIVATE
-        $<TARGET_PROPERTY:QELTrivexv2,INCLUDE_DIRECTORIES>
-        $<TARGET_PROPERTY:QelResources,INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_definitions(qel_gui_no_modal_loops_check PRIVATE
-        $<FILTER:$<TARGET_PROPERTY:QELTrivexv2,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_MODAL_LOOPS_PERMITTED=>
-        JUCE_MODAL_LOOPS_PERMITTED=0)
-    target_compile_options(qel_gui_no_modal_loops_check PRIVATE
-        $<TARGET_PROPERTY:QELTrivexv2,COMPILE_OPTIONS>)
-    target_link_libraries(qel_gui_no_modal_loops_check PRIVATE qel_warning_flags)
-    add_dependencies(qel_gui_no_modal_loops_check QelResources QELTrivexv2)
-endif()
+add_library(qel_gui OBJECT ${QEL_GUI_SOURCES})
+target_include_directories(qel_gui PRIVATE
+    $<TARGET_PROPERTY:QELTrivexv2,INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:QelResources,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(qel_gui PRIVATE
+    $<FILTER:$<TARGET_PROPERTY:QELTrivexv2,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_MODAL_LOOPS_PERMITTED=>
+    JUCE_MODAL_LOOPS_PERMITTED=0)
+target_compile_options(qel_gui PRIVATE
+    $<TARGET_PROPERTY:QELTrivexv2,COMPILE_OPTIONS>)
+# The library's code generation and symbol visibility, as its own sources have.
+set_target_properties(qel_gui PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+target_link_libraries(qel_gui PRIVATE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_lto_flags
+    qel_warning_flags)
+add_dependencies(qel_gui QelResources)
+qel_unity_build(qel_gui)
+target_sources(QELTrivexv2 PRIVATE $<TARGET_OBJECTS:qel_gui>)
