@@ -6,8 +6,11 @@
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
+#include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -15,9 +18,10 @@ struct KeptImages : EditorTestBase
 {
     static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    static juce::Image snapshot (juce::Component& editor)
+    // At a display scale: a HiDPI screen paints the window scaled.
+    static juce::Image snapshot (juce::Component& editor, float displayScale = 1.0f)
     {
-        return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, displayScale);
     }
 
     void setParameter (const juce::String& id, float value)
@@ -82,29 +86,97 @@ TEST_F (KeptImages, AChangeWhileOpenShowsAsInAFreshEditor)
               } } },
     };
 
-    for (const auto& change : changes)
+    // At a fractional display scale as well: the images are kept in the
+    // screen's pixels there too.
+    std::vector<std::pair<const Change*, float>> runs;
+    for (const float displayScale : { 1.0f, 1.5f })
+        for (const auto& change : changes)
+            runs.emplace_back (&change, displayScale);
+
+    for (const auto& [changeToApply, displayScale] : runs)
     {
+        const auto& change = *changeToApply;
         SCOPED_TRACE (change.name);
+        SCOPED_TRACE (displayScale);
         processor = std::make_unique<Qeltrivexv2AudioProcessor>();
         processor->settings.setSkinTheme (0);
 
         auto kept = openEditor();
         pump (300);
-        snapshot (*kept);   // the images are made here
+        snapshot (*kept, displayScale);   // the images are made here
 
         change.apply (*this, *kept);
         pump (300);
-        const auto shown = snapshot (*kept);
+        const auto shown = snapshot (*kept, displayScale);
         const auto sections = kept->getLocalArea (kept->getMainComponent(), kept->getMainComponent()->getLocalBounds());
         kept.reset();
 
         auto fresh = openEditor();
         pump (300);
-        const auto expected = snapshot (*fresh);
+        const auto expected = snapshot (*fresh, displayScale);
         fresh.reset();
 
         // The sections, not the top bar: it tells an edited preset from a
         // loaded one, which an editor opened afresh cannot know.
-        EXPECT_EQ (differences (shown, expected, sections), juce::String());
+        EXPECT_EQ (differences (shown, expected, (sections.toFloat() * displayScale).getSmallestIntegerContainer()),
+                   juce::String());
     }
+}
+
+// A repaint at any display scale copies each section from its kept image,
+// which stays the same image object (an OpenGL context uploads an image
+// again only when it is another one or has changed), and draws nothing of
+// the section again.
+TEST_F (KeptImages, RepaintsCopyTheSameImagesAtEveryScale)
+{
+    auto editor = openEditor();
+    pump (300);
+
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } counter;
+    editor->getMainComponent()->settingsPanel->addAndMakeVisible (counter);
+    counter.setBounds (0, 0, 4, 4);
+
+    struct ImageRecorder : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+        void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override
+        {
+            drawn.push_back (image.getPixelData());
+            juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
+        }
+
+        std::vector<juce::ImagePixelData*> drawn;
+    };
+
+    for (const float displayScale : { 1.0f, 2.0f, 1.5f })
+    {
+        SCOPED_TRACE (displayScale);
+        const auto paintEditor = [&]
+        {
+            juce::Image target (juce::Image::ARGB, juce::roundToInt ((float) editor->getWidth() * displayScale),
+                                juce::roundToInt ((float) editor->getHeight() * displayScale), true);
+            ImageRecorder context (target);
+            {
+                juce::Graphics g (context);
+                g.addTransform (juce::AffineTransform::scale (displayScale));
+                editor->paintEntireComponent (g, true);
+            }
+            return context.drawn;
+        };
+
+        const int paintsBefore = counter.paints;
+        const auto first = paintEditor();
+        EXPECT_EQ (counter.paints, paintsBefore + 1);   // the images are made at this scale
+        const auto again = paintEditor();
+        EXPECT_EQ (counter.paints, paintsBefore + 1);
+        EXPECT_GE (again.size(), 3u);
+        EXPECT_EQ (again, first);
+    }
+
+    editor->getMainComponent()->settingsPanel->removeChildComponent (&counter);
 }
