@@ -303,7 +303,8 @@ public:
                      "the active blocks run in the share of blocks their smoothed_share counter gives: what such a\n"
                      "block costs at the least while its output stays the same to the bit.\n"
                      "editor/full_repaint: the whole editor painted into an image, software renderer (target under\n"
-                     "%.0f ms at scale 1, %.0f ms at scale 2). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
+                     "%.0f ms at scale 1, %.0f ms at scale 2; display2: painted at a display scale of 2, as on a HiDPI\n"
+                     "screen, same targets). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
                      "plays; what it asks to repaint is painted every 16 ms, as a window does: the message thread's\n"
                      "processor time (target under %.0f%% of one core), painting time and area (in whole windows) per second.\n",
                      editordrawing::fullRepaintTargetMs, editordrawing::fullRepaintScale2TargetMs, "three seconds",
@@ -328,9 +329,10 @@ public:
             }
             else if (name.rfind ("editor/full_repaint/", 0) == 0)
             {
-                const double target = name == "editor/full_repaint/scale1" ? editordrawing::fullRepaintTargetMs
-                                      : name == "editor/full_repaint/scale2" ? editordrawing::fullRepaintScale2TargetMs
-                                                                             : 0.0;
+                // "/display2" after the window's scale: the same target on a HiDPI display.
+                const double target = name.rfind ("editor/full_repaint/scale1", 0) == 0 ? editordrawing::fullRepaintTargetMs
+                                      : name.rfind ("editor/full_repaint/scale2", 0) == 0 ? editordrawing::fullRepaintScale2TargetMs
+                                                                                           : 0.0;
                 const bool met = seconds * 1000.0 < target;
                 allMet = allMet && (met || target <= 0.0);
                 std::printf ("%-34s %11.2f ms %16s %10s\n", name.c_str(), seconds * 1000.0, "",
