@@ -185,15 +185,20 @@ void printPaintCostByClass (juce::Component& editor, juce::Image& image)
         std::fprintf (stderr, "  %7.3f  %s\n", sorted[i].first * 1000.0, sorted[i].second.c_str());
 }
 
-void fullRepaintBenchmark (benchmark::State& state, float scale)
+// The window's scale (the editor's size) and the display's: a HiDPI screen
+// paints the window through a context scaled by its factor, into that many
+// more pixels.
+void fullRepaintBenchmark (benchmark::State& state, float scale, float displayScale)
 {
     EditorHost host (scale, 0);
     auto& editor = host.open();
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) editor.getWidth() * displayScale),
+                       juce::roundToInt ((float) editor.getHeight() * displayScale), true, juce::SoftwareImageType());
 
     for (auto _ : state)
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
         editor.paintEntireComponent (g, true);
     }
 
@@ -333,10 +338,12 @@ void playingBenchmark (benchmark::State& state, int centrePage)
 
 void registerBenchmarks()
 {
-    for (const float scale : { 1.0f, 2.0f })
-        benchmark::RegisterBenchmark ((std::string ("editor/full_repaint/scale") + (scale == 1.0f ? "1" : "2")).c_str(),
-                                      [scale] (benchmark::State& s) { fullRepaintBenchmark (s, scale); })
-            ->Unit (benchmark::kMillisecond);
+    for (const float displayScale : { 1.0f, 2.0f })
+        for (const float scale : { 1.0f, 2.0f })
+            benchmark::RegisterBenchmark ((std::string ("editor/full_repaint/scale") + (scale == 1.0f ? "1" : "2")
+                                           + (displayScale == 1.0f ? "" : "/display2")).c_str(),
+                                          [scale, displayScale] (benchmark::State& s) { fullRepaintBenchmark (s, scale, displayScale); })
+                ->Unit (benchmark::kMillisecond);
 
     const char* pages[] { "seq23", "mod", "curve" };
     for (int page = 0; page < 3; ++page)

@@ -212,13 +212,25 @@ void parameterChangeBenchmark (benchmark::State& state)
     }
 }
 
-void stateSaveBenchmark (benchmark::State& state)
+// A save keeps each snapshot's text for the next one and writes anew only
+// the snapshots changed since. A host's save after the project was loaded
+// (the restore, not timed, changed them all) writes all of them; a save
+// repeated with nothing changed in between writes none.
+void stateSaveBenchmark (benchmark::State& state, bool afterRestore)
 {
     auto& player = playerFor (true, 512);
-    juce::MemoryBlock block;
+    juce::MemoryBlock block, loaded;
+    player.processor.getStateInformation (loaded);
 
     for (auto _ : state)
     {
+        if (afterRestore)
+        {
+            state.PauseTiming();
+            player.processor.setStateInformation (loaded.getData(), (int) loaded.getSize());
+            state.ResumeTiming();
+        }
+
         player.processor.getStateInformation (block);
         benchmark::DoNotOptimize (block.getData());
     }
@@ -318,7 +330,9 @@ public:
         std::printf ("\nblock: the block callback alone at 48 kHz, timed on its one thread; real-time factor = seconds\n"
                      "of audio per second of processing (target 1000x). active: every row, both units, all matrix\n"
                      "slots, and every 512 samples of audio a round of six parameter changes, transport moves and MIDI in.\n"
-                     "state: whole state save / restore (target under 20 ms).\n"
+                     "state: whole state save / restore (target under 20 ms); save: the first after a restore, as a\n"
+                     "host's save of a project it loaded, every snapshot written; save_unchanged: a save repeated with\n"
+                     "nothing changed, each snapshot's text kept from the last save.\n"
                      "units: the default and active blocks with no matrix slot reading the units (the slots take\n"
                      "the value rows) and with every slot reading them. Some blocks also have a time target of their\n"
                      "own (the engine's share). per MIDI out: block time over the MIDI events the block puts out.\n"
@@ -326,7 +340,8 @@ public:
                      "the active blocks run in the share of blocks their smoothed_share counter gives: what such a\n"
                      "block costs at the least while its output stays the same to the bit.\n"
                      "editor/full_repaint: the whole editor painted into an image, software renderer (target under\n"
-                     "%.0f ms at scale 1, %.0f ms at scale 2). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
+                     "%.0f ms at scale 1, %.0f ms at scale 2; display2: painted at a display scale of 2, as on a HiDPI\n"
+                     "screen, same targets). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
                      "plays; what it asks to repaint is painted every 16 ms, as a window does: the message thread's\n"
                      "processor time (target under %.0f%% of one core), painting time and area (in whole windows) per second.\n",
                      editordrawing::fullRepaintTargetMs, editordrawing::fullRepaintScale2TargetMs, "three seconds",
@@ -351,9 +366,10 @@ public:
             }
             else if (name.rfind ("editor/full_repaint/", 0) == 0)
             {
-                const double target = name == "editor/full_repaint/scale1" ? editordrawing::fullRepaintTargetMs
-                                      : name == "editor/full_repaint/scale2" ? editordrawing::fullRepaintScale2TargetMs
-                                                                             : 0.0;
+                // "/display2" after the window's scale: the same target on a HiDPI display.
+                const double target = name.rfind ("editor/full_repaint/scale1", 0) == 0 ? editordrawing::fullRepaintTargetMs
+                                      : name.rfind ("editor/full_repaint/scale2", 0) == 0 ? editordrawing::fullRepaintScale2TargetMs
+                                                                                           : 0.0;
                 const bool met = seconds * 1000.0 < target;
                 allMet = allMet && (met || target <= 0.0);
                 std::printf ("%-34s %11.2f ms %16s %10s\n", name.c_str(), seconds * 1000.0, "",
@@ -456,7 +472,10 @@ int main (int argc, char** argv)
             ->UseManualTime();
 
     benchmark::RegisterBenchmark ("parameter_change", parameterChangeBenchmark)->Unit (benchmark::kNanosecond);
-    benchmark::RegisterBenchmark ("state/save", stateSaveBenchmark)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state/save", [] (benchmark::State& s) { stateSaveBenchmark (s, true); })
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state/save_unchanged", [] (benchmark::State& s) { stateSaveBenchmark (s, false); })
+        ->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state/restore", stateRestoreBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/build_xml", stateBuildBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/parse_block", stateParseBenchmark)->Unit (benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 #include "gui/shell/QelUiStateStore.h"
 #include "gui/shell/LayoutScaling.h"
 
+#include <utility>
+
 QelTrivexv2_SEQ_Row23PanelMain::QelTrivexv2_SEQ_Row23PanelMain (juce::AudioProcessorValueTreeState& parameters,
                                                                 juce::Value stepPositionSource, int index)
     : rowIndex (index)
@@ -85,7 +87,11 @@ void QelTrivexv2_SEQ_Row23PanelMain::applyStepWindow()
 void QelTrivexv2_SEQ_Row23PanelMain::valueChanged (juce::Value& v)
 {
     if (! isEnabled())
+    {
+        if (v.refersToSameSourceAs (stepPosition))
+            stepMissedWhileDisabled = true;
         return;
+    }
 
     if (v.refersToSameSourceAs (stepPosition))
     {
@@ -109,8 +115,10 @@ void QelTrivexv2_SEQ_Row23PanelMain::showStep (const juce::var& stepValue)
 void QelTrivexv2_SEQ_Row23PanelMain::enablementChanged()
 {
     // Steps reported while the row was disabled (behind another view) were
-    // ignored: show where the row is now.
-    if (isEnabled())
+    // ignored: show where the row is now, as a row that stayed in view shows
+    // it. Only after such a report: the engine's first value (0, before
+    // anything has played) is no step a row in view would light.
+    if (isEnabled() && std::exchange (stepMissedWhileDisabled, false))
         showStep (stepPosition.getValue());
 }
 

@@ -62,6 +62,7 @@ private:
     const int rowIndex;
     juce::Value stepPosition;
     int litStep = -1;
+    bool stepMissedWhileDisabled = false;   // a step report came while disabled
 
 public:
     // Layout, written by computeLayout.

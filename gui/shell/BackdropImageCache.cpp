@@ -1,88 +1,81 @@
 #include "gui/shell/BackdropImageCache.h"
 
+#include <utility>
 #include <vector>
 
 BackdropImageCache::BackdropImageCache (juce::Component& c) : owner (c) {}
 
-bool BackdropImageCache::canCache (juce::Graphics& g) const
-{
-    // A scaled copy would not give the pixels of painting in place.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-        return false;
-
-    for (auto* c = &owner; c != nullptr; c = c->getParentComponent())
-        if (c->isTransformed())
-            return false;
-
-    // The image starts at the top-level component's origin.
-    const auto position = owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
-    return position.x >= 0 && position.y >= 0;
-}
-
 void BackdropImageCache::paintBackdrop (juce::Graphics& g) const
 {
-    std::vector<juce::Component*> ancestors;
-    for (auto* p = owner.getParentComponent(); p != nullptr; p = p->getParentComponent())
-        ancestors.push_back (p);
+    // Each ancestor's own drawing, from the top-level component down, mapped
+    // into the panel's coordinates (through any transform on the way).
+    std::vector<std::pair<juce::Component*, juce::AffineTransform>> ancestors;
+    juce::AffineTransform toPanel;
 
-    const auto* top = owner.getTopLevelComponent();
+    for (auto* c = &owner; c->getParentComponent() != nullptr; c = c->getParentComponent())
+    {
+        const auto toParent = juce::AffineTransform::translation ((float) c->getX(), (float) c->getY())
+                                  .followedBy (c->getTransform());
+        toPanel = toParent.inverted().followedBy (toPanel);
+        ancestors.emplace_back (c->getParentComponent(), toPanel);
+    }
 
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
     {
         const juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (top->getLocalPoint (*it, juce::Point<int>()));
-        (*it)->paint (g);
+        g.addTransform (it->second);
+        it->first->paint (g);
     }
 }
 
 void BackdropImageCache::paint (juce::Graphics& g)
 {
     const auto bounds = owner.getLocalBounds();
-
-    if (bounds.isEmpty() || ! canCache (g))
-    {
-        image = {};
-        validArea.clear();
-        owner.paintEntireComponent (g, false);
+    if (bounds.isEmpty())
         return;
-    }
 
-    // The image spans the top-level component from its origin to the panel's
-    // far corner, and everything is drawn at the coordinates a paint of the
-    // whole top-level component uses: the rasteriser's rounding then matches
-    // painting in place. Only the panel's rows are ever written.
-    const auto position = owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
-    const auto area = bounds + position;
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto toPixels = [scale] (juce::Rectangle<int> r) { return (r.toFloat() * scale).getSmallestIntegerContainer(); };
+    const auto pixelBounds = toPixels (bounds);
 
-    if (position != positionInTop || image.getWidth() != area.getRight() || image.getHeight() != area.getBottom())
+    if (scale != imageScale || image.getBounds() != pixelBounds)
     {
-        positionInTop = position;
-        image = juce::Image (juce::Image::ARGB, area.getRight(), area.getBottom(), false, juce::SoftwareImageType());
+        image = juce::Image (juce::Image::ARGB, pixelBounds.getWidth(), pixelBounds.getHeight(), false,
+                             juce::SoftwareImageType());
+        imageScale = scale;
         validArea.clear();
     }
 
-    if (! validArea.containsRectangle (bounds))
-    {
-        juce::Graphics imageGraphics (image);
-        imageGraphics.reduceClipRegion (area);
+    juce::RectangleList<int> stale (bounds);
+    stale.subtract (validArea);
 
-        for (const auto& r : validArea)
-            imageGraphics.excludeClipRegion (r + position);
+    if (! stale.isEmpty())
+    {
+        // Whole pixels of the image: at a fractional scale one that is only
+        // partly stale is drawn again in full, so no seam is left.
+        juce::RectangleList<int> stalePixels;
+        for (const auto& r : stale)
+            stalePixels.add (toPixels (r));
+
+        juce::Graphics imageGraphics (image);
+        imageGraphics.reduceClipRegion (stalePixels);
 
         // Transparent, as a window's or a snapshot's image is before painting.
         auto& context = imageGraphics.getInternalContext();
         context.setFill (juce::Colours::transparentBlack);
-        context.fillRect (area, true);
+        context.fillRect (image.getBounds(), true);
         context.setFill (juce::Colours::black);
 
+        imageGraphics.addTransform (juce::AffineTransform::scale (scale));
         paintBackdrop (imageGraphics);
-
-        imageGraphics.setOrigin (position);
         owner.paintEntireComponent (imageGraphics, false);
         validArea = bounds;
     }
 
-    g.drawImageAt (image.getClippedImage (area), 0, 0);
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
 }
 
 bool BackdropImageCache::invalidateAll()

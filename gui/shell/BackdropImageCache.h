@@ -5,11 +5,17 @@
 // Keeps a panel's drawing, children included, in an image, so that a repaint
 // of the window copies the panel instead of drawing every knob, caption and
 // key again. The image first receives what the ancestors paint beneath the
-// panel, then the panel: copying it gives exactly the pixels that painting in
-// place gives. What the panel or a child repaints is drawn again on the next
-// paint; all of it when the panel moves or resizes, or when the parent repaints
-// (with RepaintsReachChildImages on the parent). Painting with a scale or a
-// transform goes straight to the target, as without a cache.
+// panel, then the panel. What the panel or a child repaints is drawn again on
+// the next paint; all of it when the panel is resized or drawn at another
+// scale, or when the parent repaints (with RepaintsReachChildImages on the
+// parent).
+//
+// The image has the panel's size in the pixels of the screen it is drawn on
+// (the context's scale: a HiDPI display, a host's scaled editor), and is
+// copied pixel for pixel to the screen pixel nearest the panel's place: a
+// resampled copy would blur it at a fractional scale. It stays the same image
+// object from one paint to the next, so an OpenGL context uploads it again
+// only when it has changed.
 class BackdropImageCache : public juce::CachedComponentImage
 {
 public:
@@ -21,13 +27,12 @@ public:
     void releaseResources() override;
 
 private:
-    bool canCache (juce::Graphics&) const;
     void paintBackdrop (juce::Graphics&) const;
 
     juce::Component& owner;
     juce::Image image;
+    float imageScale = 0.0f;
     juce::RectangleList<int> validArea;
-    juce::Point<int> positionInTop;
 };
 
 // For a parent whose children keep BackdropImageCache: its own repaints reach

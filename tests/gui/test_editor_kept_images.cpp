@@ -6,16 +6,20 @@
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row1PanelMain.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
+#include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
 struct KeptImages : EditorTestBase
 {
-    static juce::Image snapshot (juce::Component& editor)
+    // At a display scale: a HiDPI screen paints the window scaled.
+    static juce::Image snapshot (juce::Component& editor, float displayScale = 1.0f)
     {
-        return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, displayScale);
     }
 
     void setParameter (const juce::String& id, float value)
@@ -80,19 +84,29 @@ TEST_F (KeptImages, AChangeWhileOpenShowsAsInAFreshEditor)
               } } },
     };
 
-    for (const auto& change : changes)
+    // At a fractional display scale as well: the images are kept in the
+    // screen's pixels there too.
+    std::vector<std::pair<const Change*, float>> runs;
+    for (const float displayScale : { 1.0f, 1.5f })
+        for (const auto& change : changes)
+            runs.emplace_back (&change, displayScale);
+
+    for (const auto& [changeToApply, displayScale] : runs)
     {
+        const auto& change = *changeToApply;
         SCOPED_TRACE (change.name);
+        SCOPED_TRACE (displayScale);
         processor = std::make_unique<Qeltrivexv2AudioProcessor>();
         processor->settings.setSkinTheme (0);
 
         auto kept = openEditor();
         qeltest::pumpPosted();
-        snapshot (*kept);   // the images are made here
+        snapshot (*kept, displayScale);   // the images are made here
 
         change.apply (*this, *kept);
         qeltest::pumpPosted();
         const auto sections = kept->getLocalArea (kept->getMainComponent(), kept->getMainComponent()->getLocalBounds());
+        const auto sectionPixels = (sections.toFloat() * displayScale).getSmallestIntegerContainer();
 
         // Both editors read some of the state on their timers: the kept one
         // must come to show what the fresh one shows, a stale image never does.
@@ -101,11 +115,69 @@ TEST_F (KeptImages, AChangeWhileOpenShowsAsInAFreshEditor)
         auto fresh = openEditor();
         juce::String differing;
         qeltest::pumpUntil ([&] {
-            differing = differences (snapshot (*kept), snapshot (*fresh), sections);
+            differing = differences (snapshot (*kept, displayScale), snapshot (*fresh, displayScale), sectionPixels);
             return differing.isEmpty();
         });
         EXPECT_EQ (differing, juce::String());
         fresh.reset();
         kept.reset();
     }
+}
+
+// A repaint at any display scale copies each section from its kept image,
+// which stays the same image object (an OpenGL context uploads an image
+// again only when it is another one or has changed), and draws nothing of
+// the section again.
+TEST_F (KeptImages, RepaintsCopyTheSameImagesAtEveryScale)
+{
+    auto editor = openEditor();
+    qeltest::pumpPosted();
+
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } counter;
+    editor->getMainComponent()->settingsPanel->addAndMakeVisible (counter);
+    counter.setBounds (0, 0, 4, 4);
+
+    struct ImageRecorder : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+        void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override
+        {
+            drawn.push_back (image.getPixelData());
+            juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
+        }
+
+        std::vector<juce::ImagePixelData*> drawn;
+    };
+
+    for (const float displayScale : { 1.0f, 2.0f, 1.5f })
+    {
+        SCOPED_TRACE (displayScale);
+        const auto paintEditor = [&]
+        {
+            juce::Image target (juce::Image::ARGB, juce::roundToInt ((float) editor->getWidth() * displayScale),
+                                juce::roundToInt ((float) editor->getHeight() * displayScale), true);
+            ImageRecorder context (target);
+            {
+                juce::Graphics g (context);
+                g.addTransform (juce::AffineTransform::scale (displayScale));
+                editor->paintEntireComponent (g, true);
+            }
+            return context.drawn;
+        };
+
+        const int paintsBefore = counter.paints;
+        const auto first = paintEditor();
+        EXPECT_EQ (counter.paints, paintsBefore + 1);   // the images are made at this scale
+        const auto again = paintEditor();
+        EXPECT_EQ (counter.paints, paintsBefore + 1);
+        EXPECT_GE (again.size(), 3u);
+        EXPECT_EQ (again, first);
+    }
+
+    editor->getMainComponent()->settingsPanel->removeChildComponent (&counter);
 }

@@ -1,11 +1,14 @@
 #include "editor_test_support.h"
 #include "rows_test_support.h"
+#include "settings_test_support.h"
+#include "host/HostDriver.h"
 
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SeqSettingPanel.h"
 #include "gui/rows/QelTrivexv2_SEQ_Row23PanelMain.h"
+#include "gui/settings/QelTrivexv2_Setting_CenterPanelDispSelectButton.h"
 
 using ValueRowsInEditor = EditorTestBase;
 
@@ -43,6 +46,73 @@ TEST_F (ValueRowsInEditor, RowsShowAndLightTheirSteps)
     // The lights follow through the display timer, late on a loaded machine.
     EXPECT_TRUE (qeltest::pumpUntil ([&] { return rows[0]->getStepLed (6).isOn() && rows[1]->getStepLed (11).isOn(); }));
     EXPECT_FALSE (rows[1]->getStepLed (6).isOn());
+}
+
+// The rows hidden behind the "Mod" page and shown again light what rows that
+// never left the screen light: before anything has played, while the
+// transport plays, and after it stopped.
+TEST_F (ValueRowsInEditor, RowsShownAgainLightAsRowsThatStayed)
+{
+    auto editor = openEditor();
+    auto& main = *editor->getMainComponent();
+    auto& rows = main.centrePanel->rowPanels;
+    auto& engine = *processor->engine;
+    QelTrivexv2_SEQ_Row23PanelMain stayed[] { { *processor->valueTreeState, engine.seq2->getStepPositionValue(), 0 },
+                                              { *processor->valueTreeState, engine.seq3->getStepPositionValue(), 1 } };
+
+    const auto showPage = [&] (const char* name)
+    {
+        auto& selector = *main.settingsPanel->centreSelector;
+        settingstest::click (*selector.buttons[selector.buttonTexts.indexOf (name)]);
+        rowstest::pump();
+    };
+    const auto lights = [] (QelTrivexv2_SEQ_Row23PanelMain& a, QelTrivexv2_SEQ_Row23PanelMain& b)
+    {
+        return std::pair { rowstest::litLeds (a), rowstest::litLeds (b) };
+    };
+    const auto expectLightsOfRowsThatStayed = [&] (const char* when)
+    {
+        EXPECT_TRUE (rows[0]->isShowing() || rows[0]->isVisible()) << when;
+        EXPECT_EQ (lights (*rows[0], *rows[1]), lights (stayed[0], stayed[1])) << when;
+    };
+
+    TransportPlayHead transport;
+    HostDriver host (*processor, transport);
+    transport.setTempo (120.0);
+    host.prepare (48000.0, 512);
+
+    // Played blocks reach the lights through the engine's display timer.
+    const auto playUntilStayedLightChanges = [&]
+    {
+        const auto before = lights (stayed[0], stayed[1]);
+        EXPECT_TRUE (qeltest::pumpUntil ([&]
+        {
+            host.processBlock (512);
+            return lights (stayed[0], stayed[1]) != before;
+        }));
+    };
+
+    // Nothing has run yet: the engines still hold the step they start with.
+    showPage ("Mod");
+    showPage ("SEQ2/3");
+    expectLightsOfRowsThatStayed ("before playing");
+    EXPECT_TRUE (rowstest::litLeds (*rows[0]).empty());
+
+    transport.setPlaying (true);
+    playUntilStayedLightChanges();
+    showPage ("Mod");
+    playUntilStayedLightChanges();
+    showPage ("SEQ2/3");
+    expectLightsOfRowsThatStayed ("while playing");
+    EXPECT_FALSE (rowstest::litLeds (*rows[0]).empty());
+
+    showPage ("Mod");
+    transport.setPlaying (false);
+    playUntilStayedLightChanges();
+    showPage ("SEQ2/3");
+    expectLightsOfRowsThatStayed ("after playing");
+
+    host.release();
 }
 
 TEST_F (ValueRowsInEditor, ClosingWithUpdatesAndTimersPendingIsSafe)
