@@ -1,11 +1,9 @@
 #include "AllocationCounter.h"
+#include "RecordedStacks.h"
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <cxxabi.h>
-#include <execinfo.h>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -33,81 +31,36 @@ extern "C"
 namespace
 {
 constexpr int numScopes = 3;
-constexpr int maxFrames = 24;
-constexpr int maxStacks = 12;
 
-thread_local int currentScope = 0;
 thread_local bool insideHook = false;
 
 std::array<std::atomic<long>, numScopes> allocationCounts {};
 std::array<std::atomic<long>, numScopes> deallocationCounts {};
 
-struct RecordedStack
-{
-    std::array<void*, maxFrames> frames {};
-    int numFrames = 0;
-    int scope = 0;
-    long hits = 0;
-};
-
 // Written only by threads inside a scope; the tests read it after those threads stopped.
-std::array<RecordedStack, maxStacks> stacks {};
-std::atomic<int> numStacks { 0 };
-std::atomic<bool> stackLock { false };
-
-void recordStack (int scope) noexcept
-{
-    void* frames[maxFrames];
-    const int n = backtrace (frames, maxFrames);
-
-    while (stackLock.exchange (true, std::memory_order_acquire)) {}
-
-    const int count = numStacks.load();
-    bool found = false;
-    for (int i = 0; i < count && ! found; ++i)
-    {
-        auto& s = stacks[(size_t) i];
-        if (s.numFrames == n && std::memcmp (s.frames.data(), frames, sizeof (void*) * (size_t) n) == 0)
-        {
-            ++s.hits;
-            found = true;
-        }
-    }
-
-    if (! found && count < maxStacks)
-    {
-        auto& s = stacks[(size_t) count];
-        std::memcpy (s.frames.data(), frames, sizeof (void*) * (size_t) n);
-        s.numFrames = n;
-        s.scope = scope;
-        s.hits = 1;
-        numStacks.store (count + 1);
-    }
-
-    stackLock.store (false, std::memory_order_release);
-}
+constinit RecordedStacks stacks { 12 };
 
 inline void noteAllocation() noexcept
 {
-    const int scope = currentScope;
+    const int scope = AllocationCounter::ScopedCounting::currentScope();
     if (scope == 0 || insideHook)
         return;
 
     insideHook = true;
     allocationCounts[(size_t) scope].fetch_add (1, std::memory_order_relaxed);
-    recordStack (scope);
+    stacks.record (scope);
     insideHook = false;
 }
 
 inline void noteDeallocation (void* p) noexcept
 {
-    const int scope = currentScope;
+    const int scope = AllocationCounter::ScopedCounting::currentScope();
     if (p == nullptr || scope == 0 || insideHook)
         return;
 
     insideHook = true;
     deallocationCounts[(size_t) scope].fetch_add (1, std::memory_order_relaxed);
-    recordStack (scope);
+    stacks.record (scope);
     insideHook = false;
 }
 
@@ -162,14 +115,6 @@ void deallocate (void* p) noexcept
     noteDeallocation (p);
     rawFree (p);
 }
-
-// backtrace() loads its unwinder on first use, which allocates: do it before any scope.
-const bool unwinderReady = []
-{
-    void* frames[2];
-    backtrace (frames, 2);
-    return true;
-}();
 } // namespace
 
 //==============================================================================
@@ -261,17 +206,6 @@ extern "C"
 //==============================================================================
 namespace AllocationCounter
 {
-ScopedCounting::ScopedCounting (Scope scope) noexcept : previous (currentScope)
-{
-    (void) unwinderReady;
-    currentScope = (int) scope;
-}
-
-ScopedCounting::~ScopedCounting() noexcept
-{
-    currentScope = previous;
-}
-
 Counts get (Scope scope) noexcept
 {
     const auto i = (size_t) scope;
@@ -283,9 +217,7 @@ void reset() noexcept
     for (auto& c : allocationCounts) c.store (0);
     for (auto& c : deallocationCounts) c.store (0);
 
-    while (stackLock.exchange (true, std::memory_order_acquire)) {}
-    numStacks.store (0);
-    stackLock.store (false, std::memory_order_release);
+    stacks.clear();
 }
 
 bool countsCAllocations() noexcept
@@ -295,40 +227,7 @@ bool countsCAllocations() noexcept
 
 std::string describeRecordedStacks()
 {
-    std::string text;
-    const int count = numStacks.load();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& s = stacks[(size_t) i];
-        text += "--- " + std::to_string (s.hits) + " x in "
-              + (s.scope == (int) Scope::blockCallback ? "the block callback" : "host automation") + ":\n";
-
-        char** symbols = backtrace_symbols (s.frames.data(), s.numFrames);
-
-        for (int f = 0; f < s.numFrames; ++f)
-        {
-            std::string line = symbols != nullptr ? symbols[f] : "?";
-
-            // "binary(mangled+0x12) [0x...]": demangle the part in brackets.
-            const auto open = line.find ('('), plus = line.find ('+', open == std::string::npos ? 0 : open);
-            if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
-            {
-                int status = 0;
-                const auto mangled = line.substr (open + 1, plus - open - 1);
-                if (char* demangled = abi::__cxa_demangle (mangled.c_str(), nullptr, nullptr, &status))
-                {
-                    line = line.substr (0, open + 1) + demangled + line.substr (plus);
-                    std::free (demangled);
-                }
-            }
-
-            text += "    " + line + "\n";
-        }
-
-        std::free (symbols);
-    }
-
-    return text;
+    static constexpr const char* scopeNames[] = { "no scope", "the block callback", "host automation" };
+    return stacks.describe (scopeNames);
 }
 } // namespace AllocationCounter

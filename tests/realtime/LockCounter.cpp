@@ -1,13 +1,11 @@
 #include "LockCounter.h"
+#include "RecordedStacks.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
@@ -26,64 +24,19 @@
 namespace
 {
 constexpr int numScopes = 3;
-constexpr int maxFrames = 24;
-constexpr int maxStacks = 8;
 
-thread_local int currentScope = 0;
 thread_local bool insideHook = false;
 
 std::array<std::atomic<long>, numScopes> lockCounts {};
 std::array<std::atomic<long>, numScopes> exemptCounts {};
 std::atomic<std::uintptr_t> exemptBegin { 0 }, exemptEnd { 0 };
 
-struct RecordedStack
-{
-    std::array<void*, maxFrames> frames {};
-    int numFrames = 0;
-    int scope = 0;
-    long hits = 0;
-};
-
 // Written only by threads inside a scope; the tests read it after those threads stopped.
-std::array<RecordedStack, maxStacks> stacks {};
-std::atomic<int> numStacks { 0 };
-std::atomic<bool> stackLock { false };
-
-void recordStack (int scope) noexcept
-{
-    void* frames[maxFrames];
-    const int n = backtrace (frames, maxFrames);
-
-    while (stackLock.exchange (true, std::memory_order_acquire)) {}
-
-    const int count = numStacks.load();
-    bool found = false;
-    for (int i = 0; i < count && ! found; ++i)
-    {
-        auto& s = stacks[(size_t) i];
-        if (s.numFrames == n && std::memcmp (s.frames.data(), frames, sizeof (void*) * (size_t) n) == 0)
-        {
-            ++s.hits;
-            found = true;
-        }
-    }
-
-    if (! found && count < maxStacks)
-    {
-        auto& s = stacks[(size_t) count];
-        std::memcpy (s.frames.data(), frames, sizeof (void*) * (size_t) n);
-        s.numFrames = n;
-        s.scope = scope;
-        s.hits = 1;
-        numStacks.store (count + 1);
-    }
-
-    stackLock.store (false, std::memory_order_release);
-}
+constinit RecordedStacks stacks { 8 };
 
 [[maybe_unused]] void noteLock (const void* object) noexcept
 {
-    const int scope = currentScope;
+    const int scope = LockCounter::ScopedCounting::currentScope();
     if (scope == 0 || insideHook)
         return;
 
@@ -97,19 +50,11 @@ void recordStack (int scope) noexcept
     else
     {
         lockCounts[(size_t) scope].fetch_add (1, std::memory_order_relaxed);
-        recordStack (scope);
+        stacks.record (scope);
     }
 
     insideHook = false;
 }
-
-// backtrace() loads its unwinder on first use, which allocates and locks: do it before any scope.
-const bool unwinderReady = []
-{
-    void* frames[2];
-    backtrace (frames, 2);
-    return true;
-}();
 } // namespace
 
 #if ! QEL_LOCKS_UNDER_SANITIZER
@@ -145,7 +90,7 @@ std::atomic<RwLock> rwlockRdlock { nullptr }, rwlockWrlock { nullptr }, rwlockTr
 std::atomic<SemaphoreWait> semWait { nullptr };
 std::atomic<TimedSemaphoreWait> semTimedwait { nullptr };
 
-const bool nextFunctionsReady = next (mutexLock, "pthread_mutex_lock") != nullptr
+[[maybe_unused]] const bool nextFunctionsReady = next (mutexLock, "pthread_mutex_lock") != nullptr
                                 && next (mutexTrylock, "pthread_mutex_trylock") != nullptr
                                 && next (mutexTimedlock, "pthread_mutex_timedlock") != nullptr
                                 && next (rwlockRdlock, "pthread_rwlock_rdlock") != nullptr
@@ -180,20 +125,6 @@ extern "C"
 //==============================================================================
 namespace LockCounter
 {
-ScopedCounting::ScopedCounting (Scope scope) noexcept : previous (currentScope)
-{
-    (void) unwinderReady;
-   #if ! QEL_LOCKS_UNDER_SANITIZER
-    (void) nextFunctionsReady;
-   #endif
-    currentScope = (int) scope;
-}
-
-ScopedCounting::~ScopedCounting() noexcept
-{
-    currentScope = previous;
-}
-
 void exempt (const void* object, std::size_t size) noexcept
 {
     const auto begin = reinterpret_cast<std::uintptr_t> (object);
@@ -212,9 +143,7 @@ void reset() noexcept
     for (auto& c : lockCounts) c.store (0);
     for (auto& c : exemptCounts) c.store (0);
 
-    while (stackLock.exchange (true, std::memory_order_acquire)) {}
-    numStacks.store (0);
-    stackLock.store (false, std::memory_order_release);
+    stacks.clear();
 }
 
 bool countsLocks() noexcept
@@ -224,40 +153,7 @@ bool countsLocks() noexcept
 
 std::string describeRecordedStacks()
 {
-    std::string text;
-    const int count = numStacks.load();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& s = stacks[(size_t) i];
-        text += "--- " + std::to_string (s.hits) + " x in "
-              + (s.scope == (int) Scope::blockCallback ? "the block callback" : "a parameter change") + ":\n";
-
-        char** symbols = backtrace_symbols (s.frames.data(), s.numFrames);
-
-        for (int f = 0; f < s.numFrames; ++f)
-        {
-            std::string line = symbols != nullptr ? symbols[f] : "?";
-
-            // "binary(mangled+0x12) [0x...]": demangle the part in brackets.
-            const auto open = line.find ('('), plus = line.find ('+', open == std::string::npos ? 0 : open);
-            if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
-            {
-                int status = 0;
-                const auto mangled = line.substr (open + 1, plus - open - 1);
-                if (char* demangled = abi::__cxa_demangle (mangled.c_str(), nullptr, nullptr, &status))
-                {
-                    line = line.substr (0, open + 1) + demangled + line.substr (plus);
-                    std::free (demangled);
-                }
-            }
-
-            text += "    " + line + "\n";
-        }
-
-        std::free (symbols);
-    }
-
-    return text;
+    static constexpr const char* scopeNames[] = { "no scope", "the block callback", "a parameter change" };
+    return stacks.describe (scopeNames);
 }
 } // namespace LockCounter

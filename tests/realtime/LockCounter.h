@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CountingScope.h"
+
 #include <cstddef>
 #include <string>
 
@@ -19,17 +21,7 @@ namespace LockCounter
     };
 
     // Marks the calling thread as inside a scope for the lifetime of the object.
-    class ScopedCounting
-    {
-    public:
-        explicit ScopedCounting (Scope scope) noexcept;
-        ~ScopedCounting() noexcept;
-        ScopedCounting (const ScopedCounting&) = delete;
-        ScopedCounting& operator= (const ScopedCounting&) = delete;
-
-    private:
-        int previous;
-    };
+    using ScopedCounting = CountingScope<Scope>;
 
     // A lock whose mutex lies within [object, object + size) is counted as
     // exempt; nullptr exempts nothing.
