@@ -57,14 +57,14 @@ TEST_F (ValueRowsInEditor, RowsShownAgainLightAsRowsThatStayed)
     auto& main = *editor->getMainComponent();
     auto& rows = main.centrePanel->rowPanels;
     auto& engine = *processor->engine;
-    QelTrivexv2_SEQ_Row23PanelMain stayed[] { { *processor->valueTreeState, engine.seq2->getStepPositionValue(), 0 },
-                                              { *processor->valueTreeState, engine.seq3->getStepPositionValue(), 1 } };
+    QelTrivexv2_SEQ_Row23PanelMain stayed[] { { *processor->valueTreeState, engine.getRow (1)->getStepPositionValue(), 0 },
+                                              { *processor->valueTreeState, engine.getRow (2)->getStepPositionValue(), 1 } };
 
     const auto showPage = [&] (const char* name)
     {
         auto& selector = *main.settingsPanel->centreSelector;
         settingstest::click (*selector.buttons[selector.buttonTexts.indexOf (name)]);
-        rowstest::pump();
+        qeltest::pumpPosted();
     };
     const auto lights = [] (QelTrivexv2_SEQ_Row23PanelMain& a, QelTrivexv2_SEQ_Row23PanelMain& b)
     {
