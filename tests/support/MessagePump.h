@@ -15,9 +15,12 @@ namespace qeltest
 template <typename Predicate>
 bool pumpUntil (Predicate&& done, int timeoutMs = 5000)
 {
+    // A zero-length run delivers one waiting message, or sleeps a millisecond
+    // when there is none: the condition is checked after every message, and a
+    // marker that has arrived ends the wait at once.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     return done();
 }
 
