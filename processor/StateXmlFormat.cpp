@@ -359,6 +359,34 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
 
     return depth == 0;
 }
+
+// The framework's one-line writer indents an element that follows text and
+// then writes a null line break inside it: a settings value or a state must
+// never hold text and elements side by side, so such a document is refused.
+bool mixesTextAndElements (const juce::XmlElement& element)
+{
+    bool holdsText = false, holdsElements = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            holdsText = true;
+            continue;
+        }
+
+        holdsElements = true;
+        if (mixesTextAndElements (*child))
+            return true;
+    }
+    return holdsText && holdsElements;
+}
+
+std::unique_ptr<juce::XmlElement> withoutMixedContent (std::unique_ptr<juce::XmlElement> element)
+{
+    if (element != nullptr && mixesTextAndElements (*element))
+        return {};
+    return element;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth)
@@ -378,7 +406,7 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
         return {};
 
     if (! replacedReferences)
-        return juce::parseXML (text);
+        return withoutMixedContent (juce::parseXML (text));
 
     // The framework would make the bytes such a reference stands for, which
     // are no text: every later write of the string would carry them on.
@@ -397,7 +425,7 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
     }
     rewritten.append (s, copied, std::string::npos);
 
-    return juce::parseXML (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size()));
+    return withoutMixedContent (juce::parseXML (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size())));
 }
 
 std::unique_ptr<juce::XmlElement> treeToXml (const juce::ValueTree& tree)

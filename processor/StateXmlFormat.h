@@ -64,7 +64,9 @@ constexpr size_t maxNameBytes = 256;
 // maxDepth (its parser recurses), attribute names starting with "base64:"
 // (the framework's property sets decode them into blocks of any size the text
 // names), more than maxDistinctNames distinct element and attribute names or
-// one longer than maxNameBytes. A reference to no character reads as U+FFFD.
+// one longer than maxNameBytes, an element holding both text and elements
+// (the framework's one-line writer fails on some). A reference to no
+// character reads as U+FFFD.
 // Null when refused or malformed.
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth = 32);
 

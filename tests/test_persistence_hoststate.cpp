@@ -167,6 +167,22 @@ TEST (StateXmlText, TextTheParserCannotSafelyReadIsRefusedBeforeParsing)
     ASSERT_NE (named, nullptr);
     EXPECT_EQ (named->getStringAttribute ("presetName"), "&<>\"'AB");
 
+    // Found by fuzzing the settings file: the framework's one-line writer,
+    // which gives a settings value its text, dereferences a null line break in
+    // an element that follows text. Text and elements side by side are refused;
+    // text alone or elements alone still parse.
+    for (const char* mixed : { "<PROPERTIES><VALUE name=\"x\"><a>t<b><c/></b></a></VALUE></PROPERTIES>",
+                               "<PROPERTIES><VALUE name=\"x\"><a><b/>t</a></VALUE></PROPERTIES>",
+                               "<QELTRIVEXV2>t<a/></QELTRIVEXV2>" })
+        EXPECT_EQ (StateXmlFormat::parseDocument (mixed), nullptr) << mixed;
+    for (const char* plain : { "<PROPERTIES><VALUE name=\"x\"><a><b><c/></b> <b/></a></VALUE></PROPERTIES>",
+                               "<PROPERTIES><VALUE name=\"x\"><a><b>t</b><b>u</b></a></VALUE></PROPERTIES>" })
+    {
+        const auto element = StateXmlFormat::parseDocument (plain);
+        ASSERT_NE (element, nullptr) << plain;
+        EXPECT_FALSE (StateXmlFormat::toSingleLineText (*element).isEmpty());
+    }
+
     // Well-formed UTF-8 beyond ASCII still parses.
     const auto fine = StateXmlFormat::parseDocument (juce::String::fromUTF8 ("<QELTRIVEXV2 presetName=\"\xc3\xa9t\xc3\xa9\"/>"));
     ASSERT_NE (fine, nullptr);

@@ -181,6 +181,9 @@ TEST_F (SettingsFileTest, ADamagedFileGivesDefaultsForWhatItCannotRead)
         "\x01\x02 not xml at all",
         "<PROPERTIES><VALUE name=\"window_width\" val=\"900\"/><VALUE name=\"midimap1\" val=\"seqrow1_onoff\"", // truncated
         "<SOMETHING_ELSE><VALUE name=\"window_width\" val=\"900\"/></SOMETHING_ELSE>",
+        // Text beside elements in a value: the framework's one-line writer,
+        // which gives such a value its text, would crash on it.
+        "<PROPERTIES><VALUE name=\"window_width\" val=\"900\"/><VALUE name=\"x\"><a>t<b><c/></b></a></VALUE></PROPERTIES>",
     };
     for (const auto& text : files)
     {

@@ -98,6 +98,8 @@ std::vector<CheckCase> checkCases()
         { "nesting one level too deep", bytesOf (nested (StandaloneSettingsCheck::maxDepth)), Verdict::refused },
         { "a processing instruction before text", bytesOf (processingInstructionSpin), Verdict::refused },
         { "the same inside a value", bytesOf (properties (spinInAValue)), Verdict::refused },
+        { "text before an element in a value", bytesOf (properties ("<VALUE name=\"audioSetup\"><A>t<B><C/></B></A></VALUE>")),
+          Verdict::refused },
         { "a million keys", bytesOf (manyKeys (1000000)), Verdict::refused },
         { "as many keys as the markup bound", bytesOf (manyKeys (StandaloneSettingsCheck::maxTags)), Verdict::refused },
         { "the compressed form", compressedBomb(), Verdict::refused },
