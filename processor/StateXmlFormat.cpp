@@ -360,6 +360,28 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
     return depth == 0;
 }
 
+// Text as the framework's parser makes it from ordinary content, so that
+// what a writer makes of it reads back the same: a CDATA section or a
+// reference keeps a carriage return, which the writer puts down raw and the
+// parser then reads as a line feed, and an empty or blank section, which the
+// parser drops when it reads it back as ordinary text.
+void normaliseText (juce::XmlElement& element)
+{
+    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (! child->isTextElement())
+            normaliseText (*child);
+        else if (! child->getText().containsNonWhitespaceChars())
+            element.removeChildElement (child, true);
+        else if (child->getText().containsChar ('\r'))
+            child->setText (child->getText().replace ("\r\n", "\n").replaceCharacter ('\r', '\n'));
+
+        child = next;
+    }
+}
+
 // The framework's one-line writer indents an element that follows text and
 // then writes a null line break inside it: a settings value or a state must
 // never hold text and elements side by side, so such a document is refused.
@@ -381,9 +403,13 @@ bool mixesTextAndElements (const juce::XmlElement& element)
     return holdsText && holdsElements;
 }
 
-std::unique_ptr<juce::XmlElement> withoutMixedContent (std::unique_ptr<juce::XmlElement> element)
+std::unique_ptr<juce::XmlElement> checkedContent (std::unique_ptr<juce::XmlElement> element)
 {
-    if (element != nullptr && mixesTextAndElements (*element))
+    if (element == nullptr)
+        return {};
+
+    normaliseText (*element);
+    if (mixesTextAndElements (*element))
         return {};
     return element;
 }
@@ -406,7 +432,7 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
         return {};
 
     if (! replacedReferences)
-        return withoutMixedContent (juce::parseXML (text));
+        return checkedContent (juce::parseXML (text));
 
     // The framework would make the bytes such a reference stands for, which
     // are no text: every later write of the string would carry them on.
@@ -425,7 +451,7 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
     }
     rewritten.append (s, copied, std::string::npos);
 
-    return withoutMixedContent (juce::parseXML (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size())));
+    return checkedContent (juce::parseXML (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size())));
 }
 
 std::unique_ptr<juce::XmlElement> treeToXml (const juce::ValueTree& tree)

@@ -66,7 +66,9 @@ constexpr size_t maxNameBytes = 256;
 // names), more than maxDistinctNames distinct element and attribute names or
 // one longer than maxNameBytes, an element holding both text and elements
 // (the framework's one-line writer fails on some). A reference to no
-// character reads as U+FFFD.
+// character reads as U+FFFD; text reads as the framework's parser reads
+// ordinary content (line breaks as line feeds, blank text dropped) wherever it
+// came from, so what is written of it reads back the same.
 // Null when refused or malformed.
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth = 32);
 

@@ -183,6 +183,20 @@ TEST (StateXmlText, TextTheParserCannotSafelyReadIsRefusedBeforeParsing)
         EXPECT_FALSE (StateXmlFormat::toSingleLineText (*element).isEmpty());
     }
 
+    // Found by fuzzing the settings file: a carriage return kept by a CDATA
+    // section or a reference, and a blank section, read back otherwise once
+    // written as ordinary text. They read as that text reads.
+    const auto sections = StateXmlFormat::parseDocument (
+        "<PROPERTIES><a><![CDATA[x\ry\r\nz]]>&#13;w</a><b><![CDATA[ \t]]></b><c><![CDATA[]]></c></PROPERTIES>");
+    ASSERT_NE (sections, nullptr);
+    EXPECT_EQ (sections->getChildByName ("a")->getAllSubText(), "x\ny\nz\nw");
+    EXPECT_EQ (sections->getChildByName ("b")->getNumChildElements(), 0);
+    EXPECT_EQ (sections->getChildByName ("c")->getNumChildElements(), 0);
+    const auto written = sections->toString();
+    const auto again = StateXmlFormat::parseDocument (written);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->toString(), written);
+
     // Well-formed UTF-8 beyond ASCII still parses.
     const auto fine = StateXmlFormat::parseDocument (juce::String::fromUTF8 ("<QELTRIVEXV2 presetName=\"\xc3\xa9t\xc3\xa9\"/>"));
     ASSERT_NE (fine, nullptr);
