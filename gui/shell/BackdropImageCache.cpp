@@ -40,7 +40,7 @@ void BackdropImageCache::paint (juce::Graphics& g)
 
     if (scale != imageScale || image.getBounds() != pixelBounds)
     {
-        image = juce::Image (juce::Image::ARGB, pixelBounds.getWidth(), pixelBounds.getHeight(), false,
+        image = juce::Image (juce::Image::RGB, pixelBounds.getWidth(), pixelBounds.getHeight(), false,
                              juce::SoftwareImageType());
         imageScale = scale;
         validArea.clear();
@@ -60,11 +60,10 @@ void BackdropImageCache::paint (juce::Graphics& g)
         juce::Graphics imageGraphics (image);
         imageGraphics.reduceClipRegion (stalePixels);
 
-        // Transparent, as a window's or a snapshot's image is before painting.
+        // Black, as an opaque window's image is before painting.
         auto& context = imageGraphics.getInternalContext();
-        context.setFill (juce::Colours::transparentBlack);
-        context.fillRect (image.getBounds(), true);
         context.setFill (juce::Colours::black);
+        context.fillRect (image.getBounds(), true);
 
         imageGraphics.addTransform (juce::AffineTransform::scale (scale));
         paintBackdrop (imageGraphics);

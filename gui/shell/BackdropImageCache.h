@@ -5,7 +5,8 @@
 // Keeps a panel's drawing, children included, in an image, so that a repaint
 // of the window copies the panel instead of drawing every knob, caption and
 // key again. The image first receives what the ancestors paint beneath the
-// panel, then the panel. What the panel or a child repaints is drawn again on
+// panel, then the panel: it is opaque (RGB, copied without blending), so the
+// ancestors' painting must be, and the panel can be marked opaque. What the panel or a child repaints is drawn again on
 // the next paint; all of it when the panel is resized or drawn at another
 // scale, or when the parent repaints (with RepaintsReachChildImages on the
 // parent).

@@ -57,7 +57,12 @@ QelTrivexv2_GuiMain::QelTrivexv2_GuiMain (juce::AudioProcessorValueTreeState& pa
     // the same from one frame to the next.
     for (juce::Component* section : { (juce::Component*) seq1Panel.get(), (juce::Component*) centrePanel.get(),
                                       (juce::Component*) settingsPanel.get() })
+    {
         section->setCachedComponentImage (new BackdropImageCache (*section));
+        // Its image holds what lies beneath it as well, so the window need not
+        // fill that area first.
+        section->setOpaque (true);
+    }
     setCachedComponentImage (new RepaintsReachChildImages (*this));
 
     setBaseColour (panelColours[6]);
