@@ -203,16 +203,20 @@ int litStep (Editor& editor)
 }
 
 // How many different SEQ1 steps light up within the time, watched until
-// `enough` have (then the time need not run out).
+// `enough` have (then the time need not run out). The time is counted in
+// 10 ms turns of the message loop: on a loaded machine a turn that delivers
+// a long paint lasts longer, and the lights still get as many turns.
 int stepsLitWithin (Editor& editor, int ms, int enough)
 {
     std::set<int> seen;
-    qeltest::pumpUntil ([&]
+    const auto sawEnough = [&]
     {
         if (const int s = litStep (editor); s >= 0)
             seen.insert (s);
         return (int) seen.size() >= enough;
-    }, ms);
+    };
+    for (int turn = 0; turn < ms / 10 && ! sawEnough(); ++turn)
+        qeltest::pumpUntil (sawEnough, 10);
     return (int) seen.size();
 }
 
