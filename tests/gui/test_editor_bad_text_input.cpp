@@ -1,6 +1,7 @@
 #include "editor_test_support.h"
 #include "text_input_test_support.h"
 #include "menu_handler_test_support.h"
+#include "../support/ProcessorSettled.h"
 #include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 
 #include <cmath>
@@ -70,8 +71,8 @@ TEST_F (EditorTextInput, PastedFilesThatAreNotStatesChangeNothing)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     // The tree's copy of the value and the preset name's modified mark follow
-    // on timers (up to 500 ms idle) that tell nobody when they have run.
-    qeltest::pumpFor (700);
+    // on timers: the state is taken once they have run.
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return qeltest::processorSettled (*processor); }));
     const auto before = processor->getStateXml()->toString();
 
     // A preset file is a zip archive: its bytes start with "PK\3\4" and hold

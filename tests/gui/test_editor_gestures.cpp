@@ -288,7 +288,7 @@ TEST_F (EditorGestures, EveryControlWritesInsideItsGesture)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     editor->setSize (880, 504);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    qeltest::pumpPosted();
 
     GestureWatch watch (*processor);
     std::set<juce::Component*> operated;
@@ -311,7 +311,7 @@ TEST_F (EditorGestures, EveryControlWritesInsideItsGesture)
             op->operate (*c);
             ++count;
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        qeltest::pumpPosted();
     };
 
     auto* main = editor->getMainComponent();
@@ -329,7 +329,7 @@ TEST_F (EditorGestures, EveryControlWritesInsideItsGesture)
         {
             clickCentre (*centre->buttons[c]);
             clickCentre (*bottom->buttons[b]);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            qeltest::pumpPosted();
             operateShown ("centre " + juce::String (c) + ", bottom " + juce::String (b));
         }
 
@@ -339,7 +339,7 @@ TEST_F (EditorGestures, EveryControlWritesInsideItsGesture)
         {
             clickCentre (units->unitButtons[u]);
             clickCentre (engines[(size_t) u]->engineButtons[e]);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            qeltest::pumpPosted();
             operateShown ("unit " + juce::String (u + 1) + ", engine " + juce::String (e));
         }
 
@@ -357,7 +357,7 @@ TEST_F (EditorGestures, EveryControlWritesInsideItsGesture)
             op->operate (*c);
             ++hidden;
         }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    qeltest::pumpPosted();
 
     EXPECT_TRUE (watch.strays.isEmpty()) << watch.strays.size() << " written outside a gesture:\n"
                                          << watch.strays.joinIntoString ("\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "gui/shell/TooltipComponent.h"
+#include "../support/MessagePump.h"
 
 namespace
 {
@@ -43,7 +44,8 @@ TEST (HelpLine, AModalComponentHidesTheTipsBehindItButNotItsOwn)
     EXPECT_EQ (line.getTipFor (&inside), "Inside  :  y");
 
     modal.exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    qeltest::pumpPosted();   // the modal manager lets go of it on a posted update
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (line.getTipFor (&behind), "Behind  :  x");
 }
 

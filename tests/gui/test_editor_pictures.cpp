@@ -86,9 +86,11 @@ struct EditorPictures : EditorTestBase
         processor->settings.setWindowScaleFactor (v.scale);
         qeltest::pumpPosted();
         editor = openEditor();
-        // The editor's first reads run on its own timers (up to 300 ms), and
-        // nothing outside it shows when all of them have.
-        qeltest::pumpFor (300);
+        // The first reads of its panels run on their own timers (up to 300 ms).
+        // The editor's own, 300 ms after its last resize, fires after every
+        // one started before it with no longer a delay.
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! editor->isTimerRunning (0); })) << describe (v);
+        qeltest::pumpPosted();
         picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }
 

@@ -143,11 +143,11 @@ TEST_F (TopBar, ThePresetNameShowsUnlessItIsEmpty)
     bar.presetNameValue.addListener (&bar);
 
     name = "Bass line*";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    qeltest::pumpPosted();   // a value's listeners hear of a change on a posted message
     EXPECT_EQ (bar.presetButton.getButtonText(), "Bass line*");
 
     name = "";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    qeltest::pumpPosted();
     EXPECT_EQ (bar.presetButton.getButtonText(), "Bass line*");
 }
 

@@ -75,7 +75,7 @@ TEST_F (MenuOnEditorTest, ASkinChosenInOneEditorReachesEveryOpenEditor)
     auto second = openEditor (other);
 
     first->handleMainMenuResult (QelMainMenuHandler::cmdSkinLight);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    qeltest::pumpPosted();   // the other editors hear of the skin through a change message
 
     EXPECT_EQ (juce::SharedResourcePointer<QelGuiSharedResources>()->skin, 1);
     EXPECT_EQ (processor->settings.skinTheme(), 1);
@@ -83,7 +83,7 @@ TEST_F (MenuOnEditorTest, ASkinChosenInOneEditorReachesEveryOpenEditor)
     EXPECT_TRUE (ticked (second->buildTopBarPluginMenu(), QelMainMenuHandler::cmdSkinLight));
 
     first->handleMainMenuResult (QelMainMenuHandler::cmdSkinDark);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    qeltest::pumpPosted();
     EXPECT_EQ (other.settings.skinTheme(), 0);
 }
 

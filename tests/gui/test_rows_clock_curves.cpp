@@ -1,5 +1,6 @@
 #include "rows_test_support.h"
 #include "editor_test_support.h"
+#include "../support/ProcessorSettled.h"
 
 #include "gui/rows/QelTrivexv2_ClockCurvePanelMain.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
@@ -8,13 +9,23 @@
 using namespace rowstest;
 
 // The curve surfaces read their parameters on a timer of their own (first
-// after 200 ms, then every 100 ms) and tell nobody when a read has run. Where
-// no point or value shows the read, or a test shows that nothing changed, the
-// loop runs past the read for a fixed time (qeltest::pumpFor).
+// after 200 ms, then 100 ms after a change), which stops itself after each
+// read: where no point or value shows the read, or a test shows that nothing
+// changed, the loop runs until the surface's timer has stopped.
 
 namespace
 {
 using R = juce::Rectangle<int>;
+
+// Whether every surface of the area has read its parameters since its last
+// change (its timer stopped).
+bool surfacesHaveRead (const QelTrivexv2_ClockCurvePanelMain& area)
+{
+    for (int i = 0; i < 8; ++i)
+        if (area.getFrame (i)->surface->isTimerRunning())
+            return false;
+    return true;
+}
 
 // Counts gestures and changes of the curve parameters that reach the host.
 struct GestureSpy : juce::AudioProcessorListener
@@ -98,7 +109,9 @@ TEST_F (ClockCurves, AreaGivesEveryFrameItsOwnRectangle)
     for (auto size : { juce::Point<int> (0, 0), { 6, 4 }, { 30, 2 }, { 90, 40 } })
     {
         area.setSize (size.x, size.y);
-        qeltest::pumpFor (250);   // the surfaces re-place their points at this size
+        // The surfaces re-place their points at this size (the first read on the first one).
+        ASSERT_TRUE (qeltest::pumpUntil ([&] { return surfacesHaveRead (area); }));
+        qeltest::pumpPosted();
         for (int i = 0; i < 8; ++i)
         {
             EXPECT_EQ (area.getFrame (i)->getBounds(), area.frameRects[(size_t) i]) << size.toString();
@@ -161,7 +174,9 @@ TEST_F (ClockCurves, DragWritesGridNodesAsOneGestureAndOneUndoStep)
     EXPECT_EQ (centreOf (point), juce::Point<int> (48, 48));
 
     dragPoint (point, 20.0f, -13.0f);
-    qeltest::pumpFor (600);
+    // The surface's read after the change, the framework's copy of the values
+    // into the tree and the processor's undo step all done.
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! surface.isTimerRunning() && qeltest::processorSettled (processor); }));
 
     // Written as grid node / 16, whatever the pixels.
     const float x = value ("_x1"), y = value ("_y1");
@@ -185,7 +200,7 @@ TEST_F (ClockCurves, ResetWritesExactValues)
     auto f = frame();
     automate (processor, "curve1_x1", 0.1f);
     automate (processor, "curve1_y1", 0.9f);
-    qeltest::pumpFor (150);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! f->surface->isTimerRunning(); }));
 
     click (f->resetButton);
     qeltest::pumpPosted();
@@ -210,11 +225,12 @@ TEST_F (ClockCurves, SwitchingToTwoPointsLimitsOutsideValuesOnce)
     automate (processor, "curve1_y1", 0.6f);   // inside
     automate (processor, "curve1_x2", 0.9f);   // inside
     automate (processor, "curve1_y2", 0.75f);  // outside the upper-right quarter
-    qeltest::pumpFor (150);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! f->surface->isTimerRunning(); }));
 
     GestureSpy spy (processor);
     click (f->modeButton->buttons[1]);
-    qeltest::pumpFor (150);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! f->surface->isTimerRunning(); }));
+    qeltest::pumpPosted();
     EXPECT_EQ (value ("_mode"), 1.0f);
     EXPECT_EQ (value ("_x1"), 0.5f);
     EXPECT_EQ (value ("_y1"), 0.6f);
@@ -226,7 +242,8 @@ TEST_F (ClockCurves, SwitchingToTwoPointsLimitsOutsideValuesOnce)
     // The same button again: nothing.
     spy.begins = spy.changes = 0;
     click (f->modeButton->buttons[1]);
-    qeltest::pumpFor (150);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! f->surface->isTimerRunning(); }));
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.begins, 0);
     EXPECT_EQ (spy.changes, 0);
 }
@@ -235,7 +252,7 @@ TEST_F (ClockCurves, OutsideChangesMoveThePointsWithoutWriting)
 {
     auto f = frame();
     auto& surface = *f->surface;
-    qeltest::pumpFor (250);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! surface.isTimerRunning(); }));   // the first read
 
     GestureSpy spy (processor);
     automate (processor, "curve1_x1", 0.25f);
@@ -247,7 +264,9 @@ TEST_F (ClockCurves, OutsideChangesMoveThePointsWithoutWriting)
     EXPECT_EQ (centreOf (*surface.getPoint (0)), juce::Point<int> (24, 72));
     surface.repaint();
     paintToImage (*f);
-    qeltest::pumpFor (150);
+    // The read has run (the point moved): what it and the painting posted, then no writes.
+    ASSERT_FALSE (surface.isTimerRunning());
+    qeltest::pumpPosted();
     EXPECT_EQ (spy.changes, changesFromOutside);
     EXPECT_EQ (spy.begins, 2);
 
@@ -285,12 +304,18 @@ TEST_F (ClockCurvesInEditor, OpeningPaintingAndResizingWriteNothing)
         for (int w : { 880, 660, 1320, 500, 880 })
         {
             editor->setSize (w, (int) (w * 504.0f / 880.0f));
-            qeltest::pumpFor (60);
+            qeltest::pumpPosted();
             paintToImage (*editor);
         }
-        qeltest::pumpFor (350);
+        // Every surface has read, and so has every other first read of the
+        // editor: its own timer, 300 ms after the last resize, fires after
+        // every timer of its panels started before it with no longer a delay.
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return surfacesHaveRead (*centre->clockCurveArea) && ! editor->isTimerRunning (0); }));
+        qeltest::pumpPosted();
     }
-    qeltest::pumpFor (100);
+    // A write would have started the preset name's modified mark: it has fired.
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! processor->hasPendingTimers(); }));
+    qeltest::pumpPosted();
 
     std::vector<float> after;
     for (int n = 1; n <= 8; ++n)

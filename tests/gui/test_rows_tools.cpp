@@ -1,5 +1,6 @@
 #include "editor_test_support.h"
 #include "rows_test_support.h"
+#include "../support/ProcessorSettled.h"
 
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
@@ -150,10 +151,10 @@ TEST_F (RowTools, RandomizeTouchesOnlyUnlockedWindowStepsAndUndoesInOneStep)
                                  : tool<QelTrivexv2_SEQ_Row23RndPanel> (row, 0).rndRstButtons.randomizeButton;
         ASSERT_TRUE (rnd.isVisible());
         click (rButton);
-        // Long enough for the framework to copy parameter values into the
-        // tree (its timer, up to 500 ms when idle, tells nobody when it has):
-        // snapped octaves must not become an undo step of their own.
-        qeltest::pumpFor (700);
+        // Until the framework has copied the values into the tree and the
+        // undo step has closed: snapped octaves must not become an undo step
+        // of their own.
+        ASSERT_TRUE (qeltest::pumpUntil ([&] { return qeltest::processorSettled (*processor); }));
 
         const auto& continuous = rowFamilies[row].front();
         for (int k : { 15, 1, 2 })

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cmath>
@@ -98,7 +100,8 @@ inline void feedBadTexts (TextInputs& inputs)
                 expectSliderInRange (editor.getComponent(), text);
             }
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        // What the text posted (value and change notifications) arrives before the next one.
+        qeltest::pumpPosted();
     }
 }
 } // namespace textinput

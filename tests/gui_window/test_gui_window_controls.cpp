@@ -51,9 +51,10 @@ TEST (ColourButtonWindow, AClickOpensTheSelectorOnTheLastPickedColourChangingNot
     ASSERT_NE (button->getOpenSelector(), nullptr);
     EXPECT_EQ (button->getOpenSelector()->getCurrentColour().getARGB(), 0x80336699u);
 
+    juce::Component::SafePointer<juce::CallOutBox> box (button->getOpenCallOutBox());
     ownersValue.removeListener (&owner);
     button.reset();
-    qeltest::pumpFor (100);
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return box == nullptr; })) << "the box went with its button";
 }
 
 TEST (ColourButtonWindow, DestroyingTheButtonWithItsSelectorOpenIsSafe)
@@ -61,7 +62,7 @@ TEST (ColourButtonWindow, DestroyingTheButtonWithItsSelectorOpenIsSafe)
     auto button = std::make_unique<QelColorChangeButton>();
     TestWindow window (*button);
     button->triggerClick();
-    qeltest::pumpFor (100);
+    qeltest::pumpUntil ([&] { return button->getOpenSelector() != nullptr; });
     juce::Component::SafePointer<juce::ColourSelector> selector (button->getOpenSelector());
     juce::Component::SafePointer<juce::CallOutBox> box (button->getOpenCallOutBox());
     ASSERT_NE (selector.getComponent(), nullptr);
@@ -70,7 +71,8 @@ TEST (ColourButtonWindow, DestroyingTheButtonWithItsSelectorOpenIsSafe)
     button.reset();
     if (selector != nullptr)
         selector->setCurrentColour (juce::Colour (0xff405060), juce::sendNotification);
-    qeltest::pumpFor (300);
+    qeltest::pumpUntil ([&] { return box == nullptr && selector == nullptr; });
+    qeltest::pumpPosted();   // the pending change messages reach no one
 
     EXPECT_EQ (box.getComponent(), nullptr) << "the box was dismissed with its button";
     EXPECT_EQ (selector.getComponent(), nullptr);
@@ -100,7 +102,7 @@ TEST (LearnSafeControlsWindow, TheEditorStillHearsTheLearnClickThatTheButtonIgno
     button.setBounds (10, 10, 40, 20);
     host.setVisible (true);
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    qeltest::pumpFor (100);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return windowtest::isMapped (host); }));
 
     PressCounter editorListener;
     host.addMouseListener (&editorListener, true);
@@ -117,7 +119,7 @@ TEST (LearnSafeControlsWindow, TheEditorStillHearsTheLearnClickThatTheButtonIgno
         peer->handleMouseEvent (type, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
         peer->handleMouseEvent (type, at, mods.withoutMouseButtons(), juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
         juce::ModifierKeys::currentModifiers = {};
-        qeltest::pumpFor (50);
+        qeltest::pumpPosted();
     };
 
     click (juce::ModifierKeys::rightButtonModifier);

@@ -1,6 +1,7 @@
 #include "tests/gui/widget_style_test_support.h"
 
 #include "gui/shell/QelUserInteraction.h"
+#include "tests/support/MessagePump.h"
 
 #include <dlfcn.h>
 
@@ -143,8 +144,7 @@ TEST_F (AlertStyleWindow, NoticesOpenWithTheIconTheyAskFor)
     for (auto icon : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::NoIcon })
     {
         QelUserInteraction::get().showNotice (nullptr, "Preset folder not found", "OK", icon);
-        for (int i = 0; i < 100 && findAlert() == nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        qeltest::pumpUntil ([&] { return findAlert() != nullptr; }, 1000);
 
         auto* alert = findAlert();
         ASSERT_NE (alert, nullptr) << (int) icon;
@@ -152,8 +152,7 @@ TEST_F (AlertStyleWindow, NoticesOpenWithTheIconTheyAskFor)
         EXPECT_EQ (alert->getNumButtons(), 1);
 
         alert->exitModalState (0);
-        for (int i = 0; i < 100 && findAlert() != nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        qeltest::pumpUntil ([&] { return findAlert() == nullptr; }, 1000);
         EXPECT_EQ (findAlert(), nullptr);
     }
 }

@@ -77,10 +77,7 @@ struct XclipOwner
                                  0);
 
         // Owned once the owner changes; the test's own connection asks the server.
-        const auto deadline = Clock::now() + std::chrono::seconds (5);
-        while (started && owner() == before && Clock::now() < deadline)
-            qeltest::pumpFor (10);
-        owning = owner() != before;
+        owning = started && qeltest::pumpUntil ([&] { return owner() != before; }, 5000);
     }
 
     ~XclipOwner()

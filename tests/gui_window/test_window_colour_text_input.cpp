@@ -16,7 +16,7 @@ TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSel
     auto button = std::make_unique<QelColorChangeButton>();
     ButtonWindow window (*button);
     button->triggerClick();
-    qeltest::pumpFor (100);
+    qeltest::pumpUntil ([&] { return button->getOpenSelector() != nullptr; });
 
     auto* selector = button->getOpenSelector();
     ASSERT_NE (selector, nullptr);
@@ -26,7 +26,7 @@ TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSel
     EXPECT_EQ (inputs.size(), 4u) << "alpha, red, green and blue";
 
     textinput::feedBadTexts (inputs);
-    qeltest::pumpFor (100);
+    qeltest::pumpPosted();   // the selector's change message and the picked value's notification
 
     ASSERT_NE (button->getOpenSelector(), nullptr);
     EXPECT_EQ (button->currentColour, selector->getCurrentColour());
@@ -34,10 +34,11 @@ TEST (ColourPickerTextInput, EveryNumberBoxTakesBadTextAndTheColourFollowsTheSel
 
     // A good number after all that still reaches the button.
     textinput::typeInto (*inputs.labels.front(), "80");
-    qeltest::pumpFor (100);
+    qeltest::pumpPosted();
     EXPECT_EQ (button->currentColour, selector->getCurrentColour());
 
-    button->getOpenCallOutBox()->dismiss();
+    juce::Component::SafePointer<juce::CallOutBox> box (button->getOpenCallOutBox());
+    box->dismiss();
     button.reset();
-    qeltest::pumpFor (100);
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return box == nullptr; })) << "the box went with its button";
 }

@@ -3,6 +3,7 @@
 #include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
 #include "../support/PlayingAudioThread.h"
+#include "window_test_support.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelGuiSharedResources.h"
@@ -111,7 +112,8 @@ void dismissEverything()
 {
     juce::PopupMenu::dismissAllActiveMenus();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    qeltest::pumpFor (100);
+    qeltest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    qeltest::pumpPosted();   // the dismissed ones' callbacks and deletions
 }
 
 // A plain top-level window holding the editor and following its size, as a
@@ -122,9 +124,21 @@ void dismissEverything()
 // late, closed a picker the test had just opened.)
 struct HostWindow : juce::Component
 {
+    // Counts the paints of the window over the editor's top-left pixel: a real
+    // window paints from the server's exposures and the framework's own
+    // repaint timer, which tell nobody when they have run.
+    struct PaintProbe : juce::Component
+    {
+        PaintProbe() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
     explicit HostWindow (juce::Component& content) : editor (content)
     {
         addAndMakeVisible (editor);
+        addAndMakeVisible (probe);
+        probe.setBounds (0, 0, 1, 1);
         setSize (editor.getWidth(), editor.getHeight());
         setWantsKeyboardFocus (true);
         addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -141,6 +155,7 @@ struct HostWindow : juce::Component
     }
 
     juce::Component& editor;
+    PaintProbe probe;
 };
 
 // One plug-in instance: its processor playing from its own thread, and its
@@ -156,7 +171,8 @@ struct Instance
     {
         editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
         window = std::make_unique<HostWindow> (*editor);
-        qeltest::pumpUntil ([this] { return editor->isShowing(); });
+        EXPECT_TRUE (qeltest::pumpUntil ([this] { return editor->isShowing() && windowtest::isMapped (*window); }))
+            << "the window was not mapped";
         return *editor;
     }
 
@@ -186,16 +202,21 @@ int litStep (Editor& editor)
     return -1;
 }
 
-// How many different SEQ1 steps light up within the time.
-int stepsLitWithin (Editor& editor, int ms)
+// How many different SEQ1 steps light up within the time, watched until
+// `enough` have (then the time need not run out). The time is counted in
+// 10 ms turns of the message loop: on a loaded machine a turn that delivers
+// a long paint lasts longer, and the lights still get as many turns.
+int stepsLitWithin (Editor& editor, int ms, int enough)
 {
     std::set<int> seen;
-    for (int waited = 0; waited < ms; waited += 10)
+    const auto sawEnough = [&]
     {
-        qeltest::pumpFor (10);
         if (const int s = litStep (editor); s >= 0)
             seen.insert (s);
-    }
+        return (int) seen.size() >= enough;
+    };
+    for (int turn = 0; turn < ms / 10 && ! sawEnough(); ++turn)
+        qeltest::pumpUntil (sawEnough, 10);
     return (int) seen.size();
 }
 
@@ -224,8 +245,9 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
 
     for (int i = 0; i < 200; ++i)
     {
-        // Every fifth window is painted and runs its timers a moment (a
-        // paint costs more than the rest of the cycle in a Debug build).
+        // Every fifth window stays open a while on purpose, so it is painted
+        // and its timers run (a paint costs more than the rest of the cycle
+        // in a Debug build).
         plugin.open();
         if (i % 5 == 0)
             qeltest::pumpFor (i % 20 == 0 ? 100 : 10);
@@ -234,7 +256,8 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
         if (i == 30)
             memoryAfterWarmUp = residentKb();
     }
-    qeltest::pumpFor (200);
+    qeltest::pumpPosted();   // the closed windows' deferred deletions, before memory is read
+    qeltest::pumpUntil ([&] { return plugin.audio.blocksPlayed() > blocksBefore + 100; });
 
     EXPECT_GT (plugin.audio.blocksPlayed(), blocksBefore + 100) << "the audio thread kept playing";
 
@@ -247,7 +270,7 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
 
     // The last editor still follows the playing rows.
     auto& editor = plugin.open();
-    EXPECT_GE (stepsLitWithin (editor, 1500), 4);
+    EXPECT_GE (stepsLitWithin (editor, 1500, 4), 4);
 }
 
 TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheSkin)
@@ -261,7 +284,7 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
 
     auto& editorA = a.open();
     auto& editorB = b.open();
-    qeltest::pumpFor (100);
+    qeltest::pumpPosted();   // each editor fits itself to the display once more on a posted message
     EXPECT_EQ (editorA.getBounds().getWidth(), 1100);
     EXPECT_EQ (editorA.getHeight(), 353);
     EXPECT_EQ (editorB.getWidth(), 660);
@@ -274,6 +297,8 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     ASSERT_TRUE (qeltest::pumpUntil ([] { return findOnDesktop<juce::ColourSelector>() != nullptr; }));
     // The host moves its window: the picker stays open.
     a.window->setTopLeftPosition (a.window->getX() + 40, a.window->getY() + 30);
+    // The server's configure event for the move comes when it comes, and
+    // nothing shows it has been handled: the picker must stay open past it.
     qeltest::pumpFor (300);
     ASSERT_NE (findOnDesktop<juce::ColourSelector>(), nullptr) << "the picker closed as the window moved";
     findOnDesktop<juce::ColourSelector>()->setCurrentColour (juce::Colour (0xff2080e0));
@@ -282,8 +307,8 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     EXPECT_EQ (b.processor.settings.sectionColours(), coloursOfB);
     EXPECT_NE (editorB.getMainComponent()->seq1Panel->getColourButton().currentColour, juce::Colour (0xff2080e0));
 
-    // Each stores its own scale once the resize settles.
-    qeltest::pumpFor (400);
+    // Each stores its own scale once the resize settles (its timer, 300 ms after the last resize).
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! editorA.isTimerRunning (0) && ! editorB.isTimerRunning (0); }));
     EXPECT_FLOAT_EQ (a.processor.settings.windowScaleFactor(), 1.25f);
     EXPECT_FLOAT_EQ (b.processor.settings.windowScaleFactor(), 0.75f);
     EXPECT_TRUE (a.processor.settings.windowMode());
@@ -292,19 +317,20 @@ TEST_F (EditorLifecycle, TwoInstancesKeepTheirOwnScaleModeAndColoursAndShareTheS
     // The skin is one for the process: B follows A's choice at once.
     const auto pixelOf = [] (Editor& e) { return e.createComponentSnapshot ({ e.getWidth() / 2, 0, 1, 1 }).getPixelAt (0, 0); };
     editorA.selectSkin (1);
-    qeltest::pumpFor (100);
+    qeltest::pumpPosted();   // B hears of the skin through a change message
     EXPECT_EQ (b.processor.settings.skinTheme(), 1);
     EXPECT_EQ (pixelOf (editorB), juce::Colour (0xffcfcfcf));
 
     // A closes while B stays open and playing; B goes on and can switch back.
     a.close();
-    qeltest::pumpFor (100);
+    qeltest::pumpPosted();
+    const auto paintsBefore = b.window->probe.paints;
     editorB.repaint();
-    qeltest::pumpFor (100);
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return b.window->probe.paints > paintsBefore; })) << "B's window painted again";
     editorB.selectSkin (0);
-    qeltest::pumpFor (100);
+    qeltest::pumpPosted();
     EXPECT_EQ (pixelOf (editorB), juce::Colour (0xff2a2a2a));
-    EXPECT_GE (stepsLitWithin (editorB, 1000), 3);
+    EXPECT_GE (stepsLitWithin (editorB, 1000, 3), 3);
 }
 
 // Each asynchronous thing the editor opens, opened and then left open while
@@ -400,7 +426,7 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
         Instance plugin;
         plugin.audio.start();
         auto& editor = plugin.open();
-        qeltest::pumpFor (50);
+        qeltest::pumpPosted();
 
         // A menu shown from a synthetic click on a loaded machine now and
         // then closes at once (it sees no mouse); it is asked for again.
@@ -413,9 +439,9 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
         EXPECT_TRUE (opened) << "did not open";
 
         plugin.close();
-        qeltest::pumpFor (100);
+        qeltest::pumpPosted();
         step.answer();
-        qeltest::pumpFor (100);
+        qeltest::pumpPosted();   // the answer's callbacks, which must not reach the deleted editor
         dismissEverything();
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         const auto assertions = asserts.taken();
@@ -442,7 +468,7 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
             SCOPED_TRACE ((compact ? "compact, scale " : "full, scale ") + std::to_string (scale));
             const int w = Editor::widthForScale (scale), h = Editor::heightForScale (scale, compact);
             editor.setSize (w, h);
-            qeltest::pumpFor (20);
+            qeltest::pumpPosted();
             ASSERT_EQ (editor.getWidth(), w);
             ASSERT_EQ (editor.getHeight(), h);
 
@@ -472,7 +498,7 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
         for (const float scale : { 0.55f, 2.0f })
         {
             editor.setSize (Editor::widthForScale (scale), Editor::heightForScale (scale, compact));
-            EXPECT_GE (stepsLitWithin (editor, 800), 3) << "scale " << scale << (compact ? " compact" : " full");
+            EXPECT_GE (stepsLitWithin (editor, 800, 3), 3) << "scale " << scale << (compact ? " compact" : " full");
         }
     }
 }
@@ -507,12 +533,14 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
         if (round == 0)
             std::cout << "[ note     ] OpenGL under this display: " << (plugin.processor.settings.openGlOn() ? "on" : "cannot be made") << std::endl;
         editor.repaint();
+        // With OpenGL on, the editor draws on the context's render thread,
+        // which publishes no frame count: it is given a moment to draw.
         qeltest::pumpFor (50);
 
         // Ticked, the command switches it off; unticked it is off already.
         if (openGLTicked (editor))
             editor.handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
-        qeltest::pumpFor (50);
+        qeltest::pumpPosted();
         EXPECT_FALSE (plugin.processor.settings.openGlOn());
         EXPECT_FALSE (editor.isOpenGLAttached());
         EXPECT_FALSE (openGLTicked (editor));
@@ -523,8 +551,8 @@ TEST_F (EditorLifecycle, OpenGLSwitchedOnAndOffShowsTheRealStateAndNeverCrashes)
     plugin.processor.settings.setOpenGlOn (true);
     plugin.close();
     auto& reopened = plugin.open();
-    qeltest::pumpFor (300);
-    EXPECT_GE (stepsLitWithin (reopened, 800), 3);
+    qeltest::pumpPosted();
+    EXPECT_GE (stepsLitWithin (reopened, 800, 3), 3);
     ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! reopened.isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
     EXPECT_EQ (openGLTicked (reopened), reopened.isOpenGLRendering());
     EXPECT_EQ (reopened.isOpenGLAttached(), reopened.isOpenGLRendering());
@@ -552,7 +580,7 @@ TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSe
     EXPECT_FALSE (openGLTicked (editor)) << "the tick shows what draws";
     EXPECT_TRUE (plugin.processor.settings.openGlOn()) << "the stored setting stays for a display that has OpenGL";
     EXPECT_FALSE (editor.isOpenGLAttached());
-    EXPECT_GE (stepsLitWithin (editor, 800), 3) << "software goes on drawing";
+    EXPECT_GE (stepsLitWithin (editor, 800, 3), 3) << "software goes on drawing";
 
     // Unticked, the command tries again. It returns without waiting for the
     // outcome: the context is still starting (its failure comes later, from
@@ -564,7 +592,7 @@ TEST_F (EditorLifecycle, OpenGLOnAtOpeningButUnavailableShowsNoTickAndKeepsTheSe
     EXPECT_FALSE (openGLTicked (editor));
     EXPECT_FALSE (editor.isOpenGLAttached());
     EXPECT_FALSE (plugin.processor.settings.openGlOn()) << "a switch the user asked for that failed goes back off";
-    EXPECT_GE (stepsLitWithin (editor, 800), 3);
+    EXPECT_GE (stepsLitWithin (editor, 800, 3), 3);
 }
 
 // A stored scale too big for the display opens the largest window that fits
@@ -587,7 +615,7 @@ TEST_F (EditorLifecycle, AStoredScaleTooBigForTheDisplayOpensAWindowThatFits)
         plugin.processor.settings.setWindowScaleFactor (c.stored);
         plugin.processor.settings.setWindowMode (c.compact);
         auto& editor = plugin.open();
-        qeltest::pumpFor (50);
+        qeltest::pumpPosted();   // the second fitting, on a posted message
 
         const float fitted = c.stored == 1.0f ? 1.0f : 1600.0f / 880.0f;
         EXPECT_NEAR ((float) editor.getWidth(), 880.0f * fitted, 1.0f);
@@ -596,7 +624,7 @@ TEST_F (EditorLifecycle, AStoredScaleTooBigForTheDisplayOpensAWindowThatFits)
         EXPECT_EQ (editor.getHeight(), Editor::heightForScale ((float) editor.getWidth() / 880.0f, c.compact));
 
         editor.setSize (Editor::widthForScale (2.0f), Editor::heightForScale (2.0f, c.compact));
-        qeltest::pumpFor (50);
+        qeltest::pumpPosted();
         EXPECT_EQ (editor.getWidth(), 1760) << "only the opening is fitted";
         plugin.close();
     }

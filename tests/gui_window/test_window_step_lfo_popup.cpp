@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "tests/support/MessagePump.h"
+#include "window_test_support.h"
 
 #include "gui/modulation/QelStepLfo_Main.h"
 
@@ -15,7 +15,7 @@ struct PanelWindow : juce::Component
         panel->setBounds (getLocalBounds());
         setVisible (true);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        qeltest::pumpFor (100);
+        EXPECT_TRUE (qeltest::pumpUntil ([this] { return windowtest::isMapped (*this); })) << "the window was not mapped";
     }
 
     ~PanelWindow() override
@@ -33,7 +33,7 @@ struct PanelWindow : juce::Component
         const auto now = juce::Time::getCurrentTime();
         row.mouseDown (juce::MouseEvent (source, at, *row.modifiersForTest, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                          &row, &row, now, at, now, 1, false));
-        qeltest::pumpFor (100);
+        qeltest::pumpPosted();   // the box enters its modal state on a posted message
     }
 
     std::unique_ptr<QelStepLfo_Main> panel;
@@ -50,12 +50,11 @@ TEST (StepLfoPopupWindow, ARightPressOpensOneShapePopupThatPicksTheStepShape)
     auto* popup = window.panel->stepPanel.popupContent.getComponent();
     ASSERT_NE (popup, nullptr);
     popup->getShapeButton (6).triggerClick();
-    qeltest::pumpFor (100);
+    qeltest::pumpPosted();   // a triggered click arrives as a posted message
     EXPECT_EQ (window.panel->stepPanel.waveSliders[4]->getValue(), 6.0);
 
     // A second press replaces the first popup.
     window.rightPressOnStep (15);
-    qeltest::pumpFor (100);
     EXPECT_EQ (window.panel->stepPanel.popupStep, 15);
 }
 
@@ -67,7 +66,7 @@ TEST (StepLfoPopupWindow, ThePanelClosingWithThePopupOpenLeavesNothingBehind)
     juce::Component::SafePointer<juce::CallOutBox> box (window.panel->stepPanel.popupBox);
 
     window.panel.reset();
-    qeltest::pumpFor (300);
+    qeltest::pumpUntil ([&] { return box == nullptr; });
     EXPECT_EQ (box.getComponent(), nullptr);
 }
 } // namespace

@@ -2,14 +2,20 @@
 
 #include "../support/MessagePump.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace windowtest
 {
 // Real windows: what the X server sends (mapping, focus, a call-out box
-// appearing) arrives on its own, not behind a posted marker, so where no state
-// shows it has arrived these tests let the loop run for a while
-// (qeltest::pumpFor).
+// appearing) arrives on its own, not behind a posted marker. A test waits
+// for what the server or the framework shows of it (a window mapped, a box
+// on the desktop); only where nothing does, it lets the loop run for a while
+// (qeltest::pumpFor), with the reason at the call.
+
+// Whether the X server shows the component's window (its map request has been
+// carried out), asked on a connection of the tests' own.
+bool isMapped (juce::Component& topLevel);
 
 // A small desktop window holding one component.
 struct TestWindow : juce::Component
@@ -21,7 +27,7 @@ struct TestWindow : juce::Component
         content.setBounds (10, 10, 40, 20);
         setVisible (true);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        qeltest::pumpFor (100);
+        EXPECT_TRUE (qeltest::pumpUntil ([this] { return isMapped (*this); })) << "the window was not mapped";
     }
 
     ~TestWindow() override { removeFromDesktop(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/MessagePump.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -19,13 +21,13 @@ void runOnAudioThreadWhileDispatching (Body&& body)
         finished.store (true);
     });
 
-    while (! finished.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    while (! qeltest::pumpUntil ([&] { return finished.load(); }, 60000))
+        ;   // as long as the body takes
 
     audioThread.join();
 
-    // Whatever the last blocks left for the message thread.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // Whatever the last blocks posted to the message thread.
+    qeltest::pumpPosted();
 }
 
 // A thread that runs `body (stopFlag)` until it is told to stop; the

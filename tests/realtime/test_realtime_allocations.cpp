@@ -60,6 +60,7 @@ void playCounted (StressRig& rig, int blocks, bool unitsUnread)
             rig.processBlock();
         }
         rig.afterBlock();
+        // A block period, so the message thread's work interleaves with the blocks as in a host.
         std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
 }

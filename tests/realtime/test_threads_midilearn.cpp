@@ -14,14 +14,7 @@ namespace
 template <typename Condition>
 bool dispatchUntil (Condition condition)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
+    return qeltest::pumpUntil (condition, 10000);
 }
 } // namespace
 
@@ -50,6 +43,7 @@ TEST (ThreadsMidiLearn, LearningWhilePlayingBindsTheNextControllerAndItDrivesThe
 
             rig.processBlock();
             rig.afterBlock();
+            // A block period, so the message thread's learn and echo interleave with the blocks.
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
@@ -88,5 +82,5 @@ TEST (ThreadsMidiLearn, LearningWhilePlayingBindsTheNextControllerAndItDrivesThe
     }
 
     audioThread.stopAndJoin();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    qeltest::pumpPosted();   // what the last blocks posted, before the processor goes
 }

@@ -7,6 +7,7 @@
 // saved values, in the parameters and in the tree, and neither crash nor hang.
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
+#include "../support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -96,9 +97,7 @@ TEST (ThreadsRestore, EveryRestoreFromAHostThreadComesBackWholeWhileTheTreesTime
 
     // This thread is the plug-in's message thread. A restore that hangs shows
     // as a failure after the give-up time instead of a stuck test.
-    const auto giveUp = juce::Time::getMillisecondCounter() + 300000;
-    while (! hostDone.load() && juce::Time::getMillisecondCounter() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    qeltest::pumpUntil ([&] { return hostDone.load(); }, 300000);
 
     ASSERT_TRUE (hostDone.load()) << "the host thread hung after " << restoresRun << " restores";
     host.join();

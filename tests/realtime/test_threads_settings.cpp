@@ -49,6 +49,7 @@ TEST (ThreadsSettings, SavingWhileTheEditorChangesSettingsGivesWholeStates)
         for (int turn = 0; turn < 400; ++turn)
         {
             changeSettingsAsTheEditorDoes (processor, turn);
+            // Paced, so the saves interleave with the changes.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 

@@ -80,6 +80,7 @@ TEST (ThreadsState, SavingWhileSnapshotsChangeAlwaysGivesAWholeState)
                 processor.setParamByIndex (ParamIndex::snapBank, (float) random.nextInt (4) / 3.0f);
             else
                 processor.setParamByIndex (ParamIndex::snapIndex, (float) random.nextInt (12) / 11.0f);
+            // Paced, so the saves and blocks interleave with the changes.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 
@@ -87,9 +88,8 @@ TEST (ThreadsState, SavingWhileSnapshotsChangeAlwaysGivesAWholeState)
         // change (the preset name gets its modified mark then). The rig's own
         // automation would keep restarting that timer, so the playing stops first.
         audioThread.stopAndJoin();
-        const auto quietEnd = juce::Time::getMillisecondCounter() + 600;
-        while (juce::Time::getMillisecondCounter() < quietEnd)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! processor.hasPendingTimers(); }));
+        qeltest::pumpPosted();
 
         saveThread.stopAndJoin();
     }
@@ -148,7 +148,7 @@ TEST (ThreadsState, KeyEchoReturnsWhileTheAudioThreadOutpacesIt)
 
     for (int tick = 0; tick < 20; ++tick)
     {
-        juce::Thread::sleep (5);
+        juce::Thread::sleep (5);   // the message thread's tick period, while the audio thread races
         const auto start = juce::Time::getMillisecondCounterHiRes();
         processor.engine->publishToMessageThread();
         longestMs = juce::jmax (longestMs, juce::Time::getMillisecondCounterHiRes() - start);

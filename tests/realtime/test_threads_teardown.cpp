@@ -5,6 +5,7 @@
 // into a half-built or half-destroyed processor (the thread sanitizer sees the
 // building; the deletion is timed here).
 #include "processor/PluginProcessor.h"
+#include "../support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -26,12 +27,13 @@ TEST (ThreadsTeardown, AHostThreadBuildsAndDeletesTheProcessorOnlyBetweenTwoMess
         juce::MessageManager::callAsync ([&]
         {
             deleteNow.store (true);
+            // Long enough for a deletion that did not wait for the message to end to happen here.
             juce::Thread::sleep (300);
             deletedWhileAMessageRan.store (deleted.load());
         });
 
         while (! deleteNow.load())
-            juce::Thread::sleep (1);
+            juce::Thread::sleep (1);   // until the message above is running
 
         processor.reset();
         deleted.store (true);
@@ -39,9 +41,7 @@ TEST (ThreadsTeardown, AHostThreadBuildsAndDeletesTheProcessorOnlyBetweenTwoMess
     });
 
     // This thread is the message thread.
-    const auto giveUp = juce::Time::getMillisecondCounter() + 30000;
-    while (! hostDone.load() && juce::Time::getMillisecondCounter() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    qeltest::pumpUntil ([&] { return hostDone.load(); }, 30000);
 
     hostThread.join();
     EXPECT_TRUE (deleted.load());
