@@ -6,10 +6,10 @@
 // of the window copies the panel instead of drawing every knob, caption and
 // key again. The image first receives what the ancestors paint beneath the
 // panel, then the panel: it is opaque (RGB, copied without blending), so the
-// ancestors' painting must be, and the panel can be marked opaque. What the panel or a child repaints is drawn again on
-// the next paint; all of it when the panel is resized or drawn at another
-// scale, or when the parent repaints (with RepaintsReachChildImages on the
-// parent).
+// ancestors' painting must be, and the panel can be marked opaque. What the
+// panel or a child repaints is drawn again on the next paint; all of it when
+// the panel is resized or drawn at another scale, or when the parent repaints
+// (with RepaintsReachChildImages on the parent).
 //
 // The image has the panel's size in the pixels of the screen it is drawn on
 // (the context's scale: a HiDPI display, a host's scaled editor), and is
