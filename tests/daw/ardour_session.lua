@@ -126,6 +126,21 @@ local function print_parameters (phase, proc)
 	end
 end
 
+-- Moves the stopped transport to the session start. Ardour drops a locate
+-- asked for while its transport is still declicking to a stop (it logs "bad
+-- transition"), a state it passes through for a moment now and then even
+-- between takes: wait for the full stop, and ask again if a locate was
+-- dropped all the same.
+local function locate_to_start ()
+	wait_for (20, "the transport to stop", function () return Session:transport_stopped () end)
+	for _ = 1, 5 do
+		Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+		if poll (4, function () return Session:transport_sample () == 0 and Session:transport_stopped () end) then return end
+		print ("QEL RELOCATE")
+	end
+	fail ("timed out waiting for the locate")
+end
+
 -- Rolls the transport from the session start for one take with the recorder
 -- track armed, then prints the notes of the region it recorded. On a loaded
 -- machine Ardour has been seen to make no region of a take now and then: such
@@ -144,8 +159,7 @@ local function record_take (take, source, recorder, attempt)
 		return nil
 	end
 
-	Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
-	wait_for (10, "the locate", function () return Session:transport_sample () == 0 and not Session:transport_rolling () end)
+	locate_to_start ()
 
 	-- Each step is a request the process thread takes up later: wait for it.
 	local arm = recorder:rec_enable_control ()
