@@ -148,8 +148,8 @@ void QelStepLfo_PresetMenuHandler::handlePresetMenuResult (int result, juce::Com
     {
         case resultSave:
         case resultSaveAs:      saveStepLfoPreset (result, associatedComponent); return;
-        case resultCopy:        copyToClipboard(); return;
-        case resultPaste:       pasteFromClipboard(); return;
+        case resultCopy:        copyToClipboard (associatedComponent); return;
+        case resultPaste:       pasteFromClipboard (associatedComponent); return;
         case resultOpenFolder:  openPresetFolder (associatedComponent); return;
         case resultSetFolder:   choosePresetFolder (associatedComponent); return;
         default:                break;
@@ -334,17 +334,27 @@ bool QelStepLfo_PresetMenuHandler::writePresetFile (const juce::File& file, cons
 }
 
 //==============================================================================
-void QelStepLfo_PresetMenuHandler::copyToClipboard()
+void QelStepLfo_PresetMenuHandler::copyToClipboard (juce::Component* associatedComponent)
 {
     auto element = buildPresetXml ("steplfo");
     element->setAttribute ("presetname", stepLfoPresetName.toString());
-    QelUserInteraction::get().copyTextToClipboard (StateXmlFormat::toSingleLineText (*element));
+
+    if (! QelUserInteraction::get().copyTextToClipboard (StateXmlFormat::toSingleLineText (*element)))
+        tell (associatedComponent, "Step-LFO preset could not be copied to the clipboard");
 }
 
-void QelStepLfo_PresetMenuHandler::pasteFromClipboard()
+void QelStepLfo_PresetMenuHandler::pasteFromClipboard (juce::Component* associatedComponent)
 {
+    const auto text = QelUserInteraction::get().getTextFromClipboard();
+
+    if (! text)
+    {
+        tell (associatedComponent, "Step-LFO preset could not be pasted\n(the clipboard could not be read)");
+        return;
+    }
+
     // Text that is not a step-LFO preset is ignored without a message.
-    if (const auto content = readPresetText (QelUserInteraction::get().getTextFromClipboard()))
+    if (const auto content = readPresetText (*text))
         applyPreset (*content);
 }
 

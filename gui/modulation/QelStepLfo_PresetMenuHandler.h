@@ -108,8 +108,8 @@ private:
     void saveAs (juce::Component* associatedComponent);
     void saveAsChosenFile (const juce::File& chosen, juce::Component* associatedComponent);
     bool writePresetFile (const juce::File& file, const juce::String& name, juce::Component* associatedComponent);
-    void copyToClipboard();
-    void pasteFromClipboard();
+    void copyToClipboard (juce::Component* associatedComponent);
+    void pasteFromClipboard (juce::Component* associatedComponent);
     void openPresetFolder (juce::Component* associatedComponent);
     void choosePresetFolder (juce::Component* associatedComponent);
     void loadPreset (int index, juce::Component* associatedComponent);

@@ -137,17 +137,26 @@ void QelTrivexv2_SnapCopyPasteButton::buttonClicked (juce::Button* button)
         return;
     auto& store = *processor;
 
+    const auto tellFailure = [this] (const juce::String& message)
+    {
+        QelUserInteraction::get().showNotice (this, message, "ok", juce::MessageBoxIconType::WarningIcon);
+    };
+
     // The clipboard is touched outside the table lock: X11 can stall, and a
     // host's state save waits on that lock.
     if (text == "Copy")
     {
         const auto snapshotText = copySnapshot (store);
-        if (snapshotText.isNotEmpty())
-            QelUserInteraction::get().copyTextToClipboard (snapshotText);
+        if (snapshotText.isNotEmpty() && ! QelUserInteraction::get().copyTextToClipboard (snapshotText))
+            tellFailure ("Snapshot could not be copied to the clipboard");
+    }
+    else if (const auto pasted = QelUserInteraction::get().getTextFromClipboard())
+    {
+        pasteSnapshot (store, *pasted);
     }
     else
     {
-        pasteSnapshot (store, QelUserInteraction::get().getTextFromClipboard());
+        tellFailure ("Snapshot could not be pasted\n(the clipboard could not be read)");
     }
 }
 

@@ -150,18 +150,26 @@ void QelMainMenuHandler::copyStateToClipboard()
 {
     juce::XmlElement element (menuProcessor.stateTypeName);
     menuProcessor.buildStateXml (element);
-    QelUserInteraction::get().copyTextToClipboard (element.toString());
+
+    if (! QelUserInteraction::get().copyTextToClipboard (element.toString()))
+        tell ("State could not be copied to the clipboard", juce::MessageBoxIconType::WarningIcon);
 }
 
 void QelMainMenuHandler::pasteStateFromClipboard()
 {
-    // Anything but a state document is ignored without a message.
     const auto text = QelUserInteraction::get().getTextFromClipboard();
 
-    if (text.length() > QelPresetFiles::maxStateTextBytes)
+    if (! text)
+    {
+        tell ("State could not be pasted\n(the clipboard could not be read)", juce::MessageBoxIconType::WarningIcon);
+        return;
+    }
+
+    // Anything but a state document is ignored without a message.
+    if (text->length() > QelPresetFiles::maxStateTextBytes)
         return;
 
-    auto element = QelPresetFiles::parseStateDocument (text, menuProcessor.stateTypeName);
+    auto element = QelPresetFiles::parseStateDocument (*text, menuProcessor.stateTypeName);
 
     if (element == nullptr)
         return;

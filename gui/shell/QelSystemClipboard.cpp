@@ -51,7 +51,13 @@ constexpr auto readIdleTimeout = std::chrono::milliseconds (2000);
 constexpr auto readTotalTimeout = std::chrono::milliseconds (5000);
 constexpr auto transferIdleTimeout = std::chrono::milliseconds (5000);
 
-enum class ReadStatus { pending, done, framework, refused };
+// The framework's clipboard hands other programs no text of this many bytes or more.
+constexpr size_t frameworkLimitBytes = 1000000;
+
+// refused: the clipboard holds no text we take (none, not text, too large);
+// failed: it could not be read (its owner did not answer in time, or our
+// connection went away meanwhile).
+enum class ReadStatus { done, framework, refused, failed };
 
 struct ReadResult
 {
@@ -60,18 +66,38 @@ struct ReadResult
     bool latin1 = false;
 };
 
+// Empty text for bytes that are no text, or more than the state reader's cap.
 juce::String textFromBytes (const ReadResult& result)
 {
-    if (result.latin1)
+    if (! result.latin1)
+        return Utf8Text::read (result.bytes).value_or (juce::String());
+
+    // Latin-1 becomes UTF-8 in one pass, each byte from 0x80 up as two bytes:
+    // the size is known, and checked, before anything is converted.
+    const auto high = (size_t) std::count_if (result.bytes.begin(), result.bytes.end(),
+                                              [] (char c) { return (unsigned char) c >= 0x80; });
+    if (result.bytes.size() + high > (size_t) QelPresetFiles::maxStateTextBytes)
+        return {};
+
+    std::string utf8;
+    utf8.reserve (result.bytes.size() + high);
+
+    for (const auto c : result.bytes)
     {
-        juce::String text;
-        text.preallocateBytes (result.bytes.size() * 2);
-        for (const auto c : result.bytes)
-            text += (juce::juce_wchar) (unsigned char) c;
-        return text;
+        const auto byte = (unsigned char) c;
+
+        if (byte < 0x80)
+        {
+            utf8 += c;
+        }
+        else
+        {
+            utf8 += (char) (0xc0 | (byte >> 6));
+            utf8 += (char) (0x80 | (byte & 0x3f));
+        }
     }
 
-    return Utf8Text::read (result.bytes).value_or (juce::String());
+    return Utf8Text::read (utf8).value_or (juce::String());
 }
 
 // Replies, events and errors that XCB hands over are the caller's to free.
@@ -107,8 +133,7 @@ public:
 
         // Only beside the framework's own X connection: where it has none,
         // its clipboard is the one used.
-        auto* windowSystem = juce::XWindowSystem::getInstance();
-        if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        if (! frameworkOnX11())
             return nullptr;
 
         auto owner = std::unique_ptr<X11SelectionOwner> (new X11SelectionOwner());
@@ -117,6 +142,12 @@ public:
 
         instance = owner.release();
         return instance;
+    }
+
+    static bool frameworkOnX11()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstance();
+        return windowSystem != nullptr && windowSystem->getDisplay() != nullptr;
     }
 
     ~X11SelectionOwner() override
@@ -130,7 +161,13 @@ public:
         if (worker.joinable())
             worker.join();
 
-        closeConnection();
+        // The server destroys the connection's window, and with it both
+        // selections are given up.
+        disconnect();
+
+        for (auto& fd : wakePipe)
+            if (fd >= 0)
+                ::close (fd);
 
         if (instance == this)
             instance = nullptr;
@@ -177,7 +214,7 @@ public:
                                                 [&] { return readAnswered >= serial; });
 
         if (! answered || readAnswered != serial)
-            return {};
+            return { ReadStatus::failed, {}, false };
 
         return std::move (readResult);
     }
@@ -188,14 +225,30 @@ private:
     //==============================================================================
     bool start()
     {
+        // Close-on-exec: a program the host starts must not keep the pipe.
+        if (::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        {
+            wakePipe[0] = wakePipe[1] = -1;
+            return false;
+        }
+
+        if (! connect())
+            return false;
+
+        worker = std::thread ([this] { run(); });
+        return true;
+    }
+
+    // A new connection with its window; false, with no connection, when the
+    // server cannot be reached or refuses.
+    bool connect()
+    {
         int screenNumber = 0;
         connection = xcb_connect (nullptr, &screenNumber);
 
-        // Close-on-exec: a program the host starts must not keep the pipe.
-        if (xcb_connection_has_error (connection) != 0 || ::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (xcb_connection_has_error (connection) != 0)
         {
-            wakePipe[0] = wakePipe[1] = -1;
-            closeConnection();
+            disconnect();
             return false;
         }
 
@@ -205,17 +258,11 @@ private:
 
         if (screens.rem <= 0)
         {
-            closeConnection();
+            disconnect();
             return false;
         }
 
-        // Values in the order of their bits: override-redirect, event mask.
-        const uint32_t values[] { 1, XCB_EVENT_MASK_PROPERTY_CHANGE };
-        window = xcb_generate_id (connection);
-        const auto created = xcb_create_window_checked (connection, XCB_COPY_FROM_PARENT, window, screens.data->root,
-                                                        -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                                                        XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
-                                                        values);
+        root = screens.data->root;
 
         struct NamedAtom { const char* name; xcb_atom_t* atom; xcb_intern_atom_cookie_t cookie; };
         NamedAtom atoms[] { { "CLIPBOARD", &clipboardAtom, {} }, { "UTF8_STRING", &utf8Atom, {} },
@@ -237,36 +284,72 @@ private:
             *a.atom = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
         }
 
-        if (XcbPtr<xcb_generic_error_t> error { xcb_request_check (connection, created) })
+        if (! ready || ! createWindow())
         {
-            window = XCB_NONE;
-            ready = false;
-        }
-
-        if (! ready)
-        {
-            closeConnection();
+            disconnect();
             return false;
         }
 
-        worker = std::thread ([this] { run(); });
+        connectionLost = false;
         return true;
     }
 
-    void closeConnection()
+    bool createWindow()
     {
-        // The server destroys the connection's window, and with it both
-        // selections are given up.
+        // Values in the order of their bits: override-redirect, event mask.
+        const uint32_t values[] { 1, XCB_EVENT_MASK_PROPERTY_CHANGE };
+        window = xcb_generate_id (connection);
+        const auto created = xcb_create_window_checked (connection, XCB_COPY_FROM_PARENT, window, root,
+                                                        -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                                        XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                                                        values);
+
+        if (XcbPtr<xcb_generic_error_t> error { xcb_request_check (connection, created) })
+        {
+            window = XCB_NONE;
+            return false;
+        }
+
+        return true;
+    }
+
+    void disconnect()
+    {
         if (connection != nullptr)
             xcb_disconnect (connection);
         connection = nullptr;
+        window = XCB_NONE;
+        connectionLost = true;
+    }
 
-        for (auto& fd : wakePipe)
+    // The window's id is public: any client can destroy it, or have the
+    // server close the connection that made it (xkill). Before each copy and
+    // read the window is checked (one round trip) and, where it or the
+    // connection is gone, made anew. False when the server cannot be reached.
+    bool renew()
+    {
+        if (! connectionLost)
         {
-            if (fd >= 0)
-                ::close (fd);
-            fd = -1;
+            xcb_generic_error_t* error = nullptr;
+            const XcbPtr<xcb_get_window_attributes_reply_t> reply (
+                xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, window), &error));
+            std::free (error);
+
+            if (reply != nullptr)
+                return true;
+
+            if (xcb_connection_has_error (connection) == 0)
+            {
+                // Only the window went; the server gave its selections to no one.
+                forgetContent();
+                return createWindow();
+            }
+
+            loseConnection();
         }
+
+        disconnect();
+        return connect();
     }
 
     void wake()
@@ -280,8 +363,6 @@ private:
     // from the message thread and time-outs, until asked to quit.
     void run()
     {
-        const int xFd = xcb_get_file_descriptor (connection);
-
         for (;;)
         {
             if (! takeRequests())
@@ -310,7 +391,7 @@ private:
             }
 
             // Without a connection, only the message thread's requests are waited for.
-            pollfd fds[2] { { wakePipe[0], POLLIN, 0 }, { xFd, POLLIN, 0 } };
+            pollfd fds[2] { { wakePipe[0], POLLIN, 0 }, { connectionLost ? -1 : xcb_get_file_descriptor (connection), POLLIN, 0 } };
             ::poll (fds, connectionLost ? 1 : 2, connectionLost ? -1 : nextTimeoutMs());
 
             char drain[64];
@@ -318,18 +399,24 @@ private:
         }
     }
 
-    // The server closed the connection (it went away, or took a request as
-    // broken): nothing is served or read over it any more, and copies and
-    // pastes go through the framework's clipboard.
+    // The server closed the connection (it went away, was told to close it,
+    // or took a request as broken): nothing is served or read over it any
+    // more. The next copy or read makes a new one; where none can be made,
+    // copies and pastes go through the framework's clipboard.
     void loseConnection()
     {
         connectionLost = true;
         transfers.clear();
-        content = nullptr;
-        ownsClipboard = ownsPrimary = false;
+        forgetContent();
 
         if (reading != ReadPhase::idle)
-            finishRead (ReadStatus::framework);
+            finishRead (ReadStatus::failed);
+    }
+
+    void forgetContent()
+    {
+        content = nullptr;
+        ownsClipboard = ownsPrimary = false;
     }
 
     // Acts on what the message thread asked for; false to quit.
@@ -376,7 +463,7 @@ private:
 
     bool takeOwnership (Bytes bytes)
     {
-        if (connectionLost)
+        if (! renew())
             return false;
 
         content = std::move (bytes);
@@ -459,6 +546,13 @@ private:
 
     void serve (const xcb_selection_request_event_t& request)
     {
+        // A request naming our own window as the requestor is none of ours
+        // (we read our own text without asking the server), and answering it
+        // would make our window a transfer's: it gets no answer at all, since
+        // one sent to our window could pass for the answer to a read of ours.
+        if (request.requestor == window)
+            return;
+
         xcb_selection_notify_event_t reply {};
         reply.response_type = XCB_SELECTION_NOTIFY;
         reply.requestor = request.requestor;
@@ -560,7 +654,8 @@ private:
                                             [&] (const Transfer& t) { return t.requestor == requestor; });
 
         // On a window that is gone this fails too, which the worker ignores.
-        if (! stillUsed)
+        // Our own window's events are our reads' and are never given up.
+        if (! stillUsed && requestor != window)
         {
             const uint32_t noEvents = XCB_EVENT_MASK_NO_EVENT;
             xcb_change_window_attributes (connection, requestor, XCB_CW_EVENT_MASK, &noEvents);
@@ -573,11 +668,13 @@ private:
 
     void startRead (std::uint64_t id, xcb_window_t frameworkWindow)
     {
+        // A read the message thread stopped waiting for is not carried on.
+        reading = ReadPhase::idle;
         readId = id;
         received.clear();
         receivedLatin1 = false;
 
-        if (connectionLost)
+        if (! renew())
             return finishRead (ReadStatus::framework);
 
         readSelection = clipboardAtom;
@@ -693,6 +790,10 @@ private:
             else
                 received.append (static_cast<const char*> (xcb_get_property_value (reply.get())), items);
 
+            // Some owners answer every target with their Latin-1 text, typed as such.
+            if (items > 0 && type == XCB_ATOM_STRING)
+                receivedLatin1 = true;
+
             offset += (uint32_t) (items / 4);
 
             if (reply->bytes_after == 0 || type == incrAtom)
@@ -729,7 +830,7 @@ private:
 
         if (reading != ReadPhase::idle
             && (now - readProgressAt > readIdleTimeout || now - readStartedAt > readTotalTimeout))
-            finishRead (ReadStatus::refused);
+            finishRead (ReadStatus::failed);
 
         // A requestor that stopped asking (or went away) is given up on.
         for (size_t i = transfers.size(); i-- > 0;)
@@ -759,7 +860,7 @@ private:
     static inline X11SelectionOwner* instance = nullptr;
 
     xcb_connection_t* connection = nullptr;
-    xcb_window_t window = XCB_NONE;
+    xcb_window_t root = XCB_NONE, window = XCB_NONE;
     int wakePipe[2] { -1, -1 };
     xcb_atom_t clipboardAtom = XCB_NONE, utf8Atom = XCB_NONE, textAtom = XCB_NONE, plainUtf8Atom = XCB_NONE,
                targetsAtom = XCB_NONE, incrAtom = XCB_NONE, readProperty = XCB_NONE;
@@ -776,8 +877,8 @@ private:
     xcb_window_t readFrameworkWindow = XCB_NONE;
     ReadResult readResult;
 
-    // The worker's own.
-    bool connectionLost = false;
+    // The worker's own (the message thread's until the worker starts).
+    bool connectionLost = true;
     Bytes content;
     bool ownsClipboard = false, ownsPrimary = false;
     std::vector<Transfer> transfers;
@@ -793,28 +894,37 @@ private:
 } // namespace
 #endif
 
-void QelSystemClipboard::copyTextToClipboard (const juce::String& text)
+bool QelSystemClipboard::copyTextToClipboard (const juce::String& text)
 {
 #if JUCE_LINUX
-    if (auto* owner = X11SelectionOwner::get())
-        if (owner->own (text))
-            return;
+    if (auto* owner = X11SelectionOwner::get(); owner != nullptr && owner->own (text))
+        return true;
+
+    // Other programs would get nothing of it: the clipboard keeps what it had.
+    if (X11SelectionOwner::frameworkOnX11() && text.getNumBytesAsUTF8() >= frameworkLimitBytes)
+        return false;
 #endif
 
     juce::SystemClipboard::copyTextToClipboard (text);
+    return true;
 }
 
-juce::String QelSystemClipboard::getTextFromClipboard()
+std::optional<juce::String> QelSystemClipboard::getTextFromClipboard()
 {
 #if JUCE_LINUX
     if (auto* owner = X11SelectionOwner::get())
     {
         const auto result = owner->read();
 
-        if (result.status == ReadStatus::framework)
-            return juce::SystemClipboard::getTextFromClipboard();
+        switch (result.status)
+        {
+            case ReadStatus::done:      return textFromBytes (result);
+            case ReadStatus::framework: return juce::SystemClipboard::getTextFromClipboard();
+            case ReadStatus::failed:    return std::nullopt;
+            case ReadStatus::refused:   break;
+        }
 
-        return result.status == ReadStatus::done ? textFromBytes (result) : juce::String();
+        return juce::String();
     }
 #endif
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // Plain text to and from the desktop's clipboard, whole at any size.
 //
 // On X11 the framework's own clipboard hands out no text of a megabyte or more
@@ -14,8 +16,12 @@
 //
 // - Message thread only. Copy waits at most about a second for the ownership;
 //   a read waits at most a few seconds (two without any answer from the
-//   owner), then gives up and yields empty text, as does text that is not
-//   UTF-8 or larger than the state reader's cap.
+//   owner). A read gives nothing when it could not be done in that time, and
+//   empty text when the clipboard holds none, or text that is not UTF-8 (or
+//   Latin-1 where the owner says so) or larger than the state reader's cap.
+//   A copy gives false when the text did not reach the clipboard.
+// - Another program may destroy the owner's window or have its connection
+//   closed (xkill): the next copy or read makes them anew.
 // - One owner per process, shared by every plug-in instance in it, so a copy
 //   in one instance pastes in another. It lives until the framework's GUI
 //   shuts down (the last instance goes away); the ownership goes with it.
@@ -27,8 +33,8 @@
 class QelSystemClipboard
 {
 public:
-    static void copyTextToClipboard (const juce::String& text);
-    static juce::String getTextFromClipboard();
+    static bool copyTextToClipboard (const juce::String& text);
+    static std::optional<juce::String> getTextFromClipboard();
 
 private:
     QelSystemClipboard() = delete;

@@ -82,12 +82,12 @@ void QelUserInteraction::chooseFileToOpen (std::unique_ptr<juce::FileChooser>& h
                    std::move (onChosen));
 }
 
-void QelUserInteraction::copyTextToClipboard (const juce::String& text)
+bool QelUserInteraction::copyTextToClipboard (const juce::String& text)
 {
-    QelSystemClipboard::copyTextToClipboard (text);
+    return QelSystemClipboard::copyTextToClipboard (text);
 }
 
-juce::String QelUserInteraction::getTextFromClipboard()
+std::optional<juce::String> QelUserInteraction::getTextFromClipboard()
 {
     return QelSystemClipboard::getTextFromClipboard();
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Every question, notice, file chooser and clipboard access of the editor goes
 // through this one seam, so that tests can answer them. The default is the
@@ -56,9 +57,11 @@ public:
                                    const juce::File& startLocation, const juce::String& filePatterns,
                                    std::function<void (const juce::File&)> onChosen);
 
-    // Plain text to and from the system clipboard.
-    virtual void copyTextToClipboard (const juce::String& text);
-    virtual juce::String getTextFromClipboard();
+    // Plain text to and from the system clipboard. A copy gives false when
+    // the text did not reach the clipboard; a read gives nothing when the
+    // clipboard could not be read, and empty text when it holds none.
+    virtual bool copyTextToClipboard (const juce::String& text);
+    virtual std::optional<juce::String> getTextFromClipboard();
 
     // The seam in use: the innermost installed replacement, else the framework's.
     static QelUserInteraction& get();

@@ -45,8 +45,18 @@ struct ScriptedInteraction : QelUserInteraction
         choosers.push_back ({ "open", title, patterns, start, std::move (onChosen) });
     }
 
-    void copyTextToClipboard (const juce::String& text) override { clipboard = text; }
-    juce::String getTextFromClipboard() override { return clipboard; }
+    // A clipboard that cannot be reached while `clipboardFails`.
+    bool copyTextToClipboard (const juce::String& text) override
+    {
+        if (! clipboardFails)
+            clipboard = text;
+        return ! clipboardFails;
+    }
+
+    std::optional<juce::String> getTextFromClipboard() override
+    {
+        return clipboardFails ? std::nullopt : std::optional (clipboard);
+    }
 
     // Answers the oldest open question.
     void answer (bool yes)
@@ -71,6 +81,7 @@ struct ScriptedInteraction : QelUserInteraction
     juce::StringArray notices;
     std::vector<juce::MessageBoxIconType> noticeIcons;   // one per notice
     juce::String clipboard;
+    bool clipboardFails = false;
 };
 
 // Puts a recording "xdg-open" first on PATH for the test's duration.

@@ -53,8 +53,8 @@ struct WriteSpy : juce::AudioProcessorValueTreeState::Listener
 // One clipboard for every processor of a test.
 struct FakeClipboard : QelUserInteraction
 {
-    void copyTextToClipboard (const juce::String& t) override { text = t; }
-    juce::String getTextFromClipboard() override { return text; }
+    bool copyTextToClipboard (const juce::String& t) override { text = t; return true; }
+    std::optional<juce::String> getTextFromClipboard() override { return text; }
     juce::String text;
 };
 } // namespace settingstest

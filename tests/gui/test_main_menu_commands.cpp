@@ -354,6 +354,22 @@ TEST_F (MenuHandlerTest, PasteRefusesAnythingButAStateDocumentSilently)
     EXPECT_TRUE (dialogs.notices.isEmpty());
 }
 
+TEST_F (MenuHandlerTest, ACopyOrPasteTheClipboardFailsIsToldAndChangesNothing)
+{
+    dialogs.clipboard = "kept";
+    dialogs.clipboardFails = true;
+    const auto before = stateText();
+
+    editor->handleMainMenuResult (100000015);
+    editor->handleMainMenuResult (100000016);
+
+    EXPECT_EQ (stateText(), before);
+    EXPECT_EQ (dialogs.clipboard, "kept");
+    EXPECT_EQ (dialogs.notices, (juce::StringArray { "State could not be copied to the clipboard [ok]",
+                                                     "State could not be pasted\n(the clipboard could not be read) [ok]" }));
+    EXPECT_EQ (dialogs.noticeIcons, std::vector (2, juce::MessageBoxIconType::WarningIcon));
+}
+
 //==============================================================================
 TEST_F (MenuHandlerTest, SetPresetFolderStartsAboveTheCurrentOneAndStoresTheChoice)
 {

@@ -392,6 +392,23 @@ TEST_F (StepLfoPresetTest, RefusedTextsChangeNothingAndAPasteSaysNothing)
     EXPECT_EQ (p.currentPresetFile, wendra().getChildFile ("current.qelwendra").getFullPathName());
 }
 
+TEST_F (StepLfoPresetTest, ACopyOrPasteTheClipboardFailsIsToldAndChangesNothing)
+{
+    auto& p = build (0);
+    p.stepLfoPresetName = juce::String ("kept");
+    dialogs.clipboard = "kept";
+    dialogs.clipboardFails = true;
+    spy.clear();
+
+    run (0, Handler::resultCopy);
+    run (0, Handler::resultPaste);
+
+    EXPECT_EQ (writes(), 0);
+    EXPECT_EQ (p.stepLfoPresetName.toString(), "kept");
+    EXPECT_EQ (dialogs.notices, (juce::StringArray { "Step-LFO preset could not be copied to the clipboard [OK]",
+                                                     "Step-LFO preset could not be pasted\n(the clipboard could not be read) [OK]" }));
+}
+
 TEST_F (StepLfoPresetTest, NumbersAreClampedIntoTheirControlsRanges)
 {
     build (0);

@@ -3,18 +3,24 @@
 #include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelUserInteraction.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 // The plug-in's clipboard against other programs on a real X display: the
 // whole state (well over a megabyte) copied in the plug-in and read by
@@ -239,6 +245,77 @@ struct IncrementalRequestor
     Atom clipboard, utf8, incr, property;
 };
 
+// A clipboard owner of the test's own, on an XCB connection and a thread of
+// its own, that has its text only as Latin-1: it refuses every target but
+// STRING, and serves that in one property.
+struct Latin1Owner
+{
+    explicit Latin1Owner (std::string latin1) : text (std::move (latin1))
+    {
+        const auto root = xcb_setup_roots_iterator (xcb_get_setup (connection)).data->root;
+        xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                           XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto* name = "CLIPBOARD";
+        auto* atom = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) std::strlen (name), name), nullptr);
+        xcb_set_selection_owner (connection, window, atom->atom, XCB_CURRENT_TIME);
+        auto* owner = xcb_get_selection_owner_reply (connection, xcb_get_selection_owner (connection, atom->atom), nullptr);
+        owning = owner != nullptr && owner->owner == window;
+        std::free (owner);
+        std::free (atom);
+        server = std::thread ([this] { serve(); });
+    }
+
+    ~Latin1Owner()
+    {
+        stop = true;
+        server.join();
+        xcb_disconnect (connection);
+    }
+
+    void serve()
+    {
+        while (! stop)
+        {
+            pollfd fd { xcb_get_file_descriptor (connection), POLLIN, 0 };
+            ::poll (&fd, 1, 20);
+
+            while (auto* event = xcb_poll_for_event (connection))
+            {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                {
+                    const auto& request = *reinterpret_cast<xcb_selection_request_event_t*> (event);
+                    xcb_selection_notify_event_t reply {};
+                    reply.response_type = XCB_SELECTION_NOTIFY;
+                    reply.time = request.time;
+                    reply.requestor = request.requestor;
+                    reply.selection = request.selection;
+                    reply.target = request.target;
+
+                    if (request.target == XCB_ATOM_STRING)
+                    {
+                        xcb_change_property (connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                                             XCB_ATOM_STRING, 8, (uint32_t) text.size(), text.data());
+                        reply.property = request.property;
+                    }
+
+                    char bytes[32] {};
+                    std::memcpy (bytes, &reply, sizeof (reply));
+                    xcb_send_event (connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes);
+                    xcb_flush (connection);
+                }
+                std::free (event);
+            }
+        }
+    }
+
+    std::string text;
+    xcb_connection_t* connection = xcb_connect (nullptr, nullptr);
+    xcb_window_t window = xcb_generate_id (connection);
+    bool owning = false;
+    std::atomic<bool> stop { false };
+    std::thread server;
+};
+
 // The process's open pipes and sockets: descriptor to what it is.
 std::map<int, std::string> openPipesAndSockets()
 {
@@ -258,6 +335,35 @@ juce::File writeTemp (const juce::File& folder, const char* name, const std::str
     auto file = folder.getChildFile (name);
     file.replaceWithData (bytes.data(), bytes.size());
     return file;
+}
+
+// The real clipboard, with the notices the editor shows kept here instead of
+// opening alert windows.
+struct NoticeRecorder : QelUserInteraction
+{
+    void showNotice (juce::Component*, const juce::String& message, const juce::String&, juce::MessageBoxIconType) override
+    {
+        notices.add (message);
+    }
+
+    juce::StringArray notices;
+    ScopedReplacement installed { *this };
+};
+
+// The plug-in's clipboard window: the clipboard's owner once it has copied.
+::Window clipboardWindow()
+{
+    return XclipOwner::owner();
+}
+
+// Whether any client listens for property changes on the window (which must
+// exist), asked on a connection of the test's own.
+bool listensForPropertyChanges (::Window window)
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    XWindowAttributes attributes {};
+    return display != nullptr && XGetWindowAttributes (display, window, &attributes) != 0
+        && (attributes.all_event_masks & PropertyChangeMask) != 0;
 }
 } // namespace
 
@@ -318,6 +424,7 @@ TEST (SystemClipboard, InstancesInOneProcessAndTheFrameworksOwnClipboardPaste)
 TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothing)
 {
     ScopedSettingsFolders folders;
+    NoticeRecorder notices;
     Instance instance;
     Instance other;
     other.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.9f);
@@ -359,6 +466,12 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
         instance.editor->handleMainMenuResult (pasteCommand);
         EXPECT_LT (Clock::now() - start, std::chrono::seconds (10));
         EXPECT_TRUE (instance.stateText() == before);
+
+        // Only an owner that does not answer makes the paste fail; the others'
+        // text is just not a state.
+        EXPECT_EQ (notices.notices.joinIntoString ("|"),
+                   c.target == nullptr ? "State could not be pasted\n(the clipboard could not be read)" : "");
+        notices.notices.clear();
 
         if (xclipOwner != nullptr)
             xclipOwner->process.kill();
@@ -433,4 +546,180 @@ TEST (SystemClipboard, RequestorsThatGoAwayMidTransferLeaveTheProcessAndTheClipb
     ASSERT_TRUE (owner.owning);
     pasting.editor->handleMainMenuResult (pasteCommand);
     EXPECT_TRUE (pasting.stateText() == pasted);
+}
+
+TEST (SystemClipboard, AFullStateOfferedOnlyAsLatin1PastesWithinTheReadBounds)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance source;
+    source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.4f);
+    source.processor.settings.setPresetName (juce::String::fromUTF8 ("Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu"));
+    const auto state = source.stateText();
+    ASSERT_GT (state.size(), 1000000u);
+
+    // The state written here is ASCII, its name's letters as references;
+    // another program's text has them as they are, here in Latin-1.
+    auto latin1 = state;
+    for (const auto& [reference, letter] : { std::pair { "&#233;", '\xe9' }, std::pair { "&#224;", '\xe0' } })
+        for (size_t at; (at = latin1.find (reference)) != std::string::npos;)
+            latin1.replace (at, std::strlen (reference), 1, letter);
+    ASSERT_LT (latin1.size(), state.size());
+
+    const auto stateFile = writeTemp (folders.root, "latin1.txt", latin1);
+
+    for (const auto* owner : { "refusing UTF-8, whole in one property", "xclip: STRING for every target, incrementally" })
+    {
+        SCOPED_TRACE (owner);
+        Instance pasting;
+        ASSERT_NE (pasting.stateText(), state);
+
+        std::unique_ptr<Latin1Owner> refusing;
+        std::unique_ptr<XclipOwner> xclipOwner;
+
+        if (juce::String (owner).startsWith ("xclip"))
+        {
+            xclipOwner = std::make_unique<XclipOwner> (stateFile, "STRING");
+            ASSERT_TRUE (xclipOwner->owning);
+        }
+        else
+        {
+            refusing = std::make_unique<Latin1Owner> (latin1);
+            ASSERT_TRUE (refusing->owning);
+        }
+
+        const auto start = Clock::now();
+        pasting.editor->handleMainMenuResult (pasteCommand);
+        const auto took = Clock::now() - start;
+
+        // The read gives up after five seconds; what follows it is linear.
+        EXPECT_LT (took, std::chrono::seconds (10));
+        EXPECT_TRUE (pasting.stateText() == state) << "the pasted state was not restored";
+        EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+        std::cout << "[ measured ] Latin-1 paste of " << latin1.size() << " bytes, " << owner << ": "
+                  << std::chrono::duration_cast<std::chrono::milliseconds> (took).count() << " ms" << std::endl;
+
+        if (xclipOwner != nullptr)
+            xclipOwner->process.kill();
+    }
+}
+
+TEST (SystemClipboard, ARequestNamingTheOwnersOwnWindowIsRefusedAndLaterCopiesAndPastesWork)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance copying, pasting;
+
+    copying.editor->handleMainMenuResult (copyCommand);
+    const auto window = clipboardWindow();
+    ASSERT_NE (window, (::Window) None);
+    ASSERT_TRUE (listensForPropertyChanges (window));
+
+    // Any program can name the owner's window as the requestor of the whole
+    // state; sent here as the server would pass it on.
+    {
+        Display* display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+        XEvent event {};
+        event.xselectionrequest.type = SelectionRequest;
+        event.xselectionrequest.owner = window;
+        event.xselectionrequest.requestor = window;
+        event.xselectionrequest.selection = XInternAtom (display, "CLIPBOARD", False);
+        event.xselectionrequest.target = XInternAtom (display, "UTF8_STRING", False);
+        event.xselectionrequest.property = XInternAtom (display, "QEL_TEST_SELF", False);
+        event.xselectionrequest.time = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+
+    // A refused request shows nothing, so the owner's time for a transfer
+    // that stalls (five seconds) is waited out: one taken on would have been
+    // given up on by then, its window no longer listened to.
+    EXPECT_FALSE (qeltest::pumpUntil ([&] { return ! listensForPropertyChanges (window); }, 7000));
+
+    copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.8f);
+    copying.editor->handleMainMenuResult (copyCommand);
+    EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == copying.stateText());
+
+    // A large paste is read incrementally, on the owner's own window's events.
+    Instance source;
+    source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.15f);
+    const auto pasted = source.stateText();
+    ASSERT_NE (pasting.stateText(), pasted);
+    XclipOwner owner (writeTemp (folders.root, "state.xml", pasted));
+    ASSERT_TRUE (owner.owning);
+    pasting.editor->handleMainMenuResult (pasteCommand);
+    EXPECT_TRUE (pasting.stateText() == pasted) << "the pasted state was not restored";
+    EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+}
+
+TEST (SystemClipboard, AWindowDestroyedOrAConnectionKilledByAnotherProgramIsMadeAnewForTheNextCopyAndPaste)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance copying;
+
+    struct Case { const char* name; void (*take) (Display*, ::Window); bool pasteFirst; };
+    const Case cases[] {
+        { "window destroyed, then copy", [] (Display* d, ::Window w) { XDestroyWindow (d, w); }, false },
+        { "window destroyed, then paste", [] (Display* d, ::Window w) { XDestroyWindow (d, w); }, true },
+        { "connection killed (xkill), then copy", [] (Display* d, ::Window w) { XKillClient (d, w); }, false },
+        { "connection killed (xkill), then paste", [] (Display* d, ::Window w) { XKillClient (d, w); }, true },
+    };
+
+    float value = 0.05f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        copying.editor->handleMainMenuResult (copyCommand);
+        const auto window = clipboardWindow();
+        ASSERT_NE (window, (::Window) None);
+
+        {
+            Display* display = XOpenDisplay (nullptr);
+            ASSERT_NE (display, nullptr);
+            c.take (display, window);
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+
+        // Either way the server gives the clipboard to no one.
+        ASSERT_TRUE (qeltest::pumpUntil ([] { return clipboardWindow() == None; }));
+
+        const auto copy = [&]
+        {
+            copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.1f);
+            copying.editor->handleMainMenuResult (copyCommand);
+            EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == copying.stateText()) << "the copy did not arrive";
+        };
+
+        const auto paste = [&]
+        {
+            Instance source, pasting;
+            source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.1f);
+            const auto pasted = source.stateText();
+            ASSERT_NE (pasting.stateText(), pasted);
+            XclipOwner owner (writeTemp (folders.root, "state.xml", pasted));
+            ASSERT_TRUE (owner.owning);
+            pasting.editor->handleMainMenuResult (pasteCommand);
+            EXPECT_TRUE (pasting.stateText() == pasted) << "the paste was not restored";
+        };
+
+        if (c.pasteFirst)
+        {
+            paste();
+            copy();
+        }
+        else
+        {
+            copy();
+            paste();
+        }
+
+        EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+        notices.notices.clear();
+    }
 }
