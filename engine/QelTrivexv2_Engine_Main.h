@@ -80,9 +80,11 @@ public:
     void setHostIsLogicOrCubase (bool logicOrCubase) noexcept { hostIsLogicOrCubase.store (logicOrCubase); }
     // Points the key control and the three rows at a snapshot of a bank (a state restore).
     void selectSnapshot (int index, int bank) noexcept;
-    // Writes a row's step parameter (row 0..2) into its record of any bank and snapshot.
+    // The rows by number, as setRowStepRecord and getRow take them.
+    enum RowNumber : int { seq1Row, seq2Row, seq3Row };
+    // Writes a row's step parameter (a RowNumber) into its record of any bank and snapshot.
     void setRowStepRecord (int row, int bank, int snapshot, int tableIndex, float plainValue);
-    // The first row's root and scale, and a row (0..2) for its published step value.
+    // The first row's root and scale, and a row (a RowNumber) for its published step value.
     QelRootScaleHandler* getRootScaleHandler() const;
     QelTrivexv2_SEQEngineBase* getRow (int row) const noexcept;
 

@@ -82,6 +82,10 @@ public:
         }
     }
 
+    // The play directions, by their choice index in the direction setting.
+    enum Direction : int { forwardDirection, backwardDirection, pingPongDirection, pingPongHoldDirection,
+                           randomDirection, randomWalkDirection, numDirections };
+
     QelTrivexv2_SEQEngineBase();
     ~QelTrivexv2_SEQEngineBase() override;
 
@@ -121,7 +125,7 @@ public:
     struct RowSettings
     {
         RelaxedAtomic<bool> on { true };
-        RelaxedAtomic<int> direction { 0 };   // 0..5
+        RelaxedAtomic<int> direction { forwardDirection };   // Direction
         RelaxedAtomic<int> speed { 3 };       // 0..23
         RelaxedAtomic<int> start { 0 };       // 0..15
         RelaxedAtomic<int> size { 15 };       // 0..15, the window holds size + 1 steps
