@@ -52,7 +52,10 @@ private:
 
 struct KeyTriggerState
 {
-    int mode = 0;      // 0 trigger off, else the key trigger mode + 1 (1 toggle, 2 gate, 3 step)
+    // The block's mode: off, or the key trigger mode (KeyControlState::TriggerMode) + 1.
+    enum Mode : int { offMode, toggleMode, gateMode, stepMode };
+
+    int mode = offMode;
     bool gate = false; // the block's gate flag
     int sample = -1;   // sample of the last trigger key in the block, -1 none
 };

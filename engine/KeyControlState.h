@@ -31,10 +31,13 @@ struct KeyControlState
         }
     }
 
+    // The choices of keyTriggerMode, by index: start/stop toggle, run while held, one step per note.
+    enum TriggerMode : int { toggleTrigger, gateTrigger, stepTrigger };
+
     std::atomic<bool> snapshotChangeOn { false };  // keySnapshotChange > 0
     std::atomic<bool> transposeOn { false };       // keyTranspose > 0
     std::atomic<bool> triggerOn { false };         // keySequenceTrigger > 0
-    std::atomic<int> triggerMode { 0 };            // keyTriggerMode: 0 toggle, 1 run while held, 2 one step per note
+    std::atomic<int> triggerMode { toggleTrigger }; // keyTriggerMode: a TriggerMode
     std::atomic<bool> gate { false };              // the latched toggle / held gate of the trigger key
     std::atomic<int> quantize { 0 };               // keyQuantize; kept, nothing reads it
 
@@ -54,3 +57,8 @@ struct KeyControlState
     bool isTransposeNote (int note) const noexcept  { return note >= transposeNotes.front() && note <= transposeNotes.back(); }
     bool anySwitchOn() const noexcept               { return snapshotChangeOn.load() || transposeOn.load() || triggerOn.load(); }
 };
+
+static_assert (KeyTriggerState::toggleMode == KeyControlState::toggleTrigger + 1
+                   && KeyTriggerState::gateMode == KeyControlState::gateTrigger + 1
+                   && KeyTriggerState::stepMode == KeyControlState::stepTrigger + 1,
+               "a block's trigger mode is the key trigger mode + 1");

@@ -85,12 +85,12 @@ void ModAssignState::recomputeFlags() noexcept
 
         bool seq = false, midi = false, cc = false;
 
-        if (source.load() != 0 && depth.load() != 0.0f)
+        if (source.load() != sourceNone && depth.load() != 0.0f)
         {
             switch (targetType.load())
             {
-                case targetSeq:  seq = (seqTarget.load() != 0); break;
-                case targetMidi: midi = (midiTarget.load() != 0); break;
+                case targetSeq:  seq = (seqTarget.load() != seqNone); break;
+                case targetMidi: midi = (midiTarget.load() != midiNone); break;
                 case targetCc:   cc = (ccTarget.load() != -1); break;
                 default: break;
             }

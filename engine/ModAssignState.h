@@ -35,6 +35,7 @@ public:
     enum Source { sourceNone = 0, sourceSeq2 = 1, sourceSeq3 = 2, sourceMod1 = 3, sourceMod2 = 4 };
     enum TargetType { targetNone = 0, targetSeq = 1, targetMidi = 2, targetCc = 3 };
     enum MidiTarget { midiNone = 0, midiModWheel = 1, midiPitchBend = 2 };
+    enum SeqTarget { seqNone = 0, seqOctave = 1, seqPitch = 2, seqVelocity = 3, seqGate = 4, seqProbability = 5 };   // 6..13 drive nothing
 
     explicit ModAssignState (int number);   // 0..7 for slot 1..8
     ~ModAssignState() override = default;

@@ -52,7 +52,6 @@ public:
     // "key_value" pairs of the pitch-class map joined by "_" (message thread).
     juce::String scaleMapToString() const;
 
-    int getScale() const noexcept         { return scale.load(); }   // test hook
     std::array<int, 12> getPitchClassMap() const noexcept;
     std::array<int, 12> getDegreeMap() const noexcept;
     std::array<int, 12> getCustomNoteMap() const noexcept;
@@ -61,6 +60,8 @@ public:
     std::shared_ptr<SharedScaleState> getSharedStatePointer() const noexcept { return sharedState; }
 
 private:
+    friend struct EngineTestAccess;
+
     static uint64_t packMap (const std::array<int, 12>& map, int rootForMap) noexcept;
     static int mapEntry (uint64_t packed, int key) noexcept;
     static int mapRoot (uint64_t packed) noexcept;

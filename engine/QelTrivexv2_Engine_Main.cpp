@@ -273,9 +273,9 @@ void QelTrivexv2_Engine_Main::setRowStepRecord (int row, int bankIndex, int snap
     const int position = rowParameterPosition (tableIndex);
     switch (row)
     {
-        case 0:  seq1->setNoteRowParameter (bankIndex, snapshot, position, plainValue); break;
-        case 1:  seq2->setValueRowParameter (bankIndex, snapshot, position, plainValue); break;
-        default: seq3->setValueRowParameter (bankIndex, snapshot, position, plainValue); break;
+        case seq1Row: seq1->setNoteRowParameter (bankIndex, snapshot, position, plainValue); break;
+        case seq2Row: seq2->setValueRowParameter (bankIndex, snapshot, position, plainValue); break;
+        default:      seq3->setValueRowParameter (bankIndex, snapshot, position, plainValue); break;
     }
 }
 
@@ -288,10 +288,10 @@ QelTrivexv2_SEQEngineBase* QelTrivexv2_Engine_Main::getRow (int row) const noexc
 {
     switch (row)
     {
-        case 0:  return seq1.get();
-        case 1:  return seq2.get();
-        case 2:  return seq3.get();
-        default: return nullptr;
+        case seq1Row: return seq1.get();
+        case seq2Row: return seq2.get();
+        case seq3Row: return seq3.get();
+        default:      return nullptr;
     }
 }
 
@@ -695,7 +695,7 @@ void QelTrivexv2_Engine_Main::collectKeyNotes (const juce::MidiBuffer& in, int s
     const bool triggerOn = keys.triggerOn.load();
     const int mode = keys.triggerMode.load();
 
-    triggerState.mode = triggerOn ? mode + 1 : 0;
+    triggerState.mode = triggerOn ? mode + 1 : KeyTriggerState::offMode;
     triggerState.gate = triggerOn && keys.gate.load();
     triggerState.sample = -1;
 
@@ -741,7 +741,7 @@ void QelTrivexv2_Engine_Main::collectKeyNotes (const juce::MidiBuffer& in, int s
             {
                 switch (mode)
                 {
-                    case 0:
+                    case KeyControlState::toggleTrigger:
                     {
                         const bool newGate = ! keys.gate.load();
                         keys.gate.store (newGate);
@@ -749,12 +749,12 @@ void QelTrivexv2_Engine_Main::collectKeyNotes (const juce::MidiBuffer& in, int s
                         triggerState.sample = s;
                         break;
                     }
-                    case 1:
+                    case KeyControlState::gateTrigger:
                         keys.gate.store (true);
                         triggerState.gate = true;
                         triggerState.sample = s;
                         break;
-                    case 2:
+                    case KeyControlState::stepTrigger:
                         triggerState.gate = true;
                         triggerState.sample = s;
                         keys.gate.store (false);
@@ -768,7 +768,7 @@ void QelTrivexv2_Engine_Main::collectKeyNotes (const juce::MidiBuffer& in, int s
         {
             noteOffKeys.add (note, s);
 
-            if (note == keys.triggerNote && mode == 1)
+            if (note == keys.triggerNote && mode == KeyControlState::gateTrigger)
             {
                 keys.gate.store (false);
                 triggerState.gate = false;
@@ -927,7 +927,8 @@ std::array<bool, ModUnitSet::numUnits> QelTrivexv2_Engine_Main::unitsRead() cons
 
         const int seqTarget = slot->seqTarget.load (std::memory_order_relaxed);
 
-        if (slot->anyTargetActive.load (std::memory_order_relaxed) || (anySeqTarget && seqTarget >= 1 && seqTarget <= 5))
+        if (slot->anyTargetActive.load (std::memory_order_relaxed)
+            || (anySeqTarget && seqTarget >= ModAssignState::seqOctave && seqTarget <= ModAssignState::seqProbability))
             read[(size_t) (source - ModAssignState::sourceMod1)] = true;
     }
 
@@ -950,7 +951,7 @@ void QelTrivexv2_Engine_Main::queueKeyboardEvents (int channel)
     if (! snapshotKeys.isEmpty())
         push (snapshotKeys.getLast().value + 36, true);
 
-    if (triggerState.mode != 0 && triggerState.gate && triggerState.sample >= 0)
+    if (triggerState.mode != KeyTriggerState::offMode && triggerState.gate && triggerState.sample >= 0)
         push (triggerNote, true);
 
     for (int i = noteOffKeys.size(); --i >= 0;)

@@ -80,27 +80,18 @@ public:
     void setHostIsLogicOrCubase (bool logicOrCubase) noexcept { hostIsLogicOrCubase.store (logicOrCubase); }
     // Points the key control and the three rows at a snapshot of a bank (a state restore).
     void selectSnapshot (int index, int bank) noexcept;
-    // Writes a row's step parameter (row 0..2) into its record of any bank and snapshot.
+    // The rows by number, as setRowStepRecord and getRow take them.
+    enum RowNumber : int { seq1Row, seq2Row, seq3Row };
+    // Writes a row's step parameter (a RowNumber) into its record of any bank and snapshot.
     void setRowStepRecord (int row, int bank, int snapshot, int tableIndex, float plainValue);
-    // The first row's root and scale, and a row (0..2) for its published step value.
+    // The first row's root and scale, and a row (a RowNumber) for its published step value.
     QelRootScaleHandler* getRootScaleHandler() const;
     QelTrivexv2_SEQEngineBase* getRow (int row) const noexcept;
 
     // The engine's parts; their parameter fields are atomics.
-    ClockCurve& getClockCurve (int index) const noexcept          { return *clockCurves[(size_t) index]; }   // test hook
-    ModAssignState& getMatrixSlot (int index) const noexcept      { return *matrixSlots[(size_t) index]; }   // test hook
     ModUnitSet& getModUnits() const noexcept                      { return *modUnits; }
-    KeyControlState& getKeyControl() const noexcept               { return *keyControl; }   // test hook
     int getMaximumBlockSize() const noexcept                      { return maxBlockSize; }
     bool isPrepared() const noexcept                              { return prepared.load(); }
-
-    // The six routing lists, in member order.
-    const juce::StringArray& getSeq1Ids() const noexcept   { return seq1Ids; }   // test hook
-    const juce::StringArray& getSeq2Ids() const noexcept   { return seq2Ids; }   // test hook
-    const juce::StringArray& getSeq3Ids() const noexcept   { return seq3Ids; }   // test hook
-    const juce::StringArray& getCurveIds() const noexcept  { return curveIds; }   // test hook
-    const juce::StringArray& getMatrixIds() const noexcept { return matrixIds; }   // test hook
-    const juce::StringArray& getKeyIds() const noexcept    { return keyIds; }   // test hook
 
     // Where engineParameterChanged sends a table index (the route table is
     // built once, at construction, from the receivers' own lists).

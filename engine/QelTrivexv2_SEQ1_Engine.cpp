@@ -402,7 +402,7 @@ int QelTrivexv2_SEQ1_Engine::stepToPlay (int clockStepNow)
     float rowValue = 0.0f;
 
     if (valueRowOverride (RowTarget::direction, rowValue))
-        direction = juce::jlimit (0, 5, (int) std::trunc ((double) rowValue * directionChoices));
+        direction = juce::jlimit (0, numDirections - 1, (int) std::trunc ((double) rowValue * directionChoices));
 
     if (valueRowOverride (RowTarget::size, rowValue))
     {
@@ -496,7 +496,7 @@ void QelTrivexv2_SEQ1_Engine::applyMatrixTargets (NoteStep& step, const NoteRowI
     for (int i = 0; i < 8; ++i)
     {
         auto* slot = matrixSlots[i];
-        matrixTargets[(size_t) i] = slot != nullptr ? slot->seqTarget.load (std::memory_order_relaxed) : 0;
+        matrixTargets[(size_t) i] = slot != nullptr ? slot->seqTarget.load (std::memory_order_relaxed) : ModAssignState::seqNone;
         anySeqTarget = anySeqTarget || (slot != nullptr && slot->seqTargetActive.load (std::memory_order_relaxed));
     }
 
@@ -512,7 +512,7 @@ void QelTrivexv2_SEQ1_Engine::applyMatrixTargets (NoteStep& step, const NoteRowI
         return 0.0f;
     };
 
-    for (int code = 1; code <= 5; ++code)
+    for (int code = ModAssignState::seqOctave; code <= ModAssignState::seqProbability; ++code)
     {
         for (int i = 0; i < 8; ++i)
         {
@@ -523,10 +523,10 @@ void QelTrivexv2_SEQ1_Engine::applyMatrixTargets (NoteStep& step, const NoteRowI
             float source = 0.0f;
             switch (slot->source.load (std::memory_order_relaxed))
             {
-                case 1: source = inputs.seq2Output.value; break;
-                case 2: source = inputs.seq3Output.value; break;
-                case 3: source = modSample (0); break;
-                case 4: source = modSample (1); break;
+                case ModAssignState::sourceSeq2: source = inputs.seq2Output.value; break;
+                case ModAssignState::sourceSeq3: source = inputs.seq3Output.value; break;
+                case ModAssignState::sourceMod1: source = modSample (0); break;
+                case ModAssignState::sourceMod2: source = modSample (1); break;
                 default: break;
             }
 
@@ -537,11 +537,11 @@ void QelTrivexv2_SEQ1_Engine::applyMatrixTargets (NoteStep& step, const NoteRowI
 
             switch (code)
             {
-                case 1: step.octave = juce::jlimit (0, 4, step.octave + (int) std::trunc (((double) m + 1.0) * octaveChoices - octaveChoices)); break;
-                case 2: step.pitchOffset = juce::jlimit (-1.0f, 1.0f, step.pitchOffset + m); break;
-                case 3: step.velocity = juce::jlimit (0.0f, 1.0f, step.velocity + m); break;
-                case 4: step.gate = juce::jlimit (0.0f, 1.0f, step.gate + m); break;
-                default: step.probability = juce::jlimit (0.0f, 1.0f, step.probability + m); break;
+                case ModAssignState::seqOctave:   step.octave = juce::jlimit (0, 4, step.octave + (int) std::trunc (((double) m + 1.0) * octaveChoices - octaveChoices)); break;
+                case ModAssignState::seqPitch:    step.pitchOffset = juce::jlimit (-1.0f, 1.0f, step.pitchOffset + m); break;
+                case ModAssignState::seqVelocity: step.velocity = juce::jlimit (0.0f, 1.0f, step.velocity + m); break;
+                case ModAssignState::seqGate:     step.gate = juce::jlimit (0.0f, 1.0f, step.gate + m); break;
+                default:                          step.probability = juce::jlimit (0.0f, 1.0f, step.probability + m); break;
             }
         }
     }

@@ -129,11 +129,10 @@ public:
     QelRootScaleHandler& getScaleHandler();
 
     const NoteRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
-    int getTranspose() const noexcept              { return transpose.get(); }   // test hook
-    int getNumPendingNotes() const noexcept        { return numPendingNotes; }   // test hook
-    const PendingNote& getPendingNote (int i) const noexcept { return pendingNotes[(size_t) i]; }   // test hook
 
 private:
+    friend struct EngineTestAccess;
+
     // One step's note as it will sound: the record's values, changed by the
     // value rows and the matrix.
     struct NoteStep

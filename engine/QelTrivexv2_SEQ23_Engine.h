@@ -74,10 +74,11 @@ public:
     // By ValueRowPosition; lock-free.
     void setValueRowParameter (int bankIndex, int snapshot, int position, float value);
 
-    float getOutputRange() const noexcept   { return outputRange.get(); }   // test hook
     const ValueRowRecord& getRecord (int bankIndex, int snapshot) const noexcept;
 
 private:
+    friend struct EngineTestAccess;
+
     const int rowNumber;
     float lastValue = 0.0f;
     RelaxedAtomic<float> outputMin { 0.0f };

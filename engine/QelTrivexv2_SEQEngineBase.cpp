@@ -192,7 +192,7 @@ void QelTrivexv2_SEQEngineBase::setRowSetting (int position, float value) noexce
     switch (position)
     {
         case onOffPosition:     settings.on = value > 0.0f; break;
-        case directionPosition: settings.direction = qelguard::truncClamp (value, 0, 5); break;
+        case directionPosition: settings.direction = qelguard::truncClamp (value, 0, numDirections - 1); break;
         case speedPosition:
         {
             const int speed = qelguard::truncClamp (value, 0, numSpeeds - 1);
@@ -267,11 +267,11 @@ int QelTrivexv2_SEQEngineBase::nextStepIndex (int clockStepIn, int direction, in
 {
     const int w = juce::jlimit (1, numSteps, window);
     const int first = juce::jlimit (0, numSteps - 1, start);
-    const int dir = juce::jlimit (0, 5, direction);
+    const int dir = juce::jlimit (0, numDirections - 1, direction);
 
     int period = w;
-    if (dir == 2) period = juce::jmax (2 * w - 2, 1);
-    else if (dir == 3) period = 2 * w;
+    if (dir == pingPongDirection) period = juce::jmax (2 * w - 2, 1);
+    else if (dir == pingPongHoldDirection) period = 2 * w;
 
     const juce::int64 rawTick = (juce::int64) juce::jmax (0, passes) * 16 + juce::jmax (0, clockStepIn);
     const int tick = (int) (rawTick % period);
@@ -284,12 +284,12 @@ int QelTrivexv2_SEQEngineBase::nextStepIndex (int clockStepIn, int direction, in
 
     switch (dir)
     {
-        case 0:  position = first + tick; break;
-        case 1:  position = first + w - 1 - tick; break;
-        case 2:  position = first + pingPongTables[(size_t) w - 1][(size_t) tick]; break;
-        case 3:  position = first + pingPongHoldTables[(size_t) w - 1][(size_t) tick]; break;
-        case 4:  position = first + drawRandom().nextInt (w); break;
-        default: position = randomWalkStep (tick, first, w, &walkPosition); break;
+        case forwardDirection:      position = first + tick; break;
+        case backwardDirection:     position = first + w - 1 - tick; break;
+        case pingPongDirection:     position = first + pingPongTables[(size_t) w - 1][(size_t) tick]; break;
+        case pingPongHoldDirection: position = first + pingPongHoldTables[(size_t) w - 1][(size_t) tick]; break;
+        case randomDirection:       position = first + drawRandom().nextInt (w); break;
+        default:                    position = randomWalkStep (tick, first, w, &walkPosition); break;
     }
 
     position = juce::jlimit (0, 63, position);
@@ -512,8 +512,8 @@ bool QelTrivexv2_SEQEngineBase::restartClockAt (int restartSample, int numSample
     return d < 0.7;
 }
 
-// Mode 3 steps through the row once per key press; modes 1 and 2 let a clock
-// step sound only while the gate is open.
+// The step mode steps through the row once per key press; the toggle and gate
+// modes let a clock step sound only while the gate is open.
 QelTrivexv2_SEQEngineBase::ClockResult
 QelTrivexv2_SEQEngineBase::applyKeyTrigger (const KeyTriggerState& trigger, bool changed, int changeSample,
                                             int numSamples) noexcept
@@ -524,7 +524,7 @@ QelTrivexv2_SEQEngineBase::applyKeyTrigger (const KeyTriggerState& trigger, bool
 
     switch (trigger.mode)
     {
-        case 3:
+        case KeyTriggerState::stepMode:
             if (! keyStepArmed)
             {
                 if (! trigger.gate)
@@ -545,8 +545,8 @@ QelTrivexv2_SEQEngineBase::applyKeyTrigger (const KeyTriggerState& trigger, bool
             }
             break;
 
-        case 1:
-        case 2:
+        case KeyTriggerState::toggleMode:
+        case KeyTriggerState::gateMode:
             result.advances = trigger.gate && changed;
             break;
 

@@ -82,6 +82,10 @@ public:
         }
     }
 
+    // The play directions, by their choice index in the direction setting.
+    enum Direction : int { forwardDirection, backwardDirection, pingPongDirection, pingPongHoldDirection,
+                           randomDirection, randomWalkDirection, numDirections };
+
     QelTrivexv2_SEQEngineBase();
     ~QelTrivexv2_SEQEngineBase() override;
 
@@ -121,21 +125,16 @@ public:
     struct RowSettings
     {
         RelaxedAtomic<bool> on { true };
-        RelaxedAtomic<int> direction { 0 };   // 0..5
+        RelaxedAtomic<int> direction { forwardDirection };   // Direction
         RelaxedAtomic<int> speed { 3 };       // 0..23
         RelaxedAtomic<int> start { 0 };       // 0..15
         RelaxedAtomic<int> size { 15 };       // 0..15, the window holds size + 1 steps
     };
-    const RowSettings& getRowSettings() const noexcept { return settings; }   // test hook
 
     // The clock's settings (any thread).
-    double getPhaseIncrement() const noexcept       { return phaseIncrement.get(); }   // test hook
-    double getSamplesPerBeat() const noexcept       { return samplesPerBeat.get(); }   // test hook
-    double getStepLength() const noexcept           { return stepLength.get(); }   // test hook
     double getBpm() const noexcept                  { return bpm.get(); }
     double getSampleRate() const noexcept           { return sampleRate.get(); }
-    double getSwingAmount() const noexcept          { return swingAmount.get(); }   // test hook
-    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }   // test hook
+    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
     const std::vector<int>& getPingPongTable (int window) const noexcept;      // window 1..16
     const std::vector<int>& getPingPongHoldTable (int window) const noexcept;  // window 1..16
 

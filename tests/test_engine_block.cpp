@@ -224,15 +224,15 @@ TEST_F (EngineBlock, NegativePositionsDoNotPlay)
 
 TEST_F (EngineBlock, StartClearsTheKeyGate)
 {
-    engine.getKeyControl().gate.store (true);
+    EngineTestAccess::keyControl (engine).gate.store (true);
     transport.setPlaying (true);
     run();
-    EXPECT_FALSE (engine.getKeyControl().gate.load());
+    EXPECT_FALSE (EngineTestAccess::keyControl (engine).gate.load());
 
     // Only the first playing block after a stop restarts.
-    engine.getKeyControl().gate.store (true);
+    EngineTestAccess::keyControl (engine).gate.store (true);
     run();
-    EXPECT_TRUE (engine.getKeyControl().gate.load());
+    EXPECT_TRUE (EngineTestAccess::keyControl (engine).gate.load());
 }
 
 TEST_F (EngineBlock, LogicAndCubaseWaitForTheStartWindow)
@@ -401,7 +401,7 @@ TEST_F (EngineBlock, SnapshotAndTransposeKeys)
 TEST_F (EngineBlock, TriggerKeyModes)
 {
     changeParameter (engine, "key_seqtrig", 1.0f);
-    auto& keys = engine.getKeyControl();
+    auto& keys = EngineTestAccess::keyControl (engine);
 
     // Mode 0: each note 48 toggles.
     changeParameter (engine, "key_seqtrigmode", 0.0f);
@@ -537,7 +537,7 @@ TEST_F (EngineBlock, TheTimerPublishesTheRowsCurrentSteps)
 TEST_F (EngineBlock, SoakWithJumpsAndParameterChangesStaysInsideTheBlock)
 {
     juce::Random random (1234);
-    const auto& ids = engine.getSeq1Ids();
+    const auto& ids = EngineTestAccess::seq1Ids (engine);
     changeParameter (engine, "key_snapchange", 1.0f);
     changeParameter (engine, "key_transp", 1.0f);
     changeParameter (engine, "key_seqtrig", 1.0f);

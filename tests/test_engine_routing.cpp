@@ -200,27 +200,28 @@ TEST_F (EngineRouting, StepParametersLandInTheirSnapshotRecordByField)
 
 TEST_F (EngineRouting, TheListsHoldEachReceiversOwnIdsButTheSwing)
 {
-    EXPECT_EQ (engine.getSeq1Ids().size(), 138);
-    EXPECT_EQ (engine.getSeq2Ids().size(), 41);
-    EXPECT_EQ (engine.getSeq3Ids().size(), 41);
-    EXPECT_EQ (engine.getCurveIds().size(), 40);
-    EXPECT_EQ (engine.getMatrixIds().size(), 64);
-    EXPECT_EQ (engine.getKeyIds().size(), 5);
+    EXPECT_EQ (EngineTestAccess::seq1Ids (engine).size(), 138);
+    EXPECT_EQ (EngineTestAccess::seq2Ids (engine).size(), 41);
+    EXPECT_EQ (EngineTestAccess::seq3Ids (engine).size(), 41);
+    EXPECT_EQ (EngineTestAccess::curveIds (engine).size(), 40);
+    EXPECT_EQ (EngineTestAccess::matrixIds (engine).size(), 64);
+    EXPECT_EQ (EngineTestAccess::keyIds (engine).size(), 5);
 
     // SEQ1's parameters in one order: the row's own, the swing taken out.
     auto rowIds = seq1().getParameterIds();
     rowIds.removeString (ParamId::of (ParamIndex::swing));
-    EXPECT_EQ (engine.getSeq1Ids(), rowIds);
-    EXPECT_EQ (engine.getSeq1Ids()[NoteRowPosition::step (ParamIndex::NoteStep::mute, 15)], "seqrow1_stp_mute16");
-    EXPECT_TRUE (engine.getSeq2Ids().contains ("seq2set_tar_main"));
-    EXPECT_EQ (engine.getSeq3Ids()[40], "seqrow3_clkcurv");
-    EXPECT_EQ (engine.getMatrixIds()[35], "modmtrx_u5_dstmain");
-    EXPECT_EQ (engine.getCurveIds()[39], "curve8_y2");
-    EXPECT_EQ (engine.getKeyIds().joinIntoString (","), "key_snapchange,key_transp,key_seqtrig,key_seqtrigmode,key_quantize");
+    EXPECT_EQ (EngineTestAccess::seq1Ids (engine), rowIds);
+    EXPECT_EQ (EngineTestAccess::seq1Ids (engine)[NoteRowPosition::step (ParamIndex::NoteStep::mute, 15)], "seqrow1_stp_mute16");
+    EXPECT_TRUE (EngineTestAccess::seq2Ids (engine).contains ("seq2set_tar_main"));
+    EXPECT_EQ (EngineTestAccess::seq3Ids (engine)[40], "seqrow3_clkcurv");
+    EXPECT_EQ (EngineTestAccess::matrixIds (engine)[35], "modmtrx_u5_dstmain");
+    EXPECT_EQ (EngineTestAccess::curveIds (engine)[39], "curve8_y2");
+    EXPECT_EQ (EngineTestAccess::keyIds (engine).joinIntoString (","), "key_snapchange,key_transp,key_seqtrig,key_seqtrigmode,key_quantize");
 
     for (auto* id : { "seqrow1_stp_lock3", "seqrow2_stp_lock16", "seq1set_swing", "snap_index", "snap_bank" })
-        for (auto* list : { &engine.getSeq1Ids(), &engine.getSeq2Ids(), &engine.getSeq3Ids(), &engine.getCurveIds(),
-                            &engine.getMatrixIds(), &engine.getKeyIds() })
+        for (auto* list : { &EngineTestAccess::seq1Ids (engine), &EngineTestAccess::seq2Ids (engine),
+                            &EngineTestAccess::seq3Ids (engine), &EngineTestAccess::curveIds (engine),
+                            &EngineTestAccess::matrixIds (engine), &EngineTestAccess::keyIds (engine) })
             EXPECT_FALSE (list->contains (id)) << id;
 
     // Indexes outside the table change nothing.
@@ -253,19 +254,19 @@ TEST_F (EngineRouting, SnapshotIndexAndBankReachEngineAndAllRows)
 TEST_F (EngineRouting, MatrixCurveAndModulationIdsChangeOnlyTheirOwner)
 {
     changeParameter (engine, "modmtrx_u3_dstcc", 0.0f);
-    EXPECT_EQ (engine.getMatrixSlot (2).ccTarget.load(), -1);
+    EXPECT_EQ (EngineTestAccess::matrixSlot (engine, 2).ccTarget.load(), -1);
     changeParameter (engine, "modmtrx_u3_dstcc", 128.0f);
-    EXPECT_EQ (engine.getMatrixSlot (2).ccTarget.load(), 127);
+    EXPECT_EQ (EngineTestAccess::matrixSlot (engine, 2).ccTarget.load(), 127);
     changeParameter (engine, "modmtrx_u3_dstdep", 0.0f);
-    EXPECT_EQ (engine.getMatrixSlot (2).depth.load(), -1.0f);
+    EXPECT_EQ (EngineTestAccess::matrixSlot (engine, 2).depth.load(), -1.0f);
     changeParameter (engine, "modmtrx_u3_dstdep", 0.5f);
-    EXPECT_EQ (engine.getMatrixSlot (2).depth.load(), 0.0f);
+    EXPECT_EQ (EngineTestAccess::matrixSlot (engine, 2).depth.load(), 0.0f);
 
     for (int s = 0; s < 8; ++s)
         if (s != 2)
         {
-            EXPECT_EQ (engine.getMatrixSlot (s).ccTarget.load(), -1);
-            EXPECT_EQ (engine.getMatrixSlot (s).depth.load(), 0.0f);
+            EXPECT_EQ (EngineTestAccess::matrixSlot (engine, s).ccTarget.load(), -1);
+            EXPECT_EQ (EngineTestAccess::matrixSlot (engine, s).depth.load(), 0.0f);
         }
 
     // The flags follow at once, without a message thread.
@@ -273,12 +274,12 @@ TEST_F (EngineRouting, MatrixCurveAndModulationIdsChangeOnlyTheirOwner)
     changeParameter (engine, "modmtrx_u8_dstmain", 3.0f);
     changeParameter (engine, "modmtrx_u8_dstcc", 8.0f);
     changeParameter (engine, "modmtrx_u8_dstdep", 0.8f);
-    EXPECT_TRUE (engine.getMatrixSlot (7).ccTargetActive.load());
-    EXPECT_EQ (engine.getMatrixSlot (7).ccTarget.load(), 7);
+    EXPECT_TRUE (EngineTestAccess::matrixSlot (engine, 7).ccTargetActive.load());
+    EXPECT_EQ (EngineTestAccess::matrixSlot (engine, 7).ccTarget.load(), 7);
 
     changeParameter (engine, "curve6_x1", 1.0f);
     for (int c = 0; c < 8; ++c)
-        EXPECT_EQ (engine.getClockCurve (c).x1.load(), c == 5 ? ClockCurve::shapeControlValue (1.0f) : 0.5f) << c;
+        EXPECT_EQ (EngineTestAccess::clockCurve (engine, c).x1.load(), c == 5 ? ClockCurve::shapeControlValue (1.0f) : 0.5f) << c;
 
     changeParameter (engine, "mod2_engine", 7.0f);
     EXPECT_EQ (engine.getModUnits().engineIndex[1].load(), 7);
@@ -326,7 +327,7 @@ TEST_F (EngineRouting, SmoothingFollowsItsCutoffFormula)
 
 TEST_F (EngineRouting, KeyControlSwitches)
 {
-    auto& keys = engine.getKeyControl();
+    auto& keys = EngineTestAccess::keyControl (engine);
 
     changeParameter (engine, "key_snapchange", 1.0f);
     changeParameter (engine, "key_transp", 1.0f);
@@ -354,25 +355,25 @@ TEST_F (EngineRouting, RowIdsReachTheirRow)
 {
     // Settings that the rows keep once whatever the bank: each ID reaches its own row only.
     changeParameter (engine, "seqrow2_seqspd", 7.0f);
-    EXPECT_EQ (valueRow (0).getRowSettings().speed.get(), 7);
-    EXPECT_EQ (seq1().getRowSettings().speed.get(), 3);
-    EXPECT_EQ (valueRow (1).getRowSettings().speed.get(), 3);
+    EXPECT_EQ (EngineTestAccess::rowSettings (valueRow (0)).speed.get(), 7);
+    EXPECT_EQ (EngineTestAccess::rowSettings (seq1()).speed.get(), 3);
+    EXPECT_EQ (EngineTestAccess::rowSettings (valueRow (1)).speed.get(), 3);
 
     changeParameter (engine, "seqrow3_seqdir", 4.0f);
-    EXPECT_EQ (valueRow (1).getRowSettings().direction.get(), 4);
-    EXPECT_EQ (valueRow (0).getRowSettings().direction.get(), 0);
+    EXPECT_EQ (EngineTestAccess::rowSettings (valueRow (1)).direction.get(), 4);
+    EXPECT_EQ (EngineTestAccess::rowSettings (valueRow (0)).direction.get(), 0);
 
     changeParameter (engine, "seqrow1_seqstrt", 5.0f);
-    EXPECT_EQ (seq1().getRowSettings().start.get(), 5);
+    EXPECT_EQ (EngineTestAccess::rowSettings (seq1()).start.get(), 5);
 
     // Swing reaches all three rows.
     changeParameter (engine, "seq1set_swing", 2.0f);
     const double swing = 0.2 + 0.3 * 2.0;
-    EXPECT_NEAR (seq1().getSwingAmount(), swing, 1.0e-6);
-    EXPECT_NEAR (valueRow (0).getSwingAmount(), swing, 1.0e-6);
-    EXPECT_NEAR (valueRow (1).getSwingAmount(), swing, 1.0e-6);
+    EXPECT_NEAR (EngineTestAccess::swingAmount (seq1()), swing, 1.0e-6);
+    EXPECT_NEAR (EngineTestAccess::swingAmount (valueRow (0)), swing, 1.0e-6);
+    EXPECT_NEAR (EngineTestAccess::swingAmount (valueRow (1)), swing, 1.0e-6);
 
     changeParameter (engine, "seq3set_rng", 0.25f);
-    EXPECT_FLOAT_EQ (valueRow (1).getOutputRange(), 0.25f);
-    EXPECT_FLOAT_EQ (valueRow (0).getOutputRange(), 1.0f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::outputRange (valueRow (1)), 0.25f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::outputRange (valueRow (0)), 1.0f);
 }

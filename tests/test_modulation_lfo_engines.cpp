@@ -1,4 +1,5 @@
 #include "support/ModulationEngineDriver.h"
+#include "support/EngineTestAccess.h"
 
 #include "engine/modulation/QelModEng_DrawLFO.h"
 #include "engine/modulation/QelModEng_LFO.h"
@@ -32,24 +33,24 @@ TEST (ModulationLFO, FreeRateAndShape)
 
     // Until a rate arrives the ramp runs at 0.1 Hz.
     render (lfo, display, 480);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 0.1f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 0.1f);
 
     modtest::setParameter (lfo, "mod1_lfo_rate", 0.5f);
     modtest::setParameter (lfo, "mod1_lfo_wave", 1.0f);   // Tri
     lfo.resetPhase();
     const auto out = render (lfo, display, 480);
-    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 0.4472136f, 1e-6f);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 0.4472136f, 1e-6f);
 
     const float inc = 0.4472136f / 48000.0f;
     for (int i : { 0, 100, 479 })
         EXPECT_NEAR (out[(size_t) i], 2.0f * inc * (float) i, 1e-6f) << i;
 
-    EXPECT_NEAR (lfo.getRamp().phase, inc * 480.0f, 1e-7f);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).phase, inc * 480.0f, 1e-7f);
 
     // Another unit's IDs change nothing here.
     modtest::setParameter (lfo, "mod2_lfo_rate", 1.0f);
     render (lfo, display, 480);
-    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 0.4472136f, 1e-6f);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 0.4472136f, 1e-6f);
 }
 
 TEST (ModulationLFO, SyncedPhaseFollowsTheHostPositionAfterRelocation)
@@ -69,7 +70,7 @@ TEST (ModulationLFO, SyncedPhaseFollowsTheHostPositionAfterRelocation)
     }
 
     // Stopped: the phase runs on freely instead of jumping.
-    const float before = lfo.getRamp().phase;
+    const float before = EngineTestAccess::ramp (lfo).phase;
     const auto out = render (lfo, display, 256, false, 0.0f);
     EXPECT_NEAR (out[0], before, 1e-6f);
 }
@@ -83,24 +84,24 @@ TEST (ModulationLFO, SyncedRateFollowsTempoChangesAtOnce)
     ModUnitDisplay display;
 
     render (lfo, display, 64, true, 0.0f);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 2.0f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 2.0f);
 
     lfo.setBpm (60.0f);
     render (lfo, display, 64, true, 0.0f);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 1.0f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 1.0f);
 
     modtest::setParameter (lfo, "mod1_lfo_rate", divisionValue (12));   // "1/4D" at 60 bpm
     render (lfo, display, 64, true, 0.0f);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 1.0f * 0.666667f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 1.0f * 0.666667f);
 
     lfo.setBpm (5.0f);   // limited to 10 bpm
     render (lfo, display, 64, true, 0.0f);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), syncRateToHz (divisionValue (12), 10.0f));
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), syncRateToHz (divisionValue (12), 10.0f));
 
     // Free running again: the curve, whatever the tempo.
     modtest::setParameter (lfo, "mod1_lfo_sync", 0.0f);
     render (lfo, display, 64, true, 0.0f);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), freeRunningRateHz (divisionValue (12)));
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), freeRunningRateHz (divisionValue (12)));
 }
 
 TEST (ModulationLFO, RandomLevelHeldPerCycle)
@@ -181,10 +182,10 @@ TEST (ModulationLFO, PhaseOffsetAndDisplay)
 
     modtest::setParameter (lfo, "mod1_lfo_phase", 7.0f);
     render (lfo, display, 128);
-    EXPECT_EQ (lfo.getRamp().phaseOffset, 0.9999f);
+    EXPECT_EQ (EngineTestAccess::ramp (lfo).phaseOffset, 0.9999f);
     modtest::setParameter (lfo, "mod1_lfo_phase", -0.5f);
     render (lfo, display, 128);
-    EXPECT_EQ (lfo.getRamp().phaseOffset, 0.0f);
+    EXPECT_EQ (EngineTestAccess::ramp (lfo).phaseOffset, 0.0f);
 }
 
 //==============================================================================
@@ -345,7 +346,7 @@ protected:
 
     void runCycles (int cycles)
     {
-        while (lfo.getCycleCount() < cycles)
+        while (EngineTestAccess::cycleCount (lfo) < cycles)
             render (lfo, display, 64);
     }
 
@@ -358,8 +359,8 @@ TEST_F (ModulationProbLFO, WeightedShapeChoiceOverManyCycles)
     setWeights ({ 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f });
     runCycles (3000);
 
-    const auto& counts = lfo.getWaveChoiceCounts();
-    const double total = lfo.getCycleCount();
+    const auto& counts = EngineTestAccess::waveChoiceCounts (lfo);
+    const double total = EngineTestAccess::cycleCount (lfo);
     EXPECT_NEAR (counts[0] / total, 2.0 / 3.0, 0.04);
     EXPECT_NEAR (counts[7] / total, 1.0 / 3.0, 0.04);
     for (int k = 1; k < 7; ++k)
@@ -371,30 +372,30 @@ TEST_F (ModulationProbLFO, AllWeightsZeroChooseEveryWaveAlike)
     setWeights ({ 0, 0, 0, 0, 0, 0, 0, 0 });
     runCycles (4000);
 
-    for (auto count : lfo.getWaveChoiceCounts())
-        EXPECT_NEAR (count / (double) lfo.getCycleCount(), 1.0 / 8.0, 0.03);
+    for (auto count : EngineTestAccess::waveChoiceCounts (lfo))
+        EXPECT_NEAR (count / (double) EngineTestAccess::cycleCount (lfo), 1.0 / 8.0, 0.03);
 }
 
 TEST_F (ModulationProbLFO, TinyWeightsTruncateToZero)
 {
     setWeights ({ 0.009f, 0.5f, 0, 0, 0, 0, 0, 0 });
     runCycles (500);
-    EXPECT_EQ (lfo.getWaveChoiceCounts()[0], 0);
-    EXPECT_EQ (lfo.getWaveChoiceCounts()[1], lfo.getCycleCount());
+    EXPECT_EQ (EngineTestAccess::waveChoiceCounts (lfo)[0], 0);
+    EXPECT_EQ (EngineTestAccess::waveChoiceCounts (lfo)[1], EngineTestAccess::cycleCount (lfo));
 }
 
 TEST_F (ModulationProbLFO, OnlyTheRandomLevelHoldsPerCycle)
 {
     setWeights ({ 0, 0, 0, 0, 0, 0, 0, 1.0f });
     runCycles (3);
-    EXPECT_EQ (lfo.getCurrentWave(), QelModEng_ProbLFO::randomWave);
+    EXPECT_EQ (EngineTestAccess::currentWave (lfo), QelModEng_ProbLFO::randomWave);
 
     // 100-sample cycles in 64-sample blocks: at most two levels per block.
     for (int block = 0; block < 20; ++block)
     {
         const auto out = render (lfo, display, 64);
         EXPECT_LE (modtest::runsOfEqualValues (out), 2);
-        EXPECT_EQ (out.back(), lfo.getHeldLevel());
+        EXPECT_EQ (out.back(), EngineTestAccess::heldLevel (lfo));
     }
 }
 
@@ -405,16 +406,16 @@ TEST_F (ModulationProbLFO, RandomRateRangeUsesAStraightLine)
     modtest::setParameter (lfo, "mod1_plfo_raterngmax", 0.5f);
     modtest::setParameter (lfo, "mod1_plfo_raterngonoff", 1.0f);
     render (lfo, display, 64);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), 10.005f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 10.005f);
 
     // Synced, the random value picks a tempo division and follows the tempo.
     modtest::setParameter (lfo, "mod1_plfo_sync", 1.0f);
     lfo.resetPhase();
     render (lfo, display, 64);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), syncRateToHz (0.5f, 300.0f));
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), syncRateToHz (0.5f, 300.0f));
     lfo.setBpm (150.0f);
     render (lfo, display, 64);
-    EXPECT_FLOAT_EQ (lfo.getRamp().rateHz.getTargetValue(), syncRateToHz (0.5f, 150.0f));
+    EXPECT_FLOAT_EQ (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), syncRateToHz (0.5f, 150.0f));
 }
 
 TEST_F (ModulationProbLFO, PhaseRangeTakesEffectAtTheNextCycleStart)
@@ -425,17 +426,17 @@ TEST_F (ModulationProbLFO, PhaseRangeTakesEffectAtTheNextCycleStart)
     modtest::setParameter (lfo, "mod1_plfo_phrngmax", 0.3f);
     modtest::setParameter (lfo, "mod1_plfo_phrngonoff", 1.0f);
     render (lfo, display, 64);
-    EXPECT_NEAR (lfo.getRamp().phaseOffset, 0.3f, 1e-6f);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).phaseOffset, 0.3f, 1e-6f);
 
     modtest::setParameter (lfo, "mod1_plfo_phrngmin", 0.6f);
     modtest::setParameter (lfo, "mod1_plfo_phrngmax", 0.6f);
     for (int i = 0; i < 5; ++i)
         render (lfo, display, 64);
-    EXPECT_NEAR (lfo.getRamp().phaseOffset, 0.3f, 1e-6f);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).phaseOffset, 0.3f, 1e-6f);
 
     lfo.resetPhase();   // a new cycle starts with the next block
     render (lfo, display, 64);
-    EXPECT_NEAR (lfo.getRamp().phaseOffset, 0.6f, 1e-6f);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).phaseOffset, 0.6f, 1e-6f);
 }
 
 TEST_F (ModulationProbLFO, DisplayChangesAtEveryPublication)
@@ -478,8 +479,8 @@ TEST (ModulationLFO, FreeRateAdvancesThePhase)
         const auto out = modtest::render (lfo, display, 4000);
 
         const double cycles = c.hz * 4000.0 / 48000.0;
-        EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), c.hz, c.hz * 2e-6);
-        EXPECT_NEAR (lfo.getRamp().phase, cycles - std::floor (cycles), 1e-5) << c.rateValue;
+        EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), c.hz, c.hz * 2e-6);
+        EXPECT_NEAR (EngineTestAccess::ramp (lfo).phase, cycles - std::floor (cycles), 1e-5) << c.rateValue;
         EXPECT_NEAR (out[0], 0.0f, 1e-7);
         const double atSample100 = c.hz * 100.0 / 48000.0;
         EXPECT_NEAR (out[100], atSample100 - std::floor (atSample100), 1e-5);
@@ -512,7 +513,7 @@ TEST (ModulationLFO, SyncedPhaseFollowsTheHostPosition)
 
         const double cycles = c.hz * 60.0 / c.bpm * c.ppq;
         const double expected = cycles - std::floor (cycles);
-        EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), c.hz, c.hz * 2e-6) << c.bpm << " " << c.division;
+        EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), c.hz, c.hz * 2e-6) << c.bpm << " " << c.division;
         EXPECT_NEAR (out[0], expected, 2e-4) << c.bpm << " " << c.division;
     }
 }
@@ -527,15 +528,15 @@ TEST (ModulationLFO, SyncedRateFollowsATempoChange)
     modtest::setParameter (lfo, "mod1_lfo_sync", 1.0f);
     modtest::setParameter (lfo, "mod1_lfo_rate", modtest::divisionValue (14));   // "1/4": 2 Hz at 120
     modtest::render (lfo, display, 4800);
-    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 2.0, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 2.0, 1e-6);
 
     lfo.setBpm (90.0f);
     modtest::render (lfo, display, 4800);
-    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 1.5, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 1.5, 1e-6);
 
     lfo.setBpm (5.0f);   // taken as 10
     modtest::render (lfo, display, 4800);
-    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 1.0 / 6.0, 1e-7);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 1.0 / 6.0, 1e-7);
 }
 
 // The phase offset shifts the shape; the shapes come out through the tables.
@@ -716,7 +717,7 @@ TEST (ModulationProbLFOChoice, WeightedChoiceOverManyCycles)
         for (int b = 0; b < 6000; ++b)
             modtest::render (lfo, display, 64);
 
-        const auto& counts = lfo.getWaveChoiceCounts();
+        const auto& counts = EngineTestAccess::waveChoiceCounts (lfo);
         const double total = std::accumulate (counts.begin(), counts.end(), 0.0);
         ASSERT_GT (total, 4000.0);
 
@@ -741,7 +742,7 @@ TEST (ModulationProbLFOChoice, RandomRateRunsOnAStraightLine)
         modtest::setParameter (lfo, "mod1_plfo_raterngmax", c.hi);
         modtest::setParameter (lfo, "mod1_plfo_raterngonoff", 1.0f);
         modtest::render (lfo, display, 256);
-        EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), c.hz, c.hz * 1e-5) << c.lo << " sync " << c.sync;
+        EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), c.hz, c.hz * 1e-5) << c.lo << " sync " << c.sync;
     }
 
     // Off again: the fixed rate's curve (0.447 Hz at 0.5).
@@ -750,5 +751,5 @@ TEST (ModulationProbLFOChoice, RandomRateRunsOnAStraightLine)
     modtest::prepare (lfo, 48000.0, 256);
     modtest::setParameter (lfo, "mod1_plfo_rate", 0.5f);
     modtest::render (lfo, display, 256);
-    EXPECT_NEAR (lfo.getRamp().rateHz.getTargetValue(), 0.4472136, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::ramp (lfo).rateHz.getTargetValue(), 0.4472136, 1e-6);
 }

@@ -1,4 +1,5 @@
 #include "support/ModulationEngineDriver.h"
+#include "support/EngineTestAccess.h"
 
 #include "engine/modulation/QelModEng_SAH.h"
 
@@ -28,11 +29,11 @@ TEST_F (ModulationSampleHold, RandomSourceDrawsInTheFirstBlock)
     sah.setRandomSeed (7);
     set ("_sah_srcwave", 7.0f);
     render (sah, display, 256);
-    EXPECT_EQ (sah.getHeldRandomValue(), juce::Random (7).nextFloat());
+    EXPECT_EQ (EngineTestAccess::heldRandomValue (sah), juce::Random (7).nextFloat());
 
     // The destination takes the random value the source left, although the
     // source wraps later (it is slower here).
-    EXPECT_EQ (sah.getHeldValue(), sah.getHeldRandomValue());
+    EXPECT_EQ (EngineTestAccess::heldValue (sah), EngineTestAccess::heldRandomValue (sah));
 }
 
 // Destination at 1/1024 per sample, a 512-sample block starting at phase
@@ -47,9 +48,9 @@ TEST_F (ModulationSampleHold, NewValuePlacementCountsFromTheBlockStart)
     set ("_sah_srcrate", 0.5f);
 
     const auto out = render (sah, display, 512, true, 0.0390625f);   // 0.625 of a cycle
-    EXPECT_EQ (sah.getDestinationClock().phase, 0.125f);
+    EXPECT_EQ (EngineTestAccess::destinationClock (sah).phase, 0.125f);
 
-    const float sourceInc = sah.getSourceClock().increment();
+    const float sourceInc = EngineTestAccess::sourceClock (sah).increment();
     for (int i = 0; i < 128; ++i)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
     for (int i = 128; i < 512; ++i)
@@ -84,14 +85,14 @@ TEST_F (ModulationSampleHold, SyncedClocksFollowTheHostAndTheTempo)
     set ("_sah_dstrate", (8.5f) / 26.9999f);    // "1/1": 0.5 Hz
 
     render (sah, display, 256, true, 1.25f);
-    EXPECT_FLOAT_EQ (sah.getSourceClock().rateHz.getTargetValue(), 2.0f);
-    EXPECT_NEAR (sah.getSourceClock().phase, 0.25f + 256.0f * 2.0f / 48000.0f, 1e-5f);
-    EXPECT_NEAR (sah.getDestinationClock().phase, 1.25f / 4.0f + 256.0f * 0.5f / 48000.0f, 1e-5f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::sourceClock (sah).rateHz.getTargetValue(), 2.0f);
+    EXPECT_NEAR (EngineTestAccess::sourceClock (sah).phase, 0.25f + 256.0f * 2.0f / 48000.0f, 1e-5f);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).phase, 1.25f / 4.0f + 256.0f * 0.5f / 48000.0f, 1e-5f);
 
     sah.setBpm (90.0f);
     render (sah, display, 256, true, 0.0f);
-    EXPECT_FLOAT_EQ (sah.getSourceClock().rateHz.getTargetValue(), 1.5f);
-    EXPECT_FLOAT_EQ (sah.getDestinationClock().rateHz.getTargetValue(), 0.375f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::sourceClock (sah).rateHz.getTargetValue(), 1.5f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::destinationClock (sah).rateHz.getTargetValue(), 0.375f);
 
     // Free running: the two curves.
     set ("_sah_srcsync", 0.0f);
@@ -99,11 +100,11 @@ TEST_F (ModulationSampleHold, SyncedClocksFollowTheHostAndTheTempo)
     set ("_sah_srcrate", 1.0f);
     set ("_sah_dstrate", 1.0f);
     render (sah, display, 256);
-    EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), 20.0f, 1e-4f);
-    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 25.0f, 1e-4f);
+    EXPECT_NEAR (EngineTestAccess::sourceClock (sah).rateHz.getTargetValue(), 20.0f, 1e-4f);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).rateHz.getTargetValue(), 25.0f, 1e-4f);
     set ("_sah_dstrate", 0.0f);
     render (sah, display, 256);
-    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 0.1f, 1e-6f);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).rateHz.getTargetValue(), 0.1f, 1e-6f);
 }
 
 TEST_F (ModulationSampleHold, SmoothingGlidesAndItsStateSurvivesResets)
@@ -122,9 +123,9 @@ TEST_F (ModulationSampleHold, SmoothingGlidesAndItsStateSurvivesResets)
     EXPECT_LE (modtest::runsOfEqualValues (raw), 2);
 
     set ("_sah_dstsmth", 0.5f);
-    EXPECT_FLOAT_EQ (sah.getFilterCoefficient(), QelModEng_SAH::smoothingCoefficient (QelModEng_SAH::smoothingCutoffHz (0.0f), 32768.0f));
+    EXPECT_FLOAT_EQ (EngineTestAccess::filterCoefficient (sah), QelModEng_SAH::smoothingCoefficient (QelModEng_SAH::smoothingCutoffHz (0.0f), 32768.0f));
     const auto smooth = render (sah, display, 1024);
-    EXPECT_FLOAT_EQ (sah.getFilterCoefficient(), QelModEng_SAH::smoothingCoefficient (QelModEng_SAH::smoothingCutoffHz (0.5f), 32768.0f));
+    EXPECT_FLOAT_EQ (EngineTestAccess::filterCoefficient (sah), QelModEng_SAH::smoothingCoefficient (QelModEng_SAH::smoothingCutoffHz (0.5f), 32768.0f));
     EXPECT_GT (modtest::runsOfEqualValues (smooth), 100);
     EXPECT_LT (smooth[0], raw.back());
 
@@ -146,7 +147,7 @@ TEST_F (ModulationSampleHold, DisplayCarriesATinyRandomAddition)
         EXPECT_TRUE (display.holdOutputValid.load());
         EXPECT_GE (display.holdOutput.load(), out.back());
         EXPECT_LE (display.holdOutput.load(), out.back() + 0.0001f);
-        EXPECT_EQ (display.level.load(), (double) sah.getHeldRandomValue());
+        EXPECT_EQ (display.level.load(), (double) EngineTestAccess::heldRandomValue (sah));
         EXPECT_NE ((double) display.holdOutput.load(), previous);
         previous = display.holdOutput.load();
     }
@@ -173,8 +174,8 @@ TEST (ModulationSampleHoldTiming, NewValueTakesHoldKSamplesIntoTheBlock)
     modtest::setParameter (sah, "mod1_sah_dstrate", modtest::divisionValue (26));  // "1/64": 32 Hz
 
     auto out = modtest::render (sah, display, 640);
-    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 32.0, 1e-5);
-    EXPECT_NEAR (sah.getDestinationClock().phase, 0.625, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).rateHz.getTargetValue(), 32.0, 1e-5);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).phase, 0.625, 1e-6);
 
     // The first block wrapped too (the previous phase starts at 1): k = 640 -> 639.
     EXPECT_EQ (out[638], 0.0f);
@@ -186,7 +187,7 @@ TEST (ModulationSampleHoldTiming, NewValueTakesHoldKSamplesIntoTheBlock)
     EXPECT_EQ (out[127], old);
     EXPECT_NEAR (out[128], (640.0 + 128.0) * 0.5 / 32768.0, 1e-6);
     EXPECT_EQ (out[511], out[128]);
-    EXPECT_NEAR (sah.getDestinationClock().phase, 0.125, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).phase, 0.125, 1e-6);
 
     // Exactly one cycle per block afterwards: never below the previous phase, no new value.
     QelModEng_SAH whole (0);
@@ -196,9 +197,9 @@ TEST (ModulationSampleHoldTiming, NewValueTakesHoldKSamplesIntoTheBlock)
     modtest::setParameter (whole, "mod1_sah_dstsync", 1.0f);
     modtest::setParameter (whole, "mod1_sah_dstrate", modtest::divisionValue (26));
     modtest::render (whole, display, 1024);
-    EXPECT_NEAR (whole.getHeldValue(), 0.3, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::heldValue (whole), 0.3, 1e-6);
     modtest::render (whole, display, 1024);
-    EXPECT_NEAR (whole.getHeldValue(), 0.3, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::heldValue (whole), 0.3, 1e-6);
 }
 
 TEST (ModulationSampleHoldTiming, RatesAndSmoothing)
@@ -214,8 +215,8 @@ TEST (ModulationSampleHoldTiming, RatesAndSmoothing)
         modtest::setParameter (sah, "mod2_sah_srcrate", c.value);
         modtest::setParameter (sah, "mod2_sah_dstrate", c.value);
         modtest::render (sah, display, 64);
-        EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), c.source, c.source * 2e-6) << c.value;
-        EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), c.destination, c.destination * 2e-6) << c.value;
+        EXPECT_NEAR (EngineTestAccess::sourceClock (sah).rateHz.getTargetValue(), c.source, c.source * 2e-6) << c.value;
+        EXPECT_NEAR (EngineTestAccess::destinationClock (sah).rateHz.getTargetValue(), c.destination, c.destination * 2e-6) << c.value;
     }
 
     // Cutoff (1 - v^0.2) x 29.7 + 0.3 Hz; G = tan (pi fc / fs) / (1 + tan (pi fc / fs)).
@@ -231,7 +232,7 @@ TEST (ModulationSampleHoldTiming, RatesAndSmoothing)
         modtest::prepare (sah, 48000.0, 64);
         modtest::setParameter (sah, "mod1_sah_dstsmth", c.value);
         modtest::render (sah, display, 64);
-        EXPECT_NEAR (sah.getFilterCoefficient(), c.coefficient, c.coefficient * 1e-4) << c.value;
+        EXPECT_NEAR (EngineTestAccess::filterCoefficient (sah), c.coefficient, c.coefficient * 1e-4) << c.value;
     }
 }
 
@@ -246,11 +247,11 @@ TEST (ModulationSampleHoldTiming, SyncedRatesFollowATempoChange)
     modtest::setParameter (sah, "mod1_sah_dstsync", 1.0f);
     modtest::setParameter (sah, "mod1_sah_dstrate", modtest::divisionValue (17));   // "1/8"
     modtest::render (sah, display, 64);
-    EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), 2.0, 1e-6);
-    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 4.0, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::sourceClock (sah).rateHz.getTargetValue(), 2.0, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).rateHz.getTargetValue(), 4.0, 1e-6);
 
     sah.setBpm (150.0f);
     modtest::render (sah, display, 64);
-    EXPECT_NEAR (sah.getSourceClock().rateHz.getTargetValue(), 2.5, 1e-6);
-    EXPECT_NEAR (sah.getDestinationClock().rateHz.getTargetValue(), 5.0, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::sourceClock (sah).rateHz.getTargetValue(), 2.5, 1e-6);
+    EXPECT_NEAR (EngineTestAccess::destinationClock (sah).rateHz.getTargetValue(), 5.0, 1e-6);
 }

@@ -90,8 +90,8 @@ TEST_F (ModulationStepLFO, StoppedTransportWritesAndPublishesNothing)
 TEST_F (ModulationStepLFO, SpeedTableRatesWithTripletAndDottedFactors)
 {
     render (lfo, display, blockSize, true, 0.0f);
-    EXPECT_FLOAT_EQ (lfo.getStepRate(), (float) (2.0 * 1.0000100135803223));   // speed 9 at 120 bpm
-    EXPECT_FLOAT_EQ (lfo.getStepClock().rateHz.getTargetValue(), 0.125f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::stepRate (lfo), (float) (2.0 * 1.0000100135803223));   // speed 9 at 120 bpm
+    EXPECT_FLOAT_EQ (EngineTestAccess::stepClock (lfo).rateHz.getTargetValue(), 0.125f);
 
     struct Case { int speed; float stepsPerSecond; };
     for (auto c : { Case { 0, 16.0f }, Case { 1, 12.0f }, Case { 2, 16.0f * 0.67f }, Case { 7, 3.0f },
@@ -99,8 +99,8 @@ TEST_F (ModulationStepLFO, SpeedTableRatesWithTripletAndDottedFactors)
     {
         set ("_slfo_spd", (float) c.speed);
         render (lfo, display, blockSize, true, 0.0f);
-        EXPECT_FLOAT_EQ (lfo.getStepClock().rateHz.getTargetValue(), c.stepsPerSecond * 0.0625f) << c.speed;
-        EXPECT_FLOAT_EQ (lfo.getStepRate(), (float) ((double) c.stepsPerSecond * 1.0000100135803223)) << c.speed;
+        EXPECT_FLOAT_EQ (EngineTestAccess::stepClock (lfo).rateHz.getTargetValue(), c.stepsPerSecond * 0.0625f) << c.speed;
+        EXPECT_FLOAT_EQ (EngineTestAccess::stepRate (lfo), (float) ((double) c.stepsPerSecond * 1.0000100135803223)) << c.speed;
     }
 
     EXPECT_EQ (QelModEng_StepLFO::speedRow (2).factor, 0.67f);
@@ -112,7 +112,7 @@ TEST_F (ModulationStepLFO, SpeedTableRatesWithTripletAndDottedFactors)
     set ("_slfo_spd", 9.0f);
     lfo.setBpm (60.0f);
     render (lfo, display, blockSize, true, 0.0f);
-    EXPECT_FLOAT_EQ (lfo.getStepClock().rateHz.getTargetValue(), 1.0f * 0.0625f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::stepClock (lfo).rateHz.getTargetValue(), 1.0f * 0.0625f);
 }
 
 TEST_F (ModulationStepLFO, WindowPlaysForwardAndWraps)
@@ -178,7 +178,7 @@ TEST_F (ModulationStepLFO, SizeZeroPlaysTheStartStepAndRestartsItsShape)
         const size_t boundary = (size_t) beat * 24000 + 1;   // a fraction of a sample after the beat
         EXPECT_GT (samples[boundary - 3], 0.99f) << beat;
         EXPECT_NEAR (samples[boundary], 0.0f, 1e-6f) << beat;
-        EXPECT_NEAR (samples[boundary + 1200], 1200.0f * lfo.getStepRate() / 48000.0f, 1e-4f) << beat;
+        EXPECT_NEAR (samples[boundary + 1200], 1200.0f * EngineTestAccess::stepRate (lfo) / 48000.0f, 1e-4f) << beat;
     }
 }
 
@@ -187,20 +187,20 @@ TEST_F (ModulationStepLFO, BothRateModes)
     set ("_slfo_m1_r1", 13.0f);   // "1/4": 2 Hz at 120 bpm
     render (lfo, display, blockSize, true, 0.0f);
     EXPECT_EQ (EngineTestAccess::currentStep (lfo), 0);
-    EXPECT_FLOAT_EQ (lfo.getShapeClock().rateHz.getTargetValue(), 2.0f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::shapeClock (lfo).rateHz.getTargetValue(), 2.0f);
 
     set ("_slfo_m1_r1", 15.0f);   // "1/4 dotted"
     render (lfo, display, blockSize, true, 0.01f);
-    EXPECT_FLOAT_EQ (lfo.getShapeClock().rateHz.getTargetValue(), 2.0f * 0.67f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::shapeClock (lfo).rateHz.getTargetValue(), 2.0f * 0.67f);
 
     lfo.setBpm (60.0f);           // mode-1 rates follow the tempo at once
     render (lfo, display, blockSize, true, 0.02f);
-    EXPECT_FLOAT_EQ (lfo.getShapeClock().rateHz.getTargetValue(), 0.67f);
+    EXPECT_FLOAT_EQ (EngineTestAccess::shapeClock (lfo).rateHz.getTargetValue(), 0.67f);
     lfo.setBpm (120.0f);
 
     set ("_slfo_m1_r1", 0.0f);    // no rate of its own: the step rate
     render (lfo, display, blockSize, true, 0.03f);
-    EXPECT_FLOAT_EQ (lfo.getShapeClock().rateHz.getTargetValue(), lfo.getStepRate());
+    EXPECT_FLOAT_EQ (EngineTestAccess::shapeClock (lfo).rateHz.getTargetValue(), EngineTestAccess::stepRate (lfo));
 
     set ("_slfo_stepratemode", 1.0f);
     struct Case { float parameter, factor; };
@@ -208,7 +208,7 @@ TEST_F (ModulationStepLFO, BothRateModes)
     {
         set ("_slfo_m2_r1", c.parameter);
         render (lfo, display, blockSize, true, 0.04f);
-        EXPECT_FLOAT_EQ (lfo.getShapeClock().rateHz.getTargetValue(), c.factor * lfo.getStepRate()) << c.parameter;
+        EXPECT_FLOAT_EQ (EngineTestAccess::shapeClock (lfo).rateHz.getTargetValue(), c.factor * EngineTestAccess::stepRate (lfo)) << c.parameter;
     }
 }
 
@@ -345,16 +345,16 @@ TEST (ModulationStepLFOTiming, SpeedRowsAtTwoTempos)
             f.set ("_slfo_spd", (float) row);
             f.blockAt (0.0);
             const double steps = stepsPerBar[row] / (240.0 / bpm) * factors[row];
-            EXPECT_NEAR (f.lfo.getStepRate(), steps * 1.0000100135803223, steps * 1e-6) << "row " << row << " at " << bpm;
-            EXPECT_NEAR (f.lfo.getStepClock().rateHz.getTargetValue(), steps / 16.0, steps * 1e-7) << "row " << row;
+            EXPECT_NEAR (EngineTestAccess::stepRate (f.lfo), steps * 1.0000100135803223, steps * 1e-6) << "row " << row << " at " << bpm;
+            EXPECT_NEAR (EngineTestAccess::stepClock (f.lfo).rateHz.getTargetValue(), steps / 16.0, steps * 1e-7) << "row " << row;
         }
     }
 
     StepFixture f;
     f.set ("_slfo_spd", 9.0f);
     f.blockAt (0.0);
-    EXPECT_NEAR (f.lfo.getStepClock().rateHz.getTargetValue(), 0.125, 1e-7);
-    EXPECT_NEAR (f.lfo.getStepRate(), 2.00002, 1e-5);
+    EXPECT_NEAR (EngineTestAccess::stepClock (f.lfo).rateHz.getTargetValue(), 0.125, 1e-7);
+    EXPECT_NEAR (EngineTestAccess::stepRate (f.lfo), 2.00002, 1e-5);
 }
 
 TEST (ModulationStepLFOTiming, ShapeRatesOfBothModes)
@@ -374,7 +374,7 @@ TEST (ModulationStepLFOTiming, ShapeRatesOfBothModes)
         f.set ("_slfo_m1_r1", (float) row);
         f.blockAt (0.1);   // step 0 plays
         const double expected = row == 0 ? 2.0 * 1.0000100135803223 : cyclesPerBar[row] / 2.0 * factors[row];
-        EXPECT_NEAR (f.lfo.getShapeClock().rateHz.getTargetValue(), expected, expected * 1e-6) << "row " << row;
+        EXPECT_NEAR (EngineTestAccess::shapeClock (f.lfo).rateHz.getTargetValue(), expected, expected * 1e-6) << "row " << row;
     }
 
     // Mode 2: a multiple of the step rate.
@@ -387,7 +387,7 @@ TEST (ModulationStepLFOTiming, ShapeRatesOfBothModes)
         EXPECT_NEAR (QelModEng_StepLFO::modeTwoFactor (c.value), c.factor, 1e-5);
         f.set ("_slfo_m2_r1", c.value);
         f.blockAt (0.1);
-        EXPECT_NEAR (f.lfo.getShapeClock().rateHz.getTargetValue(), c.factor * 2.00002, c.factor * 2e-5) << c.value;
+        EXPECT_NEAR (EngineTestAccess::shapeClock (f.lfo).rateHz.getTargetValue(), c.factor * 2.00002, c.factor * 2e-5) << c.value;
     }
 }
 

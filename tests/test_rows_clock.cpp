@@ -41,10 +41,10 @@ namespace
 TEST (RowsClock, DefaultRateAndStepTimes)
 {
     RowRig rig;
-    EXPECT_DOUBLE_EQ (rig.seq1.getPhaseIncrement(), 0.5 / 44100.0 * 0.999999);
+    EXPECT_DOUBLE_EQ (EngineTestAccess::phaseIncrement (rig.seq1), 0.5 / 44100.0 * 0.999999);
 
     // Sixteen steps of speed 3 at 120 bpm last 2.000002 s.
-    EXPECT_NEAR (1.0 / (rig.seq1.getPhaseIncrement() * 44100.0), 2.000002, 1e-9);
+    EXPECT_NEAR (1.0 / (EngineTestAccess::phaseIncrement (rig.seq1) * 44100.0), 2.000002, 1e-9);
 
     rig.play (88200 + 1024);
     const auto times = noteOnTimes (rig);
@@ -67,11 +67,11 @@ TEST (RowsClock, SpeedTable)
     {
         RowRig rig;
         rig.set ("seqrow1_seqspd", (float) c.index);
-        EXPECT_NEAR (rig.seq1.getStepLength(), c.sixteenthsPerStep, 1e-4) << c.index;
+        EXPECT_NEAR (EngineTestAccess::stepLength (rig.seq1), c.sixteenthsPerStep, 1e-4) << c.index;
         EXPECT_STREQ (QelTrivexv2_SEQEngineBase::speedTable[(size_t) c.index].label, c.label);
 
         // Sixteen steps last 240 / bpm x L / F seconds, a millionth longer.
-        const double cycleSeconds = 1.0 / (rig.seq1.getPhaseIncrement() * 44100.0);
+        const double cycleSeconds = 1.0 / (EngineTestAccess::phaseIncrement (rig.seq1) * 44100.0);
         EXPECT_NEAR (cycleSeconds, 2.0 * c.sixteenthsPerStep / 0.999999, 1e-3 * c.sixteenthsPerStep) << c.index;
     }
 
@@ -88,17 +88,17 @@ TEST (RowsClock, SpeedTable)
 TEST (RowsClock, TempoAndPreparationChangeTheRate)
 {
     RowRig rig (48000.0, 256, 90.0f);
-    EXPECT_NEAR (rig.seq2.getSamplesPerBeat(), 48000.0 * 60.0 / 90.0, 1e-9);
+    EXPECT_NEAR (EngineTestAccess::samplesPerBeat (rig.seq2), 48000.0 * 60.0 / 90.0, 1e-9);
 
     // Tempos that are not a positive number are ignored.
-    const double before = rig.seq2.getPhaseIncrement();
+    const double before = EngineTestAccess::phaseIncrement (rig.seq2);
     for (float bad : { 0.0f, -10.0f, std::nanf (""), INFINITY })
         rig.seq2.setBpm (bad);
-    EXPECT_EQ (rig.seq2.getPhaseIncrement(), before);
+    EXPECT_EQ (EngineTestAccess::phaseIncrement (rig.seq2), before);
 
     rig.seq2.prepareRow (44100.0, 128);
     EXPECT_EQ (rig.seq2.getBpm(), 120.0);
-    EXPECT_DOUBLE_EQ (rig.seq2.getPhaseIncrement(), 0.5 / 44100.0 * 0.999999);
+    EXPECT_DOUBLE_EQ (EngineTestAccess::phaseIncrement (rig.seq2), 0.5 / 44100.0 * 0.999999);
 
     // The phase a host position gives does not depend on the tempo.
     rig.seq2.syncToPpq (2.0);
@@ -371,7 +371,7 @@ TEST (RowsClock, SwingDelaysEverySecondStep)
 {
     RowRig rig;
     rig.set ("seq1set_swing", 2.0f);   // factor 1.5
-    EXPECT_NEAR (rig.seq1.getSwingAmount(), 0.8, 1e-7);
+    EXPECT_NEAR (EngineTestAccess::swingAmount (rig.seq1), 0.8, 1e-7);
     rig.play (88200 + 512);
 
     const auto times = noteOnTimes (rig);
@@ -387,7 +387,7 @@ TEST (RowsClock, SwingDelaysEverySecondStep)
     // Value 1.0 is no swing at all.
     RowRig straight;
     straight.set ("seq1set_swing", 1.0f);
-    EXPECT_EQ (straight.seq1.getSwingAmount(), 0.5);
+    EXPECT_EQ (EngineTestAccess::swingAmount (straight.seq1), 0.5);
     straight.play (12000);
     EXPECT_EQ (noteOnTimes (straight)[1], 5512);
 }
@@ -419,7 +419,7 @@ TEST (RowsClock, ClockCurveBendsTheStepTimes)
 
         const auto times = noteOnTimes (rig);
         ASSERT_EQ (times.size(), 16u);
-        const double inc = rig.seq1.getPhaseIncrement();
+        const double inc = EngineTestAccess::phaseIncrement (rig.seq1);
 
         for (int k = 1; k < 16; ++k)
         {
@@ -485,7 +485,7 @@ TEST (RowsClock, StepChangeSearchFindsTheSampleAScanFinds)
         // The same ramp, every sample bent and its step compared.
         const ClockCurve* curve = c.curveMode >= 0 ? rig.curves[1].get() : nullptr;
         const SwingWarp* swing = c.swing != 1.0f ? &EngineTestAccess::swingWarp (rig.seq1) : nullptr;
-        const double inc = rig.seq1.getPhaseIncrement();
+        const double inc = EngineTestAccess::phaseIncrement (rig.seq1);
         std::vector<juce::int64> expected;
         double phase = 0.0;
         int step = -1;

@@ -154,8 +154,8 @@ TEST (RowsNotes, Ties)
     stretched.set ("seqrow1_stp_tie1", 1.0f);
     stretched.set ("seqrow1_stp_mute2", 1.0f);
     stretched.play (11 * 512);
-    ASSERT_EQ (stretched.seq1.getNumPendingNotes(), 1);
-    EXPECT_EQ (stretched.seq1.getPendingNote (0).samplesLeft, (392 - 512) + 11025);
+    ASSERT_EQ (EngineTestAccess::numPendingNotes (stretched.seq1), 1);
+    EXPECT_EQ (EngineTestAccess::pendingNote (stretched.seq1, 0).samplesLeft, (392 - 512) + 11025);
 }
 
 TEST (RowsNotes, StopReleasesEverythingAtTheLastSample)
@@ -163,13 +163,13 @@ TEST (RowsNotes, StopReleasesEverythingAtTheLastSample)
     RowRig rig;
     rig.set ("seqrow1_stp_gate1", 1.0f);
     rig.play (3000);
-    ASSERT_EQ (rig.seq1.getNumPendingNotes(), 1);
+    ASSERT_EQ (EngineTestAccess::numPendingNotes (rig.seq1), 1);
 
     rig.block (256, false);
     ASSERT_EQ (rig.events.size(), 2u);
     EXPECT_FALSE (rig.events[1].on);
     EXPECT_EQ (rig.events[1].time, 3000 + 255);
-    EXPECT_EQ (rig.seq1.getNumPendingNotes(), 0);
+    EXPECT_EQ (EngineTestAccess::numPendingNotes (rig.seq1), 0);
     EXPECT_EQ (rig.seq1.currentStep.load(), -1);
     EXPECT_EQ (rig.seq2.currentStep.load(), -1);
     EXPECT_EQ (rig.out2.target, 0);
@@ -246,7 +246,7 @@ TEST (RowsNotes, TranspositionKeys)
     rig.transposeKeys.add (5, 200);   // after the step at sample 0: not taken
     rig.block (512);
     EXPECT_EQ (rig.noteOns()[0].note, 48);
-    EXPECT_EQ (rig.seq1.getTranspose(), 0);
+    EXPECT_EQ (EngineTestAccess::transpose (rig.seq1), 0);
 
     rig.transposeKeys.clear();
     rig.play (9 * 512);
@@ -256,7 +256,7 @@ TEST (RowsNotes, TranspositionKeys)
     rig.transposeKeys.clear();
     ASSERT_EQ (rig.noteOns().size(), 2u);
     EXPECT_EQ (rig.noteOns()[1].note, 55);
-    EXPECT_EQ (rig.seq1.getTranspose(), 7);
+    EXPECT_EQ (EngineTestAccess::transpose (rig.seq1), 7);
     EXPECT_EQ (rig.scale->transpose.load(), 7);
     EXPECT_TRUE (rig.scale->changed.load());
 
@@ -264,11 +264,11 @@ TEST (RowsNotes, TranspositionKeys)
     rig.transposeKeys.add (-12, 10);
     rig.block (512);
     rig.transposeKeys.clear();
-    EXPECT_EQ (rig.seq1.getTranspose(), 7);
+    EXPECT_EQ (EngineTestAccess::transpose (rig.seq1), 7);
 
     // The parameter sets and publishes it too.
     rig.set ("seq1set_transp", 0.0f);
-    EXPECT_EQ (rig.seq1.getTranspose(), -12);
+    EXPECT_EQ (EngineTestAccess::transpose (rig.seq1), -12);
     EXPECT_EQ (rig.scale->transpose.load(), -12);
     rig.set ("seq1set_kbrange", 4.0f);
     EXPECT_FLOAT_EQ (rig.scale->pitchRange.load(), 59.9999f);
@@ -291,8 +291,8 @@ TEST (RowsNotes, SnapshotsBanksAndRowSettings)
     rig.set ("seqrow1_seqspd", 15.0f);
     rig.seq1.bank = 2;
     rig.snapshot = 0;
-    EXPECT_EQ (rig.seq1.getRowSettings().speed.get(), 15);
-    EXPECT_NEAR (rig.seq1.getStepLength(), 16.0, 1e-9);
+    EXPECT_EQ (EngineTestAccess::rowSettings (rig.seq1).speed.get(), 15);
+    EXPECT_NEAR (EngineTestAccess::stepLength (rig.seq1), 16.0, 1e-9);
     rig.seq1.resetRow();
     rig.block (512);
     EXPECT_EQ (rig.noteOns().back().note, 24);

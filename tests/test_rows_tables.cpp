@@ -6,6 +6,7 @@
 #include "engine/PhaseWarpTable.h"
 #include "engine/QelRootScaleHandler.h"
 #include "engine/SharedScaleState.h"
+#include "support/EngineTestAccess.h"
 
 namespace
 {
@@ -306,7 +307,7 @@ TEST (RowsTables, QuantiserCustomScale)
     q.setCustomNote (12, true);
     q.setCustomNote (-1, true);
     q.setScale (99);
-    EXPECT_EQ (q.getScale(), 23);
+    EXPECT_EQ (EngineTestAccess::scale (q), 23);
     EXPECT_EQ (q.quantiseNote (500), q.quantiseNote (127));
 }
 

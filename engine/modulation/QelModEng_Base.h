@@ -103,7 +103,7 @@ public:
 
     void timerCallback() final;
 
-    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }   // test hook
+    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
     // Tests and panels: allow the next rendered block to publish (what the

@@ -28,9 +28,6 @@ public:
 
     void setEngineParameterAt (int position, float value) override;
 
-    const PhaseRamp& getRamp() const noexcept { return ramp; }   // test hook
-    float getHeldLevel() const noexcept { return heldLevel; }   // test hook
-
     static constexpr int randomWave = 7;
 
 protected:
@@ -40,6 +37,9 @@ protected:
     void skipPiece (ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
+    // Tests read the audio-thread state below between blocks.
+    friend struct EngineTestAccess;
+
     void applyParameters() noexcept;
     void publish (ModUnitDisplay& display, float shownPhase) noexcept;
 

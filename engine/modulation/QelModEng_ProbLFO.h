@@ -45,20 +45,14 @@ public:
 
     void setEngineParameterAt (int position, float value) override;
 
-    const PhaseRamp& getRamp() const noexcept { return ramp; }   // test hook
-    int getCurrentWave() const noexcept { return wave; }   // test hook
-    float getHeldLevel() const noexcept { return heldLevel; }   // test hook
-
-    // Cycle starts since construction, and how often each wave value was chosen
-    // (tests: the weighted choice).
-    int getCycleCount() const noexcept { return cycleCount; }   // test hook
-    const std::array<int, numWaves>& getWaveChoiceCounts() const noexcept { return waveChoiceCounts; }   // test hook
-
 protected:
     void restartCycle() noexcept override;
     void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
+    // Tests read the audio-thread state below between blocks.
+    friend struct EngineTestAccess;
+
     void applyRate() noexcept;
     void startNewCycle() noexcept;
     void refreshRate() noexcept;
@@ -96,7 +90,7 @@ private:
     float rateSource = 0.5f;          // the rate value the current Hz comes from
     bool rateSourceIsRandom = false;  // a random rate runs on a straight 0.01..20 Hz line
     bool rateSourceKnown = false;     // until then the ramp keeps its 0.1 Hz
-    int cycleCount = 0;
-    std::array<int, numWaves> waveChoiceCounts {};
+    int cycleCount = 0;                               // cycle starts since construction
+    std::array<int, numWaves> waveChoiceCounts {};    // how often each wave value was chosen
     PhaseRamp ramp;
 };

@@ -42,12 +42,6 @@ public:
     void setEngineParameterAt (int position, float value) override;
     void finishGlide (ModUnitDisplay& display, float state, float lastOutput) noexcept override;
 
-    const PhaseRamp& getSourceClock() const noexcept { return sourceClock; }   // test hook
-    const PhaseRamp& getDestinationClock() const noexcept { return destinationClock; }   // test hook
-    float getHeldValue() const noexcept { return heldValue; }   // test hook
-    float getHeldRandomValue() const noexcept { return heldRandomValue; }   // test hook
-    float getFilterCoefficient() const noexcept { return filterCoefficient; }   // test hook
-
     // Cutoff in Hz of a "_sah_dstsmth" value: 30 Hz at 0, 0.3 Hz at 1.
     static float smoothingCutoffHz (float value) noexcept;
     // G = g / (1 + g) of the trapezoidal one-pole at that cutoff and sample rate.
@@ -58,6 +52,9 @@ protected:
     void renderPiece (float* output, ModUnitDisplay& display, bool playing, int numSamples, float ppq) override;
 
 private:
+    // Tests read the audio-thread state below between blocks.
+    friend struct EngineTestAccess;
+
     void applyParameters() noexcept;
     float smoothPiece (float* output, int n, float x, float s) const noexcept;
     void publish (ModUnitDisplay& display, float lastPhase, float lastOutput) noexcept;

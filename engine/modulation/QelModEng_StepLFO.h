@@ -82,9 +82,6 @@ public:
     // parameterIds, then stepParameterIds: the Position.
     int findParameterPosition (const juce::String& parameterId) const noexcept override;
 
-    float getStepRate() const noexcept { return stepRate; }   // test hook
-    const PhaseRamp& getStepClock() const noexcept { return stepClock; }   // test hook
-    const PhaseRamp& getShapeClock() const noexcept { return shapeClock; }   // test hook
     // The swing map with every entry worked out (blocks work out only the
     // entries they read). For tests and tools: not while the audio thread renders.
     const FloatCurveTable& getSwingMap() noexcept;

@@ -2,6 +2,7 @@
 // plays: every change must reach the engine, nothing may tear or crash.
 #include "AudioThreadRunner.h"
 #include "StressRig.h"
+#include "../support/EngineTestAccess.h"
 
 #include "engine/ModAssignState.h"
 #include "engine/QelTrivexv2_Engine_Main.h"
@@ -63,7 +64,7 @@ TEST (ThreadsAutomation, ChangesFromAnotherThreadWhileBlocksRunAllReachTheEngine
     EXPECT_GE (changes.load(), 2000);
     EXPECT_GT (eventsOut, 0);
 
-    auto& slot = processor.engine->getMatrixSlot (0);
+    auto& slot = EngineTestAccess::matrixSlot (*processor.engine, 0);
     EXPECT_EQ (slot.source.load(), 3);
     EXPECT_EQ (slot.targetType.load(), 2);
     EXPECT_EQ (slot.midiTarget.load(), 1);
