@@ -3,6 +3,7 @@
 #include "processor/Utf8Text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,12 @@ SettingsFile* PluginSettingState::openSettingsFile()
     if (settingsFile == nullptr)
     {
         settingsFile = std::make_unique<SettingsFile> (settingsFileLocation());
+
+        // Room for every key a save writes: a folder path is at most PATH_MAX
+        // bytes, the numbers, colours and parameter IDs a few dozen.
+        for (const auto& [key, text] : settingTexts())
+            settingsFile->reserveRoom (key, key.startsWith ("presetLocation") ? (size_t) PATH_MAX : (size_t) 64);
+
         settingsFile->reload();
     }
 

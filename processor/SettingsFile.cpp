@@ -4,6 +4,7 @@
 #include "processor/StateXmlFormat.h"
 #include "processor/Utf8Text.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,32 @@ std::optional<juce::File> fileFromSystemPath (const std::string& path)
     if (! text || ! juce::File::isAbsolutePath (*text))
         return std::nullopt;
     return juce::File (*text);
+}
+
+// The bytes of a PROPERTIES document as a save writes it.
+juce::int64 writtenBytes (const juce::XmlElement& root)
+{
+    juce::MemoryOutputStream text;
+    root.writeTo (text);
+    return (juce::int64) text.getDataSize();
+}
+
+// A key's VALUE element at its longest: the framework's line break and
+// indentation, and every byte of the key and value escaped (at most six bytes
+// each, "&quot;"). Never less than what the element adds to a document
+// (writtenBytes of a document holding it less that of an empty one).
+juce::int64 longestEntryBytes (const juce::String& key, size_t maxValueBytes)
+{
+    return 64 + 6 * ((juce::int64) key.getNumBytesAsUTF8() + (juce::int64) maxValueBytes);
+}
+
+// Nothing, or a regular file: what a save may rename its file over.
+bool isReplaceable (const juce::File& target)
+{
+    struct stat info {};
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -113,7 +140,68 @@ SettingsFile::ReadOutcome SettingsFile::readFrom (const juce::MemoryBlock& bytes
         }
     }
 
+    if (! leavesRoomToWriteBack())
+    {
+        entries.clear();
+        indexOfKey.clear();
+        return ReadOutcome::refused;
+    }
+
     return ReadOutcome::read;
+}
+
+void SettingsFile::reserveRoom (const juce::String& key, size_t maxValueBytes)
+{
+    reservedEntryBytes[key] = longestEntryBytes (key, maxValueBytes);
+}
+
+namespace
+{
+void appendEntry (juce::XmlElement& root, const juce::String& key, const juce::String& text, const juce::XmlElement* storedElement)
+{
+    if (storedElement != nullptr)
+    {
+        root.addChildElement (new juce::XmlElement (*storedElement));
+        return;
+    }
+
+    auto* value = root.createNewChildElement ("VALUE");
+    value->setAttribute ("name", key);
+    value->setAttribute ("val", text);
+}
+} // namespace
+
+// The keys the caller writes count at their longest, or as they are when they
+// are longer (a save may keep them), the others as a save writes them. What a
+// save then writes stays below this, and a file it writes holds the same other
+// keys, so it is read again.
+bool SettingsFile::leavesRoomToWriteBack() const
+{
+    const juce::XmlElement empty ("PROPERTIES");
+    const auto emptyBytes = writtenBytes (empty);
+
+    juce::XmlElement others ("PROPERTIES");
+    juce::int64 reserved = 0;
+
+    for (const auto& entry : entries)
+    {
+        const auto room = reservedEntryBytes.find (entry.key);
+        if (room == reservedEntryBytes.end())
+        {
+            appendEntry (others, entry.key, entry.text, entry.storedElement.get());
+            continue;
+        }
+
+        juce::XmlElement alone ("PROPERTIES");
+        appendEntry (alone, entry.key, entry.text, entry.storedElement.get());
+        reserved += juce::jmax (room->second, writtenBytes (alone) - emptyBytes);
+    }
+
+    for (const auto& [key, bytes] : reservedEntryBytes)
+        if (! containsKey (key))
+            reserved += bytes;
+
+    return writtenBytes (others) + reserved <= maxBytes;
 }
 
 SettingsFile::Entry& SettingsFile::entryFor (const juce::String& key)
@@ -145,9 +233,9 @@ void SettingsFile::setValue (const juce::String& key, const juce::String& text)
     entry.storedElement.reset();
 }
 
-std::optional<juce::File> SettingsFile::writeTarget() const
+std::optional<juce::File> SettingsFile::endOfLinks (const juce::File& location)
 {
-    std::string current = file.getFullPathName().toStdString();
+    std::string current = location.getFullPathName().toStdString();
 
     for (int hop = 0; hop <= maxLinkHops; ++hop)
     {
@@ -155,7 +243,7 @@ std::optional<juce::File> SettingsFile::writeTarget() const
         if (::lstat (current.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
         {
             if (hop == 0)
-                return file;
+                return location;
 
             // The end of the chain. Its folder as the system finds it, so the
             // ".." and links inside the link texts mean what they meant.
@@ -191,34 +279,32 @@ SettingsFile::SaveOutcome SettingsFile::update (const std::function<bool (Settin
 
     // The plug-in's own folder is made; the folder a link points into is the
     // user's, and missing (an unmounted drive, say) it is left alone.
+    const bool linked = *target != file;
     const auto folder = target->getParentDirectory();
-    if (! folder.isDirectory() && (*target != file || ! folder.createDirectory().wasOk()))
+    if (! folder.isDirectory() && (linked || ! folder.createDirectory().wasOk()))
         return SaveOutcome::failed;
 
-    const SettingsFileLock lock (*target, lockWaitMs);
+    // In our own folder, beside the link when there is one.
+    const SettingsFileLock lock (file, lockWaitMs);
 
+    // What a link points at is the user's: a folder, pipe or device there, or
+    // a file that is not settings (a shell's start-up file, say), is left as
+    // it is. Only what stands at our own path is ours to move aside.
     read (*target);
+    if (linked && outcome == ReadOutcome::refused)
+        return SaveOutcome::failed;
+
     if (! merge (*this))
         return SaveOutcome::unchanged;
 
-    return write (*target) ? SaveOutcome::written : SaveOutcome::failed;
+    return write (*target, ! linked && outcome == ReadOutcome::refused) ? SaveOutcome::written : SaveOutcome::failed;
 }
 
 std::optional<juce::MemoryBlock> SettingsFile::toBytes() const
 {
     juce::XmlElement root ("PROPERTIES");
     for (const auto& entry : entries)
-    {
-        if (entry.storedElement != nullptr)
-        {
-            root.addChildElement (new juce::XmlElement (*entry.storedElement));
-            continue;
-        }
-
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", entry.key);
-        value->setAttribute ("val", entry.text);
-    }
+        appendEntry (root, entry.key, entry.text, entry.storedElement.get());
 
     juce::MemoryOutputStream text;
     root.writeTo (text);
@@ -228,7 +314,7 @@ std::optional<juce::MemoryBlock> SettingsFile::toBytes() const
     return text.getMemoryBlock();
 }
 
-bool SettingsFile::write (const juce::File& target)
+bool SettingsFile::write (const juce::File& target, bool setAsideFirst)
 {
     const auto bytes = toBytes();
     if (! bytes)
@@ -244,16 +330,34 @@ bool SettingsFile::write (const juce::File& target)
             return false;
     }
 
-    if (outcome == ReadOutcome::refused && target.exists())
+    const auto targetPath = target.getFullPathName().toStdString();
+    const auto scratchPath = scratch.getFile().getFullPathName().toStdString();
+
+    struct stat info {};
+    if (setAsideFirst && ::lstat (targetPath.c_str(), &info) == 0)
     {
-        // What the user had stays beside the new file.
+        // What the user had stays beside the new file, and goes back should
+        // the new file fail to take its place: there is always a file.
         const auto aside = target.getSiblingFile (target.getFileName() + ".bad").getNonexistentSibling (false);
-        if (! target.moveFileTo (aside))
+        const auto asidePath = aside.getFullPathName().toStdString();
+        if (std::rename (targetPath.c_str(), asidePath.c_str()) != 0)
             return false;
+
+        if (std::rename (scratchPath.c_str(), targetPath.c_str()) != 0)
+        {
+            std::rename (asidePath.c_str(), targetPath.c_str());
+            return false;
+        }
+
         outcome = ReadOutcome::read;
+        return true;
     }
+
+    // Whatever came to stand there since it was read (a folder, a pipe) stays.
+    if (! isReplaceable (target))
+        return false;
 
     // rename(2) replaces the file in one step: a reader sees the old file or
     // the new one, never none (the framework's move deletes the old first).
-    return std::rename (scratch.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    return std::rename (scratchPath.c_str(), targetPath.c_str()) == 0;
 }

@@ -15,8 +15,13 @@
 // The framework's binary forms are never read (nothing is inflated).
 //
 // A file that is there but refused gives no keys; it stays as it is until a
-// save, which first moves it aside (".bad" beside it) so what the user had is
-// never silently replaced.
+// save, which moves it aside (".bad" beside it) so what the user had is never
+// silently replaced.
+//
+// What the reader takes, a save can write back, and what a save writes the
+// reader takes: a file is read only when its text as a save writes it, with
+// room for every key the caller may write (reserveRoom) at its longest, stays
+// within maxBytes.
 //
 // Several processes share the file. A save takes a lock between them, reads
 // the file again, lets the caller put its changes onto what it now holds and
@@ -24,15 +29,24 @@
 // older copy over another's change.
 //
 // A settings file that is a symbolic link stays one: a save writes the file at
-// the end of the link (the link's folder is the user's own arrangement).
+// the end of the link (the link's folder is the user's own arrangement). What
+// the link points at is the user's, not ours: it is replaced only when it is a
+// regular file that read as settings (or an empty one), or made when nothing is
+// there; anything else (a folder, a pipe, a device, a file that is not
+// settings) gives the defaults and is never moved, written or locked beside.
 class SettingsFile
 {
 public:
     explicit SettingsFile (juce::File location);
     ~SettingsFile();
 
-    // A real file is about 10 KB.
+    // The most a file may hold, and the most its text as a save writes it may
+    // take. A real file is about 10 KB.
     static constexpr juce::int64 maxBytes = 1024 * 1024;
+
+    // The caller writes `key` with values of at most `maxValueBytes` bytes of
+    // UTF-8: a file is read only when it leaves that key that much room.
+    void reserveRoom (const juce::String& key, size_t maxValueBytes);
 
     // How long a save waits for another process's save to end. A save takes
     // milliseconds, and a process that dies loses the lock at once, so a lock
@@ -67,11 +81,14 @@ public:
         failed       // nothing was written; the file is as it was
     };
 
-    // Under the lock: reloads the file, calls `merge` to put the caller's
-    // changes onto what was read (it returns false to leave the file alone),
-    // then writes every key into a temporary file beside the target and
-    // renames it over the target. A file the reload refused is moved aside
-    // first. Fails for a link that loops or whose target's folder is missing.
+    // Under the lock (beside the location, never beside a link's target):
+    // reloads the file, calls `merge` to put the caller's changes onto what was
+    // read (it returns false to leave the file alone), then writes every key
+    // into a temporary file beside the target and renames it over the target.
+    // A file at the location itself that the reload refused is moved aside in
+    // the same step (and back should the rename fail). Fails, touching nothing,
+    // for a link that loops, whose target's folder is missing, or whose target
+    // is not ours to replace (see above).
     SaveOutcome update (const std::function<bool (SettingsFile&)>& merge);
 
     // The file's text as a save writes it: what the reader takes back, or
@@ -81,7 +98,10 @@ public:
     // The file a save replaces: the location itself, or for a symbolic link
     // the file at the end of its chain (which need not exist yet). Nothing
     // when the chain loops, is too long or cannot be followed.
-    std::optional<juce::File> writeTarget() const;
+    std::optional<juce::File> writeTarget() const { return endOfLinks (file); }
+
+    // The same for any path.
+    static std::optional<juce::File> endOfLinks (const juce::File& location);
 
     const juce::File& getFile() const { return file; }
 
@@ -95,12 +115,14 @@ private:
     };
 
     ReadOutcome read (const juce::File& source);
-    bool write (const juce::File& target);
+    bool write (const juce::File& target, bool setAsideFirst);
     Entry& entryFor (const juce::String& key);
+    bool leavesRoomToWriteBack() const;
 
     juce::File file;
     int lockWaitMs = defaultLockWaitMs;
     ReadOutcome outcome = ReadOutcome::missing;
     std::vector<Entry> entries;   // in file order
     std::map<juce::String, size_t> indexOfKey;
+    std::map<juce::String, juce::int64> reservedEntryBytes;
 };

@@ -11,12 +11,10 @@ StandaloneApplication::StandaloneApplication()
 {
     // The framework's place and form for the file, so the settings a user
     // already has are the ones read.
-    juce::PropertiesFile::Options options;
-    options.applicationName = getApplicationName();
-    options.filenameSuffix = ".settings";
-    options.folderName = "~/.config";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    appProperties.setStorageParameters (options);
+    settingsOptions.applicationName = getApplicationName();
+    settingsOptions.filenameSuffix = ".settings";
+    settingsOptions.folderName = "~/.config";
+    settingsOptions.storageFormat = juce::PropertiesFile::storeAsXML;
 }
 
 StandaloneApplication::~StandaloneApplication() = default;
@@ -33,14 +31,18 @@ const juce::String StandaloneApplication::getApplicationVersion()
 
 juce::PropertySet* StandaloneApplication::openSettings()
 {
-    const auto file = appProperties.getStorageParameters().getDefaultFile();
+    const auto file = settingsOptions.getDefaultFile();
     const auto preparation = StandaloneSettingsCheck::prepare (file);
 
     if (! preparation.frameworkMayReadPath)
     {
         juce::Logger::writeToLog (getApplicationName() + ": the settings file " + file.getFullPathName()
-                                  + " cannot be read and could not be moved aside; this session starts with the"
-                                    " defaults and saves no settings.");
+                                  + (preparation.linkLeftAlone
+                                         ? " is a link to nothing it can read as its settings; the link and what it points"
+                                           " at are left as they are, and this session starts with the defaults and saves"
+                                           " no settings."
+                                         : " cannot be read and could not be moved aside; this session starts with the"
+                                           " defaults and saves no settings."));
         return &settingsInMemory;
     }
 
@@ -49,7 +51,9 @@ juce::PropertySet* StandaloneApplication::openSettings()
                                   + " cannot be read; it was moved to " + preparation.setAsideTo.getFullPathName()
                                   + " and the application starts with its defaults.");
 
-    return appProperties.getUserSettings();
+    // A link stays one: the framework writes the file at its end.
+    settingsFile = std::make_unique<juce::PropertiesFile> (preparation.frameworkFile, settingsOptions);
+    return settingsFile.get();
 }
 
 void StandaloneApplication::initialise (const juce::String&)
@@ -70,7 +74,8 @@ void StandaloneApplication::initialise (const juce::String&)
 void StandaloneApplication::shutdown()
 {
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
 }
 
 void StandaloneApplication::systemRequestedQuit()

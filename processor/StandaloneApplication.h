@@ -14,7 +14,8 @@ class StandaloneFilterWindow;
 // (one window holding the plug-in, its audio and MIDI devices, its settings
 // file), with two things of its own before the window opens. Its settings
 // file is checked with the plug-in's guarded reading, and one the check
-// refuses is moved aside, so no file can keep the application from starting.
+// refuses is moved aside, so no file can keep the application from starting
+// (a link's target is read and written through the link, never moved).
 // And a close request by signal (TERM, INT, HUP) saves and quits as the
 // window's close button does. Only the standalone executable creates it.
 class StandaloneApplication : public juce::JUCEApplication
@@ -38,7 +39,10 @@ public:
 private:
     juce::PropertySet* openSettings();
 
-    juce::ApplicationProperties appProperties;
+    // The framework's place and form for the file.
+    juce::PropertiesFile::Options settingsOptions;
+    // The framework's file, opened on the checked path (a link's target).
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
 
     // Used instead of the file when a refused file could not be moved aside:
     // nothing is read from or written to that path.

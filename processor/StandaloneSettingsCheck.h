@@ -10,6 +10,18 @@
 // compressed form without a limit. The application checks the file with the
 // plug-in's guarded reading before the framework opens it; a file the check
 // refuses is moved aside, and the application starts with its defaults.
+//
+// The framework writes back every key it read, and its own (the plug-in's
+// state, the device setup, the window's place, the input muting, the last
+// state file) as the session left them. A file is accepted only when that
+// text, with the framework's keys at their longest, is accepted too: so what
+// one run takes and writes back, the next run takes.
+//
+// A settings file that is a symbolic link (into a dotfiles folder, say) stays
+// one: the framework reads and writes the file at its end. What the link points
+// at is the user's: when it is not a settings file the check accepts (a folder,
+// a pipe, a device, another program's file) or the link cannot be followed,
+// nothing is moved, and the session starts with its defaults and saves none.
 namespace StandaloneSettingsCheck
 {
 // The largest state the plug-in reads (16 MiB of text) in the framework's
@@ -20,7 +32,16 @@ constexpr juce::int64 maxBytes = 24 * 1024 * 1024;
 // writes a few dozen: one element per key and the device setup's.
 constexpr int maxTags = 1024;
 
-// PROPERTIES > VALUE > the device setup > its MIDI inputs.
+// What the framework's own keys may take when it writes them: the largest
+// state block the plug-in writes (its 16 MiB of text and framing) in base64,
+// and the device setup with up to 128 MIDI inputs. The rest of the file must
+// leave them this room below the bounds above.
+constexpr juce::int64 largestStateBlockBytes = 16 * 1024 * 1024 + 9;
+constexpr juce::int64 deviceSetupRoomBytes = 256 * 1024;
+constexpr int deviceSetupRoomTags = 136;
+
+// PROPERTIES > VALUE > the device setup > its MIDI inputs. A value the
+// framework writes as XML goes two levels down, inside PROPERTIES > VALUE.
 constexpr int maxDepth = 16;
 
 enum class Verdict
@@ -33,11 +54,11 @@ enum class Verdict
 // Decides from the file's bytes. Accepted means: UTF-8 text within the
 // bounds above, markup the guarded parser takes, a PROPERTIES root, every
 // value the framework would parse again as XML (the device setup, and every
-// value when it saves) taken by the guarded parser too, and a plug-in state
+// value when it saves) taken by the guarded parser too, a plug-in state
 // whose length prefix its base64 text can fill (the framework allocates what
-// the prefix says). The framework's binary and compressed forms ("PROP",
-// "CPRP") are refused without being inflated: it never writes them for the
-// standalone.
+// the prefix says), and room for the framework to write it back (see above).
+// The framework's binary and compressed forms ("PROP", "CPRP") are refused
+// without being inflated: it never writes them for the standalone.
 Verdict check (const juce::MemoryBlock& bytes);
 
 // The same for a file, read through the bounded reader: a path that is not a
@@ -51,12 +72,21 @@ struct Preparation
     // Where a refused file went (it keeps everything it held).
     juce::File setAsideTo;
 
-    // False only when a refused file could not be moved: the framework must
-    // then not open the path at all.
+    // False when a refused file could not be moved, or is what a link points
+    // at: the framework must then not open the path at all.
     bool frameworkMayReadPath = true;
+
+    // The path is a link whose target is refused (or that cannot be followed,
+    // or leads into a missing folder): it and its target are left as they are.
+    bool linkLeftAlone = false;
+
+    // The file the framework reads and writes: the path itself, or for a link
+    // the file at its end, so the link stays.
+    juce::File frameworkFile;
 };
 
 // Checks the file and moves a refused one to "<name>.bad" beside it (a free
-// name when that is taken). Message thread, before the framework opens it.
+// name when that is taken); a link's refused target is never moved. Message
+// thread, before the framework opens it.
 Preparation prepare (const juce::File& file);
 } // namespace StandaloneSettingsCheck

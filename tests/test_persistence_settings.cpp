@@ -3,7 +3,11 @@
 #include "processor/SettingsFileLock.h"
 
 #include <cerrno>
+#include <climits>
+#include <iostream>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -613,4 +617,217 @@ TEST (BoundedFileReaderTest, AnEmptyPathIsMissingWhateverErrnoHeld)
     }
 
     EXPECT_FALSE (BoundedFileReader::isRegularFile (juce::File()));
+}
+
+namespace
+{
+// What lstat tells of a path: enough to see it was neither replaced, moved,
+// written nor touched.
+struct Identity
+{
+    dev_t device;
+    ino_t inode;
+    mode_t mode;
+    dev_t deviceNumber;
+    off_t size;
+    struct timespec modified;
+};
+
+std::optional<Identity> identityOf (const juce::File& path)
+{
+    struct stat info {};
+    if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+    return Identity { info.st_dev, info.st_ino, info.st_mode, info.st_rdev, info.st_size, info.st_mtim };
+}
+
+void expectSameIdentity (const std::optional<Identity>& before, const std::optional<Identity>& after)
+{
+    ASSERT_TRUE (before.has_value());
+    ASSERT_TRUE (after.has_value()) << "gone";
+    EXPECT_EQ (before->device, after->device);
+    EXPECT_EQ (before->inode, after->inode);
+    EXPECT_EQ (before->mode, after->mode);
+    EXPECT_EQ (before->deviceNumber, after->deviceNumber);
+    EXPECT_EQ (before->size, after->size);
+    EXPECT_EQ (before->modified.tv_sec, after->modified.tv_sec);
+    EXPECT_EQ (before->modified.tv_nsec, after->modified.tv_nsec);
+}
+
+// Every name in a folder, hidden ones and links included.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+// What a settings file that is a link points at is the user's. A save writes
+// it only when it read as settings; anything else - a folder, a pipe, a
+// device, another program's file, a loop - gives the defaults and is neither
+// moved, replaced, written nor given a lock file or anything else beside it.
+TEST_F (SettingsFileTest, ALinkedTargetIsWrittenOnlyWhenItReadAsSettings)
+{
+    const auto settingsFile = folders.settingsFile();
+    const auto elsewhere = folders.root.getChildFile ("elsewhere");
+    const auto target = elsewhere.getChildFile ("target");
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const juce::String shellStartUp ("# start-up\nexport PATH=\"$HOME/bin:$PATH\"\n");
+
+    struct Case { const char* what; std::function<bool()> make; bool ours; };
+    const std::vector<Case> cases {
+        { "a folder", [&] { return target.createDirectory().wasOk() && target.getChildFile ("kept").replaceWithText ("k"); }, false },
+        { "a pipe", [&] { return ::mkfifo (path (target), 0600) == 0; }, false },
+        // A device node of the test's own, with the null device's numbers: a
+        // system file is never at stake, whatever the save did.
+        { "a character device", [&] { return ::mknod (path (target), S_IFCHR | 0600, makedev (1, 3)) == 0; }, false },
+        { "a shell's start-up file", [&] { return target.replaceWithText (shellStartUp); }, false },
+        { "a settings file over the bound",
+          [&] { return target.replaceWithText ("<PROPERTIES><VALUE name=\"k\" val=\"" + juce::String::repeatedString ("x", 1 << 20) + "\"/></PROPERTIES>"); },
+          false },
+        { "a link back (a loop)", [&] { return ::symlink (path (settingsFile), path (target)) == 0; }, false },
+        { "a settings file",
+          [&] { return target.replaceWithText ("<PROPERTIES><VALUE name=\"other_program\" val=\"kept\"/></PROPERTIES>"); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (elsewhere.createDirectory());
+        if (! c.make())
+        {
+            // Making a device node takes privileges the test may not have.
+            std::cout << "  (skipped: " << c.what << " cannot be made here)\n";
+            ASSERT_TRUE (elsewhere.deleteRecursively());
+            continue;
+        }
+        makeLink (settingsFile, target.getFullPathName());
+
+        const auto before = identityOf (target);
+        const auto namesBefore = namesIn (elsewhere);
+        const auto textBefore = BoundedFileReader::isRegularFile (target) ? target.loadFileAsString() : juce::String();
+
+        {
+            PluginSettingState s;
+            s.loadGlobalSettings();
+            if (! c.ours)
+                expectDefaults (s, folders);
+            s.settings.setSkinTheme (1);
+            s.saveGlobalSettings();
+        }
+
+        EXPECT_EQ (linkText (settingsFile), target.getFullPathName());
+        EXPECT_EQ (namesIn (settingsFile.getParentDirectory()), juce::StringArray ("QEL-Trivexv2.ini")) << "no lock or set-aside file left";
+
+        if (c.ours)
+        {
+            EXPECT_EQ (readEntries().at ("skintheme"), "1");
+            EXPECT_EQ (readEntries().at ("other_program"), "kept");
+            EXPECT_EQ (namesIn (elsewhere), juce::StringArray ("target"));
+            EXPECT_TRUE (juce::File (target).existsAsFile());
+        }
+        else
+        {
+            expectSameIdentity (before, identityOf (target));
+            EXPECT_EQ (namesIn (elsewhere), namesBefore) << "nothing made or moved beside it";
+            if (BoundedFileReader::isRegularFile (target))
+            {
+                EXPECT_EQ (target.loadFileAsString(), textBefore);
+            }
+            if (juce::String (c.what) == "a folder")
+            {
+                EXPECT_EQ (namesIn (target), juce::StringArray ("kept"));
+            }
+        }
+
+        ASSERT_TRUE (settingsFile.deleteFile());
+        ASSERT_TRUE (elsewhere.deleteRecursively());
+    }
+}
+
+namespace
+{
+// A settings file with another program's key holding `length` copies of
+// `fill` (as it stands in the file, markup escaped), and a skin.
+juce::String paddedSettings (int length, const char* fill)
+{
+    return "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"other_program\" val=\""
+           + juce::String::repeatedString (fill, length) + "\"/>\n  <VALUE name=\"skintheme\" val=\"1\"/>\n</PROPERTIES>\n";
+}
+} // namespace
+
+// What the reader takes, a save writes back with every key the plug-in
+// writes at its longest, and the reader takes that again. A file whose text
+// as a save writes it would pass the bound is refused (the defaults; a change
+// sets it aside), not read and then never saved.
+TEST_F (SettingsFileTest, AFileAtTheSizeBoundIsSavedAtItsLongestAndReadAgain)
+{
+    const auto reads = [this] (int length) {
+        writeSettings (paddedSettings (length, "x"));
+        PluginSettingState s;
+        s.loadGlobalSettings();
+        return s.settingsFile->lastReadOutcome() == SettingsFile::ReadOutcome::read;
+    };
+
+    // The longest padding read.
+    int lo = 0, hi = (int) SettingsFile::maxBytes;
+    ASSERT_TRUE (reads (lo));
+    ASSERT_FALSE (reads (hi));
+    while (hi - lo > 1)
+    {
+        const int middle = lo + (hi - lo) / 2;
+        (reads (middle) ? lo : hi) = middle;
+    }
+    EXPECT_GT (lo, (int) SettingsFile::maxBytes * 3 / 4) << "the room kept is a small part of the bound";
+
+    writeSettings (paddedSettings (lo, "x"));
+    const juce::String longestFolder = "/" + juce::String::repeatedString ("\"", PATH_MAX - 2);
+
+    for (int save = 0; save < 2; ++save)
+    {
+        PluginSettingState s;
+        s.loadGlobalSettings();
+        ASSERT_EQ (s.settingsFile->lastReadOutcome(), SettingsFile::ReadOutcome::read) << save;
+        EXPECT_EQ (s.settings.skinTheme(), 1);
+
+        // Every key at its longest: folders of PATH_MAX bytes that all escape.
+        s.settings.setPresetFolder (longestFolder);
+        s.settings.setStepLfoPresetFolder (longestFolder);
+        s.settings.setWindowWidth (100000000 + save);
+        s.settings.setWindowScaleFactor (0.40000001f);
+        juce::String longestId;
+        for (const auto& id : QelMidiLearnHandler::midiLearnableIds())
+            if (id.length() > longestId.length())
+                longestId = id;
+        for (auto& controller : s.midiCcMap)
+            controller.store (QelMidiLearnHandler::learnableIndexOf (longestId));
+        s.saveGlobalSettings();
+        EXPECT_EQ (readEntries().at ("window_width"), juce::String (100000000 + save)) << "saved";
+    }
+
+    PluginSettingState again;
+    again.loadGlobalSettings();
+    EXPECT_EQ (again.settingsFile->lastReadOutcome(), SettingsFile::ReadOutcome::read);
+    EXPECT_EQ (again.settings.presetFolder(), longestFolder);
+    EXPECT_EQ (again.settings.windowWidth(), 100000001);
+    EXPECT_EQ (readEntries().at ("other_program").length(), lo);
+
+    // Small in the file, large as a save writes it (each '>' as "&gt;"): one
+    // the old bound read, and then no save fitted.
+    writeSettings (paddedSettings ((int) SettingsFile::maxBytes / 3, ">"));
+    ASSERT_LT (folders.settingsFile().getSize(), SettingsFile::maxBytes);
+    {
+        PluginSettingState s;
+        s.loadGlobalSettings();
+        expectDefaults (s, folders);
+        s.settings.setSkinTheme (1);
+        s.saveGlobalSettings();
+    }
+    EXPECT_TRUE (folders.settingsFile().getSiblingFile ("QEL-Trivexv2.ini.bad").existsAsFile());
+    PluginSettingState fresh;
+    fresh.loadGlobalSettings();
+    EXPECT_EQ (fresh.settings.skinTheme(), 1);
 }

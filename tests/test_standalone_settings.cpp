@@ -1,7 +1,12 @@
 #include "support/PersistenceSupport.h"
+#include "processor/BoundedFileReader.h"
 #include "processor/StandaloneSettingsCheck.h"
 
+#include <climits>
+#include <functional>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -236,4 +241,189 @@ TEST_F (StandaloneSettingsTest, ARefusedFileThatCannotBeMovedIsNotForTheFramewor
     EXPECT_EQ (preparation.verdict, Verdict::refused);
     EXPECT_FALSE (preparation.frameworkMayReadPath);
     EXPECT_EQ (preparation.setAsideTo, juce::File());
+}
+
+namespace
+{
+void linkTo (const juce::File& link, const juce::File& target)
+{
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+}
+
+juce::String textOfLink (const juce::File& link)
+{
+    char text[4096] {};
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), text, sizeof (text) - 1);
+    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+}
+
+juce::StringArray namesInFolder (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+// The settings file as a link (into a dotfiles folder, say) stays one: the
+// framework reads and writes the file at its end, or makes it there. A link
+// to anything the check refuses, or one that cannot be followed, is left as
+// it is with what it points at: the session keeps no settings.
+TEST_F (StandaloneSettingsTest, ALinkedFileIsWrittenAtItsEndAndAForeignTargetIsLeftAlone)
+{
+    const auto elsewhere = folders.root.getChildFile ("dotfiles");
+    const auto target = elsewhere.getChildFile ("trivex.settings");
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+
+    struct Case { const char* what; std::function<bool()> make; bool ours; };
+    const std::vector<Case> cases {
+        { "a settings file", [&] { return target.replaceWithText (properties ("<VALUE name=\"windowX\" val=\"37\"/>")); }, true },
+        { "nothing yet", [] { return true; }, true },
+        { "a shell's start-up file", [&] { return target.replaceWithText ("export PATH=\"$HOME/bin:$PATH\"\n"); }, false },
+        { "a folder", [&] { return target.createDirectory().wasOk(); }, false },
+        { "a pipe", [&] { return ::mkfifo (path (target), 0600) == 0; }, false },
+        { "a link back (a loop)", [&] { return ::symlink (path (settings), path (target)) == 0; }, false },
+        { "into a missing folder", [&] { return elsewhere.deleteRecursively(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (elsewhere.createDirectory());
+        ASSERT_TRUE (c.make());
+        linkTo (settings, target);
+        // Never opened unless a regular file: a pipe would block.
+        const bool regular = BoundedFileReader::isRegularFile (target);
+        const auto textBefore = regular ? target.loadFileAsString() : juce::String();
+        const auto namesBefore = namesInFolder (elsewhere);
+
+        const auto preparation = StandaloneSettingsCheck::prepare (settings);
+        EXPECT_EQ (textOfLink (settings), target.getFullPathName());
+        EXPECT_FALSE (settings.getSiblingFile ("QEL-Trivexv2.settings.bad").exists());
+
+        if (c.ours)
+        {
+            EXPECT_TRUE (preparation.frameworkMayReadPath);
+            EXPECT_EQ (preparation.frameworkFile, target);
+
+            juce::PropertiesFile props (preparation.frameworkFile, frameworkOptions());
+            props.setValue ("windowY", 99);
+            ASSERT_TRUE (props.save());
+
+            EXPECT_EQ (textOfLink (settings), target.getFullPathName()) << "still the link";
+            EXPECT_TRUE (target.loadFileAsString().contains ("name=\"windowY\" val=\"99\""));
+            EXPECT_EQ (namesInFolder (elsewhere), juce::StringArray ("trivex.settings"));
+        }
+        else
+        {
+            EXPECT_EQ (preparation.verdict, Verdict::refused);
+            EXPECT_FALSE (preparation.frameworkMayReadPath);
+            EXPECT_TRUE (preparation.linkLeftAlone);
+            EXPECT_EQ (namesInFolder (elsewhere), namesBefore);
+            if (regular)
+            {
+                EXPECT_EQ (target.loadFileAsString(), textBefore);
+            }
+        }
+
+        ASSERT_TRUE (settings.deleteFile());
+        elsewhere.deleteRecursively();
+    }
+}
+
+namespace
+{
+// The framework writing the file back at the end of a session, with each key
+// of its own at its longest: the largest state the plug-in writes, a device
+// setup with 128 MIDI inputs, a last state file of PATH_MAX bytes that all
+// escape.
+void writeBackAsTheFrameworkDoes (const juce::File& file, const juce::PropertiesFile::Options& options)
+{
+    juce::PropertiesFile props (file, options);
+
+    juce::MemoryBlock largestState ((size_t) StandaloneSettingsCheck::largestStateBlockBytes, true);
+    props.setValue ("filterState", largestState.toBase64Encoding());
+
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "ALSA");
+    setup.setAttribute ("audioOutputDeviceName", juce::String::repeatedString ("&", 100));
+    setup.setAttribute ("audioInputDeviceName", juce::String::repeatedString ("&", 100));
+    setup.setAttribute ("audioDeviceRate", 192000);
+    setup.setAttribute ("audioDeviceBufferSize", 4096);
+    setup.setAttribute ("audioDeviceOutChans", juce::String::repeatedString ("1", 64));
+    for (int i = 0; i < 128; ++i)
+    {
+        auto* input = setup.createNewChildElement ("MIDIINPUT");
+        input->setAttribute ("name", juce::String::repeatedString ("\"", 100) + juce::String (i));
+        input->setAttribute ("identifier", juce::String::repeatedString ("<", 100) + juce::String (i));
+    }
+    props.setValue ("audioSetup", &setup);
+
+    props.setValue ("shouldMuteInput", true);
+    props.setValue ("windowX", std::numeric_limits<int>::min());
+    props.setValue ("windowY", std::numeric_limits<int>::min());
+    props.setValue ("lastStateFile", "/" + juce::String::repeatedString ("\"", PATH_MAX - 2));
+    ASSERT_TRUE (props.save());
+}
+
+// The largest n for which the file `make (n)` is accepted (it is for 0).
+int largestAccepted (const std::function<std::string (int)>& make, int hi)
+{
+    int lo = 0;
+    EXPECT_EQ (StandaloneSettingsCheck::check (bytesOf (make (lo))), Verdict::accepted);
+    EXPECT_EQ (StandaloneSettingsCheck::check (bytesOf (make (hi))), Verdict::refused);
+    while (hi - lo > 1)
+    {
+        const int middle = lo + (hi - lo) / 2;
+        (StandaloneSettingsCheck::check (bytesOf (make (middle))) == Verdict::accepted ? lo : hi) = middle;
+    }
+    return lo;
+}
+} // namespace
+
+// A file accepted right at each bound - its size, its markup, its nesting -
+// comes back from the framework, with the session's own keys at their
+// longest, as a file the next start accepts; one step past the bound is
+// refused before the framework reads it.
+TEST_F (StandaloneSettingsTest, AFileAtEachBoundIsWrittenBackWithinIt)
+{
+    struct Case { const char* what; std::function<std::string (int)> make; int hi; };
+    const std::vector<Case> cases {
+        { "size: another program's key of n bytes",
+          [] (int n) { return properties ("<VALUE name=\"other\" val=\"" + std::string ((size_t) n, 'x') + "\"/>"); },
+          (int) (StandaloneSettingsCheck::maxBytes / 8) },
+        { "markup: n keys", [] (int n) { return manyKeys (n); }, StandaloneSettingsCheck::maxTags },
+        { "nesting: a value n levels deep, as text",
+          [] (int n) {
+              std::string value;
+              for (int i = 0; i < n; ++i)
+                  value += "&lt;a&gt;";
+              for (int i = 0; i < n; ++i)
+                  value += "&lt;/a&gt;";
+              return properties ("<VALUE name=\"deep\" val=\"" + value + "\"/>");
+          },
+          StandaloneSettingsCheck::maxDepth },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int bound = largestAccepted (c.make, c.hi);
+        ASSERT_GT (bound, 0);
+
+        const auto atBound = c.make (bound);
+        ASSERT_TRUE (settings.replaceWithData (atBound.data(), atBound.size()));
+        ASSERT_EQ (StandaloneSettingsCheck::checkFile (settings), Verdict::accepted);
+
+        writeBackAsTheFrameworkDoes (settings, frameworkOptions());
+        EXPECT_EQ (StandaloneSettingsCheck::checkFile (settings), Verdict::accepted) << "the next start reads it";
+        EXPECT_LE (settings.getSize(), StandaloneSettingsCheck::maxBytes);
+
+        // The file kept the other program's keys: the framework read it whole.
+        const auto ownKeys = juce::StringArray ({ "filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY", "lastStateFile" });
+        juce::PropertiesFile props (settings, frameworkOptions());
+        EXPECT_GT (props.getAllProperties().size(), ownKeys.size());
+    }
 }

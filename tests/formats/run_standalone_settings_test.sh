@@ -3,7 +3,8 @@
 # starting: on each hostile file it shows its window within the bound, moves
 # the file aside whole (".bad" beside it) and saves fresh settings when
 # asked to close. A file it wrote itself, edited, is read and its values
-# kept. Run under xvfb-run.
+# kept. A settings file that is a link stays one, and what it points at is
+# written only when it is a settings file. Run under xvfb-run.
 set -u
 app="$1"
 source "$(dirname "$0")/standalone_app_support.sh"
@@ -84,4 +85,56 @@ grep -q 'name="lastStateFile" val="/tmp/a &amp; b.xml"' "$settings" \
     || { echo "a key was not kept:"; other_keys; exit 1; }
 [ "$(grep 'name="filterState"' "$settings")" = "$state" ] \
     || { echo "the plug-in's state changed"; exit 1; }
+# The settings file as a link into a dotfiles folder stays a link: the first
+# run makes the file at its end, the next reads it (edited by hand) and
+# writes it back.
+dotfile="$home/dotfiles/trivex.settings"
+rm -rf "$home/.config" "$home/config" "$home/dotfiles"
+mkdir -p "$home/.config" "$home/dotfiles"
+ln -s "$dotfile" "$settings"
+for run in "link, first run" "link, second run"; do
+    standalone_start "$app"
+    standalone_expect_window 20 "$run"
+    standalone_close_with TERM
+    [ -L "$settings" ] && [ "$(readlink "$settings")" = "$dotfile" ] \
+        || { echo "$run: the link was replaced:"; ls -la "$home/.config"; exit 1; }
+    grep -q 'name="filterState"' "$dotfile" \
+        || { echo "$run: nothing was written at the link's end"; ls -la "$home/dotfiles"; exit 1; }
+    [ "$(ls -A "$home/dotfiles")" = "trivex.settings" ] \
+        || { echo "$run: files left beside the link's end:"; ls -la "$home/dotfiles"; exit 1; }
+    if [ "$run" = "link, first run" ]; then
+        sed -i 's|name="shouldMuteInput" val="1"|name="shouldMuteInput" val="0"|' "$dotfile"
+    fi
+done
+grep -q 'name="shouldMuteInput" val="0"' "$dotfile" \
+    || { echo "the edited value at the link's end was not read"; exit 1; }
+
+# A link to a file that is not its settings, or one that loops: both the
+# link and what it points at stay as they were, and the run keeps nothing.
+for case in "shell start-up file" "loop"; do
+    rm -rf "$home/.config" "$home/config" "$home/dotfiles"
+    mkdir -p "$home/.config" "$home/dotfiles"
+    if [ "$case" = loop ]; then
+        ln -s "$settings" "$dotfile"
+    else
+        printf '# start-up\nexport PATH="$HOME/bin:$PATH"\n' >"$dotfile"
+        cp "$dotfile" "$home/original"
+    fi
+    ln -s "$dotfile" "$settings"
+
+    standalone_start "$app"
+    standalone_expect_window 20 "$case"
+    standalone_close_with TERM
+
+    [ -L "$settings" ] && [ "$(readlink "$settings")" = "$dotfile" ] \
+        || { echo "$case: the link was replaced:"; ls -la "$home/.config"; exit 1; }
+    [ "$(ls -A "$home/.config")" = "QEL-Trivexv2.settings" ] && [ "$(ls -A "$home/dotfiles")" = "trivex.settings" ] \
+        || { echo "$case: files were moved or made:"; ls -la "$home/.config" "$home/dotfiles"; exit 1; }
+    if [ "$case" = loop ]; then
+        [ -L "$dotfile" ] || { echo "$case: the link's end was replaced"; exit 1; }
+    else
+        cmp -s "$home/original" "$dotfile" || { echo "$case: the file the link points at changed"; exit 1; }
+    fi
+    grep -q "left as they are" "$home/app.log" || { echo "$case: no message about the link"; cat "$home/app.log"; exit 1; }
+done
 echo "ok"
