@@ -65,6 +65,23 @@ void StandaloneApplication::initialise (const juce::String&)
         false);
 
     mainWindow->setVisible (true);
+
+    StandaloneCloseRequest::saveOnDisplayLoss ([] {
+        if (auto* app = dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+        {
+            const bool saved = app->saveState();
+            juce::Logger::writeToLog (app->getApplicationName() + ": the connection to the display was lost; "
+                                      + (saved ? "the settings were saved." : "the settings could not be saved."));
+        }
+    });
+}
+
+bool StandaloneApplication::saveState()
+{
+    if (mainWindow != nullptr)
+        mainWindow->pluginHolder->savePluginState();
+
+    return appProperties.saveIfNeeded();
 }
 
 void StandaloneApplication::shutdown()
