@@ -1,6 +1,7 @@
 # Sourced by the standalone application's window tests (run under xvfb-run):
-# a private home, the virtual display made usable, and starting, finding and
-# closing the application. Every wait is for a condition, with a bound.
+# a private home, the virtual display made usable (or one of the test's own),
+# and starting, finding, clicking in and closing the application. Every wait
+# is for a condition, with a bound.
 
 # Sets $home (removed on exit) and points HOME and the XDG folders into it.
 standalone_make_home()
