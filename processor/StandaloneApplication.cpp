@@ -69,6 +69,25 @@ void StandaloneApplication::initialise (const juce::String&)
         false);
 
     mainWindow->setVisible (true);
+
+    StandaloneCloseRequest::saveOnDisplayLoss ([] {
+        if (auto* app = dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+        {
+            const bool saved = app->saveState();
+            juce::Logger::writeToLog (app->getApplicationName() + ": the connection to the display was lost; "
+                                      + (saved ? "the settings were saved." : "the settings could not be saved."));
+        }
+    });
+}
+
+bool StandaloneApplication::saveState()
+{
+    if (mainWindow != nullptr)
+        mainWindow->pluginHolder->savePluginState();
+
+    // In memory only (a refused file that could not be moved aside, or a
+    // link left alone): nothing is written.
+    return settingsFile != nullptr && settingsFile->saveIfNeeded();
 }
 
 void StandaloneApplication::shutdown()

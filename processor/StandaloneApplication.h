@@ -17,7 +17,8 @@ class StandaloneFilterWindow;
 // refuses is moved aside, so no file can keep the application from starting
 // (a link's target is read and written through the link, never moved).
 // And a close request by signal (TERM, INT, HUP) saves and quits as the
-// window's close button does. Only the standalone executable creates it.
+// window's close button does; so does the loss of its display, which then
+// ends it at once. Only the standalone executable creates it.
 class StandaloneApplication : public juce::JUCEApplication
 {
 public:
@@ -38,6 +39,11 @@ public:
 
 private:
     juce::PropertySet* openSettings();
+
+    // Puts the plug-in's state into the settings and writes their file if it
+    // changed; false when that failed. Touches no window: it also runs once
+    // the display is gone.
+    bool saveState();
 
     // The framework's place and form for the file.
     juce::PropertiesFile::Options settingsOptions;

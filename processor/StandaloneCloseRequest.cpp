@@ -2,10 +2,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+// After the framework's headers, whose names Xlib's macros would clash with.
+#include <X11/Xlib.h>
 
 namespace StandaloneCloseRequest
 {
@@ -34,6 +38,37 @@ void onWake (int fd)
     // the plug-in's state, ends any open menu or dialog, and quits.
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
+}
+
+void (*saveBeforeDisplayLossExit)() = nullptr;
+
+// The thread saving after the display's loss; 0 before.
+std::atomic<pid_t> savingThread { 0 };
+
+// Xlib calls this on the thread whose call found the connection gone, with
+// its display lock held, and exits once it returns: it never returns.
+int onDisplayLost (Display*)
+{
+    const pid_t self = ::gettid();
+    pid_t first = 0;
+
+    if (! savingThread.compare_exchange_strong (first, self))
+    {
+        // The save itself reached the display: end without it.
+        if (first == self)
+            ::_exit (1);
+
+        // Another thread found the loss too: the first one saves and ends the process.
+        for (;;)
+            ::pause();
+    }
+
+    if (saveBeforeDisplayLossExit != nullptr)
+        saveBeforeDisplayLossExit();
+
+    // No static destructors or exit handlers: other threads still run, and
+    // the framework's would touch the display again.
+    ::_exit (1);
 }
 } // namespace
 
@@ -67,5 +102,16 @@ void installIfStandalone()
 
         ::sigaction (signalNumber, &action, nullptr);
     }
+}
+
+void saveOnDisplayLoss (void (*save)())
+{
+    if (! juce::JUCEApplicationBase::isStandaloneApp() || juce::JUCEApplicationBase::getInstance() == nullptr)
+        return;
+
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    saveBeforeDisplayLossExit = save;
+    XSetIOErrorHandler (onDisplayLost);
 }
 } // namespace StandaloneCloseRequest

@@ -1,13 +1,31 @@
 # Sourced by the standalone application's window tests (run under xvfb-run):
-# a private home, the virtual display made usable, and starting, finding and
-# closing the application. Every wait is for a condition, with a bound.
+# a private home, the virtual display made usable (or one of the test's own),
+# and starting, finding, clicking in and closing the application. Every wait
+# is for a condition, with a bound.
 
 # Sets $home (removed on exit) and points HOME and the XDG folders into it.
 standalone_make_home()
 {
     home="$(mktemp -d)"
     export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
-    trap 'kill "$keeper" 2>/dev/null; rm -rf "$home"' EXIT
+    trap 'kill ${keeper:-} ${own_server:-} 2>/dev/null; rm -rf "$home"' EXIT
+}
+
+# Starts a virtual X server of the script's own on a free display and points
+# DISPLAY at it: $own_server is its process id. Killing it ends nothing but
+# the clients of that display.
+standalone_own_display()
+{
+    local number=""
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" 2>"$home/server.log" &
+    own_server=$!
+    for _ in $(seq 1 100); do
+        number="$(cat "$home/display" 2>/dev/null)"
+        [ -n "$number" ] && break
+        sleep 0.1
+    done
+    [ -n "$number" ] || { echo "no X server of its own within 10 s:"; cat "$home/server.log"; exit 1; }
+    export DISPLAY=":$number"
 }
 
 # A bare virtual X server runs no window manager, so the window-manager atoms
@@ -86,25 +104,11 @@ standalone_wait_until_caught()
 # leak report or assertion in its output.
 standalone_close_with()
 {
-    local signal="$1" status
+    local signal="$1"
     standalone_wait_until_caught "$signal"
 
     kill -"$signal" "$pid"
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "SIG$signal: still running 10 s later"; kill -KILL "$pid"; exit 1
-    fi
-    wait "$pid"
-    status=$?
-    if grep -q -i 'leak' "$home/app.log"; then
-        echo "leak report:"; cat "$home/app.log"; exit 1
-    fi
-    if grep -q 'JUCE Assertion failure' "$home/app.log"; then
-        echo "assertion:"; cat "$home/app.log"; exit 1
-    fi
+    standalone_expect_end "SIG$signal"
     [ "$status" -eq 0 ] || { echo "SIG$signal: exit status $status"; cat "$home/app.log"; exit 1; }
 }
 
@@ -112,4 +116,43 @@ standalone_close_with()
 standalone_settings_file()
 {
     echo "$home/.config/QEL-Trivexv2.settings"
+}
+
+# The plug-in's state as the standalone saved it in its settings file (empty
+# when it saved none).
+standalone_saved_state()
+{
+    grep -o 'name="filterState" val="[^"]*"' "$(standalone_settings_file)" 2>/dev/null
+}
+
+# Clicks SEQ2's first step switch (on to off) in the window with the click
+# program ($1, tests/formats/x_click.cpp), and waits until the preset's name
+# shows the state changed (a "*" after it).
+standalone_switch_a_step_off()
+{
+    local window
+    window="$(xwininfo -root -tree | awk '/"QEL-Trivexv2"/ { print $1; exit }')"
+    "$1" "$window" 183 311 381 41 || { echo "the click on the step switch was not taken:"; cat "$home/app.log"; exit 1; }
+}
+
+# Waits (at most 10 seconds) until the application has ended by itself and
+# sets $status to its exit status. Fails if it still runs ($1 names the
+# case) or printed a leak report or an assertion.
+standalone_expect_end()
+{
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "$1: still running 10 s later"; kill -KILL "$pid"; exit 1
+    fi
+    wait "$pid"
+    status=$?
+    if grep -q -i 'leak' "$home/app.log"; then
+        echo "$1: leak report:"; cat "$home/app.log"; exit 1
+    fi
+    if grep -q 'JUCE Assertion failure' "$home/app.log"; then
+        echo "$1: assertion:"; cat "$home/app.log"; exit 1
+    fi
 }

@@ -193,11 +193,30 @@ TEST_F (ComboAttachmentTest, AChoiceIsOneUndoableGesture)
 
 TEST_F (ComboAttachmentTest, AnUnknownParameterBindsNothing)
 {
+    // An unknown ID is a programming error the attachment asserts on (in a
+    // build that logs assertions): expected here, the one assertion.
+    struct AssertionLog : juce::Logger
+    {
+        AssertionLog() { juce::Logger::setCurrentLogger (this); }
+        ~AssertionLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override
+        {
+            if (message.startsWith ("JUCE Assertion failure"))
+                seen.add (message);
+        }
+        juce::StringArray seen;
+    } assertions;
+
     const float before = plain();
     box.setSelectedItemIndex (2, juce::dontSendNotification);
     QelComboBoxAttachment attachment (*processor.valueTreeState, "no_such_param", box);
     EXPECT_EQ (box.getText(), "Curve2") << "left as it was";
     box.setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_EQ (plain(), before);
+
+   #if JUCE_LOG_ASSERTIONS
+    ASSERT_EQ (assertions.seen.size(), 1) << assertions.seen.joinIntoString ("\n");
+    EXPECT_TRUE (assertions.seen[0].contains ("QelComboBoxAttachment.cpp")) << assertions.seen[0];
+   #endif
 }
 } // namespace
