@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/EngineTestAccess.h"
+#include "support/MessagePump.h"
 #include "processor/PluginProcessor.h"
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
@@ -290,8 +291,7 @@ TEST (ProcessorCore, SnapshotAutomationOffTheMessageThreadIsDeferred)
         // The engine follows at once; the store and recall wait for the message thread.
         EXPECT_EQ (EngineTestAccess::keySnapshotIndex (*p.engine), 5);
         EXPECT_EQ (p.currentSnapshotSlot, 0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (p.currentSnapshotSlot, 5);
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return p.currentSnapshotSlot == 5; })) << p.currentSnapshotSlot;
     }
     {
         // A restore that arrives before the message thread got to it wins.
@@ -300,7 +300,9 @@ TEST (ProcessorCore, SnapshotAutomationOffTheMessageThreadIsDeferred)
         p.getStateInformation (saved);
         automateSnapshotFromAnotherThread (p, 7.0f);
         p.setStateInformation (saved.getData(), (int) saved.getSize());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        // Until the processor has nothing left for the message thread: a
+        // snapshot change the restore failed to drop would be made by then.
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! p.hasPendingTimers(); }));
         EXPECT_EQ (p.currentSnapshotSlot, 0);
         EXPECT_EQ (plainValue (p, "snap_index"), 0.0f);
     }
