@@ -216,6 +216,48 @@ TEST (ProcessorCore, PresetNameIsMarkedOnceAfterAChange)
     }
 }
 
+// A host's automation off the message thread reads no clock: the change asks
+// for the two timers, and the pump starts them from its own reading. A stop
+// (a state loaded just after the change) drops what was asked for.
+TEST (ProcessorCore, AChangeOffTheMessageThreadRestartsItsTimersFromThePump)
+{
+    using Timer = Qeltrivexv2AudioProcessor::DeadlineTimer;
+    auto changeOnAnotherThread = [] (Qeltrivexv2AudioProcessor& p)
+    {
+        auto* pitch = p.valueTreeState->getParameter ("seqrow1_stp_ptch1");
+        std::thread automation ([&] { pitch->setValueNotifyingHost (pitch->getValue() > 0.5f ? 0.25f : 0.75f); });
+        automation.join();
+    };
+
+    Qeltrivexv2AudioProcessor p;
+    p.settings.setPresetName ("Lead");
+    changeOnAnotherThread (p);
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Timer::presetMark));
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Timer::undoStep));
+    EXPECT_TRUE (p.hasPendingTimers());
+
+    // Later than the real pump would run: the times count from this reading.
+    const auto pumpMs = juce::Time::getMillisecondCounter() + 1000;
+    p.runDueTimers (pumpMs);
+    p.runDueTimers (pumpMs + 59);
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Timer::undoStep));
+    p.runDueTimers (pumpMs + 60);
+    EXPECT_FALSE (p.isDeadlineTimerRunning (Timer::undoStep));
+    p.runDueTimers (pumpMs + 299);
+    EXPECT_EQ (p.settings.presetName(), "Lead");
+    p.runDueTimers (pumpMs + 300);
+    EXPECT_EQ (p.settings.presetName(), "Lead*");
+    EXPECT_FALSE (p.hasPendingTimers());
+
+    p.settings.setPresetName ("Loaded");
+    changeOnAnotherThread (p);
+    p.stopDeadlineTimer (Timer::presetMark);
+    EXPECT_FALSE (p.isDeadlineTimerRunning (Timer::presetMark));
+    p.runDueTimers (pumpMs + 1000);
+    p.runDueTimers (pumpMs + 2000);
+    EXPECT_EQ (p.settings.presetName(), "Loaded");
+}
+
 TEST (ProcessorCore, ChangesDuringRestoreReachOnlyTheEngine)
 {
     Qeltrivexv2AudioProcessor p;
