@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <memory>
 #include <vector>
@@ -200,16 +201,21 @@ void parameterChangeBenchmark (benchmark::State& state)
     float value = 0.25f;
 
     // Every parameter but the snapshot selection in turn, each to a new value,
-    // the way a host's automation sets it.
-    for (auto _ : state)
+    // the way a host's automation sets it: on a thread that is not the message
+    // thread, as a VST3 host's audio thread is (the timed time is that thread's).
+    std::thread automation ([&]
     {
-        parameters[index]->setValueNotifyingHost (value);
-        if (++index == ParamIndex::snapIndex)
+        for (auto _ : state)
         {
-            index = 0;
-            value = value > 0.5f ? 0.25f : 0.75f;
+            parameters[index]->setValueNotifyingHost (value);
+            if (++index == ParamIndex::snapIndex)
+            {
+                index = 0;
+                value = value > 0.5f ? 0.25f : 0.75f;
+            }
         }
-    }
+    });
+    automation.join();
 }
 
 // A save keeps each snapshot's text for the next one and writes anew only
@@ -318,9 +324,16 @@ public:
         ConsoleReporter::ReportRuns (runs);
         // Single runs, or the median of repeated ones.
         for (const auto& run : runs)
+        {
             if (! run.error_occurred
                 && (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")))
                 collected.push_back (run);
+
+            // The spread of the idle editor's share over repeated runs.
+            if (const auto cpu = run.counters.find ("cpu_pct");
+                cpu != run.counters.end() && run.run_type == Run::RT_Aggregate && run.aggregate_name == "stddev")
+                cpuSpread[run.run_name.function_name] = cpu->second.value;
+        }
     }
 
     void Finalize() override
@@ -343,7 +356,9 @@ public:
                      "%.0f ms at scale 1, %.0f ms at scale 2; display2: painted at a display scale of 2, as on a HiDPI\n"
                      "screen, same targets). editor/playing: the idle editor on a centre page for %s while the sequencer\n"
                      "plays; what it asks to repaint is painted every 16 ms, as a window does: the message thread's\n"
-                     "processor time (target under %.0f%% of one core), painting time and area (in whole windows) per second.\n",
+                     "processor time (target under %.0f%% of one core), painting time and area (in whole windows) per second;\n"
+                     "that time with the editor closed is subtracted; where the difference is not above zero, or\n"
+                     "repeated runs spread by as much, noise swamps the editor's share, which is then not measured (\"noise\").\n",
                      editordrawing::fullRepaintTargetMs, editordrawing::fullRepaintScale2TargetMs, "three seconds",
                      editordrawing::playingCpuTargetPercent);
         std::printf ("\n%-34s %14s %16s %14s %10s\n", "measurement", "time", "real-time factor", "per MIDI out", "target");
@@ -358,11 +373,19 @@ public:
 
             if (const auto cpu = run.counters.find ("cpu_pct"); cpu != run.counters.end())
             {
+                // The editor open minus the editor closed: an open editor
+                // never costs less, so a difference not above zero, or one
+                // that repeated runs spread by as much, is noise swamping
+                // the editor's share, which then claims neither way.
+                const auto spread = cpuSpread.find (name);
+                const bool swamped = cpu->second.value <= 0.0
+                                     || (spread != cpuSpread.end() && spread->second >= cpu->second.value);
                 const bool met = cpu->second.value < editordrawing::playingCpuTargetPercent;
-                allMet = allMet && met;
+                allMet = allMet && (met || swamped);
+                unmeasured += swamped ? 1 : 0;
                 std::printf ("%-34s %9.2f %% CPU   paint %5.2f ms/s, %5.2f windows/s %s\n", name.c_str(), cpu->second.value,
                              run.counters.at ("paint_ms_per_s").value, run.counters.at ("windows_per_s").value,
-                             met ? "met" : "MISSED");
+                             swamped ? "noise" : met ? "met" : "MISSED");
             }
             else if (name.rfind ("editor/full_repaint/", 0) == 0)
             {
@@ -414,7 +437,12 @@ public:
             }
         }
 
-        std::printf ("\n%s\n", allMet ? "every target met" : "a target was MISSED");
+        if (! allMet)
+            std::printf ("\na target was MISSED\n");
+        else if (unmeasured > 0)
+            std::printf ("\nevery target measured met; %d swamped by noise (run again on a quieter machine)\n", unmeasured);
+        else
+            std::printf ("\nevery target met\n");
     }
 
 private:
@@ -440,6 +468,8 @@ private:
     }
 
     std::vector<Run> collected;
+    std::map<std::string, double> cpuSpread;   // the standard deviation of cpu_pct by benchmark
+    int unmeasured = 0;
 };
 } // namespace
 

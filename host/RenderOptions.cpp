@@ -64,6 +64,11 @@ juce::String optionValueError (const juce::StringArray& args, int i, const juce:
     if (i + 1 >= args.size() || args[i + 1].startsWith ("--"))
         return option + " needs a value";
 
+    // An empty value is most likely a script's unset variable: refused, so
+    // that it does not quietly mean "not given".
+    if (args[i + 1].isEmpty())
+        return option + " '': the value is empty";
+
     return {};
 }
 

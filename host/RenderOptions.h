@@ -50,8 +50,8 @@ struct ParameterSettingParse
 
 ParameterSettingParse parseParameterSetting (const juce::String& value);
 
-// Empty when args[i] is one of optionsWithValue and a value (not an option)
-// follows it; otherwise the message that refuses the command line.
+// Empty when args[i] is one of optionsWithValue and a value (not an option,
+// not empty) follows it; otherwise the message that refuses the command line.
 juce::String optionValueError (const juce::StringArray& args, int i, const juce::StringArray& optionsWithValue);
 
 /** Strict number reading: the whole text must be a finite decimal number. */

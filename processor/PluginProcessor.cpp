@@ -12,10 +12,12 @@ constexpr int pumpIntervalMs = 2;
 // (127 lands a hair below 1 and is held to the range).
 constexpr double controllerValueToProportion = 0.00787401574;
 
+// Asked on the audio thread too, so not through isThisTheMessageThread(),
+// which takes a lock.
 bool isMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 } // namespace
 
@@ -227,31 +229,50 @@ void Qeltrivexv2AudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void Qeltrivexv2AudioProcessor::startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept
 {
+    startDeadlineTimerFrom (timer, juce::Time::getMillisecondCounter(), milliseconds);
+}
+
+void Qeltrivexv2AudioProcessor::startDeadlineTimerFrom (DeadlineTimer timer, juce::uint32 nowMs, int milliseconds) noexcept
+{
     const auto id = (size_t) timer;
-    timerDeadlines[id].store (juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds);
+    timerDeadlines[id].store (nowMs + (juce::uint32) milliseconds);
     timerRunning[id].store (true);
+}
+
+void Qeltrivexv2AudioProcessor::requestDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept
+{
+    // Plain stores on the audio thread; the pump's exchange sees the time with the flag.
+    const auto id = (size_t) timer;
+    timerRequestedMs[id].store (milliseconds, std::memory_order_relaxed);
+    timerRequested[id].store (true, std::memory_order_release);
 }
 
 void Qeltrivexv2AudioProcessor::stopDeadlineTimer (DeadlineTimer timer) noexcept
 {
+    timerRequested[(size_t) timer].store (false);
     timerRunning[(size_t) timer].store (false);
 }
 
 bool Qeltrivexv2AudioProcessor::isDeadlineTimerRunning (DeadlineTimer timer) const noexcept
 {
-    return timerRunning[(size_t) timer].load();
+    return timerRunning[(size_t) timer].load() || timerRequested[(size_t) timer].load();
 }
 
 bool Qeltrivexv2AudioProcessor::hasPendingTimers() const noexcept
 {
-    for (const auto& running : timerRunning)
-        if (running.load())
+    for (int id = 0; id < numDeadlineTimers; ++id)
+        if (isDeadlineTimerRunning ((DeadlineTimer) id))
             return true;
     return pendingSnapshotIndex.load() >= 0 || pendingSnapshotBank.load() >= 0;
 }
 
 void Qeltrivexv2AudioProcessor::runDueTimers (juce::uint32 nowMs)
 {
+    // Requested starts first, from this reading: none of them is due yet.
+    for (int id = 0; id < numDeadlineTimers; ++id)
+        if (timerRequested[(size_t) id].exchange (false, std::memory_order_acquire))
+            startDeadlineTimerFrom ((DeadlineTimer) id, nowMs, timerRequestedMs[(size_t) id].load (std::memory_order_relaxed));
+
     for (int id = 0; id < numDeadlineTimers; ++id)
     {
         if (! timerRunning[(size_t) id].load())
@@ -281,7 +302,8 @@ void Qeltrivexv2AudioProcessor::MessagePump::timerCallback()
 
 void Qeltrivexv2AudioProcessor::timerCallback (DeadlineTimer timer)
 {
-    stopDeadlineTimer (timer);
+    // Not stopDeadlineTimer: a start requested since this one fell due still holds.
+    timerRunning[(size_t) timer].store (false);
 
     switch (timer)
     {
@@ -358,8 +380,19 @@ void Qeltrivexv2AudioProcessor::parameterChangedAt (int index, float newValue)
 
     if (constructionFinished && ! restoringState.load())
     {
-        startDeadlineTimer (DeadlineTimer::presetMark, 300);
-        startDeadlineTimer (DeadlineTimer::undoStep, 60);
+        // Every change restarts both. A host's automation on its audio thread
+        // reads no clock for them: the pump restarts them from its own reading.
+        if (isMessageThread())
+        {
+            const auto nowMs = juce::Time::getMillisecondCounter();
+            startDeadlineTimerFrom (DeadlineTimer::presetMark, nowMs, 300);
+            startDeadlineTimerFrom (DeadlineTimer::undoStep, nowMs, 60);
+        }
+        else
+        {
+            requestDeadlineTimer (DeadlineTimer::presetMark, 300);
+            requestDeadlineTimer (DeadlineTimer::undoStep, 60);
+        }
     }
 }
 

@@ -60,7 +60,12 @@ public:
     // than juce::Timers.
     enum class DeadlineTimer { undoStep, keyNotes, presetMark, controllers, count };
     void startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
+    // Starts the timer without reading the clock: the pump starts it from its
+    // own reading when it next runs (every 2 ms while the message thread is free).
+    void requestDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
+    // Stops the timer, and drops a start requested that the pump has not made.
     void stopDeadlineTimer (DeadlineTimer timer) noexcept;
+    // Running, or its start requested.
     bool isDeadlineTimerRunning (DeadlineTimer timer) const noexcept;
     // True while a deadline or a snapshot change waits for the message thread.
     bool hasPendingTimers() const noexcept;
@@ -115,6 +120,10 @@ private:
     static constexpr int numDeadlineTimers = (int) DeadlineTimer::count;
     std::array<std::atomic<juce::uint32>, numDeadlineTimers> timerDeadlines {};
     std::array<std::atomic<bool>, numDeadlineTimers> timerRunning {};
+    std::array<std::atomic<bool>, numDeadlineTimers> timerRequested {};
+    std::array<std::atomic<int>, numDeadlineTimers> timerRequestedMs {};
+
+    void startDeadlineTimerFrom (DeadlineTimer timer, juce::uint32 nowMs, int milliseconds) noexcept;
 
     // Snapshot changes that host automation asked for off the message thread.
     std::atomic<int> pendingSnapshotIndex { -1 }, pendingSnapshotBank { -1 };

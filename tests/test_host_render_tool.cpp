@@ -229,6 +229,60 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineExitTwoAndNoOutput)
     EXPECT_TRUE (run.output.isEmpty()) << run.output;
 }
 
+// An empty value (a script's unset variable) is refused as any bad value is,
+// never read as the option left out: no default render, nothing written.
+TEST_F (RenderTool, AnEmptyFileNameIsAUsageError)
+{
+    const auto outFile = dir.getChildFile ("out.mid");
+    const auto stateFile = dir.getChildFile ("saved.xml");
+    const auto picture = dir.getChildFile ("editor.png");
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::String option;   // the one the line names
+    };
+
+    // The MIDI render's outputs first, so an empty one given after them would
+    // have taken their place.
+    const juce::StringArray outputs { "--bars", "1", "--out", outFile.getFullPathName(),
+                                      "--save-state", stateFile.getFullPathName() };
+    std::vector<Case> cases;
+    for (const auto* option : { "--state", "--save-state", "--midi-in", "--out" })
+    {
+        auto args = outputs;
+        args.addArray ({ option, "" });
+        cases.push_back ({ args, option });
+    }
+    cases.push_back ({ { "--editor-png", "" },                                      "--editor-png" });
+    cases.push_back ({ { "--editor-png-dir", "" },                                  "--editor-png-dir" });
+    cases.push_back ({ { "--editor-png", picture.getFullPathName(), "--state", "" }, "--state" });
+
+    // The framework's child process leaves empty arguments out, so the tool is
+    // started through a shell that passes them on.
+    const auto shellQuoted = [] (const juce::String& arg) { return "'" + arg.replace ("'", "'\\''") + "'"; };
+
+    for (const auto& c : cases)
+    {
+        const auto what = c.args.joinIntoString (" ");
+        juce::String command ("exec " + shellQuoted (QEL_RENDER_TOOL));
+        for (const auto& arg : c.args)
+            command << " " << shellQuoted (arg);
+
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", command }, juce::ChildProcess::wantStdErr)) << what;
+        const auto errorLines = lines (process.readAllProcessOutput());
+        ASSERT_TRUE (process.waitForProcessToFinish (120000)) << what;
+
+        EXPECT_EQ (process.getExitCode(), 2u) << what;
+        ASSERT_EQ (errorLines.size(), 1) << what << "\n" << errorLines.joinIntoString ("\n");
+        EXPECT_TRUE (errorLines[0].startsWith ("qel-trivexv2-render: " + c.option + " ''")) << what << " -> " << errorLines[0];
+        EXPECT_FALSE (outFile.exists()) << what;
+        EXPECT_FALSE (stateFile.exists()) << what;
+        EXPECT_FALSE (picture.exists()) << what;
+    }
+}
+
 TEST_F (RenderTool, ListsParametersOnePerLineInTableFormat)
 {
     const auto run = runTool ({ "--list-parameters" }, juce::ChildProcess::wantStdOut);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/EngineTestAccess.h"
+#include "support/MessagePump.h"
 #include "processor/PluginProcessor.h"
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
@@ -215,6 +216,48 @@ TEST (ProcessorCore, PresetNameIsMarkedOnceAfterAChange)
     }
 }
 
+// A host's automation off the message thread reads no clock: the change asks
+// for the two timers, and the pump starts them from its own reading. A stop
+// (a state loaded just after the change) drops what was asked for.
+TEST (ProcessorCore, AChangeOffTheMessageThreadRestartsItsTimersFromThePump)
+{
+    using Timer = Qeltrivexv2AudioProcessor::DeadlineTimer;
+    auto changeOnAnotherThread = [] (Qeltrivexv2AudioProcessor& p)
+    {
+        auto* pitch = p.valueTreeState->getParameter ("seqrow1_stp_ptch1");
+        std::thread automation ([&] { pitch->setValueNotifyingHost (pitch->getValue() > 0.5f ? 0.25f : 0.75f); });
+        automation.join();
+    };
+
+    Qeltrivexv2AudioProcessor p;
+    p.settings.setPresetName ("Lead");
+    changeOnAnotherThread (p);
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Timer::presetMark));
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Timer::undoStep));
+    EXPECT_TRUE (p.hasPendingTimers());
+
+    // Later than the real pump would run: the times count from this reading.
+    const auto pumpMs = juce::Time::getMillisecondCounter() + 1000;
+    p.runDueTimers (pumpMs);
+    p.runDueTimers (pumpMs + 59);
+    EXPECT_TRUE (p.isDeadlineTimerRunning (Timer::undoStep));
+    p.runDueTimers (pumpMs + 60);
+    EXPECT_FALSE (p.isDeadlineTimerRunning (Timer::undoStep));
+    p.runDueTimers (pumpMs + 299);
+    EXPECT_EQ (p.settings.presetName(), "Lead");
+    p.runDueTimers (pumpMs + 300);
+    EXPECT_EQ (p.settings.presetName(), "Lead*");
+    EXPECT_FALSE (p.hasPendingTimers());
+
+    p.settings.setPresetName ("Loaded");
+    changeOnAnotherThread (p);
+    p.stopDeadlineTimer (Timer::presetMark);
+    EXPECT_FALSE (p.isDeadlineTimerRunning (Timer::presetMark));
+    p.runDueTimers (pumpMs + 1000);
+    p.runDueTimers (pumpMs + 2000);
+    EXPECT_EQ (p.settings.presetName(), "Loaded");
+}
+
 TEST (ProcessorCore, ChangesDuringRestoreReachOnlyTheEngine)
 {
     Qeltrivexv2AudioProcessor p;
@@ -290,8 +333,7 @@ TEST (ProcessorCore, SnapshotAutomationOffTheMessageThreadIsDeferred)
         // The engine follows at once; the store and recall wait for the message thread.
         EXPECT_EQ (EngineTestAccess::keySnapshotIndex (*p.engine), 5);
         EXPECT_EQ (p.currentSnapshotSlot, 0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (p.currentSnapshotSlot, 5);
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return p.currentSnapshotSlot == 5; })) << p.currentSnapshotSlot;
     }
     {
         // A restore that arrives before the message thread got to it wins.
@@ -300,7 +342,9 @@ TEST (ProcessorCore, SnapshotAutomationOffTheMessageThreadIsDeferred)
         p.getStateInformation (saved);
         automateSnapshotFromAnotherThread (p, 7.0f);
         p.setStateInformation (saved.getData(), (int) saved.getSize());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        // Until the processor has nothing left for the message thread: a
+        // snapshot change the restore failed to drop would be made by then.
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! p.hasPendingTimers(); }));
         EXPECT_EQ (p.currentSnapshotSlot, 0);
         EXPECT_EQ (plainValue (p, "snap_index"), 0.0f);
     }

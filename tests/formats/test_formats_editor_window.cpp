@@ -31,6 +31,18 @@ public:
 
     ~PrivateSettings() { root.deleteRecursively(); }
 
+    // The window scale the plug-in has stored in its settings file, as the
+    // file writes it; empty while there is none.
+    juce::String storedWindowScale() const
+    {
+        for (const auto& file : root.getChildFile ("config").findChildFiles (juce::File::findFiles, true, "*.ini"))
+            if (const auto xml = juce::parseXML (file))
+                for (const auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                    if (value->getStringAttribute ("name") == "window_scalefactor")
+                        return value->getStringAttribute ("val");
+        return {};
+    }
+
 private:
     juce::File root;
     ScopedEnvironmentVariable config, data;
@@ -53,9 +65,15 @@ struct HostWindow : juce::DocumentWindow
 // that the framework looks up "if they exist" do not, and it would set a
 // property named by atom 0 (an X error that ends the program). They are made
 // first, on a connection kept open for the whole run, as a desktop has them.
+Display* testDisplay()
+{
+    static Display* const keeper = XOpenDisplay (nullptr);
+    return keeper;
+}
+
 bool makeWindowManagerAtoms()
 {
-    static Display* keeper = XOpenDisplay (nullptr);
+    auto* keeper = testDisplay();
     if (keeper == nullptr)
         return false;
 
@@ -69,6 +87,17 @@ bool makeWindowManagerAtoms()
         XInternAtom (keeper, name, False);
     XSync (keeper, False);
     return true;
+}
+
+// Whether the X server shows the window (its map request has been carried
+// out), asked on the tests' own connection.
+bool isMapped (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    XWindowAttributes attributes {};
+    return peer != nullptr && testDisplay() != nullptr
+        && XGetWindowAttributes (testDisplay(), (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) != 0
+        && attributes.map_state == IsViewable;
 }
 
 class PluginEditorWindow : public ::testing::TestWithParam<Format>
@@ -101,12 +130,14 @@ TEST_P (PluginEditorWindow, OpensResizesClosesAndReopens)
         editor->setSize (1100, 630);   // scale 1.25, within the virtual display (1280 x 1024)
         EXPECT_TRUE (qeltest::pumpUntil ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
             << editor->getWidth() << " x " << editor->getHeight();
-        qeltest::pumpFor (600);   // the size is stored 300 ms after the last resize
+        // The scale is stored 300 ms after the last resize.
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return settings.storedWindowScale() == "1.25"; }))
+            << settings.storedWindowScale();
 
         window.clearContentComponent();
         delete editor;
     }
-    qeltest::pumpFor (50);
+    qeltest::pumpPosted();   // the closed window's deferred work, before the next opens
 
     // The stored scale opens the next editor at the same size.
     {
@@ -118,7 +149,7 @@ TEST_P (PluginEditorWindow, OpensResizesClosesAndReopens)
         window.clearContentComponent();
         delete editor;
     }
-    qeltest::pumpFor (50);
+    qeltest::pumpPosted();
 }
 
 TEST_P (PluginEditorWindow, TwoInstancesCloseInAnyOrderAndThePluginGoesAfterItsEditor)
@@ -133,23 +164,28 @@ TEST_P (PluginEditorWindow, TwoInstancesCloseInAnyOrderAndThePluginGoesAfterItsE
 
     auto windowA = std::make_unique<HostWindow> (a);
     auto windowB = std::make_unique<HostWindow> (b);
-    qeltest::pumpFor (300);
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return isMapped (*windowA) && isMapped (*windowB); }))
+        << "the windows were not mapped";
 
     windowA->clearContentComponent();
     delete a;
     windowA.reset();
-    qeltest::pumpFor (200);
+    qeltest::pumpPosted();   // A's deferred deletions
     EXPECT_TRUE (b->isShowing());
     b->repaint();
+    // Nothing to wait for: B's repaint, and the plug-in's own timers behind
+    // it, must run without A; a fault shows as a crash within a few frames.
     qeltest::pumpFor (200);
 
     windowB->clearContentComponent();
     delete b;
     windowB.reset();
-    qeltest::pumpFor (50);
+    qeltest::pumpPosted();
 
     first->instance.reset();
     second->instance.reset();
+    // Nothing to wait for either: a timer or message the plug-in left behind
+    // would run into freed code within this.
     qeltest::pumpFor (50);
 }
 
@@ -174,13 +210,16 @@ TEST_P (PluginEditorWindow, OpensAndClosesRepeatedlyWhileThePluginPlays)
         ASSERT_NE (editor, nullptr);
         {
             HostWindow window (editor);
+            // A time, not a condition, on purpose: most windows close before
+            // their first frame, every tenth after a few.
             qeltest::pumpFor (i % 10 == 0 ? 100 : 5);
             window.clearContentComponent();
         }
         delete editor;
     }
-    qeltest::pumpFor (100);
-    EXPECT_GT (audio.blocksPlayed(), blocksBefore + 10) << "the audio thread kept playing";
+    qeltest::pumpPosted();   // the last editor's deferred deletions
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return audio.blocksPlayed() > blocksBefore + 10; }))
+        << "the audio thread kept playing";
     audio.stop();
 }
 

@@ -120,10 +120,11 @@ TEST (RealtimeLocks, TheCounterSeesEveryKindOfLockAndSetsTheExemptOneApart)
     LockCounter::exempt (nullptr, 0);
 }
 
-// Every parameter, changed on the audio thread the way the processor passes a
-// change on, to its range's start, middle and end: only the note row's
-// transpose, octave-range and scale settings take a lock, the shared scale
-// state's.
+// Every parameter, changed on the audio thread through the processor's
+// handling of a change (the path a host's automation takes: the engine, the
+// deferred snapshot selection, the timers a change restarts), to its range's
+// start, middle and end: only the note row's transpose, octave-range and
+// scale settings take a lock, the shared scale state's.
 TEST (RealtimeLocks, AParameterChangeTakesNoLockButTheScaleStates)
 {
     if (! LockCounter::countsLocks())
@@ -142,7 +143,7 @@ TEST (RealtimeLocks, AParameterChangeTakesNoLockButTheScaleStates)
             {
                 const float plain = proportion * processor.parameterTables.ranges[index].end;
                 const LockCounter::ScopedCounting counting (LockCounter::Scope::parameterChange);
-                processor.engine->engineParameterChanged (index, plain);
+                processor.parameterChangedAt (index, plain);
             }
 
         counted = LockCounter::get (LockCounter::Scope::parameterChange);
