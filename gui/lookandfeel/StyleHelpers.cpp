@@ -8,6 +8,26 @@ const MouseProbe componentProbe;
 std::atomic<const MouseProbe*> currentProbe { &componentProbe };
 }
 
+bool isUnderMouse (const juce::Component& c)
+{
+    // Off the message thread the framework answers from a flag that only its
+    // mouse enter and exit set, and an exit it drops while a menu is modal
+    // leaves it set: a button would stay lit under OpenGL after its menu is
+    // gone. With the message thread's lock held the mouse sources can be
+    // asked as the message thread asks them.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread() || ! messages->currentThreadHasLockedMessageManager())
+        return c.isMouseOver (false);
+
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (auto* under = source.getComponentUnderMouse(); under == &c
+            && (source.isDragging() || ! (source.isTouch() || source.isPen()))
+            && under->reallyContains (under->getLocalPoint (nullptr, source.getScreenPosition()), false))
+            return true;
+
+    return false;
+}
+
 void setMouseProbe (const MouseProbe* probe) noexcept
 {
     currentProbe = probe != nullptr ? probe : &componentProbe;

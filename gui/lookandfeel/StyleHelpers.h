@@ -5,12 +5,16 @@
 // Geometry and colour helpers shared by the widget styles.
 namespace qelstyle
 {
+// Component::isMouseOver, answered as on the message thread also on a thread
+// that holds its lock (OpenGL's render thread paints so).
+bool isUnderMouse (const juce::Component& c);
+
 // Where a style asks a widget about the mouse. One hook for every style, so a
 // test can force hover and press states on bare off-screen widgets.
 struct MouseProbe
 {
     virtual ~MouseProbe() = default;
-    virtual bool isMouseOver (const juce::Component& c) const            { return c.isMouseOver (false); }
+    virtual bool isMouseOver (const juce::Component& c) const            { return isUnderMouse (c); }
     virtual bool isMouseOverOrDragging (const juce::Component& c) const  { return c.isMouseOverOrDragging(); }
     virtual bool isMouseButtonDown (const juce::Component& c) const      { return c.isMouseButtonDown(); }
 };

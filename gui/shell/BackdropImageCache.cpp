@@ -1,7 +1,17 @@
 #include "gui/shell/BackdropImageCache.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
+
+namespace
+{
+// The pixels of an image at `scale` that an area of the panel touches.
+juce::Rectangle<int> toPixels (juce::Rectangle<int> area, float scale)
+{
+    return (area.toFloat() * scale).getSmallestIntegerContainer();
+}
+} // namespace
 
 BackdropImageCache::BackdropImageCache (juce::Component& c) : owner (c) {}
 
@@ -35,8 +45,7 @@ void BackdropImageCache::paint (juce::Graphics& g)
         return;
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto toPixels = [scale] (juce::Rectangle<int> r) { return (r.toFloat() * scale).getSmallestIntegerContainer(); };
-    const auto pixelBounds = toPixels (bounds);
+    const auto pixelBounds = toPixels (bounds, scale);
 
     if (scale != imageScale || image.getBounds() != pixelBounds)
     {
@@ -55,7 +64,7 @@ void BackdropImageCache::paint (juce::Graphics& g)
         // partly stale is drawn again in full, so no seam is left.
         juce::RectangleList<int> stalePixels;
         for (const auto& r : stale)
-            stalePixels.add (toPixels (r));
+            stalePixels.add (toPixels (r, scale));
 
         juce::Graphics imageGraphics (image);
         imageGraphics.reduceClipRegion (stalePixels);
@@ -85,8 +94,28 @@ bool BackdropImageCache::invalidateAll()
 
 bool BackdropImageCache::invalidate (const juce::Rectangle<int>& area)
 {
+    if (wideningRepaint)
+        return true;
+
     validArea.subtract (area);
-    return true;
+
+    // The image is copied to the screen pixel nearest the panel's place, which
+    // at a fractional scale is up to half a pixel off it: an image pixel that
+    // holds part of the area can land on a screen pixel next to those the
+    // window redraws for the area, and would stay on screen as it was. The
+    // window redraws, within the panel, every screen pixel the area's image
+    // pixels can land on. At a whole scale the panel's place is on a pixel.
+    if (imageScale <= 0.0f || imageScale == std::floor (imageScale))
+        return true;
+
+    const auto pixels = toPixels (area, imageScale).expanded (1);
+    const auto widened = (pixels.toFloat() / imageScale).getSmallestIntegerContainer().getIntersection (owner.getLocalBounds());
+    if (widened == area)
+        return true;
+
+    const juce::ScopedValueSetter<bool> passOnce (wideningRepaint, true);
+    owner.repaint (widened);
+    return false;
 }
 
 void BackdropImageCache::releaseResources()

@@ -14,7 +14,9 @@
 // The image has the panel's size in the pixels of the screen it is drawn on
 // (the context's scale: a HiDPI display, a host's scaled editor), and is
 // copied pixel for pixel to the screen pixel nearest the panel's place: a
-// resampled copy would blur it at a fractional scale. It stays the same image
+// resampled copy would blur it at a fractional scale. There, what the panel
+// repaints reaches the window widened by the half pixel the copy may be off,
+// so that no pixel of the copy stays on screen stale. It stays the same image
 // object from one paint to the next, so an OpenGL context uploads it again
 // only when it has changed.
 class BackdropImageCache : public juce::CachedComponentImage
@@ -34,6 +36,7 @@ private:
     juce::Image image;
     float imageScale = 0.0f;
     juce::RectangleList<int> validArea;
+    bool wideningRepaint = false;
 };
 
 // For a parent whose children keep BackdropImageCache: its own repaints reach

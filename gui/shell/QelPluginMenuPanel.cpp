@@ -209,8 +209,15 @@ void QelPluginMenuPanel::presentTopBarMenu (juce::PopupMenu& menu, juce::Button&
                     juce::Component::unfocusAllComponents();
             }
 
+        // While the menu was up the framework dropped the button's mouse exit,
+        // and it was last drawn with the pointer over it: its state follows
+        // where the pointer is now, and it is drawn again, whatever closed the
+        // menu.
         if (button != nullptr)
-            button->setState (juce::Button::buttonNormal);
+        {
+            button->setState (button->isMouseOver() ? juce::Button::buttonOver : juce::Button::buttonNormal);
+            button->repaint();
+        }
     });
 }
 

@@ -64,7 +64,9 @@ private:
     void showPresetMenu (juce::Button& clicked, QelTopBarCommands& host);
     // Shows the menu under the clicked button, sized from the window width;
     // a choice goes to the window, if it is still there, and the button is
-    // released. The preset menu also gives up the keyboard focus after a choice.
+    // released and drawn again, lit only if the pointer is over it, however
+    // the menu closed. The preset menu also gives up the keyboard focus after
+    // a choice.
     void presentTopBarMenu (juce::PopupMenu& menu, juce::Button& clicked, QelTopBarCommands& host,
                             float minimumWidthRatio, int maximumColumns, bool unfocusAfterChoice);
     ScopedLookAndFeelRelease lookAndFeelRelease { &channelMenu, &versionText, &menuButton, &presetButton,

@@ -45,15 +45,84 @@ juce::String differences (const juce::Image& a, const juce::Image& b, juce::Rect
             || std::abs (p.getBlue() - q.getBlue()) > 2 || std::abs (p.getAlpha() - q.getAlpha()) > 2;
     };
 
+    const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pixelsB (b, juce::Image::BitmapData::readOnly);
     juce::String first;
+    juce::Rectangle<int> where;
     int count = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (far (a.getPixelAt (x, y), b.getPixelAt (x, y)) && count++ == 0)
-                first = juce::String (x) + ", " + juce::String (y);
+            if (const auto p = pixelsA.getPixelColour (x, y), q = pixelsB.getPixelColour (x, y); far (p, q))
+            {
+                if (count++ == 0)
+                    first = juce::String (x) + ", " + juce::String (y) + " (" + p.toDisplayString (true) + " and "
+                          + q.toDisplayString (true) + ")";
+                where = count == 1 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+            }
 
-    return count == 0 ? juce::String() : juce::String (count) + " pixels, first at " + first;
+    return count == 0 ? juce::String()
+                      : juce::String (count) + " pixels, first at " + first + ", within " + where.toString();
 }
+
+// Paints a component as a window on a display of the given scale does: only
+// what was repainted since the last paint, widened to whole pixels of the
+// screen, into a picture that is kept from one paint to the next.
+class ScaledWindow
+{
+public:
+    ScaledWindow (juce::Component& contentToShow, float displayScale) : content (contentToShow), scale (displayScale)
+    {
+        host.setSize (content.getWidth(), content.getHeight());
+        host.setVisible (true);
+        host.addAndMakeVisible (content);
+        host.setCachedComponentImage (new RepaintRecorder (host, dirty));
+        screen = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) host.getWidth() * scale),
+                              juce::roundToInt ((float) host.getHeight() * scale), true);
+        host.repaint();
+    }
+
+    ~ScaledWindow() { host.removeChildComponent (&content); }
+
+    // The screen as the window leaves it after painting what is due.
+    const juce::Image& paintDue()
+    {
+        juce::RectangleList<int> pixels;
+        for (const auto& r : dirty)
+            pixels.add ((r.toDouble() * (double) scale).getSmallestIntegerContainer());
+        dirty.clear();
+
+        if (! pixels.isEmpty())
+        {
+            for (const auto& r : pixels)
+                screen.clear (r);
+            juce::LowLevelGraphicsSoftwareRenderer context (screen, {}, pixels);
+            context.addTransform (juce::AffineTransform::scale (scale));
+            juce::Graphics g (context);
+            host.paintEntireComponent (g, true);
+        }
+        return screen;
+    }
+
+private:
+    // What reaches the window's repaint region.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        RepaintRecorder (juce::Component& c, juce::RectangleList<int>& areas) : owner (c), recorded (areas) {}
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+        bool invalidateAll() override { recorded.add (owner.getLocalBounds()); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { recorded.add (area); return true; }
+        void releaseResources() override {}
+
+        juce::Component& owner;
+        juce::RectangleList<int>& recorded;
+    };
+
+    juce::Component host;
+    juce::Component& content;
+    const float scale;
+    juce::RectangleList<int> dirty;
+    juce::Image screen;
+};
 } // namespace
 
 TEST_F (KeptImages, AChangeWhileOpenShowsAsInAFreshEditor)
@@ -180,4 +249,61 @@ TEST_F (KeptImages, RepaintsCopyTheSameImagesAtEveryScale)
     }
 
     editor->getMainComponent()->settingsPanel->removeChildComponent (&counter);
+}
+
+// A page switch repaints the page buttons, which lie in the settings section:
+// at a fractional display scale its image is copied up to half a pixel off
+// its place, and what the window redraws must cover every screen pixel the
+// image's redrawn pixels land on.
+TEST_F (KeptImages, APageSwitchShowsAsInAFreshEditorAtEveryScale)
+{
+    for (const float displayScale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (displayScale);
+        processor = std::make_unique<Qeltrivexv2AudioProcessor>();
+        processor->settings.setSkinTheme (0);
+        // Not the LFO on the Mod page: the style of its wave buttons keeps the
+        // "Rnd" icon's line width for the icons it draws next, so how they look
+        // depends on how often they were drawn, which differs from one editor
+        // to another without any stale pixel.
+        setParameter ("mod1_engine", 1.0f);
+
+        auto kept = openEditor();
+        qeltest::pumpPosted();
+        ScaledWindow keptWindow (*kept, displayScale);
+        keptWindow.paintDue();
+
+        auto* main = kept->getMainComponent();
+        auto* bottom = main->settingsPanel->bottomSelector.get();
+        auto* centre = main->settingsPanel->centreSelector.get();
+        ASSERT_TRUE (bottom != nullptr && centre != nullptr);
+        const auto sections = kept->getLocalArea (main, main->getLocalBounds());
+        const auto sectionPixels = (sections.toFloat() * displayScale).getSmallestIntegerContainer();
+
+        // Every page of each selector in turn, then back to the first.
+        std::vector<std::pair<juce::String, juce::Button*>> switches;
+        for (auto* selector : { (QelTrivexv2_RadioSelector*) bottom, (QelTrivexv2_RadioSelector*) centre })
+        {
+            for (int i = 1; i < selector->buttons.size(); ++i)
+                switches.emplace_back (selector->buttonTexts[i], selector->buttons[i]);
+            switches.emplace_back (selector->buttonTexts[0], selector->buttons[0]);
+        }
+
+        for (const auto& [page, button] : switches)
+        {
+            SCOPED_TRACE (page);
+            button->setToggleState (true, juce::sendNotification);   // as a click does
+            qeltest::pumpPosted();
+
+            auto fresh = openEditor();
+            qeltest::pumpPosted();
+            ScaledWindow freshWindow (*fresh, displayScale);
+            juce::String differing;
+            qeltest::pumpUntil ([&] {
+                differing = differences (keptWindow.paintDue(), freshWindow.paintDue(), sectionPixels);
+                return differing.isEmpty();
+            });
+            EXPECT_EQ (differing, juce::String());
+        }
+    }
 }

@@ -1,9 +1,19 @@
 #include "window_test_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace windowtest
 {
+namespace
+{
+Display* testsOwnDisplay()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    return display;
+}
+} // namespace
+
 bool isMapped (juce::Component& topLevel)
 {
     auto* peer = topLevel.getPeer();
@@ -12,12 +22,52 @@ bool isMapped (juce::Component& topLevel)
 
     // The framework creates the window and waits for the server to have it
     // before the peer exists, so asking about it here raises no X error.
-    static Display* const display = XOpenDisplay (nullptr);
+    auto* display = testsOwnDisplay();
     if (display == nullptr)
         return false;
 
     XWindowAttributes attributes {};
     return XGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) != 0
         && attributes.map_state == IsViewable;
+}
+
+void movePointerTo (juce::Point<int> screenPosition)
+{
+    auto* display = testsOwnDisplay();
+    if (display == nullptr)
+        return;
+
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (screenPosition);
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, physical.x, physical.y);
+    XFlush (display);
+}
+
+juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area)
+{
+    juce::Image pixels (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    auto* peer = topLevel.getPeer();
+    auto* display = testsOwnDisplay();
+    if (peer == nullptr || display == nullptr || area.isEmpty())
+        return pixels;
+
+    // In the window's pixels, which at a display scale other than 1 differ
+    // from the component's.
+    const auto physical = (area.toDouble() * peer->getPlatformScaleFactor()).getSmallestIntegerContainer();
+    auto* image = XGetImage (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), physical.getX(),
+                             physical.getY(), (unsigned) physical.getWidth(), (unsigned) physical.getHeight(), AllPlanes,
+                             ZPixmap);
+    if (image == nullptr)
+        return pixels;
+
+    pixels = juce::Image (juce::Image::RGB, physical.getWidth(), physical.getHeight(), true);
+    for (int y = 0; y < physical.getHeight(); ++y)
+        for (int x = 0; x < physical.getWidth(); ++x)
+        {
+            const auto p = XGetPixel (image, x, y);
+            pixels.setPixelAt (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                   (juce::uint8) (p & 0xff)));
+        }
+    XDestroyImage (image);
+    return pixels;
 }
 } // namespace windowtest

@@ -17,6 +17,14 @@ namespace windowtest
 // carried out), asked on a connection of the tests' own.
 bool isMapped (juce::Component& topLevel);
 
+// Moves the X server's pointer to a point of the screen (in the framework's
+// logical pixels), as a user's mouse does: the windows get the motion and the
+// crossings from the server.
+void movePointerTo (juce::Point<int> screenPosition);
+
+// What the X server shows of an area of the component's window.
+juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area);
+
 // A small desktop window holding one component.
 struct TestWindow : juce::Component
 {
