@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,6 +272,37 @@ std::optional<juce::File> SettingsFile::endOfLinks (const juce::File& location)
     return std::nullopt;
 }
 
+std::optional<juce::File> SettingsFile::setAside (const juce::File& location)
+{
+    const auto from = location.getFullPathName().toStdString();
+
+    for (int number = 1; number < 1000; ++number)
+    {
+        const auto aside = location.getSiblingFile (location.getFileName() + (number > 1 ? juce::String (number) : juce::String()) + ".bad");
+        const auto to = aside.getFullPathName().toStdString();
+
+        // A name that anything holds is skipped (the framework's test for a
+        // free name follows links, and its move deletes what stands there).
+        struct stat info {};
+        if (::lstat (to.c_str(), &info) == 0 || errno != ENOENT)
+            continue;
+
+        // Whatever came to hold the name since is not replaced either. A file
+        // system without that kind of rename gets the plain one.
+        if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::nullopt;
+        if (std::rename (from.c_str(), to.c_str()) == 0)
+            return aside;
+        return std::nullopt;
+    }
+
+    return std::nullopt;
+}
+
 SettingsFile::SaveOutcome SettingsFile::update (const std::function<bool (SettingsFile&)>& merge)
 {
     const auto target = writeTarget();
@@ -338,10 +370,10 @@ bool SettingsFile::write (const juce::File& target, bool setAsideFirst)
     {
         // What the user had stays beside the new file, and goes back should
         // the new file fail to take its place: there is always a file.
-        const auto aside = target.getSiblingFile (target.getFileName() + ".bad").getNonexistentSibling (false);
-        const auto asidePath = aside.getFullPathName().toStdString();
-        if (std::rename (targetPath.c_str(), asidePath.c_str()) != 0)
+        const auto aside = setAside (target);
+        if (! aside)
             return false;
+        const auto asidePath = aside->getFullPathName().toStdString();
 
         if (std::rename (scratchPath.c_str(), targetPath.c_str()) != 0)
         {

@@ -103,6 +103,12 @@ public:
     // The same for any path.
     static std::optional<juce::File> endOfLinks (const juce::File& location);
 
+    // Moves what stands at `location` (not through a link) to "<name>.bad"
+    // beside it, or "<name>2.bad" and on where a name is taken - by anything,
+    // a link that leads nowhere included, which stays as it is. The new name,
+    // or nothing when it could not be moved.
+    static std::optional<juce::File> setAside (const juce::File& location);
+
     const juce::File& getFile() const { return file; }
 
 private:

@@ -246,9 +246,8 @@ Preparation prepare (const juce::File& file)
         return preparation;
 
     // As the plug-in's own settings file: what the user had stays beside it.
-    const auto aside = file.getSiblingFile (file.getFileName() + ".bad").getNonexistentSibling (false);
-    if (file.moveFileTo (aside))
-        preparation.setAsideTo = aside;
+    if (const auto aside = SettingsFile::setAside (file))
+        preparation.setAsideTo = *aside;
     else
         preparation.frameworkMayReadPath = false;
 

@@ -748,6 +748,50 @@ TEST_F (SettingsFileTest, ALinkedTargetIsWrittenOnlyWhenItReadAsSettings)
     }
 }
 
+// A refused file of our own is set aside under a name nothing holds: a file,
+// a folder, a pipe or a link there - one that leads nowhere or loops too -
+// stays as it was, and the refused file keeps everything it held.
+TEST_F (SettingsFileTest, TheSetAsideNameHeldByAnythingIsLeftAsItIs)
+{
+    const auto settingsFile = folders.settingsFile();
+    const auto bad = settingsFile.getSiblingFile ("QEL-Trivexv2.ini.bad");
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+
+    struct Case { const char* what; std::function<bool()> make; };
+    const std::vector<Case> cases {
+        { "a file", [&] { return bad.replaceWithText ("an earlier refused file"); } },
+        { "a folder", [&] { return bad.createDirectory().wasOk(); } },
+        { "a pipe", [&] { return ::mkfifo (path (bad), 0600) == 0; } },
+        { "a link to a file", [&] { return folders.root.getChildFile ("kept").replaceWithText ("k")
+                                           && ::symlink (path (folders.root.getChildFile ("kept")), path (bad)) == 0; } },
+        { "a link that leads nowhere", [&] { return ::symlink (path (folders.root.getChildFile ("nowhere")), path (bad)) == 0; } },
+        { "a link that loops", [&] { return ::symlink (path (bad), path (bad)) == 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeSettings ("not settings");
+        ASSERT_TRUE (c.make());
+        const auto before = identityOf (bad);
+        const auto textBefore = linkText (bad);
+
+        {
+            PluginSettingState s;
+            s.loadGlobalSettings();
+            s.settings.setSkinTheme (1);
+            s.saveGlobalSettings();
+        }
+
+        expectSameIdentity (before, identityOf (bad));
+        EXPECT_EQ (linkText (bad), textBefore);
+        EXPECT_EQ (settingsFile.getSiblingFile ("QEL-Trivexv2.ini2.bad").loadFileAsString(), "not settings");
+        EXPECT_EQ (readEntries().at ("skintheme"), "1");
+
+        ASSERT_TRUE (settingsFile.getParentDirectory().deleteRecursively());
+    }
+}
+
 namespace
 {
 // A settings file with another program's key holding `length` copies of

@@ -216,6 +216,18 @@ TEST_F (StandaloneSettingsTest, ARefusedFileIsMovedAsideWholeAndANewOneTakesItsP
     EXPECT_NE (second.setAsideTo, first.setAsideTo);
     EXPECT_EQ (second.setAsideTo.loadFileAsString(), "not xml");
     EXPECT_EQ (first.setAsideTo.loadFileAsString().toStdString(), spin);
+
+    // A name held by a link that leads nowhere is taken as well: the link stays.
+    const auto linkHolding = folders.root.getChildFile ("QEL-Trivexv2.settings3.bad");
+    ASSERT_EQ (second.setAsideTo, folders.root.getChildFile ("QEL-Trivexv2.settings2.bad"));
+    ASSERT_EQ (::symlink ("nowhere", linkHolding.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (settings.replaceWithText ("third"));
+    const auto third = StandaloneSettingsCheck::prepare (settings);
+    EXPECT_EQ (third.setAsideTo, folders.root.getChildFile ("QEL-Trivexv2.settings4.bad"));
+    EXPECT_EQ (third.setAsideTo.loadFileAsString(), "third");
+    char text[16] {};
+    EXPECT_EQ (::readlink (linkHolding.getFullPathName().toRawUTF8(), text, sizeof (text) - 1), 7);
+    EXPECT_STREQ (text, "nowhere");
 }
 
 TEST_F (StandaloneSettingsTest, APipeAtThePathIsRefusedWithoutBlockingAndMovedAside)

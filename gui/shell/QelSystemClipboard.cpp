@@ -517,6 +517,11 @@ private:
 
     void lose (xcb_atom_t selection)
     {
+        // Any client can send this event, and the server's own may arrive
+        // after a copy that took the selection back: the server decides.
+        if (selectionOwner (selection) == window)
+            return;
+
         if (selection == clipboardAtom)    ownsClipboard = false;
         if (selection == XCB_ATOM_PRIMARY) ownsPrimary = false;
 

@@ -723,3 +723,38 @@ TEST (SystemClipboard, AWindowDestroyedOrAConnectionKilledByAnotherProgramIsMade
         notices.notices.clear();
     }
 }
+
+TEST (SystemClipboard, ASelectionClearTheServerDidNotSendLeavesTheCopyServed)
+{
+    ScopedSettingsFolders folders;
+    Instance copying, pasting;
+
+    copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.35f);
+    copying.editor->handleMainMenuResult (copyCommand);
+    const auto window = clipboardWindow();
+    ASSERT_NE (window, (::Window) None);
+
+    // Any program can send the owner the event that says it lost both
+    // selections; the server still has it as their owner.
+    {
+        Display* display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+        for (const auto* selection : { "CLIPBOARD", "PRIMARY" })
+        {
+            XEvent event {};
+            event.xselectionclear.type = SelectionClear;
+            event.xselectionclear.window = window;
+            event.xselectionclear.selection = XInternAtom (display, selection, False);
+            event.xselectionclear.time = CurrentTime;
+            XSendEvent (display, window, False, NoEventMask, &event);
+        }
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+
+    ASSERT_EQ (clipboardWindow(), window);
+    EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == copying.stateText()) << "another program got nothing";
+
+    pasting.editor->handleMainMenuResult (pasteCommand);
+    EXPECT_TRUE (pasting.stateText() == copying.stateText()) << "the copy did not paste";
+}
