@@ -7,6 +7,44 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+// The framework's file, written only while its path still holds a regular
+// file, or nothing in a folder that exists: the file a link named is checked
+// once at start, and what replaced it during the session is not ours.
+class StandaloneApplication::CheckedSettingsFile final : public juce::PropertiesFile
+{
+public:
+    using juce::PropertiesFile::PropertiesFile;
+
+    ~CheckedSettingsFile() override
+    {
+        saveChecked();
+        // The framework's own destructor would save without the check.
+        setNeedsToBeSaved (false);
+    }
+
+    bool saveChecked()
+    {
+        if (! needsToBeSaved())
+            return true;
+
+        if (StandaloneSettingsCheck::mayWrite (getFile()))
+            return save();
+
+        if (! refusalTold)
+            juce::Logger::writeToLog (juce::String (JucePlugin_Name) + ": the settings file " + getFile().getFullPathName()
+                                      + " is no longer a regular file in an existing folder; the settings are not saved"
+                                        " over what took its place.");
+        refusalTold = true;
+        return false;
+    }
+
+private:
+    // The framework's timed save, a few seconds after a change.
+    void timerCallback() override { saveChecked(); }
+
+    bool refusalTold = false;
+};
+
 StandaloneApplication::StandaloneApplication()
 {
     // The framework's place and form for the file, so the settings a user
@@ -52,7 +90,7 @@ juce::PropertySet* StandaloneApplication::openSettings()
                                   + " and the application starts with its defaults.");
 
     // A link stays one: the framework writes the file at its end.
-    settingsFile = std::make_unique<juce::PropertiesFile> (preparation.frameworkFile, settingsOptions);
+    settingsFile = std::make_unique<CheckedSettingsFile> (preparation.frameworkFile, settingsOptions);
     return settingsFile.get();
 }
 
@@ -87,14 +125,14 @@ bool StandaloneApplication::saveState()
 
     // In memory only (a refused file that could not be moved aside, or a
     // link left alone): nothing is written.
-    return settingsFile != nullptr && settingsFile->saveIfNeeded();
+    return settingsFile != nullptr && settingsFile->saveChecked();
 }
 
 void StandaloneApplication::shutdown()
 {
     mainWindow = nullptr;
     if (settingsFile != nullptr)
-        settingsFile->saveIfNeeded();
+        settingsFile->saveChecked();
 }
 
 void StandaloneApplication::systemRequestedQuit()

@@ -48,7 +48,8 @@ private:
     // The framework's place and form for the file.
     juce::PropertiesFile::Options settingsOptions;
     // The framework's file, opened on the checked path (a link's target).
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    class CheckedSettingsFile;
+    std::unique_ptr<CheckedSettingsFile> settingsFile;
 
     // Used instead of the file when a refused file could not be moved aside:
     // nothing is read from or written to that path.

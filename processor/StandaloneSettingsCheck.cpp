@@ -5,6 +5,7 @@
 #include "processor/Utf8Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -252,5 +253,14 @@ Preparation prepare (const juce::File& file)
         preparation.frameworkMayReadPath = false;
 
     return preparation;
+}
+bool mayWrite (const juce::File& file)
+{
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
+        return S_ISREG (info.st_mode);
+
+    return errno == ENOENT && ::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0
+           && S_ISDIR (info.st_mode);
 }
 } // namespace StandaloneSettingsCheck

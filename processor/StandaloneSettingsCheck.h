@@ -89,4 +89,10 @@ struct Preparation
 // name when that is taken); a link's refused target is never moved. Message
 // thread, before the framework opens it.
 Preparation prepare (const juce::File& file);
+
+// True when the framework may write its file at this path now: a regular file
+// is there, or nothing is and its folder exists. What took the path's place
+// during the session (a pipe, a folder, a link to another program's file, a
+// folder removed with it) is left alone.
+bool mayWrite (const juce::File& file);
 } // namespace StandaloneSettingsCheck

@@ -439,3 +439,34 @@ TEST_F (StandaloneSettingsTest, AFileAtEachBoundIsWrittenBackWithinIt)
         EXPECT_GT (props.getAllProperties().size(), ownKeys.size());
     }
 }
+
+TEST_F (StandaloneSettingsTest, WhatTookTheFilesPlaceDuringASessionIsNotWrittenOver)
+{
+    // The path the framework was given at start, as it may be at a save.
+    const auto folder = folders.root.getChildFile ("dotfiles");
+    const auto target = folder.getChildFile ("trivex.settings");
+    const auto other = folders.root.getChildFile ("other-program.conf");
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+
+    struct Case { const char* what; std::function<bool()> make; bool mayWrite; };
+    const std::vector<Case> cases {
+        { "the settings file", [&] { return target.replaceWithText ("<PROPERTIES/>"); }, true },
+        { "nothing, in its folder", [] { return true; }, true },
+        { "a pipe", [&] { return ::mkfifo (path (target), 0600) == 0; }, false },
+        { "a folder", [&] { return target.createDirectory().wasOk(); }, false },
+        { "a link to another program's file",
+          [&] { return other.replaceWithText ("x=1\n") && ::symlink (path (other), path (target)) == 0; }, false },
+        { "a dangling link", [&] { return ::symlink (path (other), path (target)) == 0; }, false },
+        { "its folder removed", [&] { return folder.deleteRecursively(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        other.deleteFile();
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (c.make());
+        EXPECT_EQ (StandaloneSettingsCheck::mayWrite (target), c.mayWrite);
+    }
+}

@@ -12,6 +12,8 @@
 #if JUCE_LINUX
  #include <fcntl.h>
  #include <poll.h>
+ #include <pthread.h>
+ #include <signal.h>
  #include <unistd.h>
 
  #include <xcb/xcb.h>
@@ -363,6 +365,15 @@ private:
     // from the message thread and time-outs, until asked to quit.
     void run()
     {
+        // A write to a connection the server has just closed raises SIGPIPE on
+        // the writing thread, and the host's disposition of it may end the
+        // process. Blocked for this thread alone: the write then fails and the
+        // connection reads as lost.
+        sigset_t pipeSignal;
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+
         for (;;)
         {
             if (! takeRequests())
