@@ -71,8 +71,11 @@ run_sanitize()
     # (jalv, not built with the sanitizer, cannot load a plug-in that is). Any
     # report fails the test.
     echo "== address and undefined-behaviour sanitizers (build-asan)"
+    # Its programs are linked at fixed addresses (-no-pie): an instrumented
+    # test program carries some four million relocations that the loader
+    # would apply again for each of the ~700 tests, half of each one's start.
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" \
-          -DQEL_SANITIZE=address,undefined
+          -DQEL_SANITIZE=address,undefined -DCMAKE_EXE_LINKER_FLAGS=-no-pie
     cmake --build build-asan --parallel "$jobs"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
     LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
