@@ -50,7 +50,7 @@ strict_warnings=-DQEL_WARNINGS_AS_ERRORS=ON
 batches=-DQEL_UNITY_BUILD=ON
 # Line tables only: sanitizer reports and stack traces still name file and
 # line, and the compiler spends far less time writing debug information (a
-# third of a framework module's compile at -O0 with full -g).
+# quarter to a third of every compile at -O0 with full -g).
 debug_info=-DQEL_DEBUG_INFO=-g1
 
 run_plain()
