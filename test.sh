@@ -48,10 +48,14 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 # less, which matters on a machine with two cores.
 strict_warnings=-DQEL_WARNINGS_AS_ERRORS=ON
 batches=-DQEL_UNITY_BUILD=ON
+# Line tables only: sanitizer reports and stack traces still name file and
+# line, and the compiler spends far less time writing debug information (a
+# quarter to a third of every compile at -O0 with full -g).
+debug_info=-DQEL_DEBUG_INFO=-g1
 
 run_plain()
 {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches"
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info"
     cmake --build build --parallel "$jobs"
     # Side by side: the tests that need a display start virtual X servers of
     # their own, and the jalv, Ardour and validator runs keep private homes,
@@ -67,8 +71,11 @@ run_sanitize()
     # (jalv, not built with the sanitizer, cannot load a plug-in that is). Any
     # report fails the test.
     echo "== address and undefined-behaviour sanitizers (build-asan)"
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" \
-          -DQEL_SANITIZE=address,undefined
+    # Its programs are linked at fixed addresses (-no-pie): an instrumented
+    # test program carries some four million relocations that the loader
+    # would apply again for each of the ~700 tests, half of each one's start.
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" \
+          -DQEL_SANITIZE=address,undefined -DCMAKE_EXE_LINKER_FLAGS=-no-pie
     cmake --build build-asan --parallel "$jobs"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
     LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
@@ -77,7 +84,7 @@ run_sanitize()
 
     # Thread sanitizer: the tests that run several threads at once.
     echo "== thread sanitizer (build-tsan)"
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" \
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" \
           -DQEL_SANITIZE=thread
     cmake --build build-tsan --parallel "$jobs" --target qel_thread_tests
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
@@ -90,7 +97,7 @@ run_fuzz()
     # sanitizers so the fuzzer sees its coverage.
     echo "== fuzzing, $fuzz_seconds s per target (build-fuzz)"
     CC=clang-14 CXX=clang++-14 \
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" -DQEL_BUILD_FUZZ=ON \
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" -DQEL_BUILD_FUZZ=ON \
           -DQEL_SANITIZE=fuzzer-no-link,address,undefined
     cmake --build build-fuzz --parallel "$jobs" --target qel_fuzz_targets
 
