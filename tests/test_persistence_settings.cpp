@@ -653,16 +653,6 @@ void expectSameIdentity (const std::optional<Identity>& before, const std::optio
     EXPECT_EQ (before->modified.tv_sec, after->modified.tv_sec);
     EXPECT_EQ (before->modified.tv_nsec, after->modified.tv_nsec);
 }
-
-// Every name in a folder, hidden ones and links included.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // What a settings file that is a link points at is the user's. A save writes
@@ -707,7 +697,7 @@ TEST_F (SettingsFileTest, ALinkedTargetIsWrittenOnlyWhenItReadAsSettings)
         makeLink (settingsFile, target.getFullPathName());
 
         const auto before = identityOf (target);
-        const auto namesBefore = namesIn (elsewhere);
+        const auto namesBefore = namesInFolder (elsewhere);
         const auto textBefore = BoundedFileReader::isRegularFile (target) ? target.loadFileAsString() : juce::String();
 
         {
@@ -720,26 +710,26 @@ TEST_F (SettingsFileTest, ALinkedTargetIsWrittenOnlyWhenItReadAsSettings)
         }
 
         EXPECT_EQ (linkText (settingsFile), target.getFullPathName());
-        EXPECT_EQ (namesIn (settingsFile.getParentDirectory()), juce::StringArray ("QEL-Trivexv2.ini")) << "no lock or set-aside file left";
+        EXPECT_EQ (namesInFolder (settingsFile.getParentDirectory()), juce::StringArray ("QEL-Trivexv2.ini")) << "no lock or set-aside file left";
 
         if (c.ours)
         {
             EXPECT_EQ (readEntries().at ("skintheme"), "1");
             EXPECT_EQ (readEntries().at ("other_program"), "kept");
-            EXPECT_EQ (namesIn (elsewhere), juce::StringArray ("target"));
+            EXPECT_EQ (namesInFolder (elsewhere), juce::StringArray ("target"));
             EXPECT_TRUE (juce::File (target).existsAsFile());
         }
         else
         {
             expectSameIdentity (before, identityOf (target));
-            EXPECT_EQ (namesIn (elsewhere), namesBefore) << "nothing made or moved beside it";
+            EXPECT_EQ (namesInFolder (elsewhere), namesBefore) << "nothing made or moved beside it";
             if (BoundedFileReader::isRegularFile (target))
             {
                 EXPECT_EQ (target.loadFileAsString(), textBefore);
             }
             if (juce::String (c.what) == "a folder")
             {
-                EXPECT_EQ (namesIn (target), juce::StringArray ("kept"));
+                EXPECT_EQ (namesInFolder (target), juce::StringArray ("kept"));
             }
         }
 

@@ -269,14 +269,6 @@ juce::String textOfLink (const juce::File& link)
     return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
 }
 
-juce::StringArray namesInFolder (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // The settings file as a link (into a dotfiles folder, say) stays one: the

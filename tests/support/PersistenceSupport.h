@@ -142,3 +142,13 @@ inline std::string stateTextWithNames (size_t count, bool asElements, const std:
 
     return text + (asElements ? "</" + root + ">" : "/>");
 }
+
+// Every name in a folder, hidden ones and links included, sorted.
+inline juce::StringArray namesInFolder (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
