@@ -13,7 +13,10 @@
 class StandaloneApplication::CheckedSettingsFile final : public juce::PropertiesFile
 {
 public:
-    using juce::PropertiesFile::PropertiesFile;
+    CheckedSettingsFile (const juce::File& path, const Options& settingsOptions, bool ownFolder)
+        : juce::PropertiesFile (path, settingsOptions), folderMayBeMade (ownFolder)
+    {
+    }
 
     ~CheckedSettingsFile() override
     {
@@ -27,7 +30,7 @@ public:
         if (! needsToBeSaved())
             return true;
 
-        if (StandaloneSettingsCheck::mayWrite (getFile()))
+        if (StandaloneSettingsCheck::mayWrite (getFile(), folderMayBeMade))
             return save();
 
         if (! refusalTold)
@@ -42,6 +45,7 @@ private:
     // The framework's timed save, a few seconds after a change.
     void timerCallback() override { saveChecked(); }
 
+    const bool folderMayBeMade;
     bool refusalTold = false;
 };
 
@@ -90,7 +94,10 @@ juce::PropertySet* StandaloneApplication::openSettings()
                                   + " and the application starts with its defaults.");
 
     // A link stays one: the framework writes the file at its end.
-    settingsFile = std::make_unique<CheckedSettingsFile> (preparation.frameworkFile, settingsOptions);
+    // The application's own folder is made on a first run; the one a link
+    // named is not made again once removed.
+    settingsFile = std::make_unique<CheckedSettingsFile> (preparation.frameworkFile, settingsOptions,
+                                                          preparation.frameworkFile == file);
     return settingsFile.get();
 }
 

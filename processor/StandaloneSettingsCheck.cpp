@@ -254,13 +254,18 @@ Preparation prepare (const juce::File& file)
 
     return preparation;
 }
-bool mayWrite (const juce::File& file)
+bool mayWrite (const juce::File& file, bool folderMayBeMade)
 {
     struct stat info {};
     if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
         return S_ISREG (info.st_mode);
 
-    return errno == ENOENT && ::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0
-           && S_ISDIR (info.st_mode);
+    if (errno != ENOENT)
+        return false;
+
+    if (::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0)
+        return S_ISDIR (info.st_mode);
+
+    return errno == ENOENT && folderMayBeMade;
 }
 } // namespace StandaloneSettingsCheck

@@ -91,8 +91,9 @@ struct Preparation
 Preparation prepare (const juce::File& file);
 
 // True when the framework may write its file at this path now: a regular file
-// is there, or nothing is and its folder exists. What took the path's place
-// during the session (a pipe, a folder, a link to another program's file, a
-// folder removed with it) is left alone.
-bool mayWrite (const juce::File& file);
+// is there, or nothing is and its folder exists (or may be made: the
+// application's own folder on a first run, not the folder a link named). What
+// took the path's place during the session (a pipe, a folder, a link to
+// another program's file, a folder removed with it) is left alone.
+bool mayWrite (const juce::File& file, bool folderMayBeMade);
 } // namespace StandaloneSettingsCheck

@@ -440,16 +440,18 @@ TEST_F (StandaloneSettingsTest, WhatTookTheFilesPlaceDuringASessionIsNotWrittenO
     const auto other = folders.root.getChildFile ("other-program.conf");
     const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
 
-    struct Case { const char* what; std::function<bool()> make; bool mayWrite; };
+    struct Case { const char* what; std::function<bool()> make; bool mayWrite, mayWriteInOwnFolder; };
     const std::vector<Case> cases {
-        { "the settings file", [&] { return target.replaceWithText ("<PROPERTIES/>"); }, true },
-        { "nothing, in its folder", [] { return true; }, true },
-        { "a pipe", [&] { return ::mkfifo (path (target), 0600) == 0; }, false },
-        { "a folder", [&] { return target.createDirectory().wasOk(); }, false },
+        { "the settings file", [&] { return target.replaceWithText ("<PROPERTIES/>"); }, true, true },
+        { "nothing, in its folder", [] { return true; }, true, true },
+        { "a pipe", [&] { return ::mkfifo (path (target), 0600) == 0; }, false, false },
+        { "a folder", [&] { return target.createDirectory().wasOk(); }, false, false },
         { "a link to another program's file",
-          [&] { return other.replaceWithText ("x=1\n") && ::symlink (path (other), path (target)) == 0; }, false },
-        { "a dangling link", [&] { return ::symlink (path (other), path (target)) == 0; }, false },
-        { "its folder removed", [&] { return folder.deleteRecursively(); }, false },
+          [&] { return other.replaceWithText ("x=1\n") && ::symlink (path (other), path (target)) == 0; }, false, false },
+        { "a dangling link", [&] { return ::symlink (path (other), path (target)) == 0; }, false, false },
+        // A link's folder is not made again; the application's own is, on a first run.
+        { "no folder", [&] { return folder.deleteRecursively(); }, false, true },
+        { "a file where its folder is", [&] { return folder.deleteRecursively() && folder.replaceWithText ("x"); }, false, false },
     };
 
     for (const auto& c : cases)
@@ -459,6 +461,8 @@ TEST_F (StandaloneSettingsTest, WhatTookTheFilesPlaceDuringASessionIsNotWrittenO
         other.deleteFile();
         ASSERT_TRUE (folder.createDirectory());
         ASSERT_TRUE (c.make());
-        EXPECT_EQ (StandaloneSettingsCheck::mayWrite (target), c.mayWrite);
+        EXPECT_EQ (StandaloneSettingsCheck::mayWrite (target, false), c.mayWrite);
+        EXPECT_EQ (StandaloneSettingsCheck::mayWrite (target, true), c.mayWriteInOwnFolder);
     }
+    folder.deleteFile();
 }
