@@ -4,10 +4,10 @@
 #   ./test.sh                 the plain suite (build/); `ctest --test-dir build -L unit`
 #                             afterwards is the quick loop of the unit tests
 #   ./test.sh --sanitize      the suite under the address and undefined-behaviour
-#                             sanitizers (build-asan/), then the threaded tests
-#                             under the thread sanitizer (build-tsan/)
-#   ./test.sh --fuzz SECONDS  builds the libFuzzer targets with clang (build-fuzz/)
-#                             and runs each one for SECONDS seconds
+#                             sanitizers (build-asan/, clang), then the threaded
+#                             tests under the thread sanitizer (build-tsan/)
+#   ./test.sh --fuzz SECONDS  builds the libFuzzer targets in the same clang tree
+#                             (build-asan/) and runs each one for SECONDS seconds
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -53,6 +53,25 @@ batches=-DQEL_UNITY_BUILD=ON
 # quarter to a third of every compile at -O0 with full -g).
 debug_info=-DQEL_DEBUG_INFO=-g1
 
+# One clang tree holds the address and undefined-behaviour sanitizer suite
+# and the libFuzzer targets, so the fuzzing stage builds next to nothing after
+# the sanitizer stage: the whole library reports its coverage to the fuzzer
+# (fuzzer-no-link). clang compiles the framework's modules with the
+# sanitizers in half the time gcc takes. Its
+# programs are linked at fixed addresses (-no-pie): an instrumented test
+# program carries some four million relocations that the loader would apply
+# again for each of the ~700 tests, half of each one's start. lld links them:
+# the GNU linker takes many minutes over a plug-in's coverage sections.
+configure_address_tree()
+{
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON -DQEL_BUILD_FUZZ=ON \
+          "$strict_warnings" "$batches" "$debug_info" \
+          -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+          -DQEL_SANITIZE=fuzzer-no-link,address,undefined \
+          "-DCMAKE_EXE_LINKER_FLAGS=-no-pie -fuse-ld=lld" \
+          -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld
+}
+
 run_plain()
 {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info"
@@ -71,11 +90,7 @@ run_sanitize()
     # (jalv, not built with the sanitizer, cannot load a plug-in that is). Any
     # report fails the test.
     echo "== address and undefined-behaviour sanitizers (build-asan)"
-    # Its programs are linked at fixed addresses (-no-pie): an instrumented
-    # test program carries some four million relocations that the loader
-    # would apply again for each of the ~700 tests, half of each one's start.
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" \
-          -DQEL_SANITIZE=address,undefined -DCMAKE_EXE_LINKER_FLAGS=-no-pie
+    configure_address_tree
     cmake --build build-asan --parallel "$jobs"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
     LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
@@ -93,20 +108,18 @@ run_sanitize()
 
 run_fuzz()
 {
-    # libFuzzer comes with clang; the library is built with the same
-    # sanitizers so the fuzzer sees its coverage.
-    echo "== fuzzing, $fuzz_seconds s per target (build-fuzz)"
-    CC=clang-14 CXX=clang++-14 \
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" -DQEL_BUILD_FUZZ=ON \
-          -DQEL_SANITIZE=fuzzer-no-link,address,undefined
-    cmake --build build-fuzz --parallel "$jobs" --target qel_fuzz_targets
+    # libFuzzer comes with clang; after ./test.sh --sanitize the targets are
+    # already built.
+    echo "== fuzzing, $fuzz_seconds s per target (build-asan)"
+    configure_address_tree
+    cmake --build build-asan --parallel "$jobs" --target qel_fuzz_targets
 
     local corpus_root=tests/fuzz/corpus
-    local work_root=build-fuzz/fuzz-work
+    local work_root=build-asan/fuzz-work
     local status=0 target passed=0 failed=0
 
     for target in host_state state_xml state_reader midi_input settings_file preset_archive step_lfo_text; do
-        local binary="build-fuzz/tests/fuzz/qel_fuzz_$target"
+        local binary="build-asan/tests/fuzz/qel_fuzz_$target"
         local work="$work_root/$target"
         local options=()
         case "$target" in

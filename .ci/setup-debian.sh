@@ -18,6 +18,8 @@ QEL_PACKAGES=(
     sordi
     # ./test.sh --fuzz: clang with libFuzzer and its sanitizer runtimes; llvm's symbolizer for readable crash stacks.
     clang-14 libclang-rt-14-dev llvm-14
+    # The clang sanitizer tree links with lld: the GNU linker takes far longer over the coverage sections.
+    lld-14
     # The editor's embedded typefaces (Roboto); the real-window GUI tests run in a virtual X server.
     fonts-roboto-unhinted xvfb xauth
     # xwininfo finds the standalone application's window in the window tests.

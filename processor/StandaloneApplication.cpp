@@ -13,8 +13,8 @@
 class StandaloneApplication::CheckedSettingsFile final : public juce::PropertiesFile
 {
 public:
-    CheckedSettingsFile (const juce::File& path, const Options& settingsOptions, bool ownFolder)
-        : juce::PropertiesFile (path, settingsOptions), folderMayBeMade (ownFolder)
+    CheckedSettingsFile (const juce::File& path, const Options& fileOptions, bool ownFolder)
+        : juce::PropertiesFile (path, fileOptions), folderMayBeMade (ownFolder)
     {
     }
 

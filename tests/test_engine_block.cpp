@@ -510,7 +510,7 @@ TEST_F (EngineBlock, ModulationUnitDrivesAControllerThroughASlot)
         {
             ASSERT_EQ (e.status, 0xb8);
             ASSERT_EQ (e.data1, 74);
-            EXPECT_EQ (e.data2, juce::jlimit (0, 127, (int) std::floor (buffer.getSample (0, e.sample) * 127.99f)));
+            EXPECT_EQ (e.data2, juce::jlimit (0, 127, (int) std::floor (buffer.getSample (0, (int) e.sample) * 127.99f)));
             values.insert (e.data2);
             ++ticks;
         }

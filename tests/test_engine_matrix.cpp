@@ -61,7 +61,7 @@ TEST (EngineMatrixOutput, TicksFallEvery132SamplesAcrossBlocks)
         f.output.process (f.out, f.slotPointers.data(), f.out2, f.out3, f.modBuffer, true, 1, size);
 
         for (const auto& e : eventsOf (f.out, blockStart))
-            ticks.push_back (e.sample);
+            ticks.push_back ((int) e.sample);
 
         blockStart += size;
     }

@@ -2,6 +2,7 @@
 #include "gui/shell/LayoutScaling.h"
 #include "processor/ParameterTables.h"
 #include "gui/modulation/WaveShapeIconPath.h"
+#include "gui/modulation/qelModulator_GuiCommon.h"
 
 QelProbLFO_WaveProbSliderPanel::QelProbLFO_WaveProbSliderPanel()
 {
@@ -174,7 +175,7 @@ void QelProbLFO_WaveDispPanel::valueChanged (juce::Value&)
 
 void QelProbLFO_WaveDispPanel::handleAsyncUpdate()
 {
-    const float level = 1.0f - displayValue.toString().getFloatValue();
+    const float level = 1.0f - qelmod::displayNumber (displayValue);
     sweep.addPoint (level, { (float) repaintArea.getX(), traceOriginX, traceArea.getWidth(), traceArea.getHeight(), traceOffsetY });
 
     const float w = cachedBoundsF.getWidth(), h = cachedBoundsF.getHeight();

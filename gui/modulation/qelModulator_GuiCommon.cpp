@@ -68,7 +68,11 @@ juce::String percentText (double value)
 
 float displayNumber (const juce::Value& value)
 {
-    const double number = value.getValue().toString().getDoubleValue();
+    const auto held = value.getValue();
+    // Never turned into text: the framework's text of a NaN converts it to int.
+    if (held.isDouble() && ! std::isfinite ((double) held))
+        return 0.0f;
+    const double number = held.toString().getDoubleValue();
     return std::isfinite (number) ? (float) number : 0.0f;
 }
 } // namespace qelmod

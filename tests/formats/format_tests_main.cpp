@@ -9,6 +9,7 @@
 // frees the plug-in classes of a world scanned more than once, nor the LV2
 // path it was given (JUCE's LV2 format scans at construction and again for
 // our bundle's folder). Those are not ours to fix.
+extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:lilv_world_load_plugin_classes\n"

@@ -11,7 +11,7 @@ inline void click (juce::Button& button, juce::ModifierKeys mods = qeltest::left
 {
     if (button.getWidth() == 0)
         button.setSize (20, 20);
-    const juce::Point<float> at { button.getWidth() * 0.5f, button.getHeight() * 0.5f };
+    const juce::Point<float> at { (float) button.getWidth() * 0.5f, (float) button.getHeight() * 0.5f };
     auto& target = static_cast<juce::Component&> (button);
     target.mouseDown (qeltest::mouseEventAt (button, at, mods, at));
     target.mouseUp (qeltest::mouseEventAt (button, at, mods.withoutMouseButtons(), at));

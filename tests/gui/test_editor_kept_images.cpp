@@ -160,9 +160,10 @@ TEST_F (KeptImages, AChangeWhileOpenShowsAsInAFreshEditor)
         for (const auto& change : changes)
             runs.emplace_back (&change, displayScale);
 
-    for (const auto& [changeToApply, displayScale] : runs)
+    for (const auto& run : runs)
     {
-        const auto& change = *changeToApply;
+        const auto& change = *run.first;
+        const auto displayScale = run.second;
         SCOPED_TRACE (change.name);
         SCOPED_TRACE (displayScale);
         processor = std::make_unique<Qeltrivexv2AudioProcessor>();

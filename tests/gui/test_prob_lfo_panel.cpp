@@ -191,5 +191,10 @@ TEST_F (ProbLfoTest, DisplayAddsPointsWhileItsOwnFlagIsSet)
     displayValue (0, 1) = "junk";
     qeltest::pumpPosted();
     EXPECT_EQ (d.sweep.getIndex(), 3u);
+    displayValue (0, 1) = std::numeric_limits<double>::quiet_NaN();
+    qeltest::pumpPosted();
+    EXPECT_EQ (d.sweep.getIndex(), 4u);
+    const auto traced = d.sweep.getPath().getBounds();
+    EXPECT_TRUE (std::isfinite (traced.getY()) && std::isfinite (traced.getBottom())) << "a value that is no number traces as zero";
 }
 } // namespace

@@ -66,7 +66,7 @@ struct ClockCurves : RowsTest
 void dragPoint (CurvePointComp& point, float dx, float dy,
                 juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
-    const juce::Point<float> start (point.getWidth() * 0.5f, point.getHeight() * 0.5f);
+    const juce::Point<float> start ((float) point.getWidth() * 0.5f, (float) point.getHeight() * 0.5f);
     const auto origin = point.getPosition().toFloat();
     point.mouseDown (mouseEvent (point, start, mods, start));
     for (int i = 1; i <= 8; ++i)
@@ -303,7 +303,7 @@ TEST_F (ClockCurvesInEditor, OpeningPaintingAndResizingWriteNothing)
         centre->setDisplayMode (2);
         for (int w : { 880, 660, 1320, 500, 880 })
         {
-            editor->setSize (w, (int) (w * 504.0f / 880.0f));
+            editor->setSize (w, (int) ((float) w * 504.0f / 880.0f));
             qeltest::pumpPosted();
             paintToImage (*editor);
         }
@@ -355,7 +355,7 @@ TEST_F (ClockCurvesInEditor, ClosingDuringADragEndsTheGesture)
         auto& frame = *editor->getMainComponent()->centrePanel->clockCurveArea->getFrame (2);
         auto& point = *frame.surface->getPoint (0);
         const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        const juce::Point<float> c (point.getWidth() * 0.5f, point.getHeight() * 0.5f);
+        const juce::Point<float> c ((float) point.getWidth() * 0.5f, (float) point.getHeight() * 0.5f);
         point.mouseDown (mouseEvent (point, c, mods, c));
         point.mouseDrag (mouseEvent (point, c + juce::Point<float> (30.0f, 0.0f), mods, c));
     }

@@ -7,10 +7,10 @@
 #include "gui/rows/QelTrivexv2_SEQ_SeqDirPanel.h"
 
 using namespace rowstest;
-using R = juce::Rectangle<int>;
-
 namespace
 {
+using R = juce::Rectangle<int>;
+
 struct RowsLayout : RowsTest {};
 
 // The first point of each sub-path and the last point of the path.

@@ -7,10 +7,10 @@
 #include "gui/settings/QelTrivexv2_SEQ1_TranspPrePosttButton.h"
 #include <thread>
 
-using Rect = juce::Rectangle<int>;
-
 namespace
 {
+using Rect = juce::Rectangle<int>;
+
 // Counts every change of one parameter, from whatever thread.
 struct ChangeCounter : juce::AudioProcessorParameter::Listener
 {

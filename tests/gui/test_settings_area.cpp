@@ -3,10 +3,10 @@
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 
-using Rect = juce::Rectangle<int>;
-
 namespace
 {
+using Rect = juce::Rectangle<int>;
+
 struct SettingsArea : EditorTestBase
 {
     juce::SharedResourcePointer<QelGuiSharedResources> resources;

@@ -72,7 +72,7 @@ struct StepLfoPresetTest : ::testing::Test
             if (id.endsWith ("_slfo_wave"))
                 continue;   // the wave strip's choice is not part of a preset
             const auto range = processor->valueTreeState->getParameter (id)->getNormalisableRange();
-            const float v = range.interval >= 1.0f ? (float) (range.start + random.nextInt ((int) (range.end - range.start) + 1))
+            const float v = range.interval >= 1.0f ? range.start + (float) random.nextInt ((int) (range.end - range.start) + 1)
                                                    : range.start + random.nextFloat() * (range.end - range.start);
             setFromHost (*processor, id, v);
         }

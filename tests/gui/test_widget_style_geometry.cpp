@@ -118,8 +118,10 @@ TEST_F (WidgetStyleTest, OctaveCellsAndVerticalTrackWidths)
     juce::Slider line (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
     line.setLookAndFeel (&vertical);
 
-    for (auto [width, track] : { std::pair { 10, 2.0f }, { 30, 4.0f } })
+    for (const auto& widthAndTrack : { std::pair { 10, 2.0f }, { 30, 4.0f } })
     {
+        const int width = widthAndTrack.first;
+        const float track = widthAndTrack.second;
         draw (40, 100, [&] (juce::Graphics& g)
         {
             vertical.drawLinearSlider (g, 0, 0, width, 100, 50.0f, 100.0f, 0.0f, juce::Slider::LinearVertical, line);

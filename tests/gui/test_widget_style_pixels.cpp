@@ -157,8 +157,10 @@ TEST_F (WidgetStyleTest, ScrollbarThumbAlphaFollowsTheMouse)
     juce::ScrollBar bar (true);
     bar.setColour (juce::ScrollBar::thumbColourId, white);
 
-    for (auto [hover, alpha] : { std::pair { false, 0x7f }, { true, 0xff } })
+    for (const auto& hoverAndAlpha : { std::pair { false, 0x7f }, { true, 0xff } })
     {
+        const bool hover = hoverAndAlpha.first;
+        const int alpha = hoverAndAlpha.second;
         const auto image = draw (10, 100, [&] (juce::Graphics& g)
         {
             style.drawScrollbar (g, bar, 0, 0, 10, 100, true, 20, 50, hover, false);

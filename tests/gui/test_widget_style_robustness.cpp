@@ -80,8 +80,9 @@ TEST_F (WidgetStyleTest, EveryStyleExistsAndSurvivesAnySizeStateTextAndValue)
         SCOPED_TRACE (name);
         auto lf = make();
 
-        for (auto [w, h] : sizes)
+        for (const auto& size : sizes)
         {
+            const int w = size.first, h = size.second;
             auto widgets = widgetsFor (*lf, w, h);
             juce::Value wild;
 

@@ -3,6 +3,7 @@
 #include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
 #include "../support/PlayingAudioThread.h"
+#include "../support/SanitizerBuild.h"
 #include "window_test_support.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
@@ -24,17 +25,7 @@ namespace
 {
 using Editor = Qeltrivexv2AudioProcessorEditor;
 
-bool underAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-  #if __has_feature(address_sanitizer)
-    return true;
-  #endif
-#endif
-    return false;
-}
+constexpr bool underAddressSanitizer = QEL_UNDER_ADDRESS_SANITIZER;
 
 // Resident memory of this process in kB.
 long residentKb()
@@ -262,7 +253,7 @@ TEST_F (EditorLifecycle, OpensAndCloses200TimesWhilePlayingWithSteadyMemory)
     EXPECT_GT (plugin.audio.blocksPlayed(), blocksBefore + 100) << "the audio thread kept playing";
 
     // The sanitizer's quarantine holds freed memory back, so there memory grows anyway.
-    if (! underAddressSanitizer())
+    if (! underAddressSanitizer)
     {
         EXPECT_LT (residentKb() - memoryAfterWarmUp, 24 * 1024)
             << "kB before " << memoryAfterWarmUp << ", after " << residentKb();
@@ -503,7 +494,7 @@ TEST_F (EditorLifecycle, ResizedAcrossTheScaleRangeInEveryModeTheLayoutStaysInsi
     }
 }
 
-bool openGLTicked (Editor& editor)
+static bool openGLTicked (Editor& editor)
 {
     const auto menu = editor.buildTopBarPluginMenu();
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)

@@ -3,7 +3,9 @@
 
 #include <X11/Xlib.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "../support/SanitizerBuild.h"
+
+#if QEL_UNDER_ADDRESS_SANITIZER
  #include <dlfcn.h>
 #endif
 
@@ -18,7 +20,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_UNDER_ADDRESS_SANITIZER
     // The software OpenGL driver keeps allocations of the contexts it made
     // until it is unloaded; kept loaded, the leak checker can name it at
     // exit, and its suppression (tests/realtime/sanitizers/lsan.supp) applies.

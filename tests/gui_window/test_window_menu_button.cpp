@@ -2,6 +2,7 @@
 
 #include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
+#include "../support/SanitizerBuild.h"
 #include "window_test_support.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
@@ -69,7 +70,7 @@ TEST (MenuButtonWindow, AfterEscapeTheMenuButtonIsLitOnlyWhileThePointerIsOverIt
     for (const bool openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL" : "software");
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_UNDER_ADDRESS_SANITIZER
         // Under the address sanitizer OpenGL's software renderer sometimes
         // showed no hover within the wait at all (1 run in 2 here): the OpenGL
         // case runs in the plain build only until that is understood.
@@ -123,8 +124,10 @@ TEST (MenuButtonWindow, AfterEscapeTheMenuButtonIsLitOnlyWhileThePointerIsOverIt
         windowtest::movePointerTo (elsewhere);
         ASSERT_TRUE (shows (unlit));
 
-        for (const auto& [name, pointer] : cases)
+        for (const auto& namedCase : cases)
         {
+            const char* const name = namedCase.first;
+            const Pointer pointer = namedCase.second;
             SCOPED_TRACE (name);
             windowtest::movePointerTo (overButton);
             ASSERT_TRUE (shows (lit));

@@ -6,18 +6,9 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QEL_COUNTER_UNDER_SANITIZER 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define QEL_COUNTER_UNDER_SANITIZER 1
- #endif
-#endif
-#ifndef QEL_COUNTER_UNDER_SANITIZER
- #define QEL_COUNTER_UNDER_SANITIZER 0
-#endif
+#include "../support/SanitizerBuild.h"
 
-#if ! QEL_COUNTER_UNDER_SANITIZER
+#if ! QEL_UNDER_SANITIZER
 extern "C"
 {
     void* __libc_malloc (size_t);
@@ -66,7 +57,7 @@ inline void noteDeallocation (void* p) noexcept
 
 inline void* rawAllocate (std::size_t size) noexcept
 {
-   #if QEL_COUNTER_UNDER_SANITIZER
+   #if QEL_UNDER_SANITIZER
     return std::malloc (size == 0 ? 1 : size);
    #else
     return __libc_malloc (size == 0 ? 1 : size);
@@ -77,7 +68,7 @@ inline void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexce
 {
     if (alignment < sizeof (void*))
         alignment = sizeof (void*);
-   #if QEL_COUNTER_UNDER_SANITIZER
+   #if QEL_UNDER_SANITIZER
     void* p = nullptr;
     return posix_memalign (&p, alignment, size == 0 ? 1 : size) == 0 ? p : nullptr;
    #else
@@ -87,7 +78,7 @@ inline void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexce
 
 inline void rawFree (void* p) noexcept
 {
-   #if QEL_COUNTER_UNDER_SANITIZER
+   #if QEL_UNDER_SANITIZER
     std::free (p);
    #else
     __libc_free (p);
@@ -116,6 +107,15 @@ void deallocate (void* p) noexcept
     rawFree (p);
 }
 } // namespace
+
+// The sized forms, which <new> declares only where sized deallocation is on
+// (clang leaves it off by default).
+#if ! defined (__cpp_sized_deallocation)
+void operator delete (void*, std::size_t) noexcept;
+void operator delete[] (void*, std::size_t) noexcept;
+void operator delete (void*, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void*, std::size_t, std::align_val_t) noexcept;
+#endif
 
 //==============================================================================
 void* operator new (std::size_t size) { return allocateOrThrow (size); }
@@ -148,7 +148,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { deall
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate (p); }
 
-#if ! QEL_COUNTER_UNDER_SANITIZER
+#if ! QEL_UNDER_SANITIZER
 // The C allocation functions: juce::HeapBlock (behind juce::Array, MidiBuffer,
 // AudioBuffer) allocates with malloc/realloc, not operator new.
 extern "C"
@@ -222,7 +222,7 @@ void reset() noexcept
 
 bool countsCAllocations() noexcept
 {
-    return ! QEL_COUNTER_UNDER_SANITIZER;
+    return ! QEL_UNDER_SANITIZER;
 }
 
 std::string describeRecordedStacks()

@@ -10,16 +10,7 @@
 #include <semaphore.h>
 #include <time.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QEL_LOCKS_UNDER_SANITIZER 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define QEL_LOCKS_UNDER_SANITIZER 1
- #endif
-#endif
-#ifndef QEL_LOCKS_UNDER_SANITIZER
- #define QEL_LOCKS_UNDER_SANITIZER 0
-#endif
+#include "../support/SanitizerBuild.h"
 
 namespace
 {
@@ -57,7 +48,7 @@ constinit RecordedStacks stacks { 8 };
 }
 } // namespace
 
-#if ! QEL_LOCKS_UNDER_SANITIZER
+#if ! QEL_UNDER_SANITIZER
 // The C library's own functions, found as the next definitions after these:
 // looked up before any thread counts, or on first use by a static
 // initialiser that runs earlier. The dynamic linker's own locking does not
@@ -148,7 +139,7 @@ void reset() noexcept
 
 bool countsLocks() noexcept
 {
-    return ! QEL_LOCKS_UNDER_SANITIZER;
+    return ! QEL_UNDER_SANITIZER;
 }
 
 std::string describeRecordedStacks()

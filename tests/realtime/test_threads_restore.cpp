@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
 #include "../support/MessagePump.h"
+#include "../support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -19,7 +20,7 @@ namespace
 // values: the restore is where the race was, the save is the slow part.
 // The thread sanitizer sees the race in the first rounds, where each takes
 // many times as long.
-#if defined (__SANITIZE_THREAD__)
+#if QEL_UNDER_THREAD_SANITIZER
 constexpr int numSaves = 3;
 #else
 constexpr int numSaves = 60;
