@@ -57,17 +57,19 @@ debug_info=-DQEL_DEBUG_INFO=-g1
 # and the libFuzzer targets, so the fuzzing stage builds next to nothing after
 # the sanitizer stage: the whole library reports its coverage to the fuzzer
 # (fuzzer-no-link). clang compiles the framework's modules with the
-# sanitizers in half the time gcc takes. Its
-# programs are linked at fixed addresses (-no-pie): an instrumented test
-# program carries some four million relocations that the loader would apply
-# again for each of the ~700 tests, half of each one's start. lld links them:
-# the GNU linker takes many minutes over a plug-in's coverage sections.
+# sanitizers in half the time gcc takes. The tree is a Debug build (assertions
+# on) at -O1: its tests, most of whose time is the framework's drawing, run
+# about three times as fast as at -O0. Its programs are linked at fixed addresses
+# (-no-pie): an instrumented test program carries some four million
+# relocations that the loader would apply again for each of the ~700 tests,
+# half of each one's start. lld links them: the GNU linker takes many minutes
+# over a plug-in's coverage sections.
 configure_address_tree()
 {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON -DQEL_BUILD_FUZZ=ON \
           "$strict_warnings" "$batches" "$debug_info" \
           -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-          -DQEL_SANITIZE=fuzzer-no-link,address,undefined \
+          -DQEL_SANITIZE=fuzzer-no-link,address,undefined -DQEL_OPTIMISATION=-O1 \
           "-DCMAKE_EXE_LINKER_FLAGS=-no-pie -fuse-ld=lld" \
           -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld
 }
