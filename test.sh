@@ -66,6 +66,13 @@ debug_info=-DQEL_DEBUG_INFO=-g1
 # over a plug-in's coverage sections.
 configure_address_tree()
 {
+    # A tree that an earlier ./test.sh made with gcc starts afresh: when the
+    # compiler changes, CMake configures again without the options given here,
+    # and the suite would run unsanitized.
+    if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?clang++-14$' build-asan/CMakeCache.txt; then
+        echo "== build-asan was made with another compiler: it is made anew"
+        rm -rf build-asan
+    fi
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON -DQEL_BUILD_FUZZ=ON \
           "$strict_warnings" "$batches" "$debug_info" \
           -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
