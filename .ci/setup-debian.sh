@@ -22,8 +22,9 @@ QEL_PACKAGES=(
     lld-14
     # The editor's embedded typefaces (Roboto); the real-window GUI tests run in a virtual X server.
     fonts-roboto-unhinted xvfb xauth
-    # xwininfo finds the standalone application's window in the window tests.
-    x11-utils
+    # xwininfo finds the standalone application's window in the window tests;
+    # the X test extension's library holds a pointer button down in them.
+    x11-utils libxtst-dev
     # xclip is the other program that reads and owns the clipboard in the clipboard window tests.
     xclip
     # The tests in a real DAW: Ardour's headless Lua session tool and VST3 scanner.

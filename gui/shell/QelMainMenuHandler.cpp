@@ -214,7 +214,7 @@ int QelMainMenuHandler::currentWindowHeight() const
 void QelMainMenuHandler::resizeWindow (int commandNumber)
 {
     const float scale = 0.5f + 0.1f * (float) (commandNumber - cmdResizeFirst);
-    menuEditor.setSize ((int) ((float) baseWidth * scale), (int) ((float) currentWindowHeight() * scale));
+    resizeAsAsked ((int) ((float) baseWidth * scale), (int) ((float) currentWindowHeight() * scale));
 
     const float stored = menuProcessor.settings.windowScaleFactor();
 
@@ -227,7 +227,7 @@ void QelMainMenuHandler::resizeWindow (int commandNumber)
 
 void QelMainMenuHandler::resetWindowSize()
 {
-    menuEditor.setSize (baseWidth, currentWindowHeight());
+    resizeAsAsked (baseWidth, currentWindowHeight());
 
     // The scale goes with the size: a later window-mode switch sizes the
     // window from it.
@@ -583,6 +583,11 @@ void QelMainMenuHandler::applyResizeLimits()
                                     baseWidth * 8, height * 8);
         constrainer->setFixedAspectRatio ((double) baseWidth / (double) height);
     }
+}
+
+void QelMainMenuHandler::resizeAsAsked (int width, int height)
+{
+    menuEditor.setSize (width, height);
 }
 
 std::unique_ptr<juce::OutputStream> QelMainMenuHandler::openPresetOutput (const juce::File& file)

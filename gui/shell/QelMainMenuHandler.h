@@ -112,6 +112,9 @@ protected:
     // Gives the size constrainer the limits and fixed aspect ratio of the
     // current window mode.
     virtual void applyResizeLimits();
+    // The window size the user picked from the menu; the editor keeps it as
+    // the user's own size.
+    virtual void resizeAsAsked (int width, int height);
 
     // Opens the stream a preset archive is written into (a temporary file
     // beside the target). Tests override it to make writes fail.

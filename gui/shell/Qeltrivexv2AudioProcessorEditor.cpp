@@ -12,6 +12,7 @@
 #include "engine/QelTrivexv2_SEQ23_Engine.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -61,6 +62,17 @@ Qeltrivexv2AudioProcessorEditor::DisplayAreaFinder& Qeltrivexv2AudioProcessorEdi
         return juce::Rectangle<int>();
     };
     return finder;
+}
+
+Qeltrivexv2AudioProcessorEditor::PointerButtonQuery& Qeltrivexv2AudioProcessorEditor::pointerButtonHeld()
+{
+    static PointerButtonQuery query = []
+    {
+        // The window system's own state: a frame drag in a host or window
+        // manager holds the button in another program.
+        return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    };
+    return query;
 }
 
 bool Qeltrivexv2AudioProcessorEditor::isLearnClick (const juce::ModifierKeys& mods) noexcept
@@ -164,8 +176,11 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
     if (pluginProcessor.settings.openGlOn())
         setRenderingEngine (getRenderingEngines().indexOf (openGLRendererName));
 
-    const float scale = usableScale (pluginProcessor.settings.windowScaleFactor());
-    setBounds (getX(), getY(), widthForScale (scale), heightForScale (scale, false));
+    {
+        const juce::ScopedValueSetter<bool> ownSize (sizingItself, true);
+        const float scale = usableScale (pluginProcessor.settings.windowScaleFactor());
+        setBounds (getX(), getY(), widthForScale (scale), heightForScale (scale, false));
+    }
 
     applyWindowMode();
 }
@@ -175,7 +190,9 @@ Qeltrivexv2AudioProcessorEditor::~Qeltrivexv2AudioProcessorEditor()
     // The render thread must stop before any child goes.
     detachOpenGL();
 
+    // A size the user made just before closing is kept too.
     stopTimer (0);
+    storeUserSize();
     pluginProcessor.saveGlobalSettings();
 
     sharedResources->removeChangeListener (this);
@@ -238,6 +255,10 @@ void Qeltrivexv2AudioProcessorEditor::resized()
     infoIcon.setBounds (infoIconArea);
     helpLine.setBounds (helpLineArea);
 
+    // The button is asked of the window system only when the size could be kept.
+    if (! sizingItself && pluginProcessor.settings.resizeCornerOn() && (resizeAskedFor || pointerButtonHeld()()))
+        userResized = true;
+
     startTimer (0, 300);
 }
 
@@ -277,7 +298,16 @@ void Qeltrivexv2AudioProcessorEditor::timerCallback (int timerID)
 
     stopTimer (0);
 
-    if (! pluginProcessor.settings.resizeCornerOn())
+    if (! userResized)
+        return;
+
+    storeUserSize();
+    pluginProcessor.saveGlobalSettings();
+}
+
+void Qeltrivexv2AudioProcessorEditor::storeUserSize()
+{
+    if (! std::exchange (userResized, false) || ! pluginProcessor.settings.resizeCornerOn())
         return;
 
     if (pluginProcessor.settings.windowWidth() != getWidth())
@@ -289,8 +319,12 @@ void Qeltrivexv2AudioProcessorEditor::timerCallback (int timerID)
     const float s = (float) getWidth() / (float) baseWidth;
     if (! (s == pluginProcessor.settings.windowScaleFactor()))
         pluginProcessor.settings.setWindowScaleFactor (s);
+}
 
-    pluginProcessor.saveGlobalSettings();
+void Qeltrivexv2AudioProcessorEditor::resizeAsAsked (int width, int height)
+{
+    const juce::ScopedValueSetter<bool> asked (resizeAskedFor, true);
+    setSize (width, height);
 }
 
 void Qeltrivexv2AudioProcessorEditor::parentHierarchyChanged()
@@ -336,7 +370,11 @@ void Qeltrivexv2AudioProcessorEditor::fitToDisplay()
     const float fitted = scaleFittingArea (scale, compact, area.getWidth() - frameWidth, area.getHeight() - frameHeight);
 
     if (fitted < scale)
+    {
+        // For this display only: the stored scale stays for a larger one.
+        const juce::ScopedValueSetter<bool> ownSize (sizingItself, true);
         setSize (widthForScale (fitted), heightForScale (fitted, compact));
+    }
 
     if (window != this && processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         window->setBounds (window->getBounds().constrainedWithin (area));
@@ -372,6 +410,7 @@ void Qeltrivexv2AudioProcessorEditor::applyWindowMode()
 
     applyResizeLimits();
 
+    const juce::ScopedValueSetter<bool> ownSize (sizingItself, true);
     const float scale = usableScale (pluginProcessor.settings.windowScaleFactor());
     setBounds (getX(), getY(), getWidth(), heightForScale (scale, compact));
     resized();

@@ -126,6 +126,11 @@ public:
     using DisplayAreaFinder = std::function<juce::Rectangle<int> (juce::Rectangle<int> screenBounds)>;
     static DisplayAreaFinder& displayUserAreaFinder();
 
+    // Whether a pointer button is held down on the display right now (asked
+    // of the window system; no display, no button). Tests replace it.
+    using PointerButtonQuery = std::function<bool()>;
+    static PointerButtonQuery& pointerButtonHeld();
+
     // Whether a press asks for the MIDI-learn menu: ctrl or the right button,
     // read from the press's own modifiers.
     static bool isLearnClick (const juce::ModifierKeys& mods) noexcept;
@@ -148,6 +153,18 @@ private:
     // editor included); the standalone's window is also moved onto the display.
     void fitToDisplay();
     bool fittedToDisplay = false;
+
+    void resizeAsAsked (int width, int height) override;
+    // Stores the window's size and scale as the user's, when the user made it.
+    void storeUserSize();
+    // Only a size the user made is kept for the next opening: one dragged
+    // (the corner, a window frame: a pointer button is held while it comes)
+    // or picked from the menu. The sizes the editor gives itself (the stored
+    // one, the window mode's, one fitted to the display) and those a window
+    // system or host imposes while the window opens are not.
+    bool userResized = false;
+    bool sizingItself = false;
+    bool resizeAskedFor = false;
 
     static constexpr int openGLPollTimer = 1, openGLPollMs = 20;
     int openGLShownWaitMs = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 // The plug-in's editor in a real window, opened through the built VST3 and LV2
 // wrappers as a host opens it. These need a display: CTest runs them under
@@ -100,6 +101,27 @@ bool isMapped (juce::Component& window)
         && attributes.map_state == IsViewable;
 }
 
+// The first pointer button held down in the X server, as a user holds it
+// dragging a window's frame, with the pointer away from every window (in the
+// screen's far corner) so that no window takes the press.
+struct HeldPointerButton
+{
+    HeldPointerButton()
+    {
+        auto* display = testDisplay();
+        const auto root = DefaultRootWindow (display);
+        XWarpPointer (display, None, root, 0, 0, 0, 0, DisplayWidth (display, 0) - 1, DisplayHeight (display, 0) - 1);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+    }
+
+    ~HeldPointerButton()
+    {
+        XTestFakeButtonEvent (testDisplay(), 1, False, CurrentTime);
+        XSync (testDisplay(), False);
+    }
+};
+
 class PluginEditorWindow : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -127,9 +149,15 @@ TEST_P (PluginEditorWindow, OpensResizesClosesAndReopens)
         EXPECT_TRUE (qeltest::pumpUntil ([&] { return editor->getWidth() == 880 && editor->getHeight() == 504; }))
             << editor->getWidth() << " x " << editor->getHeight();
 
-        editor->setSize (1100, 630);   // scale 1.25, within the virtual display (1280 x 1024)
-        EXPECT_TRUE (qeltest::pumpUntil ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
-            << editor->getWidth() << " x " << editor->getHeight();
+        // The user drags the host window's frame: the button is held while
+        // the host gives the editor its new size. Only a size the user made
+        // is kept.
+        {
+            HeldPointerButton drag;
+            editor->setSize (1100, 630);   // scale 1.25, within the virtual display (1280 x 1024)
+            EXPECT_TRUE (qeltest::pumpUntil ([&] { return editor->getWidth() == 1100 && editor->getHeight() == 630; }))
+                << editor->getWidth() << " x " << editor->getHeight();
+        }
         // The scale is stored 300 ms after the last resize.
         EXPECT_TRUE (qeltest::pumpUntil ([&] { return settings.storedWindowScale() == "1.25"; }))
             << settings.storedWindowScale();

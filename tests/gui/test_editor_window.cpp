@@ -179,13 +179,34 @@ TEST_F (EditorWindow, OffScreenTheStoredScaleIsKept)
     EXPECT_EQ (editor->getHeight(), 4032);
 }
 
-TEST_F (EditorWindow, AfterAResizeTheSizeAndTheTruncatedScaleAreStored)
+namespace
 {
+// Stands in for the window system's answer to "is a pointer button held?".
+struct PointerButton
+{
+    bool held = false;
+    Qeltrivexv2AudioProcessorEditor::PointerButtonQuery saved = Qeltrivexv2AudioProcessorEditor::pointerButtonHeld();
+    PointerButton() { Qeltrivexv2AudioProcessorEditor::pointerButtonHeld() = [this] { return held; }; }
+    ~PointerButton() { Qeltrivexv2AudioProcessorEditor::pointerButtonHeld() = saved; }
+};
+} // namespace
+
+TEST_F (EditorWindow, AfterADragTheSizeAndTheTruncatedScaleAreStored)
+{
+    PointerButton button;
     processor->settings.setWindowScaleFactor (0.77f);
     auto editor = openEditor();
     EXPECT_EQ (editor->getWidth(), 677);
-    EXPECT_TRUE (editor->isTimerRunning (0));
+    editor->timerCallback (0);
+    EXPECT_FLOAT_EQ (processor->settings.windowScaleFactor(), 0.77f) << "opening is no resize of the user's";
 
+    // The corner dragged: the sizes come while the button is held, the last
+    // one may come after it was let go.
+    button.held = true;
+    editor->setBoundsConstrained ({ 0, 0, 700, 400 });
+    button.held = false;
+    editor->setBoundsConstrained ({ 0, 0, 677, 388 });
+    EXPECT_TRUE (editor->isTimerRunning (0));
     editor->timerCallback (0);
     EXPECT_FALSE (editor->isTimerRunning (0));
     EXPECT_FLOAT_EQ (processor->settings.windowScaleFactor(), 0.7693182f);
@@ -198,8 +219,75 @@ TEST_F (EditorWindow, AfterAResizeTheSizeAndTheTruncatedScaleAreStored)
 
     // A scale that is not a number counts as different.
     processor->settings.setWindowScaleFactor (std::nanf (""));
+    button.held = true;
+    editor->setSize (editor->getWidth(), editor->getHeight() + 1);
     editor->timerCallback (0);
     EXPECT_FLOAT_EQ (processor->settings.windowScaleFactor(), 0.7693182f);
+
+    // Closed within the timer's 300 ms of a drag: the size is kept all the same.
+    editor->setBoundsConstrained ({ 0, 0, 1760, 1008 });
+    editor.reset();
+    EXPECT_NEAR (settingsEntries()["window_scalefactor"].getDoubleValue(), 2.0, 1e-6);
+    EXPECT_EQ (settingsEntries()["window_width"], "1760");
+}
+
+// While the window opens, a window system or host may first give it sizes of
+// its own (a frame of 128 x 128, a size at another display scale), then the
+// editor's. A quit at any of those moments keeps the stored size and scale.
+TEST_F (EditorWindow, SizesImposedWhileTheWindowOpensAreNeverStored)
+{
+    PointerButton button;
+    struct Case { float stored; std::vector<Rect> given; };
+    const Case cases[] {
+        { 1.0f, { { 0, 0, 120, 94 }, { 0, 0, 874, 498 }, { 0, 0, 880, 504 } } },
+        { 1.0f, { { 0, 0, 584, 324 }, { 0, 0, 880, 504 } } },      // the scale-1 frame on a display of 1.5
+        { 0.77f, { { 0, 0, 677, 387 }, { 0, 0, 120, 94 }, { 0, 0, 677, 388 } } },
+        { 2.0f, { { 0, 0, 2000, 2000 }, { 0, 0, 1760, 1008 } } },
+    };
+
+    for (const auto& c : cases)
+        for (size_t quitAfter = 0; quitAfter <= c.given.size(); ++quitAfter)
+        {
+            SCOPED_TRACE (juce::String (c.stored) + ", quit after " + juce::String ((int) quitAfter) + " sizes");
+            processor = std::make_unique<Qeltrivexv2AudioProcessor>();
+            processor->settings.setWindowScaleFactor (c.stored);
+            processor->settings.setWindowWidth (838);
+            processor->settings.setWindowHeight (497);
+            processor->saveGlobalSettings();
+
+            auto editor = openEditor();
+            editor->timerCallback (0);
+            for (size_t k = 0; k < quitAfter; ++k)
+            {
+                editor->setBoundsConstrained (c.given[k]);
+                editor->timerCallback (0);     // each size held longer than the timer
+            }
+            editor.reset();
+
+            auto entries = settingsEntries();
+            EXPECT_FLOAT_EQ (entries["window_scalefactor"].getFloatValue(), c.stored);
+            EXPECT_EQ (entries["window_width"], "838");
+            EXPECT_EQ (entries["window_height"], "497");
+            EXPECT_FLOAT_EQ (processor->settings.windowScaleFactor(), c.stored);
+        }
+}
+
+// The menu's sizes and Reset Window Size are the user's own.
+TEST_F (EditorWindow, SizesPickedFromTheMenuAreStored)
+{
+    processor->settings.setWindowScaleFactor (1.5f);
+    auto editor = openEditor();
+
+    editor->handleMainMenuResult (QelMainMenuHandler::cmdResizeFirst + 2);   // 0.7
+    editor->timerCallback (0);
+    EXPECT_EQ (settingsEntries()["window_width"], "616");
+    EXPECT_NEAR (settingsEntries()["window_scalefactor"].getDoubleValue(), 0.7, 1e-6);
+
+    editor->handleMainMenuResult (QelMainMenuHandler::cmdResetWindowSize);
+    editor.reset();
+    EXPECT_EQ (settingsEntries()["window_width"], "880");
+    EXPECT_EQ (settingsEntries()["window_height"], "504");
+    EXPECT_FLOAT_EQ (settingsEntries()["window_scalefactor"].getFloatValue(), 1.0f);
 }
 
 TEST_F (EditorWindow, ViewStateKeysSkipEmptyKeysAndUnchangedValues)

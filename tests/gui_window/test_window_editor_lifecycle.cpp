@@ -617,6 +617,9 @@ TEST_F (EditorLifecycle, AStoredScaleTooBigForTheDisplayOpensAWindowThatFits)
         editor.setSize (Editor::widthForScale (2.0f), Editor::heightForScale (2.0f, c.compact));
         qeltest::pumpPosted();
         EXPECT_EQ (editor.getWidth(), 1760) << "only the opening is fitted";
+        editor.timerCallback (0);
+        EXPECT_FLOAT_EQ (plugin.processor.settings.windowScaleFactor(), c.stored)
+            << "the fitted size is for this display only, and no size was the user's";
         plugin.close();
     }
 }
