@@ -58,8 +58,9 @@ constexpr size_t frameworkLimitBytes = 1000000;
 
 // refused: the clipboard holds no text we take (none, not text, too large);
 // failed: it could not be read (its owner did not answer in time, or our
-// connection went away meanwhile).
-enum class ReadStatus { done, framework, refused, failed };
+// window or connection went away meanwhile); unreachable: no connection to
+// the server could be made for it (the server takes no more clients).
+enum class ReadStatus { done, framework, refused, failed, unreachable };
 
 struct ReadResult
 {
@@ -413,7 +414,8 @@ private:
     // The server closed the connection (it went away, was told to close it,
     // or took a request as broken): nothing is served or read over it any
     // more. The next copy or read makes a new one; where none can be made,
-    // copies and pastes go through the framework's clipboard.
+    // copies go through the framework's clipboard, and a read takes only
+    // what the framework's own window holds.
     void loseConnection()
     {
         connectionLost = true;
@@ -496,14 +498,25 @@ private:
 
     void handle (const xcb_generic_event_t& event)
     {
-        // The top bit marks events that another client sent.
+        // The top bit marks events that another client sent. Only the server
+        // makes a true SelectionClear or PropertyNotify: one that any program
+        // can send, hundreds of thousands a second, is dropped here without a
+        // request, so a flood of them costs nothing and queues nothing.
+        const bool sentByClient = (event.response_type & 0x80) != 0;
+
         switch (event.response_type & 0x7f)
         {
             case 0:                     requestFailed (reinterpret_cast<const xcb_generic_error_t&> (event)); break;
             case XCB_SELECTION_REQUEST: serve (reinterpret_cast<const xcb_selection_request_event_t&> (event)); break;
-            case XCB_SELECTION_CLEAR:   lose (reinterpret_cast<const xcb_selection_clear_event_t&> (event).selection); break;
             case XCB_SELECTION_NOTIFY:  selectionArrived (reinterpret_cast<const xcb_selection_notify_event_t&> (event)); break;
-            case XCB_PROPERTY_NOTIFY:   propertyChanged (reinterpret_cast<const xcb_property_notify_event_t&> (event)); break;
+            case XCB_SELECTION_CLEAR:
+                if (! sentByClient)
+                    lose (reinterpret_cast<const xcb_selection_clear_event_t&> (event).selection);
+                break;
+            case XCB_PROPERTY_NOTIFY:
+                if (! sentByClient)
+                    propertyChanged (reinterpret_cast<const xcb_property_notify_event_t&> (event));
+                break;
             default: break;
         }
     }
@@ -528,8 +541,8 @@ private:
 
     void lose (xcb_atom_t selection)
     {
-        // Any client can send this event, and the server's own may arrive
-        // after a copy that took the selection back: the server decides.
+        // The server's own may arrive after a copy that took the selection
+        // back: the server decides.
         if (selectionOwner (selection) == window)
             return;
 
@@ -691,7 +704,7 @@ private:
         receivedLatin1 = false;
 
         if (! renew())
-            return finishRead (ReadStatus::framework);
+            return finishRead (ReadStatus::unreachable);
 
         readSelection = clipboardAtom;
         auto owner = selectionOwner (readSelection);
@@ -702,8 +715,9 @@ private:
             owner = selectionOwner (readSelection);
         }
 
+        // No owner, or no answer: the connection was closed meanwhile.
         if (owner == XCB_NONE)
-            return finishRead (ReadStatus::refused);
+            return finishRead (xcb_connection_has_error (connection) != 0 ? ReadStatus::failed : ReadStatus::refused);
 
         if (owner == window)
         {
@@ -746,8 +760,8 @@ private:
         receivedLatin1 = reading == ReadPhase::waitingForString;
 
         xcb_atom_t type = XCB_NONE;
-        if (! takeReadProperty (type))
-            return finishRead (ReadStatus::refused);
+        if (const auto taken = takeReadProperty (type); taken != ReadStatus::done)
+            return finishRead (taken);
 
         if (type == incrAtom)
         {
@@ -767,7 +781,10 @@ private:
         const auto before = received.size();
         xcb_atom_t type = XCB_NONE;
 
-        if (! takeReadProperty (type) || type == incrAtom)
+        if (const auto taken = takeReadProperty (type); taken != ReadStatus::done)
+            return finishRead (taken);
+
+        if (type == incrAtom)
             return finishRead (ReadStatus::refused);
 
         // An empty chunk ends the transfer.
@@ -776,8 +793,10 @@ private:
     }
 
     // Appends the read property's bytes (8-bit items only) to `received` and
-    // deletes it; false when it is missing, of another format or too large.
-    bool takeReadProperty (xcb_atom_t& type)
+    // deletes it: `done`; `refused` when it is missing, of another format or
+    // too large; `failed` when it cannot be asked for, because our window or
+    // connection is gone (another program destroyed or killed them).
+    ReadStatus takeReadProperty (xcb_atom_t& type)
     {
         uint32_t offset = 0;
 
@@ -790,19 +809,22 @@ private:
             const XcbPtr<xcb_get_property_reply_t> reply (xcb_get_property_reply (connection, cookie, &error));
             std::free (error);
 
-            type = reply != nullptr ? reply->type : (xcb_atom_t) XCB_NONE;
+            if (reply == nullptr)
+                return ReadStatus::failed;
+
+            type = reply->type;
 
             if (type == XCB_NONE)
-                return false;
+                return ReadStatus::refused;
 
             auto items = (size_t) reply->value_len;
 
             if (type == incrAtom)
                 items = 0;
             else if (reply->format != 8)
-                return false;
+                return ReadStatus::refused;
             else if (received.size() + items > (size_t) QelPresetFiles::maxStateTextBytes)
-                return false;
+                return ReadStatus::refused;
             else
                 received.append (static_cast<const char*> (xcb_get_property_value (reply.get())), items);
 
@@ -819,7 +841,7 @@ private:
         if (type != incrAtom)
             xcb_delete_property (connection, window, readProperty);
 
-        return true;
+        return ReadStatus::done;
     }
 
     void finishRead (ReadStatus status)
@@ -910,6 +932,37 @@ private:
 } // namespace
 #endif
 
+#if JUCE_LINUX
+namespace
+{
+// Without a connection of our own, only what the framework's own window holds
+// can be read (through the framework); another program's text could be a
+// state, which the framework's clipboard cannot carry, so that is a read that
+// failed, and an empty clipboard is empty. Asked on the framework's connection.
+std::optional<juce::String> readWithoutOwnConnection()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    ::Window owner = None;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        auto* x11 = juce::X11Symbols::getInstance();
+        owner = x11->xGetSelectionOwner (windowSystem->getDisplay(), windowSystem->getAtoms().clipboard);
+        if (owner == None)
+            owner = x11->xGetSelectionOwner (windowSystem->getDisplay(), XA_PRIMARY);
+    }
+
+    if (owner == None)
+        return juce::String();
+
+    if (owner == juce::juce_messageWindowHandle)
+        return juce::SystemClipboard::getTextFromClipboard();
+
+    return std::nullopt;
+}
+} // namespace
+#endif
+
 bool QelSystemClipboard::copyTextToClipboard (const juce::String& text)
 {
 #if JUCE_LINUX
@@ -928,16 +981,22 @@ bool QelSystemClipboard::copyTextToClipboard (const juce::String& text)
 std::optional<juce::String> QelSystemClipboard::getTextFromClipboard()
 {
 #if JUCE_LINUX
-    if (auto* owner = X11SelectionOwner::get())
+    auto* owner = X11SelectionOwner::get();
+
+    if (owner == nullptr && X11SelectionOwner::frameworkOnX11())
+        return readWithoutOwnConnection();
+
+    if (owner != nullptr)
     {
         const auto result = owner->read();
 
         switch (result.status)
         {
-            case ReadStatus::done:      return textFromBytes (result);
-            case ReadStatus::framework: return juce::SystemClipboard::getTextFromClipboard();
-            case ReadStatus::failed:    return std::nullopt;
-            case ReadStatus::refused:   break;
+            case ReadStatus::done:        return textFromBytes (result);
+            case ReadStatus::framework:   return juce::SystemClipboard::getTextFromClipboard();
+            case ReadStatus::unreachable: return readWithoutOwnConnection();
+            case ReadStatus::failed:      return std::nullopt;
+            case ReadStatus::refused:     break;
         }
 
         return juce::String();

@@ -16,12 +16,17 @@
 //
 // - Message thread only. Copy waits at most about a second for the ownership;
 //   a read waits at most a few seconds (two without any answer from the
-//   owner). A read gives nothing when it could not be done in that time, and
-//   empty text when the clipboard holds none, or text that is not UTF-8 (or
-//   Latin-1 where the owner says so) or larger than the state reader's cap.
-//   A copy gives false when the text did not reach the clipboard.
+//   owner). A read gives nothing when it could not be done: not in that time,
+//   its window or connection taken away meanwhile, or another program's text
+//   with no connection of its own to be had (the server at its limit of
+//   clients). It gives empty text when the clipboard holds none, or
+//   text that is not UTF-8 (or Latin-1 where the owner says so) or larger
+//   than the state reader's cap. A copy gives false when the text did not
+//   reach the clipboard.
 // - Another program may destroy the owner's window or have its connection
-//   closed (xkill): the next copy or read makes them anew.
+//   closed (xkill): the next copy or read makes them anew. The SelectionClear
+//   and PropertyNotify events it sends the window itself are ignored at no
+//   cost: only the server's own count.
 // - One owner per process, shared by every plug-in instance in it, so a copy
 //   in one instance pastes in another. It lives until the framework's GUI
 //   shuts down (the last instance goes away); the ownership goes with it.

@@ -2,6 +2,9 @@
 
 #include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
+#include "../support/SanitizerBuild.h"
+#include "gui/modulation/QelStepLfo_Main.h"
+#include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelUserInteraction.h"
 
@@ -13,6 +16,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#if QEL_UNDER_SANITIZER
+ #include <sanitizer/allocator_interface.h>
+#else
+ #include <malloc.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,12 +30,14 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The plug-in's clipboard against other programs on a real X display: the
 // whole state (well over a megabyte) copied in the plug-in and read by
-// `xclip`, a large clipboard from `xclip` pasted into the plug-in, and owners
-// that misbehave or go away mid-transfer. Every wait is bounded: a reading `xclip` runs under `timeout`,
-// an owning one is ended by the test.
+// `xclip`, a large clipboard from `xclip` pasted into the plug-in, owners
+// that misbehave or go away mid-transfer, and programs that flood the
+// clipboard's window or take it away. Every wait is bounded: a reading
+// `xclip` runs under `timeout`, an owning one is ended by the test.
 namespace
 {
 using Editor = Qeltrivexv2AudioProcessorEditor;
@@ -208,6 +219,22 @@ struct IncrementalRequestor
         XSync (display, False);
     }
 
+    // Sends `owner` a request for the selection's targets, as the server
+    // passes one on; true when it answers as the selection's owner.
+    bool answeredAsOwnerBy (::Window owner, const char* selection)
+    {
+        XEvent event {};
+        event.xselectionrequest.type = SelectionRequest;
+        event.xselectionrequest.owner = owner;
+        event.xselectionrequest.requestor = window;
+        event.xselectionrequest.selection = XInternAtom (display, selection, False);
+        event.xselectionrequest.target = XInternAtom (display, "TARGETS", False);
+        event.xselectionrequest.property = property;
+        event.xselectionrequest.time = CurrentTime;
+        XSendEvent (display, owner, False, NoEventMask, &event);
+        return next (SelectionNotify, event) && event.xselection.property == property;
+    }
+
     // The property's type and whether it holds any bytes.
     std::pair<Atom, bool> pending()
     {
@@ -315,6 +342,277 @@ struct Latin1Owner
     std::atomic<bool> stop { false };
     std::thread server;
 };
+
+// A clipboard owner of the test's own, on an XCB connection and a thread of
+// its own, that serves its text as UTF-8 by incremental transfer and, at the
+// step asked for, does what another program can do to the reader: destroy
+// its window or have the server close its connection (each while the server
+// is grabbed, so the reader's next request finds them gone), or send it a
+// notice of a chunk that has not been written.
+struct IncrementalOwner
+{
+    enum class Act
+    {
+        none,
+        destroyAtAnnouncement, killAtAnnouncement,
+        destroyAfterFirstChunk, killAfterFirstChunk,
+        falseChunkNotice
+    };
+
+    IncrementalOwner (std::string utf8, Act actToDo = Act::none) : text (std::move (utf8)), act (actToDo)
+    {
+        const auto root = xcb_setup_roots_iterator (xcb_get_setup (connection)).data->root;
+        xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                           XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto clipboard = atom ("CLIPBOARD");
+        utf8Atom = atom ("UTF8_STRING");
+        incrAtom = atom ("INCR");
+        xcb_set_selection_owner (connection, window, clipboard, XCB_CURRENT_TIME);
+        auto* owner = xcb_get_selection_owner_reply (connection, xcb_get_selection_owner (connection, clipboard), nullptr);
+        owning = owner != nullptr && owner->owner == window;
+        std::free (owner);
+        server = std::thread ([this] { serve(); });
+    }
+
+    ~IncrementalOwner()
+    {
+        stop = true;
+        server.join();
+        xcb_disconnect (connection);
+    }
+
+    xcb_atom_t atom (const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) std::strlen (name), name), nullptr);
+        const auto result = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
+        std::free (reply);
+        return result;
+    }
+
+    void serve()
+    {
+        while (! stop)
+        {
+            pollfd fd { xcb_get_file_descriptor (connection), POLLIN, 0 };
+            ::poll (&fd, 1, 20);
+
+            while (auto* event = xcb_poll_for_event (connection))
+            {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                    announce (*reinterpret_cast<xcb_selection_request_event_t*> (event));
+                else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+                    sendChunk (*reinterpret_cast<xcb_property_notify_event_t*> (event));
+                std::free (event);
+                xcb_flush (connection);
+            }
+        }
+    }
+
+    void announce (const xcb_selection_request_event_t& request)
+    {
+        xcb_selection_notify_event_t reply {};
+        reply.response_type = XCB_SELECTION_NOTIFY;
+        reply.time = request.time;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+
+        const bool acting = act == Act::destroyAtAnnouncement || act == Act::killAtAnnouncement;
+        if (acting)
+            xcb_grab_server (connection);
+
+        // A new request replaces the transfer under way.
+        if (request.target == utf8Atom)
+        {
+            reader = request.requestor;
+            property = request.property;
+            offset = 0;
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes (connection, reader, XCB_CW_EVENT_MASK, &mask);
+            const auto size = (uint32_t) text.size();
+            xcb_change_property (connection, XCB_PROP_MODE_REPLACE, reader, property, incrAtom, 32, 1, &size);
+            reply.property = property;
+        }
+
+        char bytes[32] {};
+        std::memcpy (bytes, &reply, sizeof (reply));
+        xcb_send_event (connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes);
+
+        if (acting && reader != XCB_NONE)
+            takeReaderAway();
+        if (acting)
+            xcb_ungrab_server (connection);
+    }
+
+    void sendChunk (const xcb_property_notify_event_t& event)
+    {
+        if (event.window != reader || event.atom != property || event.state != XCB_PROPERTY_DELETE)
+            return;
+
+        const bool first = offset == 0;
+        const bool acting = first && (act == Act::destroyAfterFirstChunk || act == Act::killAfterFirstChunk);
+
+        if (first && act == Act::falseChunkNotice)
+        {
+            xcb_property_notify_event_t notice {};
+            notice.response_type = XCB_PROPERTY_NOTIFY;
+            notice.window = reader;
+            notice.atom = property;
+            notice.state = XCB_PROPERTY_NEW_VALUE;
+            char bytes[32] {};
+            std::memcpy (bytes, &notice, sizeof (notice));
+            xcb_send_event (connection, 0, reader, XCB_EVENT_MASK_NO_EVENT, bytes);
+            acted = true;
+        }
+
+        if (acting)
+            xcb_grab_server (connection);
+
+        const auto count = std::min<size_t> (64 * 1024, text.size() - offset);
+        xcb_change_property (connection, XCB_PROP_MODE_REPLACE, reader, property, utf8Atom, 8, (uint32_t) count,
+                             text.data() + offset);
+        offset += count;
+
+        if (acting)
+        {
+            takeReaderAway();
+            xcb_ungrab_server (connection);
+        }
+    }
+
+    void takeReaderAway()
+    {
+        if (act == Act::destroyAtAnnouncement || act == Act::destroyAfterFirstChunk)
+            xcb_destroy_window (connection, reader);
+        else
+            xcb_kill_client (connection, reader);
+        acted = true;
+        reader = XCB_NONE;
+    }
+
+    std::string text;
+    Act act;
+    xcb_connection_t* connection = xcb_connect (nullptr, nullptr);
+    xcb_window_t window = xcb_generate_id (connection);
+    xcb_atom_t utf8Atom = XCB_NONE, incrAtom = XCB_NONE;
+    bool owning = false;
+    std::atomic<bool> stop { false }, acted { false };
+    std::thread server;
+
+    // The one transfer, the server thread's own.
+    xcb_window_t reader = XCB_NONE;
+    xcb_atom_t property = XCB_NONE;
+    size_t offset = 0;
+};
+
+// Another program sending the owner's window SelectionClear events for both
+// selections as fast as the server takes them, on a connection and a thread
+// of its own, until `done` holds for the number sent.
+struct SelectionClearFlood
+{
+    SelectionClearFlood (::Window owner, std::function<bool (std::uint64_t sent)> doneWhen)
+        : window ((xcb_window_t) owner), done (std::move (doneWhen))
+    {
+        const auto* name = "CLIPBOARD";
+        auto* reply = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) std::strlen (name), name), nullptr);
+        clipboard = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
+        std::free (reply);
+        sender = std::thread ([this] { send(); });
+    }
+
+    ~SelectionClearFlood() { finish(); }
+
+    // Once every event sent has been passed on by the server.
+    void finish()
+    {
+        if (sender.joinable())
+            sender.join();
+        if (connection != nullptr)
+            xcb_disconnect (std::exchange (connection, nullptr));
+    }
+
+    void send()
+    {
+        while (! done (sent))
+        {
+            for (int i = 0; i < 1000; ++i)
+            {
+                xcb_selection_clear_event_t clear {};
+                clear.response_type = XCB_SELECTION_CLEAR;
+                clear.owner = window;
+                clear.selection = i % 2 == 0 ? clipboard : (xcb_atom_t) XCB_ATOM_PRIMARY;
+                char bytes[32] {};
+                std::memcpy (bytes, &clear, sizeof (clear));
+                xcb_send_event (connection, 0, window, XCB_EVENT_MASK_NO_EVENT, bytes);
+            }
+            xcb_flush (connection);
+            sent += 1000;
+        }
+
+        std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
+    }
+
+    xcb_window_t window;
+    std::function<bool (std::uint64_t)> done;
+    xcb_connection_t* connection = xcb_connect (nullptr, nullptr);
+    xcb_atom_t clipboard = XCB_NONE;
+    std::atomic<std::uint64_t> sent { 0 };
+    std::thread sender;
+};
+
+// The bytes the process's allocator has handed out and not had back (under
+// the address sanitizer, without what it holds back from reuse).
+size_t allocatedBytes()
+{
+#if QEL_UNDER_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Every connection the X server still takes, held until released: a server
+// at its limit of clients.
+struct ServerAtItsClientLimit
+{
+    ServerAtItsClientLimit()
+    {
+        while (taken.size() < 10000)
+        {
+            auto* connection = xcb_connect (nullptr, nullptr);
+            if (xcb_connection_has_error (connection) != 0)
+            {
+                xcb_disconnect (connection);
+                full = true;
+                return;
+            }
+            taken.push_back (connection);
+        }
+    }
+
+    ~ServerAtItsClientLimit()
+    {
+        for (auto* connection : taken)
+            xcb_disconnect (connection);
+    }
+
+    std::vector<xcb_connection_t*> taken;
+    bool full = false;
+};
+
+template <typename T>
+T* findDescendant (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child))
+            return t;
+        if (auto* found = findDescendant<T> (*child))
+            return found;
+    }
+    return nullptr;
+}
 
 // The process's open pipes and sockets: descriptor to what it is.
 std::map<int, std::string> openPipesAndSockets()
@@ -757,4 +1055,187 @@ TEST (SystemClipboard, ASelectionClearTheServerDidNotSendLeavesTheCopyServed)
 
     pasting.editor->handleMainMenuResult (pasteCommand);
     EXPECT_TRUE (pasting.stateText() == copying.stateText()) << "the copy did not paste";
+}
+
+TEST (SystemClipboard, AFloodOfSelectionClearsFromAnotherProgramCostsNoMemoryAndTheCopyStaysServed)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance copying;
+
+    copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.55f);
+    copying.editor->handleMainMenuResult (copyCommand);
+    const auto window = clipboardWindow();
+    ASSERT_NE (window, (::Window) None);
+    IncrementalRequestor asking;
+    ASSERT_TRUE (asking.answeredAsOwnerBy (window, "CLIPBOARD"));
+
+    // Any program can send the owner SelectionClear events, hundreds of
+    // thousands a second: none may cost a wait, or the events behind it pile
+    // up in the process. Its allocations are watched from before the flood
+    // until the copy has been served after it.
+    const auto copied = copying.stateText();
+    const auto before = allocatedBytes();
+    std::atomic<size_t> peak { before };
+    std::atomic<bool> watching { true };
+    std::thread watcher ([&]
+    {
+        while (watching)
+        {
+            peak = std::max (peak.load(), allocatedBytes());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    SelectionClearFlood flood (window, [] (std::uint64_t sent) { return sent >= 400000; });
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return flood.sent > 0; }));
+    const bool servedDuring = xclip ({ "-o", "-selection", "clipboard" }) == copied;
+    flood.finish();
+    // Answered only once every event before the request has been taken.
+    const bool servedAfter = xclip ({ "-o", "-selection", "clipboard" }) == copied;
+    watching = false;
+    watcher.join();
+
+    EXPECT_TRUE (servedDuring) << "the copy was not served during the flood";
+    EXPECT_TRUE (servedAfter) << "the copy was not served after the flood";
+    // The flood's events alone are 12 MB, held in a queue more than twice
+    // that; reading the copy here takes about 3 MB.
+    EXPECT_LT (peak - before, (size_t) 8 * 1024 * 1024) << "the flood's events piled up in the process";
+
+    copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.65f);
+    copying.editor->handleMainMenuResult (copyCommand);
+    EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == copying.stateText()) << "a copy after the flood did not arrive";
+    EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+    EXPECT_TRUE (asking.answeredAsOwnerBy (window, "PRIMARY"));
+
+    // The server's own SelectionClear, sent when another program takes the
+    // clipboard, still counts; the primary selection stays the owner's.
+    SilentOwner other;
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! asking.answeredAsOwnerBy (window, "CLIPBOARD"); }));
+    EXPECT_TRUE (asking.answeredAsOwnerBy (window, "PRIMARY"));
+}
+
+TEST (SystemClipboard, APasteWhoseReaderIsTakenAwayMidTransferIsTold)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance pasting, source;
+
+    using Act = IncrementalOwner::Act;
+    struct Case { const char* name; Act act; bool pastes; };
+    const Case cases[] {
+        { "window destroyed with the size announcement", Act::destroyAtAnnouncement, false },
+        { "connection killed with the size announcement", Act::killAtAnnouncement, false },
+        { "window destroyed with the first chunk", Act::destroyAfterFirstChunk, false },
+        { "connection killed with the first chunk", Act::killAfterFirstChunk, false },
+        { "a chunk announced by another program", Act::falseChunkNotice, true },
+        { "nothing in the way", Act::none, true },
+    };
+
+    float value = 0.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.15f);
+        const auto text = source.stateText();
+        const auto before = pasting.stateText();
+        ASSERT_NE (before, text);
+
+        IncrementalOwner owner (text, c.act);
+        ASSERT_TRUE (owner.owning);
+        pasting.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_EQ (owner.acted.load(), c.act != Act::none);
+
+        if (c.pastes)
+        {
+            EXPECT_TRUE (pasting.stateText() == text) << "the paste was not restored";
+            EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+        }
+        else
+        {
+            EXPECT_TRUE (pasting.stateText() == before);
+            EXPECT_EQ (notices.notices.joinIntoString ("|"), "State could not be pasted\n(the clipboard could not be read)");
+        }
+
+        notices.notices.clear();
+    }
+}
+
+TEST (SystemClipboard, APasteWhenTheServerTakesNoFurtherConnectionIsToldByEveryPaste)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance copying, source;
+    auto* stepLfo = findDescendant<QelStepLfo_Main> (*copying.editor);
+    auto* snapshot = findDescendant<QelTrivexv2_SnapCopyPasteButton> (*copying.editor);
+    ASSERT_NE (stepLfo, nullptr);
+    ASSERT_NE (snapshot, nullptr);
+
+    float value = 0.1f;
+    const auto pasteEverywhere = [&]
+    {
+        const auto before = copying.stateText();
+        copying.editor->handleMainMenuResult (pasteCommand);
+        stepLfo->handlePresetMenuResult (QelStepLfo_PresetMenuHandler::resultPaste, stepLfo);
+        snapshot->buttonClicked (&snapshot->pasteButton);
+        EXPECT_TRUE (copying.stateText() == before);
+        EXPECT_EQ (notices.notices, (juce::StringArray { "State could not be pasted\n(the clipboard could not be read)",
+                                                         "Step-LFO preset could not be pasted\n(the clipboard could not be read)",
+                                                         "Snapshot could not be pasted\n(the clipboard could not be read)" }));
+        notices.notices.clear();
+    };
+
+    {
+        SCOPED_TRACE ("the process's first paste");
+        source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.2f);
+        IncrementalOwner owner (source.stateText());
+        ASSERT_TRUE (owner.owning);
+        ServerAtItsClientLimit full;
+        ASSERT_TRUE (full.full);
+        pasteEverywhere();
+    }
+
+    {
+        SCOPED_TRACE ("a paste after the clipboard's connection was killed");
+        copying.editor->handleMainMenuResult (copyCommand);
+        const auto window = clipboardWindow();
+        ASSERT_NE (window, (::Window) None);
+
+        source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.2f);
+        const auto text = source.stateText();
+        IncrementalOwner owner (text);
+        ASSERT_TRUE (owner.owning);
+
+        {
+            Display* display = XOpenDisplay (nullptr);
+            ASSERT_NE (display, nullptr);
+            XKillClient (display, window);
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+
+        {
+            ServerAtItsClientLimit full;
+            ASSERT_TRUE (full.full);
+            pasteEverywhere();
+
+            // A copy small enough for the framework's clipboard goes there,
+            // and pastes back from it.
+            auto* step = copying.processor.valueTreeState->getParameter ("seqrow1_stp_ptch3");
+            step->setValueNotifyingHost (0.25f);
+            snapshot->buttonClicked (&snapshot->copyButton);
+            step->setValueNotifyingHost (0.75f);
+            snapshot->buttonClicked (&snapshot->pasteButton);
+            EXPECT_NEAR (step->getValue(), 0.25f, 1e-6f);
+            EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+        }
+
+        // Once the server takes connections again, the next paste makes one.
+        IncrementalOwner again (text);
+        ASSERT_TRUE (again.owning);
+        copying.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_TRUE (copying.stateText() == text) << "the paste was not restored";
+        EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+    }
 }
