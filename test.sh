@@ -43,6 +43,13 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
+# No test reaches an X server it did not start: one that wants a display runs
+# in a virtual server of its own (xvfb-run sets DISPLAY), and the rest get a
+# DISPLAY that names no server. With none set, the framework goes to :0,
+# which may be a desktop's or another test's server, and a test still
+# connected when that server goes ends with it.
+export DISPLAY=:none
+
 # Every build here fails on a warning in the project's own code, and compiles
 # the project's sources in batches (QEL_UNITY_BUILD): a whole build costs far
 # less, which matters on a machine with two cores.

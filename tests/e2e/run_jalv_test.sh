@@ -68,12 +68,6 @@ cleanup()
 {
     local status=$? pid i
 
-    if [ "$status" -ne 0 ]; then
-        for log in jackd.log jalv.log recorder.log transport.log; do
-            show_log "$work/$log"
-        done
-    fi
-
     # Newest first: the clients before the server.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         pid="${pids[i]}"
@@ -87,6 +81,19 @@ cleanup()
         kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+
+    # All the plug-in said inside jalv, up to its unloading, reaches this
+    # test's output, where the suite's rule finds a framework assertion or
+    # leak report; the other logs show when the test failed.
+    if [ -s "$work/jalv.log" ]; then
+        echo "---- jalv.log ----" >&2
+        cat "$work/jalv.log" >&2
+    fi
+    if [ "$status" -ne 0 ]; then
+        for log in jackd.log recorder.log transport.log; do
+            show_log "$work/$log"
+        done
+    fi
 
     exec 3>&- 2>/dev/null || true
     rm -rf "$work"

@@ -11,21 +11,40 @@ standalone_make_home()
     trap 'kill ${keeper:-} ${own_server:-} 2>/dev/null; rm -rf "$home"' EXIT
 }
 
-# Starts a virtual X server of the script's own on a free display and points
-# DISPLAY at it: $own_server is its process id. Killing it ends nothing but
-# the clients of that display.
+# Starts a virtual X server of the script's own and points DISPLAY at it:
+# $own_server is its process id, and its log ($home/server.log) names every
+# client that connects. Killing it ends nothing but the clients that asked for
+# it. Its number is the first free one from :2000 up, far from those desktops
+# take (from :0, which is also where the framework goes when DISPLAY is unset)
+# and those xvfb-run -a takes (from :99); the server's own lock file in /tmp
+# settles the choice against anyone starting one at the same moment. It counts
+# as ready when it says so itself (SIGUSR1 to its parent once it accepts
+# clients, as xvfb-run waits for it), so a server that lost the number can
+# never be taken for it. The handler stays: the server says so again after
+# each reset (its last client gone).
 standalone_own_display()
 {
-    local number=""
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" 2>"$home/server.log" &
-    own_server=$!
-    for _ in $(seq 1 100); do
-        number="$(cat "$home/display" 2>/dev/null)"
-        [ -n "$number" ] && break
-        sleep 0.1
+    local number
+    trap 'own_server_ready=1' USR1
+    for number in $(seq 2000 2099); do
+        own_server_ready=""
+        ( trap '' USR1; exec Xvfb ":$number" -audit 4 -screen 0 1280x1024x24 -nolisten tcp ) 2>"$home/server.log" &
+        own_server=$!
+        for _ in $(seq 1 100); do
+            [ -z "$own_server_ready" ] && kill -0 "$own_server" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ -n "$own_server_ready" ]; then
+            export DISPLAY=":$number"
+            return 0
+        fi
+        if kill -0 "$own_server" 2>/dev/null; then
+            echo "no X server of its own within 10 s:"; cat "$home/server.log"; exit 1
+        fi
+        # Another server has the number: the next one.
+        wait "$own_server" 2>/dev/null
     done
-    [ -n "$number" ] || { echo "no X server of its own within 10 s:"; cat "$home/server.log"; exit 1; }
-    export DISPLAY=":$number"
+    echo "no free display from :2000 to :2099; the last server said:"; cat "$home/server.log"; exit 1
 }
 
 # A bare virtual X server runs no window manager, so the window-manager atoms

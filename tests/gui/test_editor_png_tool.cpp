@@ -12,10 +12,11 @@ struct ToolRun
     juce::String output;
 };
 
-// Runs the render tool without a display.
+// Runs the render tool without a display: DISPLAY names no server (unset,
+// the framework would go to :0, whatever server is there).
 ToolRun runTool (const juce::StringArray& args)
 {
-    juce::StringArray command { "/usr/bin/env", "-u", "DISPLAY", QEL_RENDER_TOOL };
+    juce::StringArray command { "/usr/bin/env", "DISPLAY=:none", QEL_RENDER_TOOL };
     command.addArray (args);
 
     juce::ChildProcess child;

@@ -48,8 +48,12 @@ TEST (ThreadsState, SavingWhileSnapshotsChangeAlwaysGivesAWholeState)
     for (size_t k = 0; k < marked.size(); ++k)
         processor.setParamByIndex (marked[k], markFor (0, (int) k));
 
+    // Only the snapshot changes move the marked values: no automation, and no
+    // controllers, which move them once an earlier test of this program has
+    // learnt bindings in its settings.
     StressRig rig (processor, 48000.0, 256, 3);
     rig.setRandomAutomation (false);
+    rig.setRandomControllers (false);
     rig.setSnapshotKeys (false);
     std::vector<juce::MemoryBlock> saved;
 
