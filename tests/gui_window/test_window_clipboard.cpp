@@ -272,31 +272,64 @@ struct IncrementalRequestor
     Atom clipboard, utf8, incr, property;
 };
 
-// A clipboard owner of the test's own, on an XCB connection and a thread of
-// its own, that has its text only as Latin-1: it refuses every target but
-// STRING, and serves that in one property.
-struct Latin1Owner
+xcb_atom_t internAtom (xcb_connection_t* connection, const char* name)
 {
-    explicit Latin1Owner (std::string latin1) : text (std::move (latin1))
+    auto* reply = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) std::strlen (name), name), nullptr);
+    const auto atom = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
+    std::free (reply);
+    return atom;
+}
+
+// Sends an event of the core protocol (32 bytes) to a window, as any program can.
+template <typename Event>
+void sendEventTo (xcb_connection_t* connection, xcb_window_t destination, const Event& event)
+{
+    char bytes[32] {};
+    std::memcpy (bytes, &event, sizeof (event));
+    xcb_send_event (connection, 0, destination, XCB_EVENT_MASK_NO_EVENT, bytes);
+}
+
+// The answer to a selection request; no property (a refusal) until one is set.
+xcb_selection_notify_event_t answerTo (const xcb_selection_request_event_t& request)
+{
+    xcb_selection_notify_event_t reply {};
+    reply.response_type = XCB_SELECTION_NOTIFY;
+    reply.time = request.time;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    return reply;
+}
+
+// A clipboard owner of the test's own, on an XCB connection and a thread of
+// its own: it takes the CLIPBOARD and hands every event to `handle` on that
+// thread. The owners below start serving once they are built and stop before
+// they go.
+struct ClipboardOwnerOnThread
+{
+    ClipboardOwnerOnThread()
     {
         const auto root = xcb_setup_roots_iterator (xcb_get_setup (connection)).data->root;
         xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                            XCB_COPY_FROM_PARENT, 0, nullptr);
-        const auto* name = "CLIPBOARD";
-        auto* atom = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) std::strlen (name), name), nullptr);
-        xcb_set_selection_owner (connection, window, atom->atom, XCB_CURRENT_TIME);
-        auto* owner = xcb_get_selection_owner_reply (connection, xcb_get_selection_owner (connection, atom->atom), nullptr);
+        const auto clipboard = internAtom (connection, "CLIPBOARD");
+        xcb_set_selection_owner (connection, window, clipboard, XCB_CURRENT_TIME);
+        auto* owner = xcb_get_selection_owner_reply (connection, xcb_get_selection_owner (connection, clipboard), nullptr);
         owning = owner != nullptr && owner->owner == window;
         std::free (owner);
-        std::free (atom);
-        server = std::thread ([this] { serve(); });
     }
 
-    ~Latin1Owner()
+    virtual ~ClipboardOwnerOnThread() { xcb_disconnect (connection); }
+
+    virtual void handle (const xcb_generic_event_t& event) = 0;
+
+    void startServing() { server = std::thread ([this] { serve(); }); }
+
+    void stopServing()
     {
         stop = true;
-        server.join();
-        xcb_disconnect (connection);
+        if (server.joinable())
+            server.join();
     }
 
     void serve()
@@ -308,34 +341,13 @@ struct Latin1Owner
 
             while (auto* event = xcb_poll_for_event (connection))
             {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-                {
-                    const auto& request = *reinterpret_cast<xcb_selection_request_event_t*> (event);
-                    xcb_selection_notify_event_t reply {};
-                    reply.response_type = XCB_SELECTION_NOTIFY;
-                    reply.time = request.time;
-                    reply.requestor = request.requestor;
-                    reply.selection = request.selection;
-                    reply.target = request.target;
-
-                    if (request.target == XCB_ATOM_STRING)
-                    {
-                        xcb_change_property (connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                                             XCB_ATOM_STRING, 8, (uint32_t) text.size(), text.data());
-                        reply.property = request.property;
-                    }
-
-                    char bytes[32] {};
-                    std::memcpy (bytes, &reply, sizeof (reply));
-                    xcb_send_event (connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes);
-                    xcb_flush (connection);
-                }
+                handle (*event);
                 std::free (event);
+                xcb_flush (connection);
             }
         }
     }
 
-    std::string text;
     xcb_connection_t* connection = xcb_connect (nullptr, nullptr);
     xcb_window_t window = xcb_generate_id (connection);
     bool owning = false;
@@ -343,13 +355,40 @@ struct Latin1Owner
     std::thread server;
 };
 
-// A clipboard owner of the test's own, on an XCB connection and a thread of
-// its own, that serves its text as UTF-8 by incremental transfer and, at the
-// step asked for, does what another program can do to the reader: destroy
-// its window or have the server close its connection (each while the server
-// is grabbed, so the reader's next request finds them gone), or send it a
-// notice of a chunk that has not been written.
-struct IncrementalOwner
+// Has its text only as Latin-1: it refuses every target but STRING, and
+// serves that in one property.
+struct Latin1Owner : ClipboardOwnerOnThread
+{
+    explicit Latin1Owner (std::string latin1) : text (std::move (latin1)) { startServing(); }
+    ~Latin1Owner() override { stopServing(); }
+
+    void handle (const xcb_generic_event_t& event) override
+    {
+        if ((event.response_type & 0x7f) != XCB_SELECTION_REQUEST)
+            return;
+
+        const auto& request = reinterpret_cast<const xcb_selection_request_event_t&> (event);
+        auto reply = answerTo (request);
+
+        if (request.target == XCB_ATOM_STRING)
+        {
+            xcb_change_property (connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                                 XCB_ATOM_STRING, 8, (uint32_t) text.size(), text.data());
+            reply.property = request.property;
+        }
+
+        sendEventTo (connection, request.requestor, reply);
+    }
+
+    std::string text;
+};
+
+// Serves its text as UTF-8 by incremental transfer and, at the step asked
+// for, does what another program can do to the reader: destroy its window or
+// have the server close its connection (each while the server is grabbed, so
+// the reader's next request finds them gone), or send it a notice of a chunk
+// that has not been written.
+struct IncrementalOwner : ClipboardOwnerOnThread
 {
     enum class Act
     {
@@ -361,61 +400,22 @@ struct IncrementalOwner
 
     IncrementalOwner (std::string utf8, Act actToDo = Act::none) : text (std::move (utf8)), act (actToDo)
     {
-        const auto root = xcb_setup_roots_iterator (xcb_get_setup (connection)).data->root;
-        xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                           XCB_COPY_FROM_PARENT, 0, nullptr);
-        const auto clipboard = atom ("CLIPBOARD");
-        utf8Atom = atom ("UTF8_STRING");
-        incrAtom = atom ("INCR");
-        xcb_set_selection_owner (connection, window, clipboard, XCB_CURRENT_TIME);
-        auto* owner = xcb_get_selection_owner_reply (connection, xcb_get_selection_owner (connection, clipboard), nullptr);
-        owning = owner != nullptr && owner->owner == window;
-        std::free (owner);
-        server = std::thread ([this] { serve(); });
+        startServing();
     }
 
-    ~IncrementalOwner()
-    {
-        stop = true;
-        server.join();
-        xcb_disconnect (connection);
-    }
+    ~IncrementalOwner() override { stopServing(); }
 
-    xcb_atom_t atom (const char* name)
+    void handle (const xcb_generic_event_t& event) override
     {
-        auto* reply = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) std::strlen (name), name), nullptr);
-        const auto result = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
-        std::free (reply);
-        return result;
-    }
-
-    void serve()
-    {
-        while (! stop)
-        {
-            pollfd fd { xcb_get_file_descriptor (connection), POLLIN, 0 };
-            ::poll (&fd, 1, 20);
-
-            while (auto* event = xcb_poll_for_event (connection))
-            {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-                    announce (*reinterpret_cast<xcb_selection_request_event_t*> (event));
-                else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
-                    sendChunk (*reinterpret_cast<xcb_property_notify_event_t*> (event));
-                std::free (event);
-                xcb_flush (connection);
-            }
-        }
+        if ((event.response_type & 0x7f) == XCB_SELECTION_REQUEST)
+            announce (reinterpret_cast<const xcb_selection_request_event_t&> (event));
+        else if ((event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            sendChunk (reinterpret_cast<const xcb_property_notify_event_t&> (event));
     }
 
     void announce (const xcb_selection_request_event_t& request)
     {
-        xcb_selection_notify_event_t reply {};
-        reply.response_type = XCB_SELECTION_NOTIFY;
-        reply.time = request.time;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
+        auto reply = answerTo (request);
 
         const bool acting = act == Act::destroyAtAnnouncement || act == Act::killAtAnnouncement;
         if (acting)
@@ -434,9 +434,7 @@ struct IncrementalOwner
             reply.property = property;
         }
 
-        char bytes[32] {};
-        std::memcpy (bytes, &reply, sizeof (reply));
-        xcb_send_event (connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes);
+        sendEventTo (connection, request.requestor, reply);
 
         if (acting && reader != XCB_NONE)
             takeReaderAway();
@@ -459,9 +457,7 @@ struct IncrementalOwner
             notice.window = reader;
             notice.atom = property;
             notice.state = XCB_PROPERTY_NEW_VALUE;
-            char bytes[32] {};
-            std::memcpy (bytes, &notice, sizeof (notice));
-            xcb_send_event (connection, 0, reader, XCB_EVENT_MASK_NO_EVENT, bytes);
+            sendEventTo (connection, reader, notice);
             acted = true;
         }
 
@@ -492,12 +488,8 @@ struct IncrementalOwner
 
     std::string text;
     Act act;
-    xcb_connection_t* connection = xcb_connect (nullptr, nullptr);
-    xcb_window_t window = xcb_generate_id (connection);
-    xcb_atom_t utf8Atom = XCB_NONE, incrAtom = XCB_NONE;
-    bool owning = false;
-    std::atomic<bool> stop { false }, acted { false };
-    std::thread server;
+    xcb_atom_t utf8Atom = internAtom (connection, "UTF8_STRING"), incrAtom = internAtom (connection, "INCR");
+    std::atomic<bool> acted { false };
 
     // The one transfer, the server thread's own.
     xcb_window_t reader = XCB_NONE;
@@ -513,10 +505,7 @@ struct SelectionClearFlood
     SelectionClearFlood (::Window owner, std::function<bool (std::uint64_t sent)> doneWhen)
         : window ((xcb_window_t) owner), done (std::move (doneWhen))
     {
-        const auto* name = "CLIPBOARD";
-        auto* reply = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) std::strlen (name), name), nullptr);
-        clipboard = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_NONE;
-        std::free (reply);
+        clipboard = internAtom (connection, "CLIPBOARD");
         sender = std::thread ([this] { send(); });
     }
 
@@ -541,9 +530,7 @@ struct SelectionClearFlood
                 clear.response_type = XCB_SELECTION_CLEAR;
                 clear.owner = window;
                 clear.selection = i % 2 == 0 ? clipboard : (xcb_atom_t) XCB_ATOM_PRIMARY;
-                char bytes[32] {};
-                std::memcpy (bytes, &clear, sizeof (clear));
-                xcb_send_event (connection, 0, window, XCB_EVENT_MASK_NO_EVENT, bytes);
+                sendEventTo (connection, window, clear);
             }
             xcb_flush (connection);
             sent += 1000;
