@@ -17,6 +17,7 @@ set(QEL_SOURCES_OUTSIDE_UNITY_BATCHES
     # of its headers, which in a batch would come too late.
     ${CMAKE_SOURCE_DIR}/gui/shell/OpenGLAvailability.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/QelSystemClipboard.cpp
+    ${CMAKE_SOURCE_DIR}/gui/shell/WindowEventWake.cpp
     # Shared by two programs of one folder, of which only one is batched (a
     # source's "compiled in a batch" mark holds for its whole folder).
     ${CMAKE_SOURCE_DIR}/tests/realtime/realtime_main.cpp

@@ -1,6 +1,7 @@
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 #include "gui/shell/QelSharedMainStyle.h"
 #include "gui/shell/OpenGLAvailability.h"
+#include "gui/shell/WindowEventWake.h"
 #include "gui/shell/ParameterGesture.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
@@ -183,10 +184,12 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
     }
 
     applyWindowMode();
+    startTimer (windowEventWakeTimer, windowEventWakeMs);
 }
 
 Qeltrivexv2AudioProcessorEditor::~Qeltrivexv2AudioProcessorEditor()
 {
+    stopTimer (windowEventWakeTimer);
     // The render thread must stop before any child goes.
     detachOpenGL();
 
@@ -290,6 +293,12 @@ void Qeltrivexv2AudioProcessorEditor::timerCallback (int timerID)
     if (timerID == openGLPollTimer)
     {
         pollOpenGLStart();
+        return;
+    }
+
+    if (timerID == windowEventWakeTimer)
+    {
+        wakeForWaitingWindowEvents();
         return;
     }
 

@@ -167,6 +167,9 @@ private:
     bool resizeAskedFor = false;
 
     static constexpr int openGLPollTimer = 1, openGLPollMs = 20;
+    // Window events read into the connection's queue elsewhere wait at most
+    // this long for the loop.
+    static constexpr int windowEventWakeTimer = 2, windowEventWakeMs = 20;
     int openGLShownWaitMs = 0;
     Qeltrivexv2AudioProcessor& pluginProcessor;
 

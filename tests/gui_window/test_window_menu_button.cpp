@@ -2,7 +2,6 @@
 
 #include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
-#include "../support/SanitizerBuild.h"
 #include "window_test_support.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
 
@@ -58,6 +57,43 @@ struct HostWindow : juce::Component
 };
 } // namespace
 
+// The framework's loop wakes when the window system's connection has something
+// to read. Events that a call elsewhere has already read into the connection's
+// queue (OpenGL's render thread does on every frame) are acted on all the
+// same, though nothing more arrives after them. The window draws with OpenGL:
+// software drawing brings the server's completion events, which would wake
+// the loop anyway.
+TEST (MenuButtonWindow, APointerMoveReadIntoTheQueueElsewhereIsActedOn)
+{
+    ScopedSettingsFolders folders;
+    Qeltrivexv2AudioProcessor processor;
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+    auto window = std::make_unique<HostWindow> (*editor);
+    const auto closeEditor = [&] {
+        window.reset();
+        processor.editorBeingDeleted (editor.get());
+    };
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return editor->isShowing() && windowtest::isMapped (*window); }));
+    editor->handleTopBarMenuResult (QelMainMenuHandler::cmdUseOpenGL);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! editor->isOpenGLStarting(); }, Editor::openGLGiveUpMs + 3000));
+    if (! editor->isOpenGLRendering())
+    {
+        closeEditor();
+        GTEST_SKIP() << "no OpenGL under this display";
+    }
+
+    // Asked without a round trip to the server, which would read events itself.
+    const auto under = [] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(); };
+    auto& button = editor->getTopBar()->menuButton;
+    const auto screen = window->getScreenPosition();
+    windowtest::movePointerTo (screen + window->getLocalBounds().getCentre());
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return under() != nullptr && under() != &button && window->isParentOf (under()); }));
+
+    ASSERT_TRUE (windowtest::movePointerWithItsEventsReadElsewhere (screen + window->getLocalArea (&button, button.getLocalBounds()).getCentre()));
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return under() == &button; }));
+    closeEditor();
+}
+
 TEST (MenuButtonWindow, AfterEscapeTheMenuButtonIsLitOnlyWhileThePointerIsOverIt)
 {
     enum class Pointer { staysOverTheButton, goesOntoTheMenu, goesElsewhereInTheWindow };
@@ -70,16 +106,6 @@ TEST (MenuButtonWindow, AfterEscapeTheMenuButtonIsLitOnlyWhileThePointerIsOverIt
     for (const bool openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL" : "software");
-#if QEL_UNDER_ADDRESS_SANITIZER
-        // Under the address sanitizer OpenGL's software renderer sometimes
-        // showed no hover within the wait at all (1 run in 2 here): the OpenGL
-        // case runs in the plain build only until that is understood.
-        if (openGL)
-        {
-            std::cout << "[ note     ] OpenGL case not run under the address sanitizer" << std::endl;
-            break;
-        }
-#endif
         ScopedSettingsFolders folders;
         Qeltrivexv2AudioProcessor processor;
         std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));

@@ -1,3 +1,9 @@
+// The framework's X display connection and lock; the X headers come after
+// the test framework's, whose names they would take as macros.
+#include <gtest/gtest.h>
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "window_test_support.h"
 
 #include <X11/Xlib.h>
@@ -40,6 +46,22 @@ void movePointerTo (juce::Point<int> screenPosition)
     const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (screenPosition);
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, physical.x, physical.y);
     XFlush (display);
+}
+
+bool movePointerWithItsEventsReadElsewhere (juce::Point<int> screenPosition)
+{
+    auto* display = testsOwnDisplay();
+    auto* frameworkDisplay = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr || frameworkDisplay == nullptr)
+        return false;
+
+    movePointerTo (screenPosition);
+    // The server has carried out the move and sent its events...
+    XSync (display, False);
+    // ...and a round trip of the framework's connection reads them along with its reply.
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XSync (frameworkDisplay, False);
+    return XEventsQueued (frameworkDisplay, QueuedAlready) > 0;
 }
 
 juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area)

@@ -22,6 +22,13 @@ bool isMapped (juce::Component& topLevel);
 // crossings from the server.
 void movePointerTo (juce::Point<int> screenPosition);
 
+// Moves the pointer as movePointerTo does, then has the framework's own
+// connection read the events that follow into its queue at once, as a call
+// on it from another thread does (OpenGL's render thread on every frame):
+// the connection then has nothing more to read, which is what wakes the
+// framework's loop. Returns whether events were left waiting so.
+bool movePointerWithItsEventsReadElsewhere (juce::Point<int> screenPosition);
+
 // What the X server shows of an area of the component's window.
 juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area);
 
