@@ -1,6 +1,6 @@
 #include "support/PersistenceSupport.h"
 #include "processor/BoundedFileReader.h"
-#include "processor/StandaloneSettingsCheck.h"
+#include "standalone/StandaloneSettingsCheck.h"
 
 #include <climits>
 #include <functional>

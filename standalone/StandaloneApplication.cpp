@@ -1,6 +1,6 @@
-#include "processor/StandaloneApplication.h"
-#include "processor/StandaloneCloseRequest.h"
-#include "processor/StandaloneSettingsCheck.h"
+#include "standalone/StandaloneApplication.h"
+#include "standalone/StandaloneCloseRequest.h"
+#include "standalone/StandaloneSettingsCheck.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>

@@ -1,4 +1,4 @@
-#include "processor/StandaloneCloseRequest.h"
+#include "standalone/StandaloneCloseRequest.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "processor/StandaloneSettingsCheck.h"
+#include "standalone/StandaloneSettingsCheck.h"
 #include "processor/BoundedFileReader.h"
 #include "processor/SettingsFile.h"
 #include "processor/StateXmlFormat.h"
