@@ -134,13 +134,17 @@ run_fuzz()
     local work_root=build-asan/fuzz-work
     local status=0 target passed=0 failed=0
 
-    for target in host_state state_xml state_reader midi_input settings_file preset_archive step_lfo_text; do
+    # A target for each tests/fuzz/fuzz_<name>.cpp, as tests/fuzz/CMakeLists.txt builds them.
+    local source
+    for source in tests/fuzz/fuzz_*.cpp; do
+        target=$(basename "$source" .cpp)
+        target=${target#fuzz_}
         local binary="build-asan/tests/fuzz/qel_fuzz_$target"
         local work="$work_root/$target"
         local options=()
         case "$target" in
             host_state|state_xml|state_reader|preset_archive) options+=(-dict=tests/fuzz/state.dict) ;;
-            settings_file) options+=(-dict=tests/fuzz/settings.dict -max_len=65536) ;;
+            settings_file|standalone_settings) options+=(-dict=tests/fuzz/settings.dict -max_len=65536) ;;
             step_lfo_text) options+=(-dict=tests/fuzz/step_lfo.dict) ;;
             midi_input) options+=(-max_len=2048) ;;
         esac
