@@ -1,7 +1,6 @@
 #include "processor/SettingsFile.h"
 #include "processor/BoundedFileReader.h"
 #include "processor/SettingsFileLock.h"
-#include "processor/StateXmlFormat.h"
 #include "processor/Utf8Text.h"
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,23 +39,6 @@ std::optional<juce::File> fileFromSystemPath (const std::string& path)
     return juce::File (*text);
 }
 
-// The bytes of a PROPERTIES document as a save writes it.
-juce::int64 writtenBytes (const juce::XmlElement& root)
-{
-    juce::MemoryOutputStream text;
-    root.writeTo (text);
-    return (juce::int64) text.getDataSize();
-}
-
-// A key's VALUE element at its longest: the framework's line break and
-// indentation, and every byte of the key and value escaped (at most six bytes
-// each, "&quot;"). Never less than what the element adds to a document
-// (writtenBytes of a document holding it less that of an empty one).
-juce::int64 longestEntryBytes (const juce::String& key, size_t maxValueBytes)
-{
-    return 64 + 6 * ((juce::int64) key.getNumBytesAsUTF8() + (juce::int64) maxValueBytes);
-}
-
 // Nothing, or a regular file: what a save may rename its file over.
 bool isReplaceable (const juce::File& target)
 {
@@ -63,6 +46,24 @@ bool isReplaceable (const juce::File& target)
     if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0)
         return errno == ENOENT;
     return S_ISREG (info.st_mode);
+}
+
+void appendEntry (juce::XmlElement& root, const juce::String& key, const juce::String& text, const juce::XmlElement* storedElement)
+{
+    if (storedElement != nullptr)
+    {
+        root.addChildElement (new juce::XmlElement (*storedElement));
+        return;
+    }
+
+    auto* value = root.createNewChildElement ("VALUE");
+    value->setAttribute ("name", key);
+    value->setAttribute ("val", text);
+}
+
+void appendValue (juce::XmlElement& root, const PropertiesDocument::Value& value)
+{
+    appendEntry (root, value.key, value.text, value.storedElement);
 }
 } // namespace
 
@@ -109,43 +110,24 @@ SettingsFile::ReadOutcome SettingsFile::readFrom (const juce::MemoryBlock& bytes
     // Anything that is not UTF-8 text (the framework's "PROP" and "CPRP"
     // binary forms among them) fails here or in the parser, before anything
     // would be inflated.
-    const auto text = Utf8Text::read (bytes.getData(), bytes.getSize(), Utf8Text::ByteOrderMark::drop);
-    if (! text)
+    const auto root = PropertiesDocument::parse (bytes, maxSettingsDepth);
+    if (root == nullptr)
         return ReadOutcome::refused;
 
-    const auto root = StateXmlFormat::parseDocument (*text, maxSettingsDepth);
-    if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
+    const auto values = PropertiesDocument::readValues (*root);
+
+    // What a save writes stays within maxBytes; there is no bound on markup.
+    const PropertiesDocument::Size bound { maxBytes, std::numeric_limits<juce::int64>::max() };
+    if (! PropertiesDocument::leavesRoomToWriteBack (*values, reservedRoom, bound, appendValue))
         return ReadOutcome::refused;
 
-    // One pass over the children and a map: linear in the number of keys
-    // (the framework's own property set is quadratic). A later duplicate wins.
-    for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
+    for (const auto& value : *values)
     {
-        const auto name = value->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-
-        auto& entry = entryFor (name);
-
-        // The framework keeps an XML value as an element inside VALUE and
-        // gives its first child on one line as the value's text.
-        if (const auto* inner = value->getFirstChildElement())
-        {
-            entry.text = StateXmlFormat::toSingleLineText (*inner);
-            entry.storedElement = std::make_unique<juce::XmlElement> (*value);
-        }
-        else
-        {
-            entry.text = value->getStringAttribute ("val");
-            entry.storedElement.reset();
-        }
-    }
-
-    if (! leavesRoomToWriteBack())
-    {
-        entries.clear();
-        indexOfKey.clear();
-        return ReadOutcome::refused;
+        // An XML value's VALUE element is kept, to be written back as it was.
+        auto& entry = entryFor (value.key);
+        entry.text = value.text;
+        if (value.storedElement != nullptr)
+            entry.storedElement = std::make_unique<juce::XmlElement> (*value.storedElement);
     }
 
     return ReadOutcome::read;
@@ -153,56 +135,7 @@ SettingsFile::ReadOutcome SettingsFile::readFrom (const juce::MemoryBlock& bytes
 
 void SettingsFile::reserveRoom (const juce::String& key, size_t maxValueBytes)
 {
-    reservedEntryBytes[key] = longestEntryBytes (key, maxValueBytes);
-}
-
-namespace
-{
-void appendEntry (juce::XmlElement& root, const juce::String& key, const juce::String& text, const juce::XmlElement* storedElement)
-{
-    if (storedElement != nullptr)
-    {
-        root.addChildElement (new juce::XmlElement (*storedElement));
-        return;
-    }
-
-    auto* value = root.createNewChildElement ("VALUE");
-    value->setAttribute ("name", key);
-    value->setAttribute ("val", text);
-}
-} // namespace
-
-// The keys the caller writes count at their longest, or as they are when they
-// are longer (a save may keep them), the others as a save writes them. What a
-// save then writes stays below this, and a file it writes holds the same other
-// keys, so it is read again.
-bool SettingsFile::leavesRoomToWriteBack() const
-{
-    const juce::XmlElement empty ("PROPERTIES");
-    const auto emptyBytes = writtenBytes (empty);
-
-    juce::XmlElement others ("PROPERTIES");
-    juce::int64 reserved = 0;
-
-    for (const auto& entry : entries)
-    {
-        const auto room = reservedEntryBytes.find (entry.key);
-        if (room == reservedEntryBytes.end())
-        {
-            appendEntry (others, entry.key, entry.text, entry.storedElement.get());
-            continue;
-        }
-
-        juce::XmlElement alone ("PROPERTIES");
-        appendEntry (alone, entry.key, entry.text, entry.storedElement.get());
-        reserved += juce::jmax (room->second, writtenBytes (alone) - emptyBytes);
-    }
-
-    for (const auto& [key, bytes] : reservedEntryBytes)
-        if (! containsKey (key))
-            reserved += bytes;
-
-    return writtenBytes (others) + reserved <= maxBytes;
+    reservedRoom[key] = { PropertiesDocument::longestEntryBytes ((juce::int64) key.getNumBytesAsUTF8(), (juce::int64) maxValueBytes), 0 };
 }
 
 SettingsFile::Entry& SettingsFile::entryFor (const juce::String& key)

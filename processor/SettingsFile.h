@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/PropertiesDocument.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -123,12 +125,11 @@ private:
     ReadOutcome read (const juce::File& source);
     bool write (const juce::File& target, bool setAsideFirst);
     Entry& entryFor (const juce::String& key);
-    bool leavesRoomToWriteBack() const;
 
     juce::File file;
     int lockWaitMs = defaultLockWaitMs;
     ReadOutcome outcome = ReadOutcome::missing;
     std::vector<Entry> entries;   // in file order
     std::map<juce::String, size_t> indexOfKey;
-    std::map<juce::String, juce::int64> reservedEntryBytes;
+    std::map<juce::String, PropertiesDocument::Size> reservedRoom;
 };

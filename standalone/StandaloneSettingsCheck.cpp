@@ -1,8 +1,8 @@
 #include "standalone/StandaloneSettingsCheck.h"
 #include "processor/BoundedFileReader.h"
+#include "processor/PropertiesDocument.h"
 #include "processor/SettingsFile.h"
 #include "processor/StateXmlFormat.h"
-#include "processor/Utf8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,23 +36,12 @@ std::unique_ptr<juce::XmlElement> parseValue (const juce::String& value)
 
 // The keys the framework writes every session, or may (the last state file),
 // and the most each may take as it writes them.
-struct Room
+const std::map<juce::String, PropertiesDocument::Size>& frameworkKeys()
 {
-    juce::int64 bytes;
-    int tags;
-};
+    using PropertiesDocument::longestEntryBytes;
 
-// A key's VALUE element at its longest: line break, indentation and every
-// byte of the key and value escaped (at most six bytes each, "&quot;").
-constexpr juce::int64 longestEntryBytes (size_t keyBytes, juce::int64 valueBytes)
-{
-    return 64 + 6 * ((juce::int64) keyBytes + valueBytes);
-}
-
-const std::map<juce::String, Room>& frameworkKeys()
-{
     // The state is "<length>.<base64>", whose characters the writer never escapes.
-    static const std::map<juce::String, Room> keys {
+    static const std::map<juce::String, PropertiesDocument::Size> keys {
         { "filterState", { 64 + 16 + (largestStateBlockBytes * 8 + 5) / 6, 2 } },
         { "audioSetup", { deviceSetupRoomBytes, deviceSetupRoomTags } },
         { "shouldMuteInput", { longestEntryBytes (15, 16), 2 } },
@@ -63,72 +52,18 @@ const std::map<juce::String, Room>& frameworkKeys()
     return keys;
 }
 
-struct Written
-{
-    juce::int64 bytes = 0;
-    juce::int64 tags = 0;
-};
-
-// A PROPERTIES document as the framework writes it.
-Written written (const juce::XmlElement& root)
-{
-    const auto text = root.toString();
-    const auto* utf8 = text.toRawUTF8();
-    const auto bytes = text.getNumBytesAsUTF8();
-    return { (juce::int64) bytes, (juce::int64) std::count (utf8, utf8 + bytes, '<') };
-}
-
 // The VALUE element the framework writes for a key (an XML value as an element).
-void appendValue (juce::XmlElement& root, const juce::String& name, const juce::String& value)
+void appendValue (juce::XmlElement& root, const PropertiesDocument::Value& value)
 {
     auto* element = root.createNewChildElement ("VALUE");
-    element->setAttribute ("name", name);
-    if (looksLikeMarkup (value))
-        if (auto parsed = parseValue (value))
+    element->setAttribute ("name", value.key);
+    if (looksLikeMarkup (value.text))
+        if (auto parsed = parseValue (value.text))
         {
             element->addChildElement (parsed.release());
             return;
         }
-    element->setAttribute ("val", value);
-}
-
-// The file as the framework writes it back stays within the bounds: its
-// other keys as they are, its own at their longest (or as they are, when
-// longer: a session may keep them).
-bool leavesRoomToWriteBack (const std::vector<std::pair<juce::String, juce::String>>& values)
-{
-    const auto empty = written (juce::XmlElement ("PROPERTIES"));
-
-    juce::XmlElement others ("PROPERTIES");
-    Written reserved;
-    std::map<juce::String, bool> present;
-
-    for (const auto& [name, value] : values)
-    {
-        const auto room = frameworkKeys().find (name);
-        if (room == frameworkKeys().end())
-        {
-            appendValue (others, name, value);
-            continue;
-        }
-
-        juce::XmlElement alone ("PROPERTIES");
-        appendValue (alone, name, value);
-        const auto own = written (alone);
-        reserved.bytes += juce::jmax (room->second.bytes, own.bytes - empty.bytes);
-        reserved.tags += juce::jmax ((juce::int64) room->second.tags, own.tags - empty.tags);
-        present[name] = true;
-    }
-
-    for (const auto& [name, room] : frameworkKeys())
-        if (present.count (name) == 0)
-        {
-            reserved.bytes += room.bytes;
-            reserved.tags += room.tags;
-        }
-
-    const auto rest = written (others);
-    return rest.bytes + reserved.bytes <= maxBytes && rest.tags + reserved.tags <= maxTags;
+    element->setAttribute ("val", value.text);
 }
 
 // The framework allocates as many bytes as the number before the dot says
@@ -163,44 +98,28 @@ Verdict check (const juce::MemoryBlock& bytes)
     if (std::count (begin, begin + bytes.getSize(), '<') > maxTags)
         return Verdict::refused;
 
-    const auto text = Utf8Text::read (bytes.getData(), bytes.getSize(), Utf8Text::ByteOrderMark::drop);
-    if (! text)
+    const auto root = PropertiesDocument::parse (bytes, maxDepth);
+    if (root == nullptr)
         return Verdict::refused;
 
-    const auto root = StateXmlFormat::parseDocument (*text, maxDepth);
-    if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
+    // Each value as the framework takes it from the file. One that is markup,
+    // a replaced duplicate too, must be one the guarded parser takes.
+    const auto values = PropertiesDocument::readValues (*root, [] (const juce::String& value) {
+        return ! looksLikeMarkup (value) || parseValue (value) != nullptr;
+    });
+    if (! values)
         return Verdict::refused;
 
-    // Each value as the framework takes it from the file; a later duplicate
-    // key replaces an earlier one there too, in the first one's place.
-    std::vector<std::pair<juce::String, juce::String>> values;
-    std::map<juce::String, size_t> indexOfName;
-    for (auto* element : root->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = element->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-
-        const auto* child = element->getFirstChildElement();
-        const auto value = child != nullptr
-                               ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                               : element->getStringAttribute ("val");
-
-        if (looksLikeMarkup (value) && parseValue (value) == nullptr)
-            return Verdict::refused;
-
-        const auto [position, added] = indexOfName.emplace (name, values.size());
-        if (added)
-            values.emplace_back (name, value);
-        else
-            values[position->second].second = value;
-    }
-
-    const auto state = indexOfName.find ("filterState");
-    if (state != indexOfName.end() && ! lengthPrefixFits (values[state->second].second))
+    const auto state = std::find_if (values->begin(), values->end(), [] (const auto& value) { return value.key == "filterState"; });
+    if (state != values->end() && ! lengthPrefixFits (state->text))
         return Verdict::refused;
 
-    return leavesRoomToWriteBack (values) ? Verdict::accepted : Verdict::refused;
+    // The file as the framework writes it back stays within the bounds: its
+    // other keys as they are, its own at their longest (or as they are, when
+    // longer: a session may keep them).
+    return PropertiesDocument::leavesRoomToWriteBack (*values, frameworkKeys(), { maxBytes, maxTags }, appendValue)
+               ? Verdict::accepted
+               : Verdict::refused;
 }
 
 Verdict checkFile (const juce::File& file)
