@@ -10,10 +10,13 @@
 namespace
 {
 // The framework's properties file, loading its XML form: a PROPERTIES root,
-// one VALUE per key, an XML value as the element inside it.
+// one VALUE per key, an XML value as the element inside it. Its keys keep
+// their case (the standalone leaves the option that folds it off), so two
+// that differ only in case stay two; a repeated key takes the later value
+// in the earlier one's place.
 juce::StringPairArray loadAsTheFrameworkDoes (const juce::MemoryBlock& bytes)
 {
-    juce::StringPairArray values;
+    juce::StringPairArray values (false);
     // As it reads a file's text (a byte order mark decides the encoding).
     juce::MemoryInputStream stream (bytes, false);
     const auto document = juce::parseXMLIfTagMatches (stream.readEntireStreamAsString(), "PROPERTIES");
