@@ -63,14 +63,33 @@ fail()
 [ -x "$render_tool" ] || fail "no render tool at $render_tool"
 bundle="$(cd "$bundle" && pwd)"
 
+# Ardour runs the plug-in in its own process: its logs, with all the plug-in
+# said there up to its unloading, reach this test's output, where the suite's
+# rule finds a framework assertion or leak report. One assertion is known and
+# set aside, in the VST3 run only: Ardour 7 switches the plug-in's buses while
+# it is still active when it closes a session (activateBus before
+# setActive (false)), and the framework's VST3 wrapper asserts on that. By file
+# and line: another framework version fails here until the line is checked again.
+readonly known_vst3_assertion="JUCE Assertion failure in juce_VST3_Wrapper.cpp:3142"
+
+show_ardour_log()
+{
+    local log="$1"
+    [ -s "$log" ] || return 0
+    echo "---- $(basename "$log") ----" >&2
+    if [ "$format" = vst3 ]; then
+        grep -vxF "$known_vst3_assertion" "$log" >&2 || true
+    else
+        cat "$log" >&2
+    fi
+}
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/qel-ardour.XXXXXX")"
 cleanup()
 {
     local status=$?
-    if [ "$status" -ne 0 ] && [ -s "$work/ardour.log" ]; then
-        echo "---- Ardour's output ----" >&2
-        grep -Ev "Leaked objects|LeakedObjectDetector|juce_Singleton" "$work/ardour.log" | tail -n 60 >&2
-    fi
+    show_ardour_log "$work/scanner.log"
+    show_ardour_log "$work/ardour.log"
     rm -rf "$work"
     exit "$status"
 }
@@ -108,7 +127,7 @@ case "$format" in
         # scanned first, by Ardour's own scanner.
         LD_LIBRARY_PATH="$ardour_lib" timeout 120 "$ardour_lib/ardour-vst3-scanner" -f -q \
             "$HOME/.vst3/$(basename "$bundle")" > "$work/scanner.log" 2>&1 \
-            || { cat "$work/scanner.log" >&2; fail "ardour-vst3-scanner failed on the bundle"; }
+            || fail "ardour-vst3-scanner failed on the bundle"
         find "$XDG_CACHE_HOME" -type f -exec touch {} +
         plugin="QEL-Trivexv2"
         plugin_format=VST3
