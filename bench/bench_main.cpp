@@ -295,6 +295,52 @@ void stateManyNamesBenchmark (benchmark::State& state)
         benchmark::DoNotOptimize (StateXmlFormat::parseDocument (document));
 }
 
+// Texts of 16 MiB, what a paste or preset may hold, through the guarded parse:
+// a name of 2.8 million references, which the framework's parser copies the
+// value for one at a time (refused); values holding references each as long
+// as allowed, in the costliest form (a reference after every letter), which
+// are read; and the same with plain letters in their place.
+enum class LongValues { oneOfReferences, referencesAtTheBound, plain };
+
+void stateLongValuesBenchmark (benchmark::State& state, LongValues kind)
+{
+    constexpr size_t size = (size_t) 16 << 20;
+    std::string text;
+    text.reserve (size);
+
+    if (kind == LongValues::oneOfReferences)
+    {
+        text = "<QELTRIVEXV2 presetName=\"";
+        while (text.size() + 6 + 3 <= size)
+            text += "&quot;";
+        text += "\"/>";
+    }
+    else
+    {
+        const std::string piece = kind == LongValues::plain ? "abcde" : "a&#9;";
+        std::string value;
+        while (value.size() + piece.size() <= StateXmlFormat::maxReferencedValueBytes)
+            value += piece;
+
+        text = "<QELTRIVEXV2>";
+        while (text.size() + value.size() + 24 <= size)
+            text += "<a v=\"" + value + "\"/>";
+        text += "</QELTRIVEXV2>";
+    }
+
+    const auto document = juce::String::fromUTF8 (text.data(), (int) text.size());
+    bool read = false;
+    for (auto _ : state)
+    {
+        const auto element = StateXmlFormat::parseDocument (document);
+        read = element != nullptr;
+        benchmark::DoNotOptimize (element.get());
+    }
+
+    state.counters["bytes"] = (double) text.size();
+    state.counters["read"] = read ? 1.0 : 0.0;
+}
+
 void stateApplyBenchmark (benchmark::State& state)
 {
     auto& player = playerFor (true, 512);
@@ -511,6 +557,12 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("state_parts/parse_block", stateParseBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/apply_xml", stateApplyBenchmark)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("state_parts/refuse_many_names", stateManyNamesBenchmark)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state_parts/refuse_16MiB_of_references", stateLongValuesBenchmark, LongValues::oneOfReferences)
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state_parts/read_16MiB_values_at_bound", stateLongValuesBenchmark, LongValues::referencesAtTheBound)
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("state_parts/read_16MiB_plain_values", stateLongValuesBenchmark, LongValues::plain)
+        ->Unit (benchmark::kMillisecond);
 
     editordrawing::registerBenchmarks();
 

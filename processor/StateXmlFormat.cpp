@@ -187,6 +187,78 @@ Reference readReference (std::string_view text, size_t ampersand) noexcept
 
 namespace
 {
+// The bytes the framework's writer puts down for a character of an attribute
+// value: letters, digits, the blank and most punctuation as they are, five
+// named entities, and every other character (all beyond ASCII among them) as
+// a decimal character reference.
+size_t writtenBytes (juce::uint32 c) noexcept
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return 1;
+
+    switch (c)
+    {
+        case ' ': case '.': case ',': case ';': case ':': case '-': case '(': case ')':
+        case '_': case '+': case '=': case '?': case '!': case '$': case '#': case '@':
+        case '[': case ']': case '/': case '|': case '*': case '%': case '~': case '{':
+        case '}': case '\'': case '\\':
+            return 1;
+        case '&': return 5;
+        case '"': return 6;
+        case '<': case '>': return 4;
+        default: break;
+    }
+
+    size_t digits = 1;
+    for (auto rest = c / 10; rest != 0; rest /= 10)
+        ++digits;
+    return digits + 3;
+}
+} // namespace
+
+bool attributeValueFits (std::string_view value) noexcept
+{
+    const bool holdsReference = value.find ('&') != std::string_view::npos;
+    if (holdsReference && value.size() > maxReferencedValueBytes)
+        return false;
+
+    size_t written = 0;
+    bool writtenWithReference = false;
+    for (size_t i = 0; i < value.size();)
+    {
+        juce::uint32 c;
+        const auto byte = (unsigned char) value[i];
+        if (byte == '&')
+        {
+            const auto reference = readReference (value, i);
+            c = reference.character;
+            i += juce::jmax ((size_t) 1, reference.length);
+        }
+        else if (byte < 0x80)
+        {
+            c = byte;
+            ++i;
+        }
+        else
+        {
+            // Text here is strict UTF-8 already; a cut sequence counts what it holds.
+            const size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+            c = byte & (0x7fu >> length);
+            for (size_t k = 1; k < length && i + k < value.size(); ++k)
+                c = (c << 6) | ((unsigned char) value[i + k] & 0x3fu);
+            i += length;
+        }
+
+        const auto bytes = writtenBytes (c);
+        written += bytes;
+        writtenWithReference = writtenWithReference || bytes > 1;
+    }
+
+    return ! writtenWithReference || written <= maxReferencedValueBytes;
+}
+
+namespace
+{
 // An ASCII byte of an XML name.
 bool isAsciiNameByte (char c) noexcept
 {
@@ -299,54 +371,67 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
         }
         else
         {
-            // A start tag: find its end outside quoted attribute values. Every
-            // run of other bytes outside them is taken for a name: the
-            // framework's names lie within such runs, one to a run.
-            char quote = 0;
+            // A start tag, read as the framework's parser reads one: a name
+            // (after blanks, which it allows), then attributes of a name, '='
+            // and a quoted value, blanks between, up to "/>" or ">". Anything
+            // else is refused: where the parser meets it, it gives up on the
+            // tag but reads on, and what it then takes for markup or for a
+            // quoted value is no longer what this scan checked. Names are the
+            // ASCII ones it knows; others it reads by the process's locale.
             size_t j = i + 1;
-            size_t nameStart = j;
-            bool inName = true;
-            for (; j < n; ++j)
-            {
-                const char c = s[j];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                    continue;
-                }
+            auto skipBlanks = [&] { while (j < n && isBlankByte (s[j])) ++j; };
+            auto readName = [&] {
+                const size_t start = j;
+                while (j < n && isAsciiNameByte (s[j]))
+                    ++j;
+                const auto name = std::string_view (s).substr (start, j - start);
+                // The framework's property sets decode an attribute named
+                // "base64:..." into a block of whatever size its value names,
+                // negative ones included. A state never holds one.
+                return ! name.empty() && (j >= n || (unsigned char) s[j] < 0x80)
+                       && name.substr (0, 7) != "base64:" && names.add (name);
+            };
 
-                const bool delimiter = c == '"' || c == '\'' || c == '>' || c == '/' || c == '=' || isBlankByte (c);
-                if (delimiter && inName)
-                {
-                    if (! names.add (std::string_view (s).substr (nameStart, j - nameStart)))
-                        return false;
-                    inName = false;
-                }
-                else if (! delimiter && ! inName)
-                {
-                    nameStart = j;
-                    inName = true;
-                }
-
-                if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-                else if (c == 'b' && j > i + 1 && ! isAsciiNameByte (s[j - 1]) && s.compare (j, 7, "base64:") == 0)
-                {
-                    // The framework's property sets decode such an attribute
-                    // into a block of whatever size its value names, negative
-                    // ones included. A state never holds one.
-                    return false;
-                }
-            }
-
-            if (j >= n)
+            skipBlanks();
+            if (! readName())
                 return false;
 
+            bool selfClosing = false;
+            for (;;)
+            {
+                skipBlanks();
+                if (j >= n)
+                    return false;
+                if (s[j] == '>')
+                    break;
+                if (s[j] == '/')
+                {
+                    if (j + 1 >= n || s[j + 1] != '>')
+                        return false;
+                    selfClosing = true;
+                    ++j;
+                    break;
+                }
+
+                if (! readName())
+                    return false;
+                skipBlanks();
+                if (j >= n || s[j] != '=')
+                    return false;
+                ++j;
+                skipBlanks();
+                if (j >= n || (s[j] != '"' && s[j] != '\''))
+                    return false;
+
+                const auto valueEnd = s.find (s[j], j + 1);
+                if (valueEnd == std::string::npos)
+                    return false;
+                if (! attributeValueFits (std::string_view (s).substr (j + 1, valueEnd - j - 1)))
+                    return false;
+                j = valueEnd + 1;
+            }
+
             rootOpened = true;
-            const bool selfClosing = s[j - 1] == '/';
             if (! selfClosing && ++depth > maxDepth)
                 return false;
             next = j + 1;

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <climits>
 #include <string_view>
 
 // Text and byte forms of the state XML: the number format, strict number
@@ -49,6 +50,13 @@ struct Reference
 };
 Reference readReference (std::string_view text, size_t ampersand) noexcept;
 
+// Whether an attribute value (the text between its quotes) may reach the
+// framework's parser: when it holds a reference, at most
+// maxReferencedValueBytes long, and the same of the value as the framework's
+// writer puts it down again, which escapes more than a hand-made text may
+// have: whatever is read is written so that it reads again.
+bool attributeValueFits (std::string_view value) noexcept;
+
 // What a document may name: every distinct element and attribute name goes
 // into the framework's global string pool, a sorted array kept until the
 // process ends, so a document of a million names would take minutes to parse
@@ -59,8 +67,19 @@ Reference readReference (std::string_view text, size_t ampersand) noexcept;
 constexpr size_t maxDistinctNames = 2048;
 constexpr size_t maxNameBytes = 256;
 
+// The framework's parser appends each reference in an attribute value to what
+// it has read of the value, copying that and looking for its end every time:
+// its time grows with the square of a value's length. A value holding a
+// reference is therefore at most this long: a path of PATH_MAX bytes (a
+// state's preset file, a settings file's folders), each escaped as "&quot;",
+// the longest written escape.
+constexpr size_t maxReferencedValueBytes = 6 * PATH_MAX;
+
 // Parses a whole XML document, refusing what the framework's parser must not
-// see: document type declarations (entity expansion), nesting deeper than
+// see: a start tag it would read otherwise than as written (anything but a
+// name, then attributes of a name, '=' and a quoted value, blank-separated),
+// an attribute value holding a reference longer than maxReferencedValueBytes,
+// document type declarations (entity expansion), nesting deeper than
 // maxDepth (its parser recurses), attribute names starting with "base64:"
 // (the framework's property sets decode them into blocks of any size the text
 // names), more than maxDistinctNames distinct element and attribute names or

@@ -396,6 +396,10 @@ private:
         const auto raw = text.substr (start, end - start);
         pos = end + 1;
 
+        // The guarded parse decides on a value its parser would be slow to read.
+        if (! StateXmlFormat::attributeValueFits (raw))
+            return false;
+
         if (raw.find ('&') == std::string_view::npos)
         {
             value = raw;

@@ -1040,34 +1040,125 @@ TEST (StateXmlText, MoreNamesThanAStateCanHoldAreRefusedBeforeTheFrameworkParses
     }
 }
 
-TEST_F (HostStateTest, AStateOfMillionsOfNamesIsRefusedByEveryReaderAndChangesNothing)
+// Texts within every reader's bound that the framework's parser would take
+// minutes over: 1.3 million distinct names (each goes into its global string
+// pool, a sorted array), and a name of millions of references (each copies
+// the value read so far).
+TEST_F (HostStateTest, CraftedStatesAreRefusedByEveryReaderAndChangeNothing)
 {
-    // 1.3 million names in under 12 MB: within what a paste or preset may hold.
-    const auto text = stateTextWithNames (1300000, false);
-    ASSERT_LT (text.size(), (size_t) 16 << 20);
+    auto referencesIn = [] (const std::string& root, const std::string& attribute, size_t bytes) {
+        std::string text = "<" + root + " " + attribute + "=\"";
+        while (text.size() + 6 + 3 <= bytes)
+            text += "&quot;";
+        return text + "\"/>";
+    };
 
-    Qeltrivexv2AudioProcessor p;
-    p.setParamByIndex (paramIndex ("seqrow1_stp_ptch1"), 0.75f);
-    const Fingerprint before (p);
+    struct Case { const char* what; std::string state, settings; };
+    const Case cases[] {
+        { "names", stateTextWithNames (1300000, false), stateTextWithNames (1300000, false, "PROPERTIES") },
+        { "references", referencesIn ("QELTRIVEXV2", "presetName", ((size_t) 16 << 20) - 1),
+          "<PROPERTIES>" + referencesIn ("VALUE name=\"skintheme\"", "val", ((size_t) 1 << 20) - 32) + "</PROPERTIES>" },
+    };
 
-    // The guarded parse every other reading goes through (paste, preset
-    // file, step-LFO text), and the render tool's --state with it.
-    EXPECT_EQ (StateXmlFormat::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size())), nullptr);
-    const auto stateFile = folders.root.getChildFile ("names.xml");
-    ASSERT_TRUE (stateFile.replaceWithData (text.data(), text.size()));
-    juce::String error;
-    EXPECT_FALSE (hoststate::loadStateFile (stateFile, "QELTRIVEXV2", error).has_value());
-    EXPECT_TRUE (error.contains ("refuses")) << error;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LT (c.state.size(), (size_t) 16 << 20);
 
-    // The host block, read directly and through the framework's parser.
-    StateXmlReader::StateContent content;
-    EXPECT_FALSE (StateXmlReader::readText (text, content));
-    const auto block = frameHostBlock (text);
-    EXPECT_FALSE (p.restoreHostBlock (block.getData(), (int) block.getSize()));
-    EXPECT_TRUE (Fingerprint (p) == before);
+        Qeltrivexv2AudioProcessor p;
+        p.setParamByIndex (paramIndex ("seqrow1_stp_ptch1"), 0.75f);
+        const Fingerprint before (p);
 
-    // The settings file.
-    const auto settingsText = stateTextWithNames (1300000, false, "PROPERTIES");
-    SettingsFile settings (folders.settingsFile());
-    EXPECT_EQ (settings.readFrom (juce::MemoryBlock (settingsText.data(), settingsText.size())), SettingsFile::ReadOutcome::refused);
+        // The guarded parse every other reading goes through (paste, preset
+        // file, step-LFO text), and the render tool's --state with it.
+        EXPECT_EQ (StateXmlFormat::parseDocument (juce::String::fromUTF8 (c.state.data(), (int) c.state.size())), nullptr);
+        const auto stateFile = folders.root.getChildFile ("crafted.xml");
+        ASSERT_TRUE (stateFile.replaceWithData (c.state.data(), c.state.size()));
+        juce::String error;
+        EXPECT_FALSE (hoststate::loadStateFile (stateFile, "QELTRIVEXV2", error).has_value());
+        EXPECT_TRUE (error.contains ("refuses")) << error;
+
+        // The host block, read directly and through the framework's parser.
+        StateXmlReader::StateContent content;
+        EXPECT_FALSE (StateXmlReader::readText (c.state, content));
+        const auto block = frameHostBlock (c.state);
+        EXPECT_FALSE (p.restoreHostBlock (block.getData(), (int) block.getSize()));
+        EXPECT_TRUE (Fingerprint (p) == before);
+
+        // The settings file.
+        SettingsFile settings (folders.settingsFile());
+        EXPECT_EQ (settings.readFrom (juce::MemoryBlock (c.settings.data(), c.settings.size())), SettingsFile::ReadOutcome::refused);
+    }
+}
+
+// The framework's parser reads an attribute value's references one at a time,
+// copying the value read so far each time. A value holding one is at most as
+// long as the longest this plug-in or the framework writes (a path, every byte
+// escaped), and so is what the framework's writer makes of a hand-made value.
+TEST (StateXmlText, AttributeValuesTheParserReadsSlowlyAreRefusedAndWhatIsReadIsWrittenToReadAgain)
+{
+    constexpr size_t bound = StateXmlFormat::maxReferencedValueBytes;
+    auto repeated = [] (const std::string& piece, size_t bytes) {
+        std::string text;
+        while (text.size() + piece.size() <= bytes)
+            text += piece;
+        return text;
+    };
+    const std::string eAcute = "\xc3\xa9"; // written as "&#233;", six bytes
+
+    struct Case { const char* what; std::string value; bool taken; };
+    const std::vector<Case> cases {
+        { "references, exactly at the bound", repeated ("&quot;", bound), true },
+        { "references, a byte over", repeated ("&quot;", bound) + "a", false },
+        { "character references, at the bound", repeated ("&#9;", bound), true },
+        { "character references, a byte over", repeated ("&#9;", bound) + "a", false },
+        { "one reference after plain text", std::string (bound, 'a') + "&amp;", false },
+        { "no reference, far longer", std::string (10 * bound, 'a'), true },
+        { "raw characters written as references, at the bound", std::string (bound / 4, '>'), true },
+        { "raw characters written as references, over", std::string (bound / 4 + 1, '>'), false },
+        { "beyond ASCII, at the bound", repeated (eAcute, bound / 3), true },
+        { "beyond ASCII, over", repeated (eAcute, bound / 3 + 2), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = "<QELTRIVEXV2 presetName=\"" + c.value + "\"/>";
+        const auto element = StateXmlFormat::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        StateXmlReader::StateContent content;
+        EXPECT_EQ (StateXmlReader::readText (text, content), c.taken);
+        ASSERT_EQ (element != nullptr, c.taken);
+
+        if (c.taken)
+        {
+            const auto framework = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            EXPECT_EQ (element->getStringAttribute ("presetName"), framework->getStringAttribute ("presetName"));
+            EXPECT_EQ (*content.attribute ("presetName"), framework->getStringAttribute ("presetName"));
+            const auto again = StateXmlFormat::parseDocument (StateXmlFormat::toSingleLineText (*element));
+            ASSERT_NE (again, nullptr);
+            EXPECT_TRUE (again->isEquivalentTo (element.get(), false));
+        }
+    }
+}
+
+// Where the framework's parser meets anything but a name, '=' and a quoted
+// value in a start tag, it gives up on the tag and reads on from there: what
+// it then takes for markup or for a value is not what the guard checked.
+TEST (StateXmlText, StartTagsTheParserReadsOtherwiseThanWrittenAreRefused)
+{
+    for (const char* refused : { "<QELTRIVEXV2 presetName=x/>", "<QELTRIVEXV2 presetName/>",
+                                 "<QELTRIVEXV2 \"presetName\"/>", "<QELTRIVEXV2 presetName=\"1\"junk/>",
+                                 "<QELTRIVEXV2 presetName=\"1\" / >", "<QELTRIVEXV2 <!-- c --> presetName=\"1\"/>",
+                                 "<QELTRIVEXV2 \xc3\xa9=\"1\"/>", "<QELTRIVEXV2><a \"<b x='\">&amp;&amp;'/></a></QELTRIVEXV2>" })
+        EXPECT_EQ (StateXmlFormat::parseDocument (juce::String::fromUTF8 (refused)), nullptr) << refused;
+
+    // Blanks anywhere the parser allows them, either quote, no blank between
+    // attributes: read as the framework reads them.
+    for (const char* taken : { "< QELTRIVEXV2 presetName = 'a\"b'midich=\"2\"\n\t/>",
+                               "<QELTRIVEXV2 presetName=\"x>y\"><a b='&lt;'></a ></QELTRIVEXV2>" })
+    {
+        const auto element = StateXmlFormat::parseDocument (taken);
+        ASSERT_NE (element, nullptr) << taken;
+        EXPECT_TRUE (element->isEquivalentTo (juce::parseXML (taken).get(), false)) << taken;
+    }
 }
