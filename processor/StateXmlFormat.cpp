@@ -380,7 +380,7 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
             // ASCII ones it knows; others it reads by the process's locale.
             size_t j = i + 1;
             auto skipBlanks = [&] { while (j < n && isBlankByte (s[j])) ++j; };
-            auto readName = [&] {
+            auto readName = [&] (bool attribute) {
                 const size_t start = j;
                 while (j < n && isAsciiNameByte (s[j]))
                     ++j;
@@ -389,11 +389,11 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
                 // "base64:..." into a block of whatever size its value names,
                 // negative ones included. A state never holds one.
                 return ! name.empty() && (j >= n || (unsigned char) s[j] < 0x80)
-                       && name.substr (0, 7) != "base64:" && names.add (name);
+                       && ! (attribute && name.substr (0, 7) == "base64:") && names.add (name);
             };
 
             skipBlanks();
-            if (! readName())
+            if (! readName (false))
                 return false;
 
             bool selfClosing = false;
@@ -413,7 +413,7 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
                     break;
                 }
 
-                if (! readName())
+                if (! readName (true))
                     return false;
                 skipBlanks();
                 if (j >= n || s[j] != '=')
