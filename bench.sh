@@ -5,12 +5,22 @@
 # saving and restoring the whole state; a full repaint of the editor and its
 # repaint work while the sequencer plays. Ends with a table against the targets.
 # Extra arguments go to Google Benchmark (e.g. --benchmark_filter=block).
+# ./bench.sh --idle-host-cost [options] measures instead what an idle instance
+# costs its host (bench/idle_host_cost.sh, which tells its options).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 source .ci/setup-debian.sh
 qel_install_packages "${QEL_PACKAGES[@]}"
 qel_fetch_fonts
+
+if [ "${1:-}" = "--idle-host-cost" ]; then
+    shift
+    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON
+    cmake --build build-bench --parallel "$(nproc)" --target QELTrivexv2_LV2 QELTrivexv2_Standalone \
+        QelPlainMidiEffect_LV2 QelPlainMidiEffect_Standalone qel_bench_jack_transport
+    exec bench/idle_host_cost.sh "$@"
+fi
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON
 cmake --build build-bench --parallel "$(nproc)" --target qel_bench

@@ -27,7 +27,6 @@ int truncatedValue (float value, int fallback) noexcept
     return (int) juce::jlimit (-1.0e6f, 1.0e6f, value);
 }
 
-constexpr int timerIntervalMs = 70;
 constexpr int triggerNote = 48;
 constexpr double loopEndWindow = 0.05;     // quarter notes before the loop end
 constexpr double loopStartWindow = 0.5;    // quarter notes after the loop start
@@ -51,13 +50,10 @@ QelTrivexv2_Engine_Main::QelTrivexv2_Engine_Main (std::shared_ptr<SharedScaleSta
     createEngines();
     buildEngineParameterIds();
     buildRoutingTable();
-    startTimer (timerIntervalMs);
 }
 
 QelTrivexv2_Engine_Main::~QelTrivexv2_Engine_Main()
 {
-    stopTimer();
-
     // Reverse order of creation: the rows go last (they are declared first).
     keyControl.reset();
     matrixOutput.reset();
@@ -989,7 +985,10 @@ void QelTrivexv2_Engine_Main::publishToMessageThread()
     }
 }
 
-void QelTrivexv2_Engine_Main::timerCallback()
+void QelTrivexv2_Engine_Main::requestDisplays() noexcept
 {
-    publishToMessageThread();
+    for (auto& unit : modUnits->engines)
+        for (auto& engine : unit)
+            if (engine != nullptr)
+                engine->requestDisplay();
 }

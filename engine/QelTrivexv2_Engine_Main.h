@@ -33,10 +33,11 @@ class QelTrivexv2_SEQ23_Engine;
 // on the preparing thread while no block runs; engineParameterChanged on any
 // thread (allocation-free, and lock-free but for SEQ1's transpose,
 // octave-range and scale settings, which take the shared scale state's lock:
-// see engineParameterChanged); the 70 ms timer on the message thread copies what
-// the audio thread published (rows' current steps, key notes for the keyboard
-// state) into message-thread objects.
-class QelTrivexv2_Engine_Main : public QelProcBase, private juce::Timer
+// see engineParameterChanged); publishToMessageThread, which the processor's
+// pump calls every 70 ms while it is needed, copies what the audio thread
+// published (rows' current steps, key notes for the keyboard state) into
+// message-thread objects.
+class QelTrivexv2_Engine_Main : public QelProcBase
 {
 private:
     // The three rows own their objects; declared first so they are released last.
@@ -68,10 +69,16 @@ public:
     // setNoteRowParameter / setValueRowParameter take), -1 for none.
     int rowParameterPosition (int tableIndex) const noexcept;
 
-    // Message thread: what the 70 ms timer does - publishes the rows' current
-    // steps into their values and plays the key notes of past blocks into the
-    // processor's keyboard state. Public so tests need not wait for the timer.
+    // Message thread, every publishIntervalMs while an editor shows the rows
+    // or key notes wait: publishes the rows' current steps into their values
+    // and plays the key notes of past blocks into the processor's keyboard state.
     void publishToMessageThread();
+    static constexpr int publishIntervalMs = 70;
+    // Key notes of past blocks that publishToMessageThread has yet to play in. Any thread.
+    bool hasQueuedKeyboardEvents() const noexcept { return keyboardFifo.getNumReady() > 0; }
+    // Allows every modulation engine's next rendered block to publish its
+    // display values (the processor's 40 ms display tick). Any thread.
+    void requestDisplays() noexcept;
 
     // What the processor and the editor reach of the engine: these calls, not its members.
     // The channel the MIDI goes out on, kept as given and read as 1..16. Any thread.
@@ -128,7 +135,6 @@ private:
     const KeyNoteEventList& getSnapshotKeyEvents() const noexcept  { return snapshotKeys; }
     const KeyNoteEventList& getNoteOffEvents() const noexcept      { return noteOffKeys; }
 
-    void timerCallback() override;
     // Works out once where each index of the parameter table goes.
     void buildRoutingTable();
     // Every (ID, route) pair in rule order, until visit returns true.
@@ -214,8 +220,8 @@ private:
     std::array<int, 3> swingPositions { -1, -1, -1 };   // in the three rows' lists
 
     // Key notes for the processor's keyboard state. Its note operations lock
-    // and may allocate, so the audio thread queues them and the message-thread
-    // timer plays them in.
+    // and may allocate, so the audio thread queues them and publishToMessageThread
+    // plays them in.
     struct KeyboardEvent
     {
         juce::int8 note = 0;

@@ -3,6 +3,10 @@
 
 #include "engine/QelTrivexv2_Engine_Main.h"
 #include "engine/SharedScaleState.h"
+#include "engine/modulation/QelModEng_Base.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,7 +23,41 @@ bool isMessageThread()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
+
+// A tick every `interval` ms from `last`: true when one is due at `nowMs`,
+// and then `last` moves on (to now, when the pump slept through ticks).
+bool takeTick (juce::uint32& last, juce::uint32 nowMs, int interval) noexcept
+{
+    const auto since = nowMs - last;
+    if (since < (juce::uint32) interval)
+        return false;
+
+    last = since < 2 * (juce::uint32) interval ? last + (juce::uint32) interval : nowMs;
+    return true;
+}
+
+// Milliseconds until the next such tick, at least 1.
+int untilTick (juce::uint32 last, juce::uint32 nowMs, int interval) noexcept
+{
+    const auto since = nowMs - last;
+    return since < (juce::uint32) interval ? juce::jmax (1, interval - (int) since) : 1;
+}
 } // namespace
+
+//==============================================================================
+// The pump's wake from another thread: an eventfd in the message loop. Shared
+// with the loop's callback, which may still be queued when the processor goes,
+// so the descriptor is closed only once neither holds it.
+struct Qeltrivexv2AudioProcessor::PumpWake
+{
+    explicit PumpWake (int descriptor) : fd (descriptor) {}
+    ~PumpWake() { ::close (fd); }
+
+    const int fd;
+    std::atomic<Qeltrivexv2AudioProcessor*> owner { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE (PumpWake)
+};
 
 //==============================================================================
 // A MIDI effect: MIDI in and out, no audio buses.
@@ -33,6 +71,28 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
         rangeEnds[(size_t) i] = parameterTables.ranges[i].end;
 
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
+
+    // The message loop watches the wake; without one (no message loop, no
+    // descriptor left) the pump never sleeps.
+    if (const int fd = juce::MessageManager::getInstanceWithoutCreating() != nullptr
+                           ? ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
+        fd >= 0)
+    {
+        pumpWake = std::make_shared<PumpWake> (fd);
+        pumpWake->owner = this;
+        juce::LinuxEventLoop::registerFdCallback (fd, [wake = pumpWake] (int)
+        {
+            eventfd_t count = 0;
+            [[maybe_unused]] const auto read = ::eventfd_read (wake->fd, &count);
+
+            if (auto* owner = wake->owner.load())
+                owner->runPump();
+        });
+    }
+    else
+    {
+        pumpAwake = true;
+    }
 
     for (auto& group : modDisplayValues)
     {
@@ -75,7 +135,8 @@ Qeltrivexv2AudioProcessor::Qeltrivexv2AudioProcessor()
 
     keyboardState.addListener (this);
 
-    pump.startTimer (pumpIntervalMs);
+    if (pumpWake == nullptr)
+        pump.startTimer (pumpIntervalMs);
 }
 
 void Qeltrivexv2AudioProcessor::createParameters()
@@ -133,6 +194,11 @@ Qeltrivexv2AudioProcessor::~Qeltrivexv2AudioProcessor()
     const ScopedMessageThreadHold messageThreadHeld;
 
     pump.stopTimer();
+    if (pumpWake != nullptr)
+    {
+        pumpWake->owner = nullptr;
+        juce::LinuxEventLoop::unregisterFdCallback (pumpWake->fd);
+    }
     stopMidiLearnTimer();
     for (auto& running : timerRunning)
         running.store (false);
@@ -173,7 +239,9 @@ void Qeltrivexv2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     // current one every block.
     engine->setPlayHead (getPlayHead());
 
-    if (! midiMessages.isEmpty())
+    const bool midiIn = ! midiMessages.isEmpty();
+
+    if (midiIn)
     {
         for (const auto metadata : midiMessages)
         {
@@ -204,6 +272,10 @@ void Qeltrivexv2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     midiMessages.swapWith (engineOutput);
     engineOutput.clear();
+
+    // Controllers and key notes wait for the message thread now.
+    if (midiIn)
+        wakePump();
 }
 
 bool Qeltrivexv2AudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -237,6 +309,7 @@ void Qeltrivexv2AudioProcessor::startDeadlineTimerFrom (DeadlineTimer timer, juc
     const auto id = (size_t) timer;
     timerDeadlines[id].store (nowMs + (juce::uint32) milliseconds);
     timerRunning[id].store (true);
+    wakePump();
 }
 
 void Qeltrivexv2AudioProcessor::requestDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept
@@ -245,6 +318,7 @@ void Qeltrivexv2AudioProcessor::requestDeadlineTimer (DeadlineTimer timer, int m
     const auto id = (size_t) timer;
     timerRequestedMs[id].store (milliseconds, std::memory_order_relaxed);
     timerRequested[id].store (true, std::memory_order_release);
+    wakePump();
 }
 
 void Qeltrivexv2AudioProcessor::stopDeadlineTimer (DeadlineTimer timer) noexcept
@@ -286,18 +360,94 @@ void Qeltrivexv2AudioProcessor::runDueTimers (juce::uint32 nowMs)
     runLearnWindowDeadline (nowMs);
 }
 
-void Qeltrivexv2AudioProcessor::MessagePump::timerCallback()
+void Qeltrivexv2AudioProcessor::wakePump() noexcept
 {
-    owner.runDueTimers (juce::Time::getMillisecondCounter());
+    // The work is stored before the flag is read here, and the pump clears the
+    // flag before it looks for work: one of the two sees the other. Only the
+    // first wake after the pump fell asleep goes on.
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    if (pumpAwake.load (std::memory_order_relaxed) || pumpAwake.exchange (true))
+        return;
 
-    const int index = owner.pendingSnapshotIndex.exchange (-1);
-    const int bank = owner.pendingSnapshotBank.exchange (-1);
+    if (isMessageThread())
+        pump.startTimer (pumpIntervalMs);
+    else if (pumpWake != nullptr)
+        ::eventfd_write (pumpWake->fd, 1);
+}
+
+bool Qeltrivexv2AudioProcessor::hasDeadlineWork() const noexcept
+{
+    return hasPendingTimers() || isMidiLearnTimerRunning();
+}
+
+void Qeltrivexv2AudioProcessor::runPump()
+{
+    const auto nowMs = juce::Time::getMillisecondCounter();
+    runDueTimers (nowMs);
+
+    const int index = pendingSnapshotIndex.exchange (-1);
+    const int bank = pendingSnapshotBank.exchange (-1);
     if (bank >= 0)
-        owner.changeSnapshot (bank, 1);
+        changeSnapshot (bank, 1);
     if (index >= 0)
-        owner.changeSnapshot (index, 0);
+        changeSnapshot (index, 0);
 
-    owner.publishDisplayValues();
+    if ((displayViewers > 0 || engine->hasQueuedKeyboardEvents())
+        && takeTick (lastEnginePublishMs, nowMs, QelTrivexv2_Engine_Main::publishIntervalMs))
+        engine->publishToMessageThread();
+
+    if (displayViewers > 0 && takeTick (lastDisplayTickMs, nowMs, QelModEng_Base::displayIntervalMs))
+        engine->requestDisplays();
+
+    publishDisplayValues();
+    schedulePump (nowMs);
+}
+
+void Qeltrivexv2AudioProcessor::schedulePump (juce::uint32 nowMs)
+{
+    int interval = pumpIntervalMs;
+
+    // Deadlines keep the pump awake at its 2 ms rate. Without them it sleeps
+    // until new work wakes it, meanwhile ticking only for an editor's display
+    // or for key notes waiting to be played in.
+    if (pumpWake != nullptr && ! hasDeadlineWork())
+    {
+        pumpAwake.store (false, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+
+        if (hasDeadlineWork())
+        {
+            pumpAwake = true;   // it came in meanwhile, perhaps with a wake
+        }
+        else
+        {
+            const int untilPublish = untilTick (lastEnginePublishMs, nowMs, QelTrivexv2_Engine_Main::publishIntervalMs);
+
+            if (displayViewers > 0)
+                interval = juce::jmin (untilPublish, untilTick (lastDisplayTickMs, nowMs, QelModEng_Base::displayIntervalMs));
+            else if (engine->hasQueuedKeyboardEvents())
+                interval = untilPublish;
+            else
+            {
+                pump.stopTimer();
+                return;
+            }
+        }
+    }
+
+    if (! pump.isTimerRunning() || pump.getTimerInterval() != interval)
+        pump.startTimer (interval);
+}
+
+void Qeltrivexv2AudioProcessor::addDisplayViewer()
+{
+    ++displayViewers;
+    wakePump();
+}
+
+void Qeltrivexv2AudioProcessor::removeDisplayViewer()
+{
+    displayViewers = juce::jmax (0, displayViewers - 1);
 }
 
 void Qeltrivexv2AudioProcessor::timerCallback (DeadlineTimer timer)
@@ -372,9 +522,14 @@ void Qeltrivexv2AudioProcessor::parameterChangedAt (int index, float newValue)
             // The store and recall take the table lock and write 224 parameters
             // with undo: that belongs on the message thread, never the audio thread.
             if (! constructionFinished || isMessageThread())
+            {
                 changeSnapshot (value, isIndex ? 0 : 1);
+            }
             else
+            {
                 (isIndex ? pendingSnapshotIndex : pendingSnapshotBank).store (juce::jmax (0, value));
+                wakePump();
+            }
         }
     }
 

@@ -57,11 +57,13 @@ public:
     //==========================================================================
     // The processor's one-shot timers. They may be started from the audio
     // thread, so they are deadlines that a message-thread pump checks rather
-    // than juce::Timers.
+    // than juce::Timers. The pump runs every 2 ms while one runs or is asked
+    // for (and while a snapshot change or the learn window waits), and sleeps
+    // while nothing does: whatever gives it work wakes it.
     enum class DeadlineTimer { undoStep, keyNotes, presetMark, controllers, count };
     void startDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
     // Starts the timer without reading the clock: the pump starts it from its
-    // own reading when it next runs (every 2 ms while the message thread is free).
+    // own reading when it next runs (at once, woken by the request).
     void requestDeadlineTimer (DeadlineTimer timer, int milliseconds) noexcept;
     // Stops the timer, and drops a start requested that the pump has not made.
     void stopDeadlineTimer (DeadlineTimer timer) noexcept;
@@ -73,6 +75,16 @@ public:
     // Fires every timer whose deadline has passed at `nowMs` (the pump calls it
     // with the current time; tests call it with a chosen one).
     void runDueTimers (juce::uint32 nowMs);
+    // Whether the pump's timer runs (message thread): at its 2 ms rate, or
+    // at the display ticks. Asleep it runs nothing until woken.
+    bool isPumpRunning() const noexcept { return pump.isTimerRunning(); }
+
+    // Message thread: an editor counts itself in while it shows what the
+    // audio thread publishes. While one does, the pump also ticks for the
+    // display: every 40 ms it lets the modulation engines publish, and every
+    // 70 ms the engine publishes the rows' steps.
+    void addDisplayViewer();
+    void removeDisplayViewer();
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     // A change of the table entry at index (what each parameter's listener passes).
@@ -87,7 +99,7 @@ public:
     // Message thread: copies what the audio thread published into the juce::Values.
     // What an editor shows of the audio thread comes only from here: the
     // units' modDisplayValues (phase, level, step-LFO step, hold output), each
-    // row's getStepPositionValue() (the engine's timer publishes it) and the
+    // row's getStepPositionValue() (the pump's display tick publishes it) and the
     // snapshot parameters. Engine fields the audio thread writes are not for
     // the editor.
     void publishDisplayValues();
@@ -147,10 +159,31 @@ private:
     struct MessagePump : juce::Timer
     {
         explicit MessagePump (Qeltrivexv2AudioProcessor& p) : owner (p) {}
-        void timerCallback() override;
+        void timerCallback() override { owner.runPump(); }
         Qeltrivexv2AudioProcessor& owner;
     };
     MessagePump pump { *this };
+
+    // Set by whoever wakes the pump to its 2 ms rate, cleared by the pump when
+    // it has no deadline left.
+    std::atomic<bool> pumpAwake { false };
+    // The eventfd the message loop watches for a wake from another thread (a
+    // write is neither a lock nor an allocation); nullptr when there is none,
+    // and then the pump never sleeps.
+    struct PumpWake;
+    std::shared_ptr<PumpWake> pumpWake;
+    int displayViewers = 0;
+    juce::uint32 lastDisplayTickMs = 0, lastEnginePublishMs = 0;
+
+    // Any thread, after it has stored the work it hands over.
+    void wakePump() noexcept;
+    // Message thread.
+    void runPump();
+    bool hasDeadlineWork() const noexcept;
+    void schedulePump (juce::uint32 nowMs);
+
+    // A learn window opened from the editor's menu: the pump ends it.
+    void learnWindowOpened() override { wakePump(); }
 
     void createParameters();
     void buildSnapshotTree();

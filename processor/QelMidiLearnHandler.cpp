@@ -129,6 +129,7 @@ void QelMidiLearnHandler::armMidiLearn (int tableIndex)
     midiLearnArmed.store (true);
     learnWindowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) learnWindowMs;
     learnWindowRunning = true;
+    learnWindowOpened();
 }
 
 void QelMidiLearnHandler::unlearnParameter (int tableIndex)

@@ -85,6 +85,8 @@ public:
 protected:
     // For an owner's teardown: no learn window may fire once it has begun.
     void stopMidiLearnTimer() noexcept { learnWindowRunning = false; }
+    // Told when a learn window starts, so the owner's pump runs to end it.
+    virtual void learnWindowOpened() {}
 
 private:
     // The learn window is a deadline on the message thread, not a timer of its own.

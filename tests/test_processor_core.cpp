@@ -349,3 +349,115 @@ TEST (ProcessorCore, SnapshotAutomationOffTheMessageThreadIsDeferred)
         EXPECT_EQ (plainValue (p, "snap_index"), 0.0f);
     }
 }
+
+//==============================================================================
+// The pump sleeps while the processor has nothing for the message thread, even
+// while blocks render (a host's stopped transport), and whatever hands it work
+// from the audio thread wakes it in time for the work's own deadline.
+namespace
+{
+struct IdleProcessor
+{
+    IdleProcessor()
+    {
+        p.prepareToPlay (48000.0, 256);
+        p.midiCcMap[20] = ParameterTables::shared().indexOf ("seqrow1_stp_ptch1");
+        auto* transpose = p.valueTreeState->getParameter ("key_transp");
+        transpose->setValueNotifyingHost (1.0f);   // key notes transpose
+    }
+
+    // A block on a thread of its own, as a host's audio thread plays it.
+    void playOnAudioThread (juce::MidiBuffer midi)
+    {
+        std::thread audio ([&] { runBlock (p, midi); });
+        audio.join();
+    }
+
+    Qeltrivexv2AudioProcessor p;
+};
+} // namespace
+
+TEST (ProcessorPump, SleepsWhileIdleAndWorkFromTheAudioThreadWakesItInTime)
+{
+    IdleProcessor idle;
+    auto& p = idle.p;
+    // The undo step and preset mark of the change above run out, then nothing is left.
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! p.isPumpRunning(); }));
+
+    for (int block = 0; block < 20; ++block)
+        idle.playOnAudioThread ({});
+    ASSERT_TRUE (qeltest::pumpPosted());
+    EXPECT_FALSE (p.isPumpRunning());
+
+    struct Case
+    {
+        const char* what;
+        juce::MidiMessage message;
+        const char* id;
+        float expected;
+        juce::uint32 deadlineMs;
+    };
+    const Case cases[] = {
+        { "a learnt controller", juce::MidiMessage::controllerEvent (1, 20, 127), "seqrow1_stp_ptch1", 1.0f, 3 },
+        { "a transpose key", juce::MidiMessage::noteOn (1, 84, (juce::uint8) 100), "seq1set_transp", 24.0f, 50 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Long asleep, the first event of a block is applied no sooner than its deadline.
+        ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! p.isPumpRunning(); })) << c.what;
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 0);
+        const auto before = juce::Time::getMillisecondCounter();
+        idle.playOnAudioThread (midi);
+
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return plainValue (p, c.id) == c.expected; })) << c.what;
+        EXPECT_GE (juce::Time::getMillisecondCounter() - before, c.deadlineMs) << c.what;
+    }
+
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! p.isPumpRunning(); }));
+}
+
+// The modulation engines publish for an editor: at most once per 40 ms tick
+// while one shows their values, and the pump ticks for nobody else.
+TEST (ProcessorPump, DisplayTicksOnlyWhileAViewerShowsThem)
+{
+    IdleProcessor idle;
+    auto& p = idle.p;
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! p.isPumpRunning(); }));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer none;
+        while (! stop)
+        {
+            runBlock (p, none);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));   // a host's period
+        }
+    });
+
+    // Rendering, with nobody to show it: no tick.
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return blocks >= 20; }));
+    ASSERT_TRUE (qeltest::pumpPosted());
+    EXPECT_FALSE (p.isPumpRunning());
+
+    auto& phase = p.modDisplayValues[0][0];
+    const auto startSerial = p.modDisplayAtomics[0].serial.load();
+    const auto startMs = juce::Time::getMillisecondCounter();
+    p.addDisplayViewer();
+    const double first = phase.getValue();
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return (double) phase.getValue() != first; }));
+    const double second = phase.getValue();
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return (double) phase.getValue() != second; }));
+    const auto publications = p.modDisplayAtomics[0].serial.load() - startSerial;
+    EXPECT_LE (publications, (juce::Time::getMillisecondCounter() - startMs) / 40 + 2);
+
+    p.removeDisplayViewer();
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! p.isPumpRunning(); }));
+
+    stop = true;
+    audio.join();
+}

@@ -12,13 +12,9 @@ QelModEng_Base::QelModEng_Base (int unit)
     : unitIndex (juce::jlimit (0, 1, unit)), random (1)
 {
     random.setSeedRandomly();
-    startTimer (displayIntervalMs);   // its callback only raises displayDue, a member of this base
 }
 
-QelModEng_Base::~QelModEng_Base()
-{
-    stopTimer();
-}
+QelModEng_Base::~QelModEng_Base() = default;
 
 void QelModEng_Base::addRamp (PhaseRamp& ramp) noexcept
 {
@@ -90,11 +86,6 @@ void QelModEng_Base::reseedRandomly() noexcept
 {
     if (! seedInjected.load())
         random.setSeedRandomly();
-}
-
-void QelModEng_Base::timerCallback()
-{
-    displayDue.store (true);
 }
 
 int QelModEng_Base::findParameterPosition (const juce::String& parameterId) const noexcept

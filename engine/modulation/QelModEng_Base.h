@@ -4,7 +4,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/modulation/PhaseRamp.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
@@ -19,15 +19,14 @@
 // thread; prepareEngine on the preparing thread while no block runs;
 // setEngineParameterAt on any thread (it only stores atomics, lock- and
 // allocation-free; the audio thread applies them at the start of its next
-// block); the 40 ms display timer runs on the message thread and only raises
-// displayDue, which allows the next rendered block to publish its display
-// values into the unit's ModUnitDisplay atomics.
-class QelModEng_Base : public juce::Timer
+// block); requestDisplay on any thread (the processor's 40 ms display tick on
+// the message thread) only raises displayDue, which allows the next rendered
+// block to publish its display values into the unit's ModUnitDisplay atomics.
+class QelModEng_Base
 {
 public:
-    // Starts the display timer.
     explicit QelModEng_Base (int unitIndex);   // 0 or 1
-    ~QelModEng_Base() override;
+    virtual ~QelModEng_Base();
 
     // Takes the rate and block size, prepares the engine's ramps (phase 0)
     // and restarts its cycle.
@@ -101,13 +100,11 @@ public:
         return ! std::isfinite (state) || (state >= -1.0e-8f && state <= 1.0e-8f) ? 0.0f : state;
     }
 
-    void timerCallback() final;
-
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
-    // Tests and panels: allow the next rendered block to publish (what the
-    // display timer does every 40 ms).
+    // Allows the next rendered block to publish (the processor's display
+    // tick does it every displayIntervalMs while an editor shows the values).
     void requestDisplay() noexcept { displayDue.store (true); }
 
     static constexpr int displayIntervalMs = 40;
@@ -146,7 +143,7 @@ protected:
     // Reseeds from the clock unless a seed was injected.
     void reseedRandomly() noexcept;
 
-    // Publication helpers: true when the display timer asked for a refresh
+    // Publication helpers: true when the display tick asked for a refresh
     // (and clears the request).
     bool takeDisplayRequest() noexcept { return takeFlag (displayDue); }
 

@@ -185,10 +185,14 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
 
     applyWindowMode();
     startTimer (windowEventWakeTimer, windowEventWakeMs);
+
+    // The processor's pump publishes the steps and modulation display while this shows them.
+    pluginProcessor.addDisplayViewer();
 }
 
 Qeltrivexv2AudioProcessorEditor::~Qeltrivexv2AudioProcessorEditor()
 {
+    pluginProcessor.removeDisplayViewer();
     stopTimer (windowEventWakeTimer);
     // The render thread must stop before any child goes.
     detachOpenGL();

@@ -43,7 +43,7 @@ TEST_F (ValueRowsInEditor, RowsShowAndLightTheirSteps)
 
     processor->engine->getRow (1)->currentStep = 6;
     processor->engine->getRow (2)->currentStep = 11;
-    // The lights follow through the display timer, late on a loaded machine.
+    // The lights follow through the pump's display tick, late on a loaded machine.
     EXPECT_TRUE (qeltest::pumpUntil ([&] { return rows[0]->getStepLed (6).isOn() && rows[1]->getStepLed (11).isOn(); }));
     EXPECT_FALSE (rows[1]->getStepLed (6).isOn());
 }
@@ -81,7 +81,7 @@ TEST_F (ValueRowsInEditor, RowsShownAgainLightAsRowsThatStayed)
     transport.setTempo (120.0);
     host.prepare (48000.0, 512);
 
-    // Played blocks reach the lights through the engine's display timer.
+    // Played blocks reach the lights through the pump's display tick.
     const auto playUntilStayedLightChanges = [&]
     {
         const auto before = lights (stayed[0], stayed[1]);

@@ -65,6 +65,8 @@ TEST_F (ValueRow, StepWindowFollowsStartAndSize)
 TEST_F (ValueRow, LightsFollowTheEnginesStep)
 {
     QelTrivexv2_SEQ_Row23PanelMain panel (tree(), processor.engine->getRow (2)->getStepPositionValue(), 1);
+    // The pump publishes the steps while a viewer counts itself in, as the editor does.
+    processor.addDisplayViewer();
     for (int played : { 3, 4, -1, 15 })
     {
         processor.engine->getRow (2)->currentStep = played;   // as the audio thread writes it
@@ -72,6 +74,7 @@ TEST_F (ValueRow, LightsFollowTheEnginesStep)
         qeltest::pumpUntil ([&] { return litLeds (panel) == lit; });
         EXPECT_EQ (litLeds (panel), lit);
     }
+    processor.removeDisplayViewer();
 }
 
 TEST_F (ValueRow, LightsReadAnyStepValue)
