@@ -362,11 +362,11 @@ void Qeltrivexv2AudioProcessor::runDueTimers (juce::uint32 nowMs)
 
 void Qeltrivexv2AudioProcessor::wakePump() noexcept
 {
-    // The work is stored before the flag is read here, and the pump clears the
-    // flag before it looks for work: one of the two sees the other. Only the
-    // first wake after the pump fell asleep goes on.
-    std::atomic_thread_fence (std::memory_order_seq_cst);
-    if (pumpAwake.load (std::memory_order_relaxed) || pumpAwake.exchange (true))
+    // The work is stored before this exchange, and the pump's own exchange
+    // clears the flag before it looks for work: whichever comes second sees
+    // the other (the pump the work, or this the pump asleep). Only the first
+    // wake after the pump fell asleep goes on.
+    if (pumpAwake.exchange (true))
         return;
 
     if (isMessageThread())
@@ -412,8 +412,7 @@ void Qeltrivexv2AudioProcessor::schedulePump (juce::uint32 nowMs)
     // or for key notes waiting to be played in.
     if (pumpWake != nullptr && ! hasDeadlineWork())
     {
-        pumpAwake.store (false, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_seq_cst);
+        pumpAwake.exchange (false);
 
         if (hasDeadlineWork())
         {
