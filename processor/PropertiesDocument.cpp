@@ -69,11 +69,11 @@ Size writtenSize (const juce::XmlElement& root)
 bool leavesRoomToWriteBack (const std::vector<Value>& values,
                             const std::map<juce::String, Size>& room,
                             Size bound,
-                            const std::function<void (juce::XmlElement& root, const Value&)>& append)
+                            const std::function<std::unique_ptr<juce::XmlElement> (const Value&)>& entry)
 {
     const auto empty = writtenSize (juce::XmlElement ("PROPERTIES"));
 
-    juce::XmlElement others ("PROPERTIES");
+    std::vector<std::unique_ptr<juce::XmlElement>> otherEntries;
     Size reserved;
     std::set<juce::String> present;
 
@@ -82,12 +82,12 @@ bool leavesRoomToWriteBack (const std::vector<Value>& values,
         const auto own = room.find (value.key);
         if (own == room.end())
         {
-            append (others, value);
+            otherEntries.push_back (entry (value));
             continue;
         }
 
         juce::XmlElement alone ("PROPERTIES");
-        append (alone, value);
+        alone.addChildElement (entry (value).release());
         const auto written = writtenSize (alone);
         reserved.bytes += juce::jmax (own->second.bytes, written.bytes - empty.bytes);
         reserved.tags += juce::jmax (own->second.tags, written.tags - empty.tags);
@@ -101,6 +101,8 @@ bool leavesRoomToWriteBack (const std::vector<Value>& values,
             reserved.tags += size.tags;
         }
 
+    juce::XmlElement others ("PROPERTIES");
+    StateXmlFormat::appendChildren (others, std::move (otherEntries));
     const auto rest = writtenSize (others);
     return rest.bytes + reserved.bytes <= bound.bytes && rest.tags + reserved.tags <= bound.tags;
 }

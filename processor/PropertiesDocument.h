@@ -56,10 +56,10 @@ constexpr juce::int64 longestEntryBytes (juce::int64 keyBytes, juce::int64 value
 // True when the values, written back, stay within `bound`: the keys that have
 // `room` (those the writer may change) count at that room, or as they are when
 // they take more (a save may keep them), present or not; the others as
-// `append` writes them into a PROPERTIES element. What is then written stays
+// `entry` writes each into a PROPERTIES element. What is then written stays
 // within the bound, and holds the same other keys, so it is read again.
 bool leavesRoomToWriteBack (const std::vector<Value>& values,
                             const std::map<juce::String, Size>& room,
                             Size bound,
-                            const std::function<void (juce::XmlElement& root, const Value&)>& append);
+                            const std::function<std::unique_ptr<juce::XmlElement> (const Value&)>& entry);
 } // namespace PropertiesDocument

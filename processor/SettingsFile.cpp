@@ -1,6 +1,7 @@
 #include "processor/SettingsFile.h"
 #include "processor/BoundedFileReader.h"
 #include "processor/SettingsFileLock.h"
+#include "processor/StateXmlFormat.h"
 #include "processor/Utf8Text.h"
 
 #include <cerrno>
@@ -48,22 +49,21 @@ bool isReplaceable (const juce::File& target)
     return S_ISREG (info.st_mode);
 }
 
-void appendEntry (juce::XmlElement& root, const juce::String& key, const juce::String& text, const juce::XmlElement* storedElement)
+// A key's VALUE element: an XML value's as it was read, else name and val.
+std::unique_ptr<juce::XmlElement> entryElement (const juce::String& key, const juce::String& text, const juce::XmlElement* storedElement)
 {
     if (storedElement != nullptr)
-    {
-        root.addChildElement (new juce::XmlElement (*storedElement));
-        return;
-    }
+        return std::make_unique<juce::XmlElement> (*storedElement);
 
-    auto* value = root.createNewChildElement ("VALUE");
+    auto value = std::make_unique<juce::XmlElement> ("VALUE");
     value->setAttribute ("name", key);
     value->setAttribute ("val", text);
+    return value;
 }
 
-void appendValue (juce::XmlElement& root, const PropertiesDocument::Value& value)
+std::unique_ptr<juce::XmlElement> valueElement (const PropertiesDocument::Value& value)
 {
-    appendEntry (root, value.key, value.text, value.storedElement);
+    return entryElement (value.key, value.text, value.storedElement);
 }
 } // namespace
 
@@ -118,7 +118,7 @@ SettingsFile::ReadOutcome SettingsFile::readFrom (const juce::MemoryBlock& bytes
 
     // What a save writes stays within maxBytes; there is no bound on markup.
     const PropertiesDocument::Size bound { maxBytes, std::numeric_limits<juce::int64>::max() };
-    if (! PropertiesDocument::leavesRoomToWriteBack (*values, reservedRoom, bound, appendValue))
+    if (! PropertiesDocument::leavesRoomToWriteBack (*values, reservedRoom, bound, valueElement))
         return ReadOutcome::refused;
 
     for (const auto& value : *values)
@@ -267,9 +267,13 @@ SettingsFile::SaveOutcome SettingsFile::update (const std::function<bool (Settin
 
 std::optional<juce::MemoryBlock> SettingsFile::toBytes() const
 {
-    juce::XmlElement root ("PROPERTIES");
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
+    elements.reserve (entries.size());
     for (const auto& entry : entries)
-        appendEntry (root, entry.key, entry.text, entry.storedElement.get());
+        elements.push_back (entryElement (entry.key, entry.text, entry.storedElement.get()));
+
+    juce::XmlElement root ("PROPERTIES");
+    StateXmlFormat::appendChildren (root, std::move (elements));
 
     juce::MemoryOutputStream text;
     root.writeTo (text);

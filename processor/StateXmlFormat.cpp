@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -450,20 +451,32 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
 // reference keeps a carriage return, which the writer puts down raw and the
 // parser then reads as a line feed, and an empty or blank section, which the
 // parser drops when it reads it back as ordinary text.
+bool isBlankText (const juce::XmlElement& child)
+{
+    return child.isTextElement() && ! child.getText().containsNonWhitespaceChars();
+}
+
 void normaliseText (juce::XmlElement& element)
 {
-    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    bool holdsBlankText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
-        auto* next = child->getNextElement();
-
         if (! child->isTextElement())
             normaliseText (*child);
-        else if (! child->getText().containsNonWhitespaceChars())
-            element.removeChildElement (child, true);
+        else if (isBlankText (*child))
+            holdsBlankText = true;
         else if (child->getText().containsChar ('\r'))
             child->setText (child->getText().replace ("\r\n", "\n").replaceCharacter ('\r', '\n'));
+    }
 
-        child = next;
+    // Blank sections may stand between each pair of many elements: they go
+    // in one pass over the list, not one walk along it each.
+    if (holdsBlankText)
+    {
+        auto children = takeChildren (element);
+        children.erase (std::remove_if (children.begin(), children.end(), [] (const auto& child) { return isBlankText (*child); }),
+                        children.end());
+        appendChildren (element, std::move (children));
     }
 }
 
@@ -539,6 +552,32 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
     return checkedContent (juce::parseXML (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size())));
 }
 
+std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& parent)
+{
+    // The first child is found at once.
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+    while (auto* first = parent.getFirstChildElement())
+    {
+        parent.removeChildElement (first, false);
+        children.emplace_back (first);
+    }
+    return children;
+}
+
+void appendChildren (juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>> children)
+{
+    if (parent.getFirstChildElement() != nullptr)
+    {
+        auto all = takeChildren (parent);
+        all.insert (all.end(), std::make_move_iterator (children.begin()), std::make_move_iterator (children.end()));
+        children = std::move (all);
+    }
+
+    // Put before the first, which takes no walk: the last goes first.
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        parent.prependChildElement (child->release());
+}
+
 std::unique_ptr<juce::XmlElement> treeToXml (const juce::ValueTree& tree)
 {
     if (! tree.isValid())
@@ -559,9 +598,12 @@ std::unique_ptr<juce::XmlElement> treeToXml (const juce::ValueTree& tree)
             element->setAttribute (name, value.toString());
     }
 
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+    children.reserve ((size_t) tree.getNumChildren());
     for (const auto& child : tree)
         if (auto childXml = treeToXml (child))
-            element->addChildElement (childXml.release());
+            children.push_back (std::move (childXml));
+    appendChildren (*element, std::move (children));
 
     return element;
 }

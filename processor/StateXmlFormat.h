@@ -3,7 +3,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <climits>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 // Text and byte forms of the state XML: the number format, strict number
 // reading, guarded parsing and the host-state block framing.
@@ -90,6 +92,13 @@ constexpr size_t maxReferencedValueBytes = 6 * PATH_MAX;
 // came from, so what is written of it reads back the same.
 // Null when refused or malformed.
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int maxDepth = 32);
+
+// The framework's append and removal walk an element's child list from its
+// start, so a pass that adds or drops children one at a time is quadratic in
+// their number. These take all children off and put a list back on, each in
+// one pass: whatever the parent held before comes first.
+std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& parent);
+void appendChildren (juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>> children);
 
 // The XML of a snapshot tree (or any tree): tag = type, one attribute per
 // property in property order, children in order. Numbers in the state's

@@ -53,17 +53,18 @@ const std::map<juce::String, PropertiesDocument::Size>& frameworkKeys()
 }
 
 // The VALUE element the framework writes for a key (an XML value as an element).
-void appendValue (juce::XmlElement& root, const PropertiesDocument::Value& value)
+std::unique_ptr<juce::XmlElement> valueElement (const PropertiesDocument::Value& value)
 {
-    auto* element = root.createNewChildElement ("VALUE");
+    auto element = std::make_unique<juce::XmlElement> ("VALUE");
     element->setAttribute ("name", value.key);
     if (looksLikeMarkup (value.text))
         if (auto parsed = parseValue (value.text))
         {
             element->addChildElement (parsed.release());
-            return;
+            return element;
         }
     element->setAttribute ("val", value.text);
+    return element;
 }
 
 // The framework allocates as many bytes as the number before the dot says
@@ -117,7 +118,7 @@ Verdict check (const juce::MemoryBlock& bytes)
     // The file as the framework writes it back stays within the bounds: its
     // other keys as they are, its own at their longest (or as they are, when
     // longer: a session may keep them).
-    return PropertiesDocument::leavesRoomToWriteBack (*values, frameworkKeys(), { maxBytes, maxTags }, appendValue)
+    return PropertiesDocument::leavesRoomToWriteBack (*values, frameworkKeys(), { maxBytes, maxTags }, valueElement)
                ? Verdict::accepted
                : Verdict::refused;
 }
