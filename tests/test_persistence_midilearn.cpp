@@ -1,3 +1,4 @@
+#include "support/MessagePump.h"
 #include "support/PersistenceSupport.h"
 
 #include <thread>
@@ -159,6 +160,28 @@ TEST_F (MidiLearnTest, TheLearnWindowEndsAfterFiveSecondsWithTheMapUnchanged)
     drainControllers();
     EXPECT_EQ (p.parameterIndexForController (7), -1);
     EXPECT_FLOAT_EQ (normalisedValue (p, vel3), 0.7890625f);
+}
+
+// Nothing but the pump ends the window, and the pump sleeps while it has no
+// work: the learn menu's choice has to wake it, or the learn stays armed and
+// a controller touched minutes later is bound. The window's length and clock
+// are fixed, so this waits the real five seconds, until the learn ends.
+TEST_F (MidiLearnTest, ALearnWindowOpenedWhileThePumpSleepsStillEndsByItself)
+{
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! p.isPumpRunning(); }));
+
+    p.handleMidiLearnMenuResult (vel3, QelMidiLearnHandler::menuLearn);   // what the menu's callback does
+    ASSERT_TRUE (p.midiLearnArmed.load());
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! p.midiLearnArmed.load(); },
+                                     4 * QelMidiLearnHandler::learnWindowMs))
+        << "the window did not end by itself";
+    EXPECT_FALSE (p.isMidiLearnTimerRunning());
+
+    const float before = normalisedValue (p, vel3);
+    block ({ { 1, 7, 127 } });
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! p.hasPendingTimers(); }));
+    EXPECT_EQ (p.parameterIndexForController (7), -1);
+    EXPECT_EQ (normalisedValue (p, vel3), before);
 }
 
 TEST_F (MidiLearnTest, UnlearnEmptiesABindingAndLeavesAnUnboundLearnAlone)
