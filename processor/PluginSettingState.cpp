@@ -74,7 +74,7 @@ juce::String readColour (const SettingsFile& file, const char* key, const char* 
 juce::String readFolder (const SettingsFile& file, const char* key, const juce::String& fallback)
 {
     const auto text = file.getValue (key);
-    if (! juce::File::isAbsolutePath (text) || ! Utf8Text::isText (text))
+    if (! PluginSettingState::namesFile (text) || ! Utf8Text::isText (text))
         return fallback;
     if (text.containsChar ((juce::juce_wchar) 0xfffd) && ! juce::File (text).isDirectory())
         return fallback;
@@ -261,6 +261,16 @@ void PluginSettingState::saveGlobalSettings()
             savedTexts[key] = text;
 }
 
+bool PluginSettingState::namesFile (const juce::String& text)
+{
+    return text.getNumBytesAsUTF8() <= (size_t) PATH_MAX && juce::File::isAbsolutePath (text);
+}
+
+juce::File PluginSettingState::fileFromText (const juce::String& text)
+{
+    return namesFile (text) ? juce::File (text) : juce::File();
+}
+
 bool PluginSettingState::acceptLastPresetPath (const juce::String& path)
 {
     namespace fs = std::filesystem;
@@ -269,7 +279,7 @@ bool PluginSettingState::acceptLastPresetPath (const juce::String& path)
     settings.setLastPresetFolder ({});
 
     const auto folderText = settings.presetFolder();
-    if (! juce::File::isAbsolutePath (path) || ! juce::File::isAbsolutePath (folderText) || ! Utf8Text::isText (path))
+    if (! namesFile (path) || ! namesFile (folderText) || ! Utf8Text::isText (path))
         return false;
 
     std::error_code error;

@@ -35,6 +35,14 @@ public:
     static juce::File defaultUserPresetFolder();
     static juce::File defaultStepLfoPresetFolder();
 
+    // The file a path from the settings, a saved state, a chooser or the
+    // clipboard names: only an absolute path no longer than the system takes
+    // (PATH_MAX bytes) names one. juce::File would resolve a relative path
+    // against the working directory, and it tidies each "/./" with a walk
+    // along the rest: a crafted text of megabytes would take minutes.
+    static bool namesFile (const juce::String& text);
+    static juce::File fileFromText (const juce::String& text);
+
     // A preset path that came from outside (host project, clipboard, preset
     // file) decides later which file a Save overwrites: it is taken only when
     // it names an existing ".zip" file inside the user preset folder. Returns

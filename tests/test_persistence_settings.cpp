@@ -219,6 +219,16 @@ TEST_F (SettingsFileTest, ADamagedFileGivesDefaultsForWhatItCannotRead)
     EXPECT_EQ (s.parameterIndexForController (1), -1); // not a parameter
     EXPECT_EQ (s.parameterIndexForController (2), -1); // step locks cannot be learnt
     EXPECT_EQ (s.parameterIndexForController (3), paramIndex ("seqrow1_seqspd"));
+
+    // Longer than any path names a folder: the framework would tidy its
+    // "/./"s in time that grows with their square.
+    const auto overlong = "/tmp" + juce::String::repeatedString ("/.", PATH_MAX / 2);
+    writeEntries ({ { "presetLocation", overlong }, { "presetLocation_steplfo", overlong } });
+    PluginSettingState t;
+    t.loadGlobalSettings();
+    EXPECT_EQ (t.settings.presetFolder(), folders.presetFolder().getFullPathName());
+    EXPECT_EQ (t.settings.stepLfoPresetFolder(), PluginSettingState::defaultStepLfoPresetFolder().getFullPathName());
+    EXPECT_EQ (PluginSettingState::fileFromText (overlong), juce::File());
 }
 
 TEST_F (SettingsFileTest, APresetPathFromOutsideIsTakenOnlyForAnArchiveInThePresetFolderAndARefusedOneLeavesNone)
@@ -243,6 +253,7 @@ TEST_F (SettingsFileTest, APresetPathFromOutsideIsTakenOnlyForAnArchiveInThePres
                                      folder.getFullPathName() + "/../../Elsewhere.zip",
                                      folder.getChildFile ("link.zip").getFullPathName(),
                                      juce::String ("sub/Bass.zip"),
+                                     folder.getFullPathName() + juce::String::repeatedString ("/.", PATH_MAX / 2) + "/sub/Bass.zip",
                                      juce::String() })
     {
         ASSERT_TRUE (s.acceptLastPresetPath (good.getFullPathName()));

@@ -7,18 +7,11 @@
 #include "processor/StateXmlFormat.h"
 #include "processor/Utf8Text.h"
 
+#include <unordered_set>
 
 namespace
 {
 const char* const childTypes[] = { "stepwave", "steplock", "steprate", "steponoff", "numbsliders" };
-
-// Paths come from settings, saved states and choosers: a text that is not an
-// absolute path names no file (juce::File would resolve it against the
-// working directory).
-juce::File fileFromText (const juce::String& text)
-{
-    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
-}
 
 // How one property of a child is read: a number clamped into lo..hi, kept
 // whole or real; flags stay text (the panels read them as the framework's
@@ -47,6 +40,27 @@ const std::vector<NumberRule>& rulesFor (int child)
 
 // Checks and clamps the numbers of one child tree in place; false when one
 // of them is not a readable finite number.
+// The element as a tree that holds each property name once, with its first
+// value, as a lookup in the tree finds it. The framework's own conversion
+// keeps every repeat, and the panels and the preset writer look names up in
+// that list: one name repeated through a file would cost the square of it.
+juce::ValueTree treeOf (const juce::XmlElement& element)
+{
+    juce::NamedValueSet all;
+    all.setFromXmlAttributes (element);
+
+    juce::ValueTree tree (element.getTagName());
+    std::unordered_set<const void*> named;   // a pooled name has one address
+    for (int i = 0; i < all.size(); ++i)
+        if (named.insert (all.getName (i).getCharPointer().getAddress()).second)
+            tree.setProperty (all.getName (i), all.getValueAt (i), nullptr);
+
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (treeOf (*child), nullptr);
+    return tree;
+}
+
 bool clampNumbers (juce::ValueTree& tree, int child)
 {
     for (const auto& rule : rulesFor (child))
@@ -117,7 +131,7 @@ juce::PopupMenu QelStepLfo_PresetMenuHandler::buildPresetMenu()
     options.maxDepth = maxScanDepth;
     options.maxFiles = maxListedPresets;
     options.ignoreCase = true;
-    const auto scan = QelPresetFiles::scanFolder (fileFromText (presetFolder), options);
+    const auto scan = QelPresetFiles::scanFolder (PluginSettingState::fileFromText (presetFolder), options);
 
     auto addPreset = [this] (juce::PopupMenu& m, const juce::File& file)
     {
@@ -200,7 +214,7 @@ std::optional<QelStepLfo_PresetMenuHandler::PresetContent> QelStepLfo_PresetMenu
         if (child == nullptr || child->getTagName() != childTypes[i])
             return std::nullopt;
 
-        auto tree = juce::ValueTree::fromXml (*child);
+        auto tree = treeOf (*child);
 
         if (! tree.isValid() || ! clampNumbers (tree, i))
             return std::nullopt;
@@ -227,7 +241,7 @@ void QelStepLfo_PresetMenuHandler::applyPreset (const PresetContent& content)
 //==============================================================================
 void QelStepLfo_PresetMenuHandler::saveStepLfoPreset (const int& result, juce::Component* associatedComponent)
 {
-    const auto current = fileFromText (currentPresetFile);
+    const auto current = PluginSettingState::fileFromText (currentPresetFile);
 
     if (result == resultSaveAs || current == juce::File())
     {
@@ -249,7 +263,7 @@ void QelStepLfo_PresetMenuHandler::saveStepLfoPreset (const int& result, juce::C
 void QelStepLfo_PresetMenuHandler::saveAs (juce::Component* associatedComponent)
 {
     const auto startText = lastSaveFolder.isNotEmpty() ? lastSaveFolder : presetFolder;
-    const auto start = fileFromText (startText);
+    const auto start = PluginSettingState::fileFromText (startText);
 
     if (start == juce::File())
     {
@@ -363,7 +377,7 @@ void QelStepLfo_PresetMenuHandler::loadPreset (int index, juce::Component* assoc
     if (index < 0 || index >= presetFiles.size())
         return;
 
-    const auto file = fileFromText (presetFiles[index]);
+    const auto file = PluginSettingState::fileFromText (presetFiles[index]);
     std::optional<PresetContent> content;
 
     // Only a regular file is opened (a device or a pipe could be endless or
@@ -388,7 +402,7 @@ void QelStepLfo_PresetMenuHandler::loadPreset (int index, juce::Component* assoc
 //==============================================================================
 void QelStepLfo_PresetMenuHandler::openPresetFolder (juce::Component* associatedComponent)
 {
-    switch (QelFolderOpener::openFolder (fileFromText (presetFolder)))
+    switch (QelFolderOpener::openFolder (PluginSettingState::fileFromText (presetFolder)))
     {
         case QelFolderOpener::Outcome::opened:         break;
         case QelFolderOpener::Outcome::notADirectory:  tell (associatedComponent, "Preset folder not found"); break;

@@ -15,14 +15,6 @@ namespace
 const juce::String siteAddress { JucePlugin_ManufacturerWebsite };
 const juce::String presetEntryExtension { ".qelpreset" };
 
-// Paths come from settings, saved states and the clipboard: a text that is not
-// an absolute path names no file (juce::File would resolve it against the
-// working directory).
-juce::File fileFromText (const juce::String& text)
-{
-    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
-}
-
 // Why a chosen file or folder is refused: its name is not text, so it could
 // not be kept in the state or the settings and read back as the same name.
 const juce::String notTextReason { "its name is not UTF-8 text; please rename it" };
@@ -103,7 +95,7 @@ void QelMainMenuHandler::handleMainMenuResult (int number)
             const auto folderText = menuProcessor.settings.presetFolder();
 
             if (folderText.isNotEmpty())
-                QelFolderOpener::openFolderOrTell (&menuEditor, fileFromText (folderText));
+                QelFolderOpener::openFolderOrTell (&menuEditor, PluginSettingState::fileFromText (folderText));
 
             return;
         }
@@ -181,7 +173,7 @@ void QelMainMenuHandler::pasteStateFromClipboard()
 
 void QelMainMenuHandler::chooseNewPresetFolder()
 {
-    auto current = fileFromText (menuProcessor.settings.presetFolder());
+    auto current = PluginSettingState::fileFromText (menuProcessor.settings.presetFolder());
 
     if (current == juce::File())
         current = Qeltrivexv2AudioProcessor::defaultUserPresetFolder();
@@ -311,12 +303,12 @@ void QelMainMenuHandler::savePreset (int mode)
 {
     const auto currentPath = menuProcessor.settings.lastPresetFolder();
 
-    if (mode != 0 || fileFromText (currentPath) == juce::File())
+    if (mode != 0 || PluginSettingState::fileFromText (currentPath) == juce::File())
     {
-        auto start = fileFromText (menuProcessor.settings.lastSaveAsFolder());
+        auto start = PluginSettingState::fileFromText (menuProcessor.settings.lastSaveAsFolder());
 
         if (start == juce::File())
-            start = fileFromText (menuProcessor.settings.presetFolder());
+            start = PluginSettingState::fileFromText (menuProcessor.settings.presetFolder());
 
         QelUserInteraction::get().chooseFileToSave (fileChooser, "save preset as...", start, "*.qelpreset",
                                                     [this, safe = safeEditor()] (const juce::File& chosen)
@@ -416,7 +408,7 @@ bool QelMainMenuHandler::writePresetFile (const juce::File& archive, const juce:
 //==============================================================================
 void QelMainMenuHandler::loadPresetNumber (int number)
 {
-    loadPresetFile (fileFromText (presetList[number - 1]));
+    loadPresetFile (PluginSettingState::fileFromText (presetList[number - 1]));
 }
 
 bool QelMainMenuHandler::loadPresetFile (const juce::File& file)
@@ -467,7 +459,7 @@ void QelMainMenuHandler::scanPresetFolder (juce::PopupMenu& menu, juce::String& 
     if (! folder.endsWith (separator))
         folder += separator;
 
-    const auto scan = QelPresetFiles::scanFolder (fileFromText (folder), { presetWildcard });
+    const auto scan = QelPresetFiles::scanFolder (PluginSettingState::fileFromText (folder), { presetWildcard });
 
     for (const auto& subFolder : scan.subFolders)
     {
