@@ -443,6 +443,29 @@ TEST_F (StepLfoPresetTest, NumbersAreClampedIntoTheirControlsRanges)
     }
 }
 
+// A name a text repeats counts once, with its first value, as a lookup finds
+// it, and a copy then writes it once: the panels keep what they are given,
+// and the list holding every repeat would be walked once per name.
+TEST_F (StepLfoPresetTest, ANameRepeatedInATextCountsOnceWithItsFirstValue)
+{
+    build (0);
+    dialogs.clipboard = "<steplfo><stepwave wf_step1=\"0.25\" later=\"1\" wf_step1=\"0.75\" later=\"2\" wf_step1=\"1\"/></steplfo>";
+    run (0, Handler::resultPaste);
+    EXPECT_NEAR (plainValue (*processor, "mod1_slfo_vl1"), 0.25f, 1.0e-6f);
+
+    run (0, Handler::resultCopy);
+    const auto copied = juce::parseXML (dialogs.clipboard);
+    ASSERT_NE (copied, nullptr);
+    const auto* wave = copied->getChildByName ("stepwave");
+    ASSERT_NE (wave, nullptr);
+    std::map<juce::String, int> times;
+    for (int i = 0; i < wave->getNumAttributes(); ++i)
+        ++times[wave->getAttributeName (i)];
+    EXPECT_EQ (times["wf_step1"], 1);
+    EXPECT_EQ (times["later"], 1);
+    EXPECT_EQ (wave->getStringAttribute ("later"), "1");
+}
+
 //==============================================================================
 TEST_F (StepLfoPresetTest, MenuListsSubFoldersThenTopFilesIgnoringCaseAndLeavesOutHiddenAndOtherFiles)
 {
