@@ -81,6 +81,18 @@ bool lengthPrefixFits (const juce::String& value)
     const auto base64Chars = (juce::int64) (value.length() - dot - 1);
     return declared >= 0 && declared * 8 <= base64Chars * 6;
 }
+// The device setup's channel masks as the framework reads them at start.
+bool channelMasksFit (const juce::String& value)
+{
+    const auto setup = looksLikeMarkup (value) ? parseValue (value) : nullptr;
+    if (setup == nullptr)
+        return true; // the framework restores no device setup
+
+    for (const auto* name : { "audioDeviceInChans", "audioDeviceOutChans" })
+        if (setup->getStringAttribute (name).length() > maxChannelMaskDigits)
+            return false;
+    return true;
+}
 } // namespace
 
 Verdict check (const juce::MemoryBlock& bytes)
@@ -111,9 +123,19 @@ Verdict check (const juce::MemoryBlock& bytes)
     if (! values)
         return Verdict::refused;
 
-    const auto state = std::find_if (values->begin(), values->end(), [] (const auto& value) { return value.key == "filterState"; });
-    if (state != values->end() && ! lengthPrefixFits (state->text))
-        return Verdict::refused;
+    for (const auto& value : *values)
+    {
+        if (value.key.getNumBytesAsUTF8() > (size_t) maxKeyBytes)
+            return Verdict::refused;
+        if (value.key == "filterState" && ! lengthPrefixFits (value.text))
+            return Verdict::refused;
+        if (value.key == "audioSetup" && ! channelMasksFit (value.text))
+            return Verdict::refused;
+        // The framework makes a file of it, tidying each "/./" with a walk
+        // along the rest; no longer path names a file.
+        if (value.key == "lastStateFile" && value.text.getNumBytesAsUTF8() > (size_t) PATH_MAX)
+            return Verdict::refused;
+    }
 
     // The file as the framework writes it back stays within the bounds: its
     // other keys as they are, its own at their longest (or as they are, when

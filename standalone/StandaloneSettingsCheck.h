@@ -40,6 +40,15 @@ constexpr juce::int64 largestStateBlockBytes = 16 * 1024 * 1024 + 9;
 constexpr juce::int64 deviceSetupRoomBytes = 256 * 1024;
 constexpr int deviceSetupRoomTags = 136;
 
+// The framework's property set compares a new key with every earlier one
+// character by character, and its device setup reads a channel mask by
+// shifting the whole number once per digit: a file of long keys sharing a
+// prefix, or a mask of millions of digits, would take seconds to minutes at
+// each start. It writes keys of a few letters, and a mask as long as the
+// device has channels.
+constexpr int maxKeyBytes = 256;
+constexpr int maxChannelMaskDigits = 4096;
+
 // PROPERTIES > VALUE > the device setup > its MIDI inputs. A value the
 // framework writes as XML goes two levels down, inside PROPERTIES > VALUE.
 constexpr int maxDepth = 16;
@@ -56,7 +65,9 @@ enum class Verdict
 // value the framework would parse again as XML (the device setup, and every
 // value when it saves) taken by the guarded parser too, a plug-in state
 // whose length prefix its base64 text can fill (the framework allocates what
-// the prefix says), and room for the framework to write it back (see above).
+// the prefix says), keys and channel masks within the bounds above, a last
+// state file no longer than a path can be, and room for the framework to
+// write it back (see above).
 // The framework's binary and compressed forms ("PROP", "CPRP") are refused
 // without being inflated: it never writes them for the standalone.
 Verdict check (const juce::MemoryBlock& bytes);

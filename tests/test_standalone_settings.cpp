@@ -88,7 +88,34 @@ std::vector<CheckCase> checkCases()
     const std::string spinInAValue =
         "<VALUE name=\"audioSetup\" val=\"&lt;A&gt;&lt;?x?&gt;t&lt;/A&gt;\"/>";
 
+    // Long keys sharing a prefix, a channel mask of many digits and a long
+    // path cost the framework's reading the square of their length.
+    const auto keyOf = [] (size_t bytes) {
+        return properties ("<VALUE name=\"" + std::string (bytes, 'k') + "\" val=\"1\"/>");
+    };
+    const auto inputMaskOf = [] (size_t digits) {
+        return properties ("<VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceInChans=\"" + std::string (digits, '1')
+                           + "\"/></VALUE>");
+    };
+    const auto outputMaskOf = [] (size_t digits) {
+        return properties ("<VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP audioDeviceOutChans=&quot;"
+                           + std::string (digits, '1') + "&quot;/&gt;\"/>");
+    };
+    const auto lastStateFileOf = [] (size_t bytes) {
+        return properties ("<VALUE name=\"lastStateFile\" val=\"/" + std::string (bytes - 1, '.') + "\"/>");
+    };
+    const auto keyBound = (size_t) StandaloneSettingsCheck::maxKeyBytes;
+    const auto maskBound = (size_t) StandaloneSettingsCheck::maxChannelMaskDigits;
+
     return {
+        { "a key at the bound", bytesOf (keyOf (keyBound)), Verdict::accepted },
+        { "a key a byte longer", bytesOf (keyOf (keyBound + 1)), Verdict::refused },
+        { "an input mask at the bound", bytesOf (inputMaskOf (maskBound)), Verdict::accepted },
+        { "an input mask a digit longer", bytesOf (inputMaskOf (maskBound + 1)), Verdict::refused },
+        { "an output mask, as text, at the bound", bytesOf (outputMaskOf (maskBound)), Verdict::accepted },
+        { "an output mask, as text, a digit longer", bytesOf (outputMaskOf (maskBound + 1)), Verdict::refused },
+        { "a last state file as long as a path", bytesOf (lastStateFileOf (PATH_MAX)), Verdict::accepted },
+        { "a last state file longer", bytesOf (lastStateFileOf (PATH_MAX + 1)), Verdict::refused },
         { "empty", {}, Verdict::missing },
         { "a few keys", bytesOf (properties ("<VALUE name=\"shouldMuteInput\" val=\"0\"/><VALUE name=\"windowX\" val=\"37\"/>")),
           Verdict::accepted },
