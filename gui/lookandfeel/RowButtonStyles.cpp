@@ -289,5 +289,9 @@ void QelCLAF_MenuButton::drawButtonText (juce::Graphics& g, TextButton& b, bool,
 
     g.setColour (colour);
     g.setFont (juce::Font ("Bold", (float) (int) (0.75f * (float) textArea.getHeight()), juce::Font::bold));
-    g.drawFittedText (text, textArea, juce::Justification::centred, 1, 0.3f);
+    // The fitting lays out every glyph of the text before it cuts it short,
+    // and a name from a shared project may be megabytes long; no more than
+    // this fits on the button at any scale.
+    constexpr int maxDrawnCharacters = 1024;
+    g.drawFittedText (text.substring (0, maxDrawnCharacters), textArea, juce::Justification::centred, 1, 0.3f);
 }
