@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace StandaloneSettingsCheck
@@ -32,6 +33,15 @@ bool looksLikeMarkup (const juce::String& value)
 std::unique_ptr<juce::XmlElement> parseValue (const juce::String& value)
 {
     return StateXmlFormat::parseDocument (value, maxDepth - 2);
+}
+
+// The framework writes no CDATA section, and its parser keeps a blank one
+// that the guarded parse drops: beside an element it is text its one-line
+// writer dies on, in the file or in a value it parses.
+bool holdsCdata (const char* begin, const char* end)
+{
+    constexpr std::string_view opening = "<![CDATA[";
+    return std::search (begin, end, opening.begin(), opening.end()) != end;
 }
 
 // The keys the framework writes every session, or may (the last state file),
@@ -108,7 +118,7 @@ Verdict check (const juce::MemoryBlock& bytes)
         return Verdict::refused;
 
     const auto* begin = static_cast<const char*> (bytes.getData());
-    if (std::count (begin, begin + bytes.getSize(), '<') > maxTags)
+    if (std::count (begin, begin + bytes.getSize(), '<') > maxTags || holdsCdata (begin, begin + bytes.getSize()))
         return Verdict::refused;
 
     const auto root = PropertiesDocument::parse (bytes, maxDepth);
@@ -118,7 +128,9 @@ Verdict check (const juce::MemoryBlock& bytes)
     // Each value as the framework takes it from the file. One that is markup,
     // a replaced duplicate too, must be one the guarded parser takes.
     const auto values = PropertiesDocument::readValues (*root, [] (const juce::String& value) {
-        return ! looksLikeMarkup (value) || parseValue (value) != nullptr;
+        const auto* text = value.toRawUTF8();
+        return ! looksLikeMarkup (value)
+               || (! holdsCdata (text, text + value.getNumBytesAsUTF8()) && parseValue (value) != nullptr);
     });
     if (! values)
         return Verdict::refused;

@@ -65,9 +65,10 @@ enum class Verdict
 // value the framework would parse again as XML (the device setup, and every
 // value when it saves) taken by the guarded parser too, a plug-in state
 // whose length prefix its base64 text can fill (the framework allocates what
-// the prefix says), keys and channel masks within the bounds above, a last
-// state file no longer than a path can be, and room for the framework to
-// write it back (see above).
+// the prefix says), no CDATA section (it writes none, and reads a blank one
+// otherwise than the guarded parse), keys and channel masks within the
+// bounds above, a last state file no longer than a path can be, and room for
+// the framework to write it back (see above).
 // The framework's binary and compressed forms ("PROP", "CPRP") are refused
 // without being inflated: it never writes them for the standalone.
 Verdict check (const juce::MemoryBlock& bytes);

@@ -116,6 +116,13 @@ std::vector<CheckCase> checkCases()
         { "an output mask, as text, a digit longer", bytesOf (outputMaskOf (maskBound + 1)), Verdict::refused },
         { "a last state file as long as a path", bytesOf (lastStateFileOf (PATH_MAX)), Verdict::accepted },
         { "a last state file longer", bytesOf (lastStateFileOf (PATH_MAX + 1)), Verdict::refused },
+        // The framework keeps a blank section the guarded parse drops: text
+        // before an element, which its one-line writer dies on.
+        { "a blank CDATA section before a value's element",
+          bytesOf (properties ("<VALUE name=\"audioSetup\"><A><![CDATA[ ]]><B/></A></VALUE>")), Verdict::refused },
+        { "the same in a value as text",
+          bytesOf (properties ("<VALUE name=\"x\" val=\"&lt;A&gt;&lt;![CDATA[ ]]&gt;&lt;B/&gt;&lt;/A&gt;\"/>")),
+          Verdict::refused },
         { "empty", {}, Verdict::missing },
         { "a few keys", bytesOf (properties ("<VALUE name=\"shouldMuteInput\" val=\"0\"/><VALUE name=\"windowX\" val=\"37\"/>")),
           Verdict::accepted },
