@@ -262,7 +262,8 @@ public:
 
         while (depth > 0)
         {
-            skipBlanks();
+            if (! skipDroppedContent())
+                return false;
             if (pos + 1 >= text.size() || text[pos] != '<')
                 return false; // text content, or the end before the end tags
 
@@ -282,7 +283,8 @@ public:
     }
 
 private:
-    static constexpr int maxDepth = 8;
+    // As deep as the guarded parse goes.
+    static constexpr int maxDepth = 32;
 
     std::string_view text;
     size_t pos = 0;
@@ -294,6 +296,52 @@ private:
     {
         while (pos < text.size() && isBlank ((unsigned char) text[pos]))
             ++pos;
+    }
+
+    // Between elements, what the guarded parse drops: blanks, blank character
+    // references, comments and CDATA sections holding only blanks. False at
+    // anything else that is not markup, and at a comment or section holding
+    // an '&' (which that parse refuses unless it is a reference).
+    bool skipDroppedContent()
+    {
+        auto skipSection = [this] (std::string_view opening, std::string_view closing, bool onlyBlanks) {
+            const auto end = text.find (closing, pos + opening.size());
+            if (end == std::string_view::npos)
+                return false;
+            const auto inside = text.substr (pos + opening.size(), end - pos - opening.size());
+            for (const char c : inside)
+                if (c == '&' || (onlyBlanks && ! isBlank ((unsigned char) c)))
+                    return false;
+            pos = end + closing.size();
+            return true;
+        };
+
+        for (;;)
+        {
+            skipBlanks();
+            const auto rest = text.substr (pos);
+            if (rest.substr (0, 4) == "<!--")
+            {
+                if (! skipSection ("<!--", "-->", false))
+                    return false;
+            }
+            else if (rest.substr (0, 9) == "<![CDATA[")
+            {
+                if (! skipSection ("<![CDATA[", "]]>", true))
+                    return false;
+            }
+            else if (! rest.empty() && rest[0] == '&')
+            {
+                const auto reference = StateXmlFormat::readReference (text, pos);
+                if (reference.length == 0 || reference.character > 0x7f || ! isBlank ((unsigned char) reference.character))
+                    return false;
+                pos += reference.length;
+            }
+            else
+            {
+                return true;
+            }
+        }
     }
 
     // A name of ASCII name characters; a byte beyond ASCII right after it

@@ -54,10 +54,13 @@ void readSnapshotElement (const juce::XmlElement& element, std::vector<Parameter
 
 // Straight from state text (UTF-8, no zero byte). Reads plain elements,
 // attributes in either quotes, the five named entities and character
-// references (one to no character as U+FFFD, as the guarded parse reads it).
-// False for anything else - invalid UTF-8, comments, processing instructions,
-// declarations, text content, other entities, mismatched or missing end tags,
-// nesting deeper than 8, text after the root, "base64:" attribute names, more
+// references (one to no character as U+FFFD, as the guarded parse reads it),
+// and passes over what that parse drops between elements (blanks, blank
+// character references, comments, blank CDATA sections). False for anything
+// else - invalid UTF-8, comments or sections holding an '&', processing
+// instructions, declarations, text content, other entities, mismatched or
+// missing end tags, nesting deeper than 32, anything but blanks before or
+// after the root, "base64:" attribute names, more
 // distinct names or longer ones than StateXmlFormat allows - and then the
 // caller hands the text to the framework's parser with StateXmlFormat's
 // checks, which decide as before.

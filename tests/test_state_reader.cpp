@@ -17,6 +17,14 @@ juce::MemoryBlock frame (std::string_view text)
     return frameHostBlock (text);
 }
 
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 std::string snapshotTreeText (int children, const std::string& attributes)
 {
     std::string text = "<parent>";
@@ -147,6 +155,12 @@ TEST_F (StateReaderTest, TextTheFrameworkTakesIsReadDirectlyToTheSameValues)
         R"(<PROPERTIES><VALUE name="window_width" val="900"/></PROPERTIES>)",
         // References to no character (surrogates, beyond U+10FFFF) read as U+FFFD.
         "<QELTRIVEXV2 presetName=\"&#xD800;&#x110000;&#4294967361;\"/>",
+        // What the framework's parser drops between elements: comments, blank
+        // sections and blank references, the slots still counted from the first.
+        "<QELTRIVEXV2 " + ptch + "1=\"0.5\"><!-- c --><![CDATA[ \r\n]]>&#32;&#x9;\n<parent><!----><snap1 " + ptch
+            + "1=\"0.25\"/><![CDATA[]]><snap2/>&#13;<!-- <b> -- --></parent><![CDATA[\r]]></QELTRIVEXV2>",
+        // Nesting as deep as the guarded parse takes.
+        "<QELTRIVEXV2><parent><snap1>" + repeated ("<n>", 29) + repeated ("</n>", 29) + "</snap1></parent></QELTRIVEXV2>",
     };
 
     TwoWays twoWays;
@@ -180,16 +194,16 @@ TEST_F (StateReaderTest, TextTheFrameworkTakesIsReadDirectlyToTheSameValues)
     EXPECT_EQ (c.slots.size(), 48u);
     ASSERT_TRUE (StateXmlReader::readText (texts[9], c));
     EXPECT_TRUE (c.slots.empty());
+    ASSERT_TRUE (StateXmlReader::readText (texts[13], c));
+    ASSERT_EQ (c.slots.size(), 2u);
+    EXPECT_EQ (c.slots[0][14], 0.25f);
 }
 
 TEST_F (StateReaderTest, AnythingElseIsLeftToTheFrameworkParserAndRefusedTextChangesNothing)
 {
-    std::string deep = "<QELTRIVEXV2><parent><snap1>";
-    for (int i = 0; i < 6; ++i)
-        deep += "<n>";
-    for (int i = 0; i < 6; ++i)
-        deep += "</n>";
-    deep += "</snap1></parent></QELTRIVEXV2>";
+    // A level deeper than the guarded parse takes.
+    const std::string deep = "<QELTRIVEXV2><parent><snap1>" + repeated ("<n>", 30) + repeated ("</n>", 30)
+                             + "</snap1></parent></QELTRIVEXV2>";
 
     const std::string state = "<QELTRIVEXV2 seqrow1_stp_ptch1=\"0.5\">" + snapshotTreeText (3, "seqrow1_stp_ptch1=\"0.25\"")
                               + "</QELTRIVEXV2>";
@@ -198,7 +212,11 @@ TEST_F (StateReaderTest, AnythingElseIsLeftToTheFrameworkParserAndRefusedTextCha
     const std::vector<std::string> texts {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + state,
         "<!-- a comment -->" + state,
-        "<QELTRIVEXV2 seqrow1_stp_ptch1=\"0.5\"><!-- c --><parent><snap1/></parent></QELTRIVEXV2>",
+        "<QELTRIVEXV2 seqrow1_stp_ptch1=\"0.5\"><!-- a & b --><parent><snap1/></parent></QELTRIVEXV2>",
+        "<QELTRIVEXV2 seqrow1_stp_ptch1=\"0.5\"><!-- c --><parent><snap1/></parent><!-- unclosed</QELTRIVEXV2>",
+        "<QELTRIVEXV2><![CDATA[ &amp; ]]><parent><snap1/></parent></QELTRIVEXV2>",
+        "<QELTRIVEXV2>&#160;<parent><snap1/></parent></QELTRIVEXV2>",
+        "<QELTRIVEXV2>&#32;x<parent><snap1/></parent></QELTRIVEXV2>",
         "<QELTRIVEXV2 seqrow1_stp_ptch1=\"0.5\"><?pi x?><parent><snap1/></parent></QELTRIVEXV2>",
         "<QELTRIVEXV2>text first<parent><snap1/></parent></QELTRIVEXV2>",
         "<QELTRIVEXV2><![CDATA[x]]><parent><snap1/></parent></QELTRIVEXV2>",
