@@ -368,7 +368,7 @@ private:
         ++pos;
 
         std::string_view name;
-        if (depth >= maxDepth || ! readName (name))
+        if (! readName (name))
             return false;
 
         if (! builder.startElement (depth, name))
@@ -389,8 +389,12 @@ private:
                 return true;
             }
 
+            // Only an element that opens counts towards the depth, as the
+            // guarded parse counts it.
             if (c == '>')
             {
+                if (depth >= maxDepth)
+                    return false;
                 ++pos;
                 openNames[(size_t) depth++] = name;
                 return true;

@@ -159,8 +159,8 @@ TEST_F (StateReaderTest, TextTheFrameworkTakesIsReadDirectlyToTheSameValues)
         // sections and blank references, the slots still counted from the first.
         "<QELTRIVEXV2 " + ptch + "1=\"0.5\"><!-- c --><![CDATA[ \r\n]]>&#32;&#x9;\n<parent><!----><snap1 " + ptch
             + "1=\"0.25\"/><![CDATA[]]><snap2/>&#13;<!-- <b> -- --></parent><![CDATA[\r]]></QELTRIVEXV2>",
-        // Nesting as deep as the guarded parse takes.
-        "<QELTRIVEXV2><parent><snap1>" + repeated ("<n>", 29) + repeated ("</n>", 29) + "</snap1></parent></QELTRIVEXV2>",
+        // Nesting as deep as the guarded parse takes, an empty element below.
+        "<QELTRIVEXV2><parent><snap1>" + repeated ("<n>", 29) + "<e/>" + repeated ("</n>", 29) + "</snap1></parent></QELTRIVEXV2>",
     };
 
     TwoWays twoWays;
