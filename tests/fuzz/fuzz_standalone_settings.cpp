@@ -2,6 +2,7 @@
 // settings path when it starts. Refused or accepted, it ends at once; what it
 // accepts the framework then reads and writes back as its properties file
 // does, and the check takes that text again.
+#include "FrameworkPropertiesFile.h"
 #include "FuzzEntryPoints.h"
 #include "standalone/StandaloneSettingsCheck.h"
 
@@ -9,33 +10,8 @@
 
 namespace
 {
-// The framework's properties file, loading its XML form: a PROPERTIES root,
-// one VALUE per key, an XML value as the element inside it. Its keys keep
-// their case (the standalone leaves the option that folds it off), so two
-// that differ only in case stay two; a repeated key takes the later value
-// in the earlier one's place.
-juce::StringPairArray loadAsTheFrameworkDoes (const juce::MemoryBlock& bytes)
-{
-    juce::StringPairArray values (false);
-    // As it reads a file's text (a byte order mark decides the encoding).
-    juce::MemoryInputStream stream (bytes, false);
-    const auto document = juce::parseXMLIfTagMatches (stream.readEntireStreamAsString(), "PROPERTIES");
-    if (document == nullptr)
-        return values;
-
-    for (auto* element : document->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = element->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-        const auto* child = element->getFirstChildElement();
-        values.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                           : element->getStringAttribute ("val"));
-    }
-    return values;
-}
-
-// ...and saving it: a value that parses as XML goes in as an element.
+// The framework's properties file saving it: a value that parses as XML goes
+// in as an element.
 juce::MemoryBlock saveAsTheFrameworkDoes (const juce::StringPairArray& values)
 {
     juce::XmlElement document ("PROPERTIES");
@@ -64,8 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     // The framework's own reader, which the check stands guard for, on what
-    // the check let through; what it writes back must pass the next start.
-    const auto written = saveAsTheFrameworkDoes (loadAsTheFrameworkDoes (bytes));
+    // the check let through: it must not die, and what it writes back must
+    // pass the next start.
+    const auto loaded = loadAsTheFrameworkDoes (bytes);
+    if (! loaded)
+        __builtin_trap();
+    const auto written = saveAsTheFrameworkDoes (*loaded);
     if (StandaloneSettingsCheck::check (written) != Verdict::accepted)
         __builtin_trap();
 

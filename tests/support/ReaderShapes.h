@@ -15,6 +15,7 @@
 // The shape tests (tests/test_persistence_reader_shapes.cpp) read them small
 // for their outcome; the benchmark (bench/ReaderShapesBench.cpp) times them
 // at the bound against their plain texts and against a quarter of the size.
+#include "tests/fuzz/FrameworkPropertiesFile.h"
 #include "gui/modulation/QelStepLfo_PresetMenuHandler.h"
 #include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 #include "gui/shell/QelPresetFiles.h"
@@ -719,52 +720,6 @@ struct Input
     juce::String text;         // what a paste takes
     juce::File file;           // the render tool's state file
 };
-
-// Whether an element, or one inside it, holds text and then an element: the
-// framework's one-line writer writes that element indented, with a null line
-// break inside it, and dies there.
-inline bool holdsTextBeforeAnElement (const juce::XmlElement& element)
-{
-    bool afterText = false;
-    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-    {
-        if (child->isTextElement())
-        {
-            afterText = true;
-            continue;
-        }
-        if (afterText || holdsTextBeforeAnElement (*child))
-            return true;
-    }
-    return false;
-}
-
-// The framework's properties file reading its XML form, as the standalone's
-// holder has it read (tests/fuzz/fuzz_standalone_settings.cpp): a PROPERTIES
-// root, one VALUE per key, an XML value as the element inside it on one line;
-// a repeated key takes the later value in the earlier one's place. Nothing
-// where the framework would die writing a value on one line.
-inline std::optional<juce::StringPairArray> loadAsTheFrameworkDoes (const juce::MemoryBlock& bytes)
-{
-    juce::StringPairArray values (false);
-    juce::MemoryInputStream stream (bytes, false);
-    const auto document = juce::parseXMLIfTagMatches (stream.readEntireStreamAsString(), "PROPERTIES");
-    if (document == nullptr)
-        return values;
-
-    for (auto* element : document->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = element->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-        const auto* child = element->getFirstChildElement();
-        if (child != nullptr && holdsTextBeforeAnElement (*child))
-            return std::nullopt;
-        values.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                           : element->getStringAttribute ("val"));
-    }
-    return values;
-}
 
 // Each reader's entry point as the plug-in (or the framework, for the
 // standalone's settings) calls it, on one processor.
