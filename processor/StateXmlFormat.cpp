@@ -446,16 +446,16 @@ bool markupIsAcceptable (const std::string& s, int maxDepth, bool& replacedRefer
     return depth == 0;
 }
 
-// Text as the framework's parser makes it from ordinary content, so that
-// what a writer makes of it reads back the same: a CDATA section or a
-// reference keeps a carriage return, which the writer puts down raw and the
-// parser then reads as a line feed, and an empty or blank section, which the
-// parser drops when it reads it back as ordinary text.
 bool isBlankText (const juce::XmlElement& child)
 {
     return child.isTextElement() && ! child.getText().containsNonWhitespaceChars();
 }
 
+// Text as the framework's parser makes it from ordinary content, so that
+// what a writer makes of it reads back the same: a CDATA section or a
+// reference keeps a carriage return, which the writer puts down raw and the
+// parser then reads as a line feed, and an empty or blank section, which the
+// parser drops when it reads it back as ordinary text.
 void normaliseText (juce::XmlElement& element)
 {
     bool holdsBlankText = false;
@@ -554,12 +554,14 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
 
 std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& parent)
 {
-    // The first child is found at once.
+    // The first child is found at once; its place is made before it leaves
+    // the list, so that a failed allocation loses nothing.
     std::vector<std::unique_ptr<juce::XmlElement>> children;
     while (auto* first = parent.getFirstChildElement())
     {
+        children.emplace_back();
         parent.removeChildElement (first, false);
-        children.emplace_back (first);
+        children.back().reset (first);
     }
     return children;
 }
