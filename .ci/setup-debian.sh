@@ -4,6 +4,8 @@
 QEL_PACKAGES=(
     juce-modules-source juce-tools
     cmake ninja-build g++ pkg-config ccache
+    # GNU patch applies the framework patches (cmake/framework-patches) at configure time.
+    patch
     lv2-dev libgtest-dev libgmock-dev libbenchmark-dev
     # What JUCE's modules compile and link against (most come with juce-modules-source too).
     libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev

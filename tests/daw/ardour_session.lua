@@ -1,6 +1,10 @@
 -- Plays the plug-in in a headless Ardour session (luasession, "None (Dummy)"
 -- backend) and prints what a second MIDI track recorded of its output, for
--- run_ardour_test.sh to compare with the render tool's reference.
+-- run_ardour_test.sh to compare with the render tool's reference. Either
+-- three takes (the default state, changed parameters, those reloaded) or,
+-- with QEL_CRAFTED, one take per crafted state: a session saved with the
+-- plug-in in its default state is copied, the plug-in's saved state in the
+-- copy is replaced by a crafted one made from it, and the copy is loaded.
 --
 -- Environment:
 --   QEL_SESSION_DIR  a folder for the session (created)
@@ -9,11 +13,16 @@
 --   QEL_SAMPLES      how many samples each take rolls
 --   QEL_SETTINGS     "id|name|value;..." parameters for the changed take, in
 --                    the units Ardour gives the format (see set_parameter)
+--   QEL_CRAFTED      optional: the crafted-state cases, by name, separated by
+--                    blanks (see vst3_cases and lv2_cases); each case's take
+--                    is named after it
 --
 -- Output lines (everything else is Ardour's own chatter):
 --   QEL LATENCY take samples
 --   QEL NOTE take start_ticks length_ticks channel note velocity
 --   QEL PARAM phase id value
+--   QEL CASE case             (before its session is made and loaded)
+--   QEL LOADED case S s, address space peak +M MiB   (what the load took)
 --   QEL DONE
 --
 -- Ardour crashes or hangs in the next session load when a script still holds
@@ -30,6 +39,7 @@ local session_dir = env ("QEL_SESSION_DIR")
 local format = env ("QEL_FORMAT")
 local plugin_id = env ("QEL_PLUGIN")
 local take_samples = tonumber (env ("QEL_SAMPLES"))
+local crafted_cases = os.getenv ("QEL_CRAFTED") or ""
 local settings = {}
 for id, name, value in string.gmatch (os.getenv ("QEL_SETTINGS") or "", "([^;|]+)|([^;|]+)|([^;|]+)") do
 	settings[#settings + 1] = { id = id, name = name, value = tonumber (value) }
@@ -203,14 +213,9 @@ local function release ()
 	collectgarbage ()
 end
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-
---------------------------------------------------------------------------------
--- A new session: the plug-in on a MIDI track whose output feeds a second,
--- record-armed MIDI track.
-do
-	if not create_session (session_dir, session_name, 48000) then fail ("could not create the session") end
-
+-- In the new session: the plug-in on a MIDI track whose output feeds a
+-- second MIDI track, the recorder. Returns both tracks and the plug-in.
+local function new_session_tracks ()
 	local midi = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
 	local tracks = {}
 	for _, name in ipairs ({ source_name, record_name }) do
@@ -233,41 +238,302 @@ do
 	recorder:input ():disconnect_all (nil)
 	recorder:output ():disconnect_all (nil)
 	if source:output ():midi (0):connect (recorder:input ():midi (0):name ()) ~= 0 then fail ("could not connect the tracks") end
-
-	record_take ("default", source, recorder)
-
-	for _, s in ipairs (settings) do
-		set_parameter (proc, s)
-	end
-	print_parameters ("set", proc)
-	record_take ("changed", source, recorder)
-
-	Session:save_state ("", false, false, false, false, false)
-	proc = nil
-	source = nil
-	recorder = nil
-	release ()
-	close_session ()
+	return source, recorder, proc
 end
 
 --------------------------------------------------------------------------------
--- The saved session again: the plug-in comes back with its parameters and state.
-do
-	if not load_session (session_dir, session_name) then fail ("could not load the saved session") end
+-- Crafted states: a saved session is edited so that the plug-in's saved state
+-- is one the framework's format wrapper reads before the plug-in does.
 
-	local source = Session:route_by_name (source_name):to_track ()
-	local recorder = Session:route_by_name (record_name):to_track ()
-	local proc = source:nth_plugin (0)
-	if proc:isnil () then fail ("the reloaded session has no plug-in") end
+local function read_file (path)
+	local file = io.open (path, "rb")
+	if not file then fail ("cannot read " .. path) end
+	local text = file:read ("a")
+	file:close ()
+	return text
+end
 
-	record_take ("reloaded", source, recorder)
-	print_parameters ("reloaded", proc)
+local function write_file (path, text)
+	local file = io.open (path, "wb")
+	if not file or not file:write (text) or not file:close () then fail ("cannot write " .. path) end
+end
 
-	proc = nil
-	source = nil
-	recorder = nil
-	release ()
-	close_session ()
+-- Replaces the one match of `pattern` in `text` by what `replace` makes of
+-- its captures.
+local function replace_once (text, pattern, replace, what)
+	local result, count = string.gsub (text, pattern, replace)
+	if count ~= 1 then fail (string.format ("%d matches for %s", count, what)) end
+	return result
+end
+
+local function shell_quote (text)
+	return "'" .. string.gsub (text, "'", "'\\''") .. "'"
+end
+
+-- Base64 as GLib writes it: Ardour keeps a VST3 plug-in's state so.
+local base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+local base64_char, base64_value = {}, {}
+for i = 1, 64 do
+	base64_char[i - 1] = base64_alphabet:sub (i, i)
+	base64_value[base64_alphabet:byte (i)] = i - 1
+end
+
+local function base64_decode (text)
+	text = string.gsub (text, "[^%w+/]", "")
+	local out, n = {}, #text
+	local whole = n - n % 4
+	for i = 1, whole, 4 do
+		local a, b, c, d = text:byte (i, i + 3)
+		local v = base64_value[a] << 18 | base64_value[b] << 12 | base64_value[c] << 6 | base64_value[d]
+		out[#out + 1] = string.char (v >> 16, v >> 8 & 255, v & 255)
+	end
+	if n - whole >= 2 then
+		local a, b, c = text:byte (whole + 1, whole + 3)
+		local v = base64_value[a] << 18 | base64_value[b] << 12 | (c and base64_value[c] << 6 or 0)
+		out[#out + 1] = string.char (v >> 16)
+		if c then out[#out + 1] = string.char (v >> 8 & 255) end
+	end
+	return table.concat (out)
+end
+
+local function base64_encode (data)
+	local out = {}
+	for i = 1, #data, 3 do
+		local a, b, c = data:byte (i, i + 2)
+		local v = a << 16 | (b or 0) << 8 | (c or 0)
+		out[#out + 1] = base64_char[v >> 18] .. base64_char[v >> 12 & 63]
+		                .. (b and base64_char[v >> 6 & 63] or "=") .. (c and base64_char[v & 63] or "=")
+	end
+	return table.concat (out)
+end
+
+-- Ardour's VST3 state is a preset stream: "VST3", a version, the class ID,
+-- the offset of the chunk list; the list is "List", a count and per chunk its
+-- ID ("Comp" the component's state), offset and size.
+local function vst3_read_preset (preset)
+	if preset:sub (1, 4) ~= "VST3" or #preset < 48 then fail ("the VST3 state is no preset stream") end
+	local list = string.unpack ("<i8", preset, 41) + 1
+	if preset:sub (list, list + 3) ~= "List" then fail ("the VST3 state has no chunk list") end
+	local chunks = {}
+	for i = 0, string.unpack ("<i4", preset, list + 4) - 1 do
+		local id, offset, size = string.unpack ("<c4i8i8", preset, list + 8 + 20 * i)
+		chunks[#chunks + 1] = { id = id, data = preset:sub (offset + 1, offset + size) }
+	end
+	return preset:sub (1, 40), chunks
+end
+
+local function vst3_write_preset (header, chunks)
+	local data, list, offset = {}, {}, 48
+	for _, chunk in ipairs (chunks) do
+		data[#data + 1] = chunk.data
+		list[#list + 1] = string.pack ("<c4i8i8", chunk.id, offset, #chunk.data)
+		offset = offset + #chunk.data
+	end
+	return header .. string.pack ("<i8", offset) .. table.concat (data)
+	       .. "List" .. string.pack ("<i4", #chunks) .. table.concat (list)
+end
+
+-- The framework's trailer at the end of the component's state: an int64 0,
+-- L bytes of a ValueTree, L as a little-endian int64, then the magic.
+local juce_magic = "JUCEPrivateData"
+
+local function vst3_state_without_trailer (state)
+	if state:sub (-#juce_magic) ~= juce_magic then fail ("the VST3 state has no framework trailer") end
+	local length = string.unpack ("<i8", state, #state - #juce_magic - 7)
+	local tree_start = #state - #juce_magic - 8 - length + 1
+	if state:sub (tree_start - 8, tree_start - 1) ~= string.rep ("\0", 8) then fail ("unexpected VST3 trailer") end
+	return state:sub (1, tree_start - 9), state:sub (tree_start, tree_start + length - 1)
+end
+
+local function vst3_trailer (tree, length)
+	return string.pack ("<i8", 0) .. tree .. string.pack ("<i8", length or #tree) .. juce_magic
+end
+
+-- ValueTree::writeToStream's format: the type (NUL-ended), the property
+-- count, each name (NUL-ended) and value, the child count, each child. A
+-- count is a byte count and that many little-endian bytes; a false bool
+-- value is such a count of 1 and its marker, 3.
+local function compressed_int (n)
+	local bytes = ""
+	while n > 0 do
+		bytes = bytes .. string.char (n & 255)
+		n = n >> 8
+	end
+	return string.char (#bytes) .. bytes
+end
+
+local value_false = compressed_int (1) .. "\3"
+
+local function tree_levels (levels)
+	local root = juce_magic .. "\0" .. compressed_int (1) .. "Bypass\0" .. value_false .. compressed_int (1)
+	local inner = "c\0" .. compressed_int (0) .. compressed_int (1)
+	local leaf = "c\0" .. compressed_int (0) .. compressed_int (0)
+	return root .. string.rep (inner, levels - 2) .. leaf
+end
+
+local function tree_properties (count)
+	local parts = { juce_magic .. "\0" .. compressed_int (count) .. "Bypass\0" .. value_false }
+	for i = 1, count - 1 do
+		parts[#parts + 1] = "p" .. i .. "\0" .. value_false
+	end
+	parts[#parts + 1] = compressed_int (0)
+	return table.concat (parts)
+end
+
+-- Each case makes a crafted component state from the one Ardour saved.
+local vst3_cases = {
+	-- A length far past the block (256 MiB).
+	["trailer-256MiB"] = function (body, tree) return body .. vst3_trailer (tree, 256 * 1024 * 1024) end,
+	-- A length near 2^64 (2^64 - 1 MiB): the unchecked subtraction wraps
+	-- round to a place 1 MiB past the block's end.
+	["trailer-wrapping"] = function (body, tree) return body .. vst3_trailer (tree, -(1 << 20)) end,
+	["tree-100000-levels"] = function (body) return body .. vst3_trailer (tree_levels (100000)) end,
+	["tree-80000-properties"] = function (body) return body .. vst3_trailer (tree_properties (80000)) end,
+}
+
+-- The framework's LV2 state string is "N." and N bytes in its own base64.
+local lv2_cases = {
+	["prefix-minus5"] = "-5",
+	["prefix-2000000000"] = "2000000000",
+}
+
+local function craft_vst3 (dir, case)
+	local make = vst3_cases[case]
+	if not make then fail ("no VST3 case " .. case) end
+	local path = dir .. "/" .. session_name .. ".ardour"
+	local text = read_file (path)
+	local encoded = string.match (text, "<chunk>([^<]*)</chunk>")
+	if not encoded then fail ("no VST3 state in " .. path) end
+	local header, chunks = vst3_read_preset (base64_decode (encoded))
+	local crafted = false
+	for _, chunk in ipairs (chunks) do
+		if chunk.id == "Comp" then
+			chunk.data = make (vst3_state_without_trailer (chunk.data))
+			crafted = true
+		end
+	end
+	if not crafted then fail ("the VST3 state has no component state") end
+	local replacement = "<chunk>" .. base64_encode (vst3_write_preset (header, chunks)) .. "</chunk>"
+	write_file (path, replace_once (text, "<chunk>[^<]*</chunk>", function () return replacement end, "the VST3 state"))
+end
+
+-- Ardour keeps an LV2 plug-in's state in plugins/<processor id>/<state-dir>/state.ttl.
+local function craft_lv2 (dir, case)
+	local prefix = lv2_cases[case]
+	if not prefix then fail ("no LV2 case " .. case) end
+	local text = read_file (dir .. "/" .. session_name .. ".ardour")
+	local id = string.match (text, '<Processor id="(%d+)"[^>]*type="lv2"')
+	local state_dir = string.match (text, '<lv2 [^>]*state%-dir="([^"]+)"')
+	if not id or not state_dir then fail ("no LV2 state in the session") end
+	local path = string.format ("%s/plugins/%s/%s/state.ttl", dir, id, state_dir)
+	write_file (path, replace_once (read_file (path), '(StateString> ")%-?%d+%.',
+	                                function (head) return head .. prefix .. "." end, "the LV2 state string"))
+end
+
+-- The peak of this process's address space in KiB. A state whose reading
+-- reserves what it claims (the LV2 prefix 2000000000: 2 GB, touched only
+-- where decoded) shows only there; a load with a state that is refused
+-- raises it by up to some 100 MiB (the session's new threads).
+local function address_space_peak ()
+	local file = io.open ("/proc/self/status", "r")
+	if not file then fail ("cannot read /proc/self/status") end
+	local status = file:read ("a")
+	file:close ()
+	return tonumber (string.match (status, "VmPeak:%s*(%d+)")) or fail ("no VmPeak in /proc/self/status")
+end
+
+local address_space_growth_limit = 1024 * 1024
+
+-- A session holding the plug-in in its default state, saved; then, per case,
+-- a copy of it with the plug-in's state crafted, loaded and rolled.
+local function run_crafted (cases)
+	do
+		if not create_session (session_dir, session_name, 48000) then fail ("could not create the session") end
+		local source, recorder = new_session_tracks ()
+		Session:save_state ("", false, false, false, false, false)
+		source = nil
+		recorder = nil
+		release ()
+		close_session ()
+	end
+
+	for case in string.gmatch (cases, "%S+") do
+		print ("QEL CASE " .. case)
+		-- Shown even when the load crashes Ardour.
+		io.stdout:flush ()
+		local dir = session_dir .. "." .. case
+		if not os.execute ("cp -R " .. shell_quote (session_dir) .. " " .. shell_quote (dir)) then fail ("could not copy the session") end
+		if format == "LV2" then craft_lv2 (dir, case) else craft_vst3 (dir, case) end
+
+		local start, peak = ARDOUR.LuaAPI.monotonic_time (), address_space_peak ()
+		if not load_session (dir, session_name) then fail ("could not load the session with the state " .. case) end
+		local growth = address_space_peak () - peak
+		print (string.format ("QEL LOADED %s %.1f s, address space peak +%d MiB", case,
+		                      (ARDOUR.LuaAPI.monotonic_time () - start) / 1e6, growth // 1024))
+		if growth > address_space_growth_limit then fail ("loading the state " .. case .. " reserved over 1 GiB") end
+
+		local source = Session:route_by_name (source_name):to_track ()
+		local recorder = Session:route_by_name (record_name):to_track ()
+		if source:nth_plugin (0):isnil () then fail ("the session with the state " .. case .. " has no plug-in") end
+		record_take (case, source, recorder)
+
+		source = nil
+		recorder = nil
+		release ()
+		close_session ()
+	end
+end
+
+--------------------------------------------------------------------------------
+-- Takes of the default and changed state, and of the changed state reloaded.
+local function run_takes ()
+	-- A new session.
+	do
+		if not create_session (session_dir, session_name, 48000) then fail ("could not create the session") end
+		local source, recorder, proc = new_session_tracks ()
+
+		record_take ("default", source, recorder)
+
+		for _, s in ipairs (settings) do
+			set_parameter (proc, s)
+		end
+		print_parameters ("set", proc)
+		record_take ("changed", source, recorder)
+
+		Session:save_state ("", false, false, false, false, false)
+		proc = nil
+		source = nil
+		recorder = nil
+		release ()
+		close_session ()
+	end
+
+	-- The saved session again: the plug-in comes back with its parameters and state.
+	do
+		if not load_session (session_dir, session_name) then fail ("could not load the saved session") end
+
+		local source = Session:route_by_name (source_name):to_track ()
+		local recorder = Session:route_by_name (record_name):to_track ()
+		local proc = source:nth_plugin (0)
+		if proc:isnil () then fail ("the reloaded session has no plug-in") end
+
+		record_take ("reloaded", source, recorder)
+		print_parameters ("reloaded", proc)
+
+		proc = nil
+		source = nil
+		recorder = nil
+		release ()
+		close_session ()
+	end
+end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+if crafted_cases ~= "" then
+	run_crafted (crafted_cases)
+else
+	run_takes ()
 end
 
 print ("QEL DONE")

@@ -9,7 +9,23 @@
 # length, after the output latency Ardour reports), and the parameters must
 # read back as set after the reload.
 #
+# With --crafted it checks instead that a project holding a crafted state for
+# the plug-in (one the framework's format wrapper reads before the plug-in)
+# opens, and that the plug-in keeps its default state there: per case, a
+# session saved with the default state gets its plug-in state replaced by a
+# crafted one made from it, is loaded and rolled, and the take must match the
+# default state's reference. Ardour must neither crash nor log an allocation
+# failure, and a load must not raise its address space's peak by over 1 GiB
+# (a state that claims 2 GB gets them reserved, untouched). The cases, all in
+# one Ardour run: VST3, the framework's trailer claiming 256 MiB, a length
+# near 2^64, a private tree 100,000 levels deep and one of 80,000 properties;
+# LV2, the state string's length prefix -5 and 2,000,000,000.
+#
 #   run_ardour_test.sh --format lv2|vst3 --bundle DIR --lv2-uri URI --render-tool PATH
+#                      [--vst3-wrapper FILE] [--crafted]
+#
+# --vst3-wrapper names the framework's VST3 wrapper source the plug-in was
+# built from (needed with vst3, see known_vst3_assertion).
 #
 # Ardour's settings, caches and the plug-in folders it scans are private to
 # the run (HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME), so a user's Ardour set-up
@@ -18,17 +34,19 @@ set -euo pipefail
 
 usage()
 {
-    echo "usage: $0 --format lv2|vst3 --bundle DIR --lv2-uri URI --render-tool PATH" >&2
+    echo "usage: $0 --format lv2|vst3 --bundle DIR --lv2-uri URI --render-tool PATH [--vst3-wrapper FILE] [--crafted]" >&2
     exit 2
 }
 
-format="" bundle="" lv2_uri="" render_tool=""
+format="" bundle="" lv2_uri="" render_tool="" vst3_wrapper="" crafted=""
 while [ "$#" -gt 0 ]; do
     case "$1" in
         --format)      format="${2:-}"; shift 2 ;;
         --bundle)      bundle="${2:-}"; shift 2 ;;
         --lv2-uri)     lv2_uri="${2:-}"; shift 2 ;;
         --render-tool) render_tool="${2:-}"; shift 2 ;;
+        --vst3-wrapper) vst3_wrapper="${2:-}"; shift 2 ;;
+        --crafted)     crafted=1; shift ;;
         *) usage ;;
     esac
 done
@@ -69,8 +87,17 @@ bundle="$(cd "$bundle" && pwd)"
 # set aside, in the VST3 run only: Ardour 7 switches the plug-in's buses while
 # it is still active when it closes a session (activateBus before
 # setActive (false)), and the framework's VST3 wrapper asserts on that. By file
-# and line: another framework version fails here until the line is checked again.
-readonly known_vst3_assertion="JUCE Assertion failure in juce_VST3_Wrapper.cpp:3142"
+# and line, the line found in the wrapper the plug-in was built from (the
+# build's patched copy of the framework, where patches move it): the
+# "jassert (! active)" of activateBus. A wrapper without it fails here.
+known_vst3_assertion=""
+if [ "$format" = vst3 ]; then
+    [ -f "$vst3_wrapper" ] || fail "no framework VST3 wrapper source at '$vst3_wrapper' (--vst3-wrapper)"
+    line="$(awk '/PLUGIN_API activateBus *\(/ { bus = 1 } bus && /jassert \(! active\);/ { print FNR; exit }' "$vst3_wrapper")"
+    [ -n "$line" ] || fail "$vst3_wrapper has no assertion in activateBus: check the known assertion again"
+    known_vst3_assertion="JUCE Assertion failure in $(basename "$vst3_wrapper"):$line"
+fi
+readonly known_vst3_assertion
 
 show_ardour_log()
 {
@@ -113,6 +140,7 @@ case "$format" in
         # reload leaves at zero (the values go back through the plug-in's
         # state): after the reload the take alone shows that they survived.
         readback_phases=1
+        crafted_cases="prefix-minus5 prefix-2000000000"
         ;;
     vst3)
         mkdir -p "$HOME/.vst3"
@@ -132,12 +160,15 @@ case "$format" in
         plugin="QEL-Trivexv2"
         plugin_format=VST3
         readback_phases=2
+        crafted_cases="trailer-256MiB trailer-wrapping tree-100000-levels tree-80000-properties"
         # Ardour hands a VST3 plug-in its position rounded to a whole tick
         # (12.5 samples at 120 bpm), so its notes may land up to 6 samples off.
         tolerance=6
         ;;
     *) usage ;;
 esac
+# The crafted cases set no parameters: none to read back.
+[ -z "$crafted" ] || readback_phases=0
 
 # The changed parameters for the render tool and for Ardour.
 render_settings=() ardour_settings=""
@@ -155,9 +186,9 @@ cmp -s "$work/default.ref" "$work/changed.ref" && fail "the changed parameters c
 
 start=$SECONDS
 QEL_SESSION_DIR="$work/session" QEL_FORMAT="$plugin_format" QEL_PLUGIN="$plugin" \
-QEL_SAMPLES="$take_samples" QEL_SETTINGS="$ardour_settings" \
+QEL_SAMPLES="$take_samples" QEL_SETTINGS="$ardour_settings" QEL_CRAFTED="${crafted:+$crafted_cases}" \
     timeout 300 "$luasession" "$(dirname "$0")/ardour_session.lua" > "$work/ardour.log" 2>&1 \
-    || fail "luasession failed (exit $?)"
+    || fail "luasession failed (exit $?)$(grep '^QEL CASE' "$work/ardour.log" | tail -n 1 | sed 's/^QEL CASE / in the case /')"
 echo "Ardour session: $((SECONDS - start)) s"
 
 grep '^QEL RETRY' "$work/ardour.log" || true
@@ -236,9 +267,21 @@ compare_take()
 }
 
 status=0
-[ -z "${parameters_bad:-}" ] || { echo "the parameters did not survive" >&2; status=1; }
-compare_take default "$work/default.ref" || status=1
-compare_take changed "$work/changed.ref" || status=1
-compare_take reloaded "$work/changed.ref" || status=1
+if [ -n "$crafted" ]; then
+    grep '^QEL LOADED' "$work/ardour.log" || true
+    # Ardour catches a failed allocation in a plug-in's state restore, says
+    # so and goes on (or gives up the session).
+    if grep 'bad_alloc' "$work/ardour.log" >&2; then
+        fail "Ardour logged a failed allocation"
+    fi
+    for case in $crafted_cases; do
+        compare_take "$case" "$work/default.ref" || status=1
+    done
+else
+    [ -z "${parameters_bad:-}" ] || { echo "the parameters did not survive" >&2; status=1; }
+    compare_take default "$work/default.ref" || status=1
+    compare_take changed "$work/changed.ref" || status=1
+    compare_take reloaded "$work/changed.ref" || status=1
+fi
 [ "$status" -eq 0 ] || fail "Ardour's recording differs from the reference"
-echo "run_ardour_test: $format passed"
+echo "run_ardour_test: $format${crafted:+ crafted states} passed"

@@ -1,0 +1,94 @@
+# The framework (Debian's JUCE) reads a host's saved state before the plug-in
+# sees it. Its modules are copied into the build tree and small, marked
+# patches (cmake/framework-patches/*.patch, each headed by what it guards) are
+# applied to that copy; every target compiles the copy, and the installed
+# framework stays untouched. Each configure starts the patched files again
+# from the installed ones and writes them only when the result differs, so it
+# is idempotent and rebuilds nothing when nothing changed. A patch that no
+# longer applies exactly (another framework version) stops the configure, so
+# a guard can't be dropped silently.
+#
+# Defines the framework's CMake functions and module targets, as
+# find_package(JUCE) does, from the copy.
+
+find_file(QEL_JUCE_CONFIG JUCEConfig.cmake
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-7.0.5 /usr/lib/cmake/JUCE-7.0.5
+    NO_DEFAULT_PATH)
+if(NOT QEL_JUCE_CONFIG)
+    message(FATAL_ERROR "JUCE 7.0.5's JUCEConfig.cmake was not found: install juce-modules-source and juce-tools (./test.sh does)")
+endif()
+get_filename_component(qel_juce_config_dir "${QEL_JUCE_CONFIG}" DIRECTORY)
+
+file(READ "${QEL_JUCE_CONFIG}" qel_juce_config_text)
+if(NOT qel_juce_config_text MATCHES "set\\(JUCE_MODULES_DIR \"([^\"]+)\"")
+    message(FATAL_ERROR "${QEL_JUCE_CONFIG} names no modules folder")
+endif()
+set(qel_installed_modules "${CMAKE_MATCH_1}")
+
+set(qel_patched_modules "${CMAKE_BINARY_DIR}/framework/modules")
+set(qel_patch_stage "${CMAKE_BINARY_DIR}/framework/stage")
+
+file(GLOB qel_framework_patches "${CMAKE_SOURCE_DIR}/cmake/framework-patches/*.patch")
+list(SORT qel_framework_patches)
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${QEL_JUCE_CONFIG}" ${qel_framework_patches})
+
+# The files the patches change, relative to the modules folder.
+set(qel_patched_files "")
+foreach(patch_file IN LISTS qel_framework_patches)
+    file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/")
+    foreach(target IN LISTS targets)
+        string(REGEX REPLACE "^\\+\\+\\+ b/([^\t ]+).*$" "\\1" target "${target}")
+        list(APPEND qel_patched_files "${target}")
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES qel_patched_files)
+
+# Everything else is copied as it is (unchanged files keep their times and
+# are not copied again).
+set(qel_copy_excludes "")
+foreach(relative IN LISTS qel_patched_files)
+    string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" escaped "${relative}")
+    list(APPEND qel_copy_excludes REGEX "/${escaped}$" EXCLUDE)
+endforeach()
+file(COPY "${qel_installed_modules}/" DESTINATION "${qel_patched_modules}" ${qel_copy_excludes})
+
+# The patched files, from the installed ones with their line ends made plain
+# (the patches are written so).
+find_program(QEL_PATCH_PROGRAM patch)
+if(qel_patched_files AND NOT QEL_PATCH_PROGRAM)
+    message(FATAL_ERROR "GNU patch is needed to patch the framework: install the package patch (./test.sh does)")
+endif()
+file(REMOVE_RECURSE "${qel_patch_stage}")
+foreach(relative IN LISTS qel_patched_files)
+    if(NOT EXISTS "${qel_installed_modules}/${relative}")
+        message(FATAL_ERROR "Framework patch target ${relative} is not in ${qel_installed_modules}")
+    endif()
+    file(READ "${qel_installed_modules}/${relative}" content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    file(WRITE "${qel_patch_stage}/${relative}" "${content}")
+endforeach()
+foreach(patch_file IN LISTS qel_framework_patches)
+    execute_process(
+        COMMAND "${QEL_PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch
+                --reject-file=- --input=${patch_file}
+        WORKING_DIRECTORY "${qel_patch_stage}"
+        RESULT_VARIABLE status
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "Framework patch ${patch_file} does not apply to ${qel_installed_modules}:\n${output}")
+    endif()
+endforeach()
+foreach(relative IN LISTS qel_patched_files)
+    file(COPY_FILE "${qel_patch_stage}/${relative}" "${qel_patched_modules}/${relative}" ONLY_IF_DIFFERENT)
+endforeach()
+list(LENGTH qel_framework_patches qel_patch_count)
+message(STATUS "Framework: ${qel_patch_count} patches applied to a copy of ${qel_installed_modules} in ${qel_patched_modules}")
+
+# The installed config, reading the copy.
+string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${qel_juce_config_dir}" qel_juce_config_text "${qel_juce_config_text}")
+string(REPLACE "${qel_installed_modules}" "${qel_patched_modules}" qel_juce_config_text "${qel_juce_config_text}")
+file(WRITE "${qel_patch_stage}/JUCEConfig.cmake" "${qel_juce_config_text}")
+file(COPY_FILE "${qel_patch_stage}/JUCEConfig.cmake" "${CMAKE_BINARY_DIR}/framework/JUCEConfig.cmake" ONLY_IF_DIFFERENT)
+include("${CMAKE_BINARY_DIR}/framework/JUCEConfig.cmake")
