@@ -7,6 +7,9 @@
 # rolling, the plug-in must play its default sequence exactly as the
 # command-line host renders it for the same span and tempo (within a few
 # samples); once stopped it must start no note and leave none hanging.
+# With --state-dir jalv starts from a saved state folder (jalv -l), and with
+# --render-state the command-line host renders that state file instead of the
+# defaults.
 #
 # Everything this script starts it stops again by process id, on any exit.
 # Every wait is bounded, so it cannot hang.
@@ -14,11 +17,12 @@ set -euo pipefail
 
 usage()
 {
-    echo "usage: $0 --bundle-dir DIR.lv2 --plugin-uri URI --render-tool PATH --transport PATH --recorder PATH" >&2
+    echo "usage: $0 --bundle-dir DIR.lv2 --plugin-uri URI --render-tool PATH --transport PATH --recorder PATH" \
+         "[--state-dir DIR] [--render-state FILE]" >&2
     exit 2
 }
 
-bundle_dir="" plugin_uri="" render_tool="" transport="" recorder=""
+bundle_dir="" plugin_uri="" render_tool="" transport="" recorder="" state_dir="" render_state=()
 
 while [ "$#" -gt 0 ]; do
     case "$1" in
@@ -27,6 +31,8 @@ while [ "$#" -gt 0 ]; do
         --render-tool) render_tool="${2:-}"; shift 2 ;;
         --transport)   transport="${2:-}"; shift 2 ;;
         --recorder)    recorder="${2:-}"; shift 2 ;;
+        --state-dir)   state_dir="${2:-}"; shift 2 ;;
+        --render-state) render_state=(--state "${2:-}"); shift 2 ;;
         *) usage ;;
     esac
 done
@@ -88,6 +94,7 @@ cleanup()
     if [ -s "$work/jalv.log" ]; then
         echo "---- jalv.log ----" >&2
         cat "$work/jalv.log" >&2
+        echo >&2   # after jalv's last prompt
     fi
     if [ "$status" -ne 0 ]; then
         for log in jackd.log recorder.log transport.log; do
@@ -155,12 +162,24 @@ is_running "$jackd_pid" || fail "jackd exited"
 mkfifo "$work/jalv.stdin"
 exec 3<>"$work/jalv.stdin"
 
-jalv -x -n qel_jalv "$plugin_uri" <&3 >"$work/jalv.log" 2>&1 &
+if [ -n "$state_dir" ]; then
+    jalv -x -n qel_jalv -l "$state_dir" <&3 >"$work/jalv.log" 2>&1 &
+else
+    jalv -x -n qel_jalv "$plugin_uri" <&3 >"$work/jalv.log" 2>&1 &
+fi
 jalv_pid=$!
 pids+=("$jalv_pid")
 
-wait_until 120 has_port "qel_jalv:out" || fail "jalv did not bring up the plug-in's MIDI output"
-is_running "$jalv_pid" || fail "jalv exited"
+# A jalv that dies while loading (a state it cannot take) ends the wait.
+wait_until 120 eval 'has_port "qel_jalv:out" || ! is_running "$jalv_pid"' \
+    || fail "jalv did not bring up the plug-in's MIDI output"
+if ! is_running "$jalv_pid"; then
+    jalv_status=0
+    wait "$jalv_pid" || jalv_status=$?
+    forget_pid "$jalv_pid"
+    fail "jalv exited with status $jalv_status while loading the plug-in"
+fi
+has_port "qel_jalv:out" || fail "jalv did not bring up the plug-in's MIDI output"
 
 # One pass: record while our transport client rolls the transport from the
 # start at the given tempo and stops it, then compare with the command-line
@@ -199,7 +218,7 @@ run_pass()
     # The command-line host's rendering of the same span (and more).
     local bars=$(((stop_frame - start_frame) / bar_frames + 2))
     "$render_tool" --print --bpm "$bpm" --sample-rate "$sample_rate" --block "$period" --bars "$bars" \
-        >"$pass/expected.txt" || fail "the render tool failed"
+        "${render_state[@]}" >"$pass/expected.txt" || fail "the render tool failed"
 
     echo "$bpm bpm: the transport rolled from frame $start_frame to $stop_frame"
 
