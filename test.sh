@@ -147,6 +147,12 @@ run_fuzz()
             settings_file|standalone_settings) options+=(-dict=tests/fuzz/settings.dict -max_len=65536) ;;
             step_lfo_text) options+=(-dict=tests/fuzz/step_lfo.dict) ;;
             midi_input) options+=(-max_len=2048) ;;
+            # The built bundles' state restores: a state the plug-in writes is
+            # about 1.5 MB (2 MB as LV2's text), and reading one of a few MB
+            # never needs a single allocation of 64 MB (the limit holds only
+            # while libFuzzer's leak check is on, as it is by default).
+            vst3_state) options+=(-dict=tests/fuzz/wrapper_state.dict -max_len=2097152 -malloc_limit_mb=64) ;;
+            lv2_state) options+=(-dict=tests/fuzz/wrapper_state.dict -max_len=3145728 -malloc_limit_mb=64) ;;
         esac
         mkdir -p "$work/corpus" "$work/crashes"
         echo "-- $target"
