@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
-#include <unordered_set>
 
 namespace StateXmlFormat
 {
@@ -272,7 +272,11 @@ bool isBlankByte (char c) noexcept
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// The distinct names of a document's start tags, up to the limits.
+// The distinct names of a document's start tags, up to the limits. An
+// ordered set: a name costs at most some log2 (maxDistinctNames) comparisons
+// of maxNameBytes, whatever the names. In the standard library's hash table,
+// whose hash has no seed and whose bucket count the bound fixes, names that
+// share a bucket are found in a second, and each of them then walks them all.
 class NameCount
 {
 public:
@@ -288,7 +292,7 @@ public:
     }
 
 private:
-    std::unordered_set<std::string_view> names;
+    std::set<std::string_view> names;
 };
 
 // Scans the markup without building anything: every tag, comment and
@@ -552,25 +556,37 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
     return checkedContent (juce::parseXML (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size())));
 }
 
-std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& parent)
+namespace
 {
-    // The first child is found at once; its place is made before it leaves
-    // the list, so that a failed allocation loses nothing.
+// The parent's children, with room for `more` after them. The whole vector
+// is allocated before the first child leaves the list: a failed allocation
+// leaves them all where they were, and nothing allocates once one has left.
+std::vector<std::unique_ptr<juce::XmlElement>> takeChildrenWithRoom (juce::XmlElement& parent, size_t more)
+{
     std::vector<std::unique_ptr<juce::XmlElement>> children;
+    children.reserve ((size_t) parent.getNumChildElements() + more);
+
+    // The first child is found at once.
     while (auto* first = parent.getFirstChildElement())
     {
-        children.emplace_back();
         parent.removeChildElement (first, false);
-        children.back().reset (first);
+        children.emplace_back (first);
     }
     return children;
+}
+} // namespace
+
+std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& parent)
+{
+    return takeChildrenWithRoom (parent, 0);
 }
 
 void appendChildren (juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>> children)
 {
     if (parent.getFirstChildElement() != nullptr)
     {
-        auto all = takeChildren (parent);
+        // Within the room taken beforehand: the insert moves, never allocates.
+        auto all = takeChildrenWithRoom (parent, children.size());
         all.insert (all.end(), std::make_move_iterator (children.begin()), std::make_move_iterator (children.end()));
         children = std::move (all);
     }

@@ -96,7 +96,8 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text, int m
 // The framework's append and removal walk an element's child list from its
 // start, so a pass that adds or drops children one at a time is quadratic in
 // their number. These take all children off and put a list back on, each in
-// one pass: whatever the parent held before comes first.
+// one pass: whatever the parent held before comes first. A failed allocation
+// leaves the parent's children where they were.
 std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& parent);
 void appendChildren (juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>> children);
 

@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace StateXmlReader
 {
@@ -89,13 +89,16 @@ private:
     }
 
     std::array<std::string, ParameterTables::numParameters> ids;
+    // Holds the table's IDs alone, and a text's names are only looked up in
+    // it: whatever the name, its bucket holds the few IDs that share it.
     std::unordered_map<std::string_view, int> indexById;
 };
 
 //==============================================================================
 // The distinct names of the text, counted as StateXmlFormat::parseDocument
-// counts them, so that this reading declines what that one refuses. Parameter
-// IDs, nearly all of a state's names, are counted by table index.
+// counts them (in an ordered set, for the same reason), so that this reading
+// declines what that one refuses. Parameter IDs, nearly all of a state's
+// names, are counted by table index.
 class DistinctNames
 {
 public:
@@ -119,7 +122,7 @@ public:
 
 private:
     std::array<bool, ParameterTables::numParameters> seenParameter {};
-    std::unordered_set<std::string_view> others;
+    std::set<std::string_view> others;
     size_t count = 0;
 };
 

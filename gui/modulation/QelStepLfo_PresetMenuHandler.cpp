@@ -7,7 +7,7 @@
 #include "processor/StateXmlFormat.h"
 #include "processor/Utf8Text.h"
 
-#include <unordered_set>
+#include <set>
 
 namespace
 {
@@ -50,7 +50,9 @@ juce::ValueTree treeOf (const juce::XmlElement& element)
     all.setFromXmlAttributes (element);
 
     juce::ValueTree tree (element.getTagName());
-    std::unordered_set<const void*> named;   // a pooled name has one address
+    // A pooled name has one address. Ordered: a hash table's buckets would
+    // follow addresses, which the text's names and values lay out.
+    std::set<const void*> named;
     for (int i = 0; i < all.size(); ++i)
         if (named.insert (all.getName (i).getCharPointer().getAddress()).second)
             tree.setProperty (all.getName (i), all.getValueAt (i), nullptr);

@@ -32,6 +32,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace readershapes
@@ -68,7 +70,8 @@ enum class Shape
     referencesInText,         // text elements of references (carriage returns among them)
     cdataTexts,               // CDATA sections holding text, many in one element
     distinctKeys,             // settings files: a key for every element
-    repeatedKeys              // settings files: one key, repeated
+    repeatedKeys,             // settings files: one key, repeated
+    collidingNames            // many siblings, their names from a pool that falls in one bucket of the standard hash
 };
 
 inline const std::array<Reader, 8>& allReaders()
@@ -79,14 +82,14 @@ inline const std::array<Reader, 8>& allReaders()
     return readers;
 }
 
-inline const std::array<Shape, 19>& allShapes()
+inline const std::array<Shape, 20>& allShapes()
 {
-    static const std::array<Shape, 19> shapes {
+    static const std::array<Shape, 20> shapes {
         Shape::siblings, Shape::blankCdata, Shape::carriageReturnCdata, Shape::blankText, Shape::comments,
         Shape::instructionsBetween, Shape::instructionsBeforeRoot, Shape::blanksInsideTags, Shape::manyAttributes,
         Shape::repeatedAttribute, Shape::childrenOfOneName, Shape::longNames, Shape::nestingAtBound,
         Shape::nestingPastBound, Shape::referencesInAttributes, Shape::referencesInText, Shape::cdataTexts,
-        Shape::distinctKeys, Shape::repeatedKeys
+        Shape::distinctKeys, Shape::repeatedKeys, Shape::collidingNames
     };
     return shapes;
 }
@@ -130,6 +133,7 @@ inline const char* nameOf (Shape shape)
         case Shape::cdataTexts:             return "cdataTexts";
         case Shape::distinctKeys:           return "distinctKeys";
         case Shape::repeatedKeys:           return "repeatedKeys";
+        case Shape::collidingNames:         return "collidingNames";
     }
     return "?";
 }
@@ -248,6 +252,68 @@ inline std::string threeDigits (size_t n)
 {
     const char digits[] = { (char) ('0' + n / 100 % 10), (char) ('0' + n / 10 % 10), (char) ('0' + n % 10), 0 };
     return digits;
+}
+
+// Names that all fall in one bucket of the standard library's hash table of
+// names (std::unordered_set<std::string_view>) as it stands when it holds
+// the most names a text may have, found as anyone could find them: by trying
+// names and asking the table where each goes. At least `count` of them (at
+// most StateXmlFormat::maxDistinctNames), the search going on where it left.
+struct CollidingNames
+{
+    std::vector<std::string> names;
+    size_t inAShape = 0;   // the fewest at which the table has that many buckets
+};
+
+inline const CollidingNames& collidingNames (size_t count)
+{
+    struct Search
+    {
+        std::vector<std::string> numbered;
+        std::unordered_set<std::string_view> table;
+        size_t target = 0, tried = 0;
+        CollidingNames found;
+    };
+    static Search search = [] {
+        Search start;
+        for (size_t k = 0; k < StateXmlFormat::maxDistinctNames; ++k)
+            start.numbered.push_back ("n" + std::to_string (k));
+        for (const auto& name : start.numbered)
+            start.table.insert (name);
+
+        std::unordered_set<std::string_view> growing;
+        while (growing.bucket_count() != start.table.bucket_count())
+            growing.insert (start.numbered[start.found.inAShape++]);
+        start.target = start.table.bucket ("qaaaaa");
+        return start;
+    }();
+
+    // "q" and five of 36 letters and digits: some sixty million to try, of
+    // which one in the table's bucket count falls where the first does.
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    char candidate[] = "qaaaaa";
+    while (search.found.names.size() < count)
+    {
+        size_t rest = search.tried++;
+        for (size_t place = 5; place >= 1; --place, rest /= 36)
+            candidate[place] = alphabet[rest % 36];
+        jassert (rest == 0);   // candidates left
+        if (search.table.bucket (std::string_view (candidate, 6)) == search.target)
+            search.found.names.emplace_back (candidate, 6);
+    }
+    return search.found;
+}
+
+// As many as a shape takes: so many that the table, with the reader's own
+// names beside them, has as many buckets as at its fullest, and few enough
+// that a state's own names with them stay within the bound.
+inline const std::vector<std::string>& collidingNamesOfAShape()
+{
+    static const std::vector<std::string> names = [] {
+        const auto& found = collidingNames (collidingNames (0).inAShape);
+        return std::vector<std::string> (found.names.begin(), found.names.begin() + (std::ptrdiff_t) found.inAShape);
+    }();
+    return names;
 }
 
 // One repetition of a shape: its text, and where and how it may grow when the
@@ -688,6 +754,11 @@ private:
             }
             case Shape::repeatedKeys:
                 return elementUnit (linePrefix (true, 2), "<VALUE name=\"" + shapeKey (shape).toStdString() + "\" val=\"v\"/>");
+            case Shape::collidingNames:
+            {
+                const auto& names = collidingNamesOfAShape();
+                return elementUnit (prefix, "<" + names[i % names.size()] + "/>");
+            }
         }
         return {};
     }
@@ -820,6 +891,12 @@ public:
                 if (frameworkDies)
                     return true;
                 frameworkValues = *values;
+
+                // The device setup's channel masks, as the framework reads them at start.
+                if (const auto setup = juce::parseXML (frameworkValues["audioSetup"]))
+                    for (const auto* mask : { "audioDeviceInChans", "audioDeviceOutChans" })
+                        juce::BigInteger().parseString (setup->getStringAttribute (mask), 2);
+
                 juce::MemoryBlock state;
                 if (state.fromBase64Encoding (frameworkValues["filterState"]) && state.getSize() > 0)
                     p.setStateInformation (state.getData(), (int) state.getSize());
