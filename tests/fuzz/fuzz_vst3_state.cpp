@@ -7,8 +7,8 @@
 //
 // Inputs come through a stream that tells its size, as most hosts' do: the
 // wrapper copies it into a block of exactly that size, so reading past its
-// end is caught. The other ways a host hands a state over (in parts, or
-// without a size) are checked once, at start, with the plug-in's own state.
+// end is caught. The other ways a host hands a state over (over several
+// reads, or without a size) are checked once, at start, with the plug-in's own state.
 #include "BuiltPluginFuzzing.h"
 #include "FuzzEntryPoints.h"
 
@@ -43,9 +43,9 @@ class BlockStream final : public IBStream, public ISizeableStream
 {
 public:
     // A stream that does not tell its size makes the wrapper read it in
-    // chunks; one that hands at most partSize bytes a read, in parts.
-    explicit BlockStream (std::string contents, bool tellsSize = true, int32 partSize = std::numeric_limits<int32>::max())
-        : bytes (std::move (contents)), sizeable (tellsSize), largestRead (partSize)
+    // chunks; one that hands at most readSize bytes a read, over several reads.
+    explicit BlockStream (std::string contents, bool tellsSize = true, int32 readSize = std::numeric_limits<int32>::max())
+        : bytes (std::move (contents)), sizeable (tellsSize), largestRead (readSize)
     {
     }
     virtual ~BlockStream() = default;
@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
     std::atexit (unload);
 
     // What the plug-in writes is taken back as it is, however the host hands
-    // it over, after a small state of its own (which a stream that lost parts
+    // it over, after a small state of its own (which a stream that lost some
     // of the state would leave in place). Then it and two hostile trailers
     // too large for the corpus in git are seeds, those after that small
     // state: 100,000 levels (they overflowed the stack) and 80,000
@@ -260,9 +260,9 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
     {
         const char* name;
         bool tellsSize;
-        int32 partSize;
+        int32 readSize;
     } ways[] { { "whole", true, std::numeric_limits<int32>::max() },
-               { "in parts", true, 4096 },
+               { "over several reads", true, 4096 },
                { "without its size", false, std::numeric_limits<int32>::max() } };
     for (const auto& way : ways)
     {
@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
         if (plugin.component->setState (&small) != kResultTrue || savedState() == state)
             builtplugin::fail ("the component did not take a small state");
 
-        BlockStream in (state, way.tellsSize, way.partSize);
+        BlockStream in (state, way.tellsSize, way.readSize);
         if (plugin.component->setState (&in) != kResultTrue || savedState() != state)
             builtplugin::fail (std::string ("the component did not take back its own state handed over ") + way.name);
     }
