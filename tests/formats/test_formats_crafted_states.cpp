@@ -289,6 +289,13 @@ namespace
               const auto length = int64Bytes (w.tree.getSize()), magic = magicBytes();
               return concatenate ({ &w.tree, &length, &magic });
           } },
+        { "NoZeroBeforeTheTree",   // the framework writes eight zero bytes there
+          [] (const auto& w)
+          {
+              auto damaged = withTrailer (w.front, w.tree);
+              damaged[w.front.getSize()] = 1;
+              return damaged;
+          } },
         { "TrailerOfTheRightLengthHoldingJunk",
           [] (const auto& w)
           {
@@ -474,6 +481,10 @@ namespace
         { "LengthWithNoText", "12." },
         { "NoDot", "AAAAAAAA" },
         { "Empty", "" },
+        { "OneByteMoreThanItsTextHolds", "4.AAAA" },
+        { "SignedLength", "+5.AAAA" },
+        { "BlankBeforeTheLength", " 5.AAAA" },
+        { "NoTextAfterTheDot", "5." },
     };
 }
 
