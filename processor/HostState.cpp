@@ -143,7 +143,16 @@ void Qeltrivexv2AudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    restoreHostBlock (data, sizeInBytes);
+    setStateInformationAnswered (data, sizeInBytes);
+}
+
+bool Qeltrivexv2AudioProcessor::setStateInformationAnswered (const void* data, int sizeInBytes)
+{
+    return restoreHostBlock (data, sizeInBytes);
+}
+
+void Qeltrivexv2AudioProcessor::refuseStateInformation (const void*, size_t, const juce::String&)
+{
 }
 
 bool Qeltrivexv2AudioProcessor::restoreHostBlock (const void* data, int sizeInBytes)

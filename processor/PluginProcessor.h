@@ -49,6 +49,11 @@ public:
     // does not read, another root element). Any thread; called from another
     // thread, it waits for the message thread, which must go on dispatching.
     bool restoreHostBlock (const void* data, int sizeInBytes);
+    // The format wrappers' entries: a host's saved state, answered with
+    // whether it was taken; one the wrapper could not decode. A refused state
+    // that is not empty is kept as a file and told to the user.
+    bool setStateInformationAnswered (const void* data, int sizeInBytes) override;
+    void refuseStateInformation (const void* data, size_t sizeInBytes, const juce::String& reason) override;
     juce::AudioProcessorValueTreeState* writeExtraStateProperties() override;
     void buildStateXml (juce::XmlElement& element);
     std::unique_ptr<juce::XmlElement> getStateXml();
