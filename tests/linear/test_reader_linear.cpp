@@ -8,7 +8,6 @@
 // plain text is the reader-shape benchmark's.
 #include "tests/support/PersistenceSupport.h"
 #include "tests/support/ReaderShapes.h"
-#include "tests/support/SanitizerBuild.h"
 #include "processor/PluginSettingState.h"
 #include "processor/StateXmlReader.h"
 
@@ -33,10 +32,12 @@ TEST (ReaderLinear, BlankCdataBetweenManyElementsIsDropped)
 }
 
 // As many names as a text may have, all in one bucket of the standard
-// library's hash, then the one a lookup finds last there repeated, through
-// the direct state reader and the guarded parse, which count a text's
-// distinct names: each repeat walked the bucket.
-TEST (ReaderLinear, NamesOfOneBucketAreCountedByBothStateReaders)
+// library's hash, then the one a lookup finds last there, repeated to fill a
+// state's bound, then one name more. The readers that count a text's names
+// refuse it only once they have counted the rest, and build nothing before:
+// the counting is nearly all their work. Each repeat walked the bucket:
+// fifteen to thirty times what it takes now, in the sanitizers' build too.
+std::string namesOfOneBucket()
 {
     const std::string root = "QELTrivexv2";
     auto names = readershapes::detail::collidingNames (StateXmlFormat::maxDistinctNames - 1).names;
@@ -52,22 +53,27 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByBothStateReaders)
     for (auto name = table.begin (bucket); name != table.end (bucket); ++name)
         last = *name;
 
-    // A repeat took the table's walk fifteen to twenty times what it takes
-    // now; the sanitizers' build reads it twice as slowly, so half as many
-    // there keep both as far from the timeout.
-    const size_t repeats = QEL_UNDER_ADDRESS_SANITIZER ? 600000 : 1200000;
+    const std::string repeat = "<" + std::string (last) + "/>";
+    const std::string end = "<oneNameTooMany/></" + root + ">";
     std::string text = "<" + root + ">";
     for (const auto& name : names)
         text.append ("<").append (name).append ("/>");
-    for (size_t k = 0; k < repeats; ++k)
-        text.append ("<").append (last).append ("/>");
-    text += "</" + root + ">";
+    while (text.size() + repeat.size() + end.size() <= (size_t) QelPresetFiles::maxStateTextBytes)
+        text += repeat;
+    text += end;
+    return text;
+}
 
+TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
+{
     StateXmlReader::StateContent content;
-    EXPECT_TRUE (StateXmlReader::readText (text, content));
-    const auto parsed = StateXmlFormat::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size()));
-    ASSERT_NE (parsed, nullptr);
-    EXPECT_EQ ((size_t) parsed->getNumChildElements(), names.size() + repeats);
+    EXPECT_FALSE (StateXmlReader::readText (namesOfOneBucket(), content));
+}
+
+TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheGuardedParse)
+{
+    const auto text = namesOfOneBucket();
+    EXPECT_EQ (StateXmlFormat::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size())), nullptr);
 }
 
 // A tree of many children written as XML, as a snapshot tree, a step-LFO
