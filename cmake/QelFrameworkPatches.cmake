@@ -11,17 +11,54 @@
 # Defines the framework's CMake functions and module targets, as
 # find_package(JUCE) does, from the copy.
 
+# The framework version the patches are made for.
+set(qel_juce_wanted 7.0.5)
+
+# Stops the configure on a framework the patches are not made for, saying
+# what it found (the installed configs, with their versions in their folder
+# names) and what it wants.
+function(qel_stop_on_framework problem)
+    file(GLOB configs /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake /usr/lib/cmake/JUCE-*/JUCEConfig.cmake)
+    if(configs)
+        list(JOIN configs "\n  " found)
+        set(found "Installed:\n  ${found}")
+    else()
+        set(found "No JUCEConfig.cmake is installed under /usr/lib/*/cmake/JUCE-* or /usr/lib/cmake/JUCE-*.")
+    endif()
+    message(FATAL_ERROR "${problem}\n${found}\n"
+        "The framework patches (cmake/framework-patches/) are made for JUCE ${qel_juce_wanted}: install Debian's "
+        "JUCE ${qel_juce_wanted} (juce-modules-source and juce-tools; ./test.sh does), or move the patches to "
+        "another version as the README's \"The framework's patches\" says.")
+endfunction()
+
+# A config cached by an earlier configure that has since gone (the framework
+# was upgraded or removed) is looked for again, not read.
+if(QEL_JUCE_CONFIG AND NOT EXISTS "${QEL_JUCE_CONFIG}")
+    unset(QEL_JUCE_CONFIG CACHE)
+endif()
 find_file(QEL_JUCE_CONFIG JUCEConfig.cmake
-    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-7.0.5 /usr/lib/cmake/JUCE-7.0.5
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-${qel_juce_wanted} /usr/lib/cmake/JUCE-${qel_juce_wanted}
     NO_DEFAULT_PATH)
 if(NOT QEL_JUCE_CONFIG)
-    message(FATAL_ERROR "JUCE 7.0.5's JUCEConfig.cmake was not found: install juce-modules-source and juce-tools (./test.sh does)")
+    qel_stop_on_framework("JUCE ${qel_juce_wanted}'s JUCEConfig.cmake was not found.")
 endif()
 get_filename_component(qel_juce_config_dir "${QEL_JUCE_CONFIG}" DIRECTORY)
 
+# A config given by hand must be that version too.
+set(qel_juce_found "an unknown version")
+if(EXISTS "${qel_juce_config_dir}/JUCEConfigVersion.cmake")
+    file(STRINGS "${qel_juce_config_dir}/JUCEConfigVersion.cmake" version_line REGEX "^set\\(PACKAGE_VERSION \"[^\"]+\"\\)")
+    if(version_line MATCHES "\"([^\"]+)\"")
+        set(qel_juce_found "JUCE ${CMAKE_MATCH_1}")
+    endif()
+endif()
+if(NOT qel_juce_found STREQUAL "JUCE ${qel_juce_wanted}")
+    qel_stop_on_framework("${QEL_JUCE_CONFIG} is ${qel_juce_found}, not JUCE ${qel_juce_wanted}.")
+endif()
+
 file(READ "${QEL_JUCE_CONFIG}" qel_juce_config_text)
 if(NOT qel_juce_config_text MATCHES "set\\(JUCE_MODULES_DIR \"([^\"]+)\"")
-    message(FATAL_ERROR "${QEL_JUCE_CONFIG} names no modules folder")
+    qel_stop_on_framework("${QEL_JUCE_CONFIG} names no modules folder (set(JUCE_MODULES_DIR ...)) as JUCE ${qel_juce_wanted}'s does.")
 endif()
 set(qel_installed_modules "${CMAKE_MATCH_1}")
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Saved states in a real LV2 host: jalv loads a state folder (jalv -l) whose
 # state string is the framework's "<length>.<base64>" of the plug-in's state,
-# then plays through run_jalv_test.sh. A state string with a length its text
-# cannot hold (negative, or far too large) must leave jalv running with the
-# default sequence; a valid one, written from a non-default state, must play
-# as the command-line host plays that state.
+# then plays through run_jalv_test.sh. A state written from a non-default
+# state must play as the command-line host plays that state, and so must its
+# text after a length far over what the text holds (the text's bytes are
+# taken, and the plug-in reads its own block from them). A length that is not
+# plain digits or past any int, or bytes the plug-in's reader refuses, must
+# leave jalv running with the default sequence.
 #
 # Takes run_jalv_test.sh's arguments. Every case runs, then the ones that
 # failed are named.
@@ -111,13 +113,16 @@ state_string_of()
 cmp -s "$work/default.txt" "$work/written.txt" && fail "the written state plays the default sequence: it shows nothing"
 
 written_string="$(state_string_of "$work/written.xml")" || fail "the written state could not be encoded"
-write_state_dir "$work/written" "$written_string"
 
+written_text="${written_string#*.}"
+
+# name|what jalv must play (default or written)|state string
 cases=(
-    "negative length|-5.AAAA"
-    "2000000000 bytes for three|2000000000.AAAA"
-    "a length past any int|99999999999999999999.AAAA"
-    "the smallest int|-2147483648.AAAA"
+    "a written non-default state|written|$written_string"
+    "2000000000 bytes before the written text|written|2000000000.$written_text"
+    "a negative length before the written text|default|-5.$written_text"
+    "a length past any int|default|99999999999999999999.AAAA"
+    "2000000000 bytes for three zero bytes|default|2000000000.AAAA"
 )
 
 failed=()
@@ -125,19 +130,20 @@ count=0
 
 for entry in "${cases[@]}"; do
     name="${entry%%|*}"
+    rest="${entry#*|}"
+    expected="${rest%%|*}"
+    text="${rest#*|}"
     dir="$work/case$((++count))"
-    write_state_dir "$dir" "${entry#*|}"
-    echo "==== state string ${entry#*|} ($name): jalv must play the default sequence"
-    bash "$here/run_jalv_test.sh" "${args[@]}" --state-dir "$dir" || failed+=("$name")
+    write_state_dir "$dir" "$text"
+    render=()
+    [ "$expected" = written ] && render=(--render-state "$work/written.xml")
+    echo "==== state string ${text:0:40}... ($name): jalv must play the $expected sequence"
+    bash "$here/run_jalv_test.sh" "${args[@]}" --state-dir "$dir" "${render[@]}" || failed+=("$name")
 done
-
-echo "==== a written non-default state: jalv must play it as the command-line host does"
-bash "$here/run_jalv_test.sh" "${args[@]}" --state-dir "$work/written" --render-state "$work/written.xml" \
-    || failed+=("the written state")
 
 if [ "${#failed[@]}" -gt 0 ]; then
     printf 'run_jalv_state_test: failed: %s\n' "${failed[@]}" >&2
     exit 1
 fi
 
-echo "jalv kept playing the default sequence through every crafted state string and played the written state as rendered"
+echo "jalv played the written state as rendered wherever its text was there to take, and the default sequence through every other state string"

@@ -3,9 +3,10 @@
 // wrapper's private-data trailer at the end of the component's bytes, and the
 // LV2 wrapper's "length.base64" state string. Each is made from a state the
 // plug-in really wrote, altered where a damaged project would be. The plug-in
-// must stay alive, keep the state it had (a non-default one) and answer within
-// the suite's timeout, which a reading quadratic in what the state holds would
-// not.
+// must stay alive and answer within the suite's timeout, which a reading
+// quadratic in what the state holds would not. Whatever its own reader can
+// take is taken (a damaged trailer costs the intact block before it nothing);
+// what it can't leaves the state it had (a non-default one).
 
 #include "tests/formats/FormatTestSupport.h"
 #include <gtest/gtest.h>
@@ -194,6 +195,27 @@ namespace
         return juce::MemoryBlock (trailerMagic.toRawUTF8(), magicSize);
     }
 
+    // The private-data tree as the wrapper writes it for its bypass flag.
+    juce::MemoryBlock bypassTree (bool bypassed)
+    {
+        juce::MemoryOutputStream out;
+        juce::ValueTree tree (trailerMagic);
+        tree.setProperty ("Bypass", bypassed, nullptr);
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    // The plug-in's block with all but its 8-byte header junk.
+    juce::MemoryBlock junkBlock (const juce::MemoryBlock& front)
+    {
+        auto junk = front;
+
+        for (size_t i = 8; i + 1 < junk.getSize(); ++i)
+            junk[i] = '#';
+
+        return junk;
+    }
+
     // The plug-in's block and the wrapper's trailer around a tree, with the length given.
     juce::MemoryBlock withTrailer (const juce::MemoryBlock& front, const juce::MemoryBlock& tree, juce::uint64 length)
     {
@@ -252,10 +274,11 @@ namespace
     {
         const char* name;
         std::function<juce::MemoryBlock (const WrittenComponentState&)> make;
-        // A block without the magic at its end is no trailer: the plug-in's
-        // own block, whole before it, is the state (as from a wrapper that
-        // writes none).
-        bool takesThePluginsBlock = false;
+        // Whether the plug-in's own block at the front is intact: a trailer
+        // not as the wrapper writes it is then no trailer, and the plug-in's
+        // reader, bounded by the block's own length, takes the block from the
+        // front of the whole. A damaged block leaves the state as it was.
+        bool blockIntact = true;
     };
 
     void PrintTo (const Vst3Case& c, std::ostream* out) { *out << c.name; }
@@ -263,6 +286,24 @@ namespace
     // What each case hands the component, made from a written state (another
     // one than the plug-in holds when it gets it).
     const Vst3Case vst3Cases[] {
+        { "TrailerLengthOneShort",
+          [] (const auto& w) { return withTrailer (w.front, w.tree, w.tree.getSize() - 1); } },
+        { "TrailerLength2To63",
+          [] (const auto& w) { return withTrailer (w.front, w.tree, (juce::uint64) 1 << 63); } },
+        { "TrailerLength2To32PlusItsOwn",   // as an int, the tree's own length
+          [] (const auto& w) { return withTrailer (w.front, w.tree, ((juce::uint64) 1 << 32) + w.tree.getSize()); } },
+        { "MagicWrittenTwice",
+          [] (const auto& w)
+          {
+              const auto magic = magicBytes();
+              return concatenate ({ &w.whole, &magic });
+          } },
+        { "LengthZeroWithoutTheZeroBeforeIt",
+          [] (const auto& w)
+          {
+              const auto length = int64Bytes (0), magic = magicBytes();
+              return concatenate ({ &w.front, &length, &magic });
+          } },
         { "TrailerClaims256MiB",
           [] (const auto& w) { return withTrailer (w.front, w.tree, 256u << 20); } },
         { "TrailerLengthAllOnes",
@@ -276,19 +317,19 @@ namespace
         { "TreeWith80000Properties",
           [] (const auto& w) { return withTrailer (w.front, treeWithProperties (w, 80000)); } },
         { "MagicAlone",
-          [] (const auto&) { return magicBytes(); } },
+          [] (const auto&) { return magicBytes(); }, false },
         { "ZeroLengthAndMagicOnly",   // long enough for the length, not for the leading int64
           [] (const auto&)
           {
               const auto length = int64Bytes (0), magic = magicBytes();
               return concatenate ({ &length, &magic });
-          } },
+          }, false },
         { "TreeFillsTheBlockWithoutTheLeadingInt64",
           [] (const auto& w)
           {
               const auto length = int64Bytes (w.tree.getSize()), magic = magicBytes();
               return concatenate ({ &w.tree, &length, &magic });
-          } },
+          }, false },
         { "NoZeroBeforeTheTree",   // the framework writes eight zero bytes there
           [] (const auto& w)
           {
@@ -305,24 +346,20 @@ namespace
               return withTrailer (w.front, junk);
           } },
         { "CutShortInTheMagic",
-          [] (const auto& w) { return firstBytes (w.whole, w.whole.getSize() - 5); }, true },
+          [] (const auto& w) { return firstBytes (w.whole, w.whole.getSize() - 5); } },
         { "MagicEndingInAUtf8LeadByte",   // read as text, it would go on past the block
           [] (const auto& w)
           {
               auto damaged = w.whole;
               damaged[damaged.getSize() - 1] = (char) 0xf4;
               return damaged;
-          }, true },
-        { "CutShortInThePluginsOwnBlock",
-          [] (const auto& w) { return firstBytes (w.whole, w.front.getSize() / 2); } },
-        { "WrittenTrailerAfterJunk",   // the plug-in's block (past its 8-byte header) is junk
-          [] (const auto& w)
-          {
-              auto junk = w.front;
-              for (size_t i = 8; i + 1 < junk.getSize(); ++i)
-                  junk[i] = '#';
-              return withTrailer (junk, w.tree);
           } },
+        { "CutShortInThePluginsOwnBlock",
+          [] (const auto& w) { return firstBytes (w.whole, w.front.getSize() / 2); }, false },
+        { "WrittenTrailerAfterJunk",
+          [] (const auto& w) { return withTrailer (junkBlock (w.front), w.tree); }, false },
+        { "BypassedTrailerAfterJunk",   // a refused block leaves bypass off
+          [] (const auto& w) { return withTrailer (junkBlock (w.front), bypassTree (true)); }, false },
     };
 
     // The two written states every case starts from: the defaults and a
@@ -368,6 +405,7 @@ TEST_F (CraftedStateVst3, WrittenStateReadsBackIdentically)
     const auto split = splitWrittenState (nonDefault);
     ASSERT_TRUE (split.has_value()) << "no trailer in the wrapper's shape at the end of the component's bytes";
     EXPECT_TRUE (withTrailer (split->front, split->tree) == nonDefault);
+    EXPECT_TRUE (split->tree == bypassTree (false));
     EXPECT_TRUE (treeWithProperties (*split, 1) == split->tree);
     EXPECT_TRUE (treeNested (*split, 0) == split->tree);
 
@@ -389,7 +427,7 @@ TEST_F (CraftedStateVst3, WrittenStateReadsBackIdentically)
     EXPECT_TRUE (componentBytesOf (plugin) == defaults);
 }
 
-TEST_P (CraftedStateVst3, LeavesThePluginAliveWithItsState)
+TEST_P (CraftedStateVst3, LeavesThePluginAliveWithWhatItCanTake)
 {
     const auto& written = writtenHostStates (Format::vst3);
     const auto split = splitWrittenState (componentBytesOf (written.defaults));
@@ -413,8 +451,10 @@ TEST_P (CraftedStateVst3, LeavesThePluginAliveWithItsState)
     expectAlive (plugin);
     const auto after = componentBytesOf (plugin);
 
-    if (GetParam().takesThePluginsBlock)
-        EXPECT_TRUE (after == split->whole) << "the plug-in's whole block was not taken";
+    // The crafted block's own, re-saved, is the written defaults' (bypass off, as before).
+    if (GetParam().blockIntact)
+        EXPECT_TRUE (after == split->whole) << "the plug-in's intact block was not taken"
+                                            << (after == before ? ": the state did not change" : "");
     else
         EXPECT_TRUE (after == before) << "the state changed"
                                       << (after == split->whole ? ", to the crafted block's own" : "");
@@ -424,6 +464,56 @@ TEST_P (CraftedStateVst3, LeavesThePluginAliveWithItsState)
 
 INSTANTIATE_TEST_SUITE_P (Cases, CraftedStateVst3, ::testing::ValuesIn (vst3Cases),
                           [] (const ::testing::TestParamInfo<Vst3Case>& paramInfo) { return std::string (paramInfo.param.name); });
+
+// A project saved while bypassed reopens bypassed, and one saved while not
+// switches bypass off again; a refused block between them leaves it alone.
+TEST_F (CraftedStateVst3, BypassComesBackWithATakenBlockOnly)
+{
+    const auto& written = writtenHostStates (Format::vst3);
+    const auto isBypassed = [] (juce::AudioPluginInstance& p) { return p.getBypassParameter()->getValue() >= 0.5f; };
+
+    juce::MemoryBlock savedBypassed;
+    {
+        auto loaded = loadBuiltPlugin (Format::vst3);
+        ASSERT_TRUE (loaded.has_value());
+        auto& plugin = *loaded->instance;
+        plugin.prepareToPlay (48000.0, 512);
+        ASSERT_NE (plugin.getBypassParameter(), nullptr);
+
+        plugin.setStateInformation (written.nonDefault.getData(), (int) written.nonDefault.getSize());
+        plugin.getBypassParameter()->setValueNotifyingHost (1.0f);
+        const auto unbypassed = componentBytesOf (written.nonDefault);
+        ASSERT_TRUE (settleUntil (plugin, [&] { return componentBytesOf (plugin) != unbypassed; }));
+        plugin.getStateInformation (savedBypassed);
+        plugin.releaseResources();
+    }
+
+    const auto split = splitWrittenState (componentBytesOf (savedBypassed));
+    ASSERT_TRUE (split.has_value());
+    ASSERT_TRUE (split->tree == bypassTree (true));
+
+    auto loaded = loadBuiltPlugin (Format::vst3);
+    ASSERT_TRUE (loaded.has_value());
+    auto& plugin = *loaded->instance;
+    plugin.prepareToPlay (48000.0, 512);
+    const auto params = parametersInTableOrder (Format::vst3, plugin);
+
+    plugin.setStateInformation (savedBypassed.getData(), (int) savedBypassed.getSize());
+    EXPECT_TRUE (settleUntil (plugin, [&] { return isBypassed (plugin) && settingsReached (params, nonDefaultSettings); }))
+        << "the state saved while bypassed did not reopen bypassed";
+
+    const auto refused = withComponentBytes (written.defaults, withTrailer (junkBlock (split->front), bypassTree (false)));
+    plugin.setStateInformation (refused.getData(), (int) refused.getSize());
+    EXPECT_TRUE (componentBytesOf (plugin) == split->whole) << "a refused block changed the state or bypass";
+    EXPECT_TRUE (isBypassed (plugin));
+
+    plugin.setStateInformation (written.nonDefault.getData(), (int) written.nonDefault.getSize());
+    EXPECT_TRUE (settleUntil (plugin, [&] { return ! isBypassed (plugin); }))
+        << "the state saved while not bypassed left bypass on";
+    EXPECT_TRUE (componentBytesOf (plugin) == componentBytesOf (written.nonDefault));
+
+    plugin.releaseResources();
+}
 
 //==============================================================================
 // JUCE's LV2 host keeps its state as lilv's Turtle text, with the plug-in's
@@ -468,23 +558,47 @@ namespace
     struct Lv2Case
     {
         const char* name;
-        const char* stateString;
+        // The state string, made from a written one (the defaults').
+        std::function<juce::String (const juce::String&)> make;
+        // Whether what the text holds is the plug-in's intact block, which is
+        // then taken; otherwise the state stays as it was.
+        bool blockIntact = false;
     };
 
-    void PrintTo (const Lv2Case& c, std::ostream* out) { *out << '"' << c.stateString << '"'; }
+    void PrintTo (const Lv2Case& c, std::ostream* out) { *out << c.name; }
+
+    std::function<juce::String (const juce::String&)> fixedString (const char* text)
+    {
+        return [text] (const juce::String&) { return juce::String (text); };
+    }
+
+    // The written string with its length this much over what its text holds.
+    std::function<juce::String (const juce::String&)> lengthOver (int over)
+    {
+        return [over] (const juce::String& written)
+        {
+            const auto length = written.upToFirstOccurrenceOf (".", false, false).getLargeIntValue();
+            return juce::String (length + over) + written.fromFirstOccurrenceOf (".", true, false);
+        };
+    }
 
     const Lv2Case lv2Cases[] {
-        { "NegativeLength", "-5.AAAA" },
-        { "TwoThousandMillionBytesForThree", "2000000000.AAAA" },
-        { "LengthBeyondAnyInteger", "99999999999999999999.AAAA" },
-        { "SmallestInt", "-2147483648.AAAA" },
-        { "LengthWithNoText", "12." },
-        { "NoDot", "AAAAAAAA" },
-        { "Empty", "" },
-        { "OneByteMoreThanItsTextHolds", "4.AAAA" },
-        { "SignedLength", "+5.AAAA" },
-        { "BlankBeforeTheLength", " 5.AAAA" },
-        { "NoTextAfterTheDot", "5." },
+        // The framework's base64 gives what the text holds (before, the block
+        // was filled out with zeros: its own closing zero was what was missing).
+        { "LengthOneByteOverItsText", lengthOver (1), true },
+        { "LengthTwoBytesOverItsText", lengthOver (2), true },
+        { "TextMissingItsLastCharacter", [] (const juce::String& w) { return w.dropLastCharacters (1); }, true },
+        { "NegativeLength", fixedString ("-5.AAAA") },
+        { "TwoThousandMillionBytesForThree", fixedString ("2000000000.AAAA") },   // three zero bytes: no block of the plug-in's
+        { "LengthBeyondAnyInteger", fixedString ("99999999999999999999.AAAA") },
+        { "SmallestInt", fixedString ("-2147483648.AAAA") },
+        { "LengthWithNoText", fixedString ("12.") },
+        { "NoDot", fixedString ("AAAAAAAA") },
+        { "Empty", fixedString ("") },
+        { "OneByteMoreThanItsTextHolds", fixedString ("4.AAAA") },
+        { "SignedLength", fixedString ("+5.AAAA") },
+        { "BlankBeforeTheLength", fixedString (" 5.AAAA") },
+        { "NoTextAfterTheDot", fixedString ("5.") },
     };
 }
 
@@ -524,10 +638,11 @@ TEST_F (CraftedStateLv2, WrittenStateReadsBackIdentically)
     EXPECT_TRUE (stateStringOf (savedAgain) == defaults) << "the state string put in was not taken";
 }
 
-TEST_P (CraftedStateLv2, LeavesThePluginAliveWithItsState)
+TEST_P (CraftedStateLv2, LeavesThePluginAliveWithWhatItCanTake)
 {
     const auto& written = writtenHostStates (Format::lv2);
-    const auto hostState = withStateString (written.defaults, GetParam().stateString);
+    const auto defaults = stateStringOf (written.defaults);
+    const auto hostState = withStateString (written.defaults, GetParam().make (defaults));
     ASSERT_GT (hostState.getSize(), 0u);
 
     auto loaded = loadBuiltPlugin (Format::lv2);
@@ -545,7 +660,13 @@ TEST_P (CraftedStateLv2, LeavesThePluginAliveWithItsState)
 
     expectAlive (plugin);
     plugin.getStateInformation (saved);
-    EXPECT_TRUE (stateStringOf (saved) == before) << "the state changed";
+
+    if (GetParam().blockIntact)
+        EXPECT_TRUE (stateStringOf (saved) == defaults) << "the plug-in's intact block was not taken"
+                                                        << (stateStringOf (saved) == before ? ": the state did not change" : "");
+    else
+        EXPECT_TRUE (stateStringOf (saved) == before) << "the state changed";
+
     plugin.releaseResources();
 }
 

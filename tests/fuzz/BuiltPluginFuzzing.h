@@ -77,6 +77,14 @@ inline std::filesystem::path writeFile (const std::filesystem::path& path, std::
     return path;
 }
 
+// A small block of the plug-in's own state, not its default: its magic, its
+// text's length (little-endian), the text and a zero.
+inline std::string smallPluginState()
+{
+    const std::string text = "<QELTRIVEXV2 presetName=\"Seed\"/>";
+    return std::string ("VC2!") + (char) text.size() + std::string (3, '\0') + text + '\0';
+}
+
 // Seeds too large for the corpus in git (what the plug-in itself writes is
 // about 1.5 MB) are made by the target at start and handed to libFuzzer as
 // -seed_inputs: it reads its flags after LLVMFuzzerInitialize, which may
