@@ -186,7 +186,8 @@ namespace
 
         if (! stateBlock.isEmpty())
         {
-            processor->setStateInformation (stateBlock.getData(), (int) stateBlock.getSize());
+            // A refused --state leaves the defaults; the tool keeps and tells nothing.
+            processor->restoreHostBlock (stateBlock.getData(), (int) stateBlock.getSize());
             messageManager->runDispatchLoopUntil (50);
         }
 

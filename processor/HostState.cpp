@@ -31,6 +31,19 @@ int wholeNumberAttribute (const StateXmlReader::StateContent& content, const cha
 // Applies what a state element holds (nothing unless its tag is the state type).
 void restoreStateContent (Qeltrivexv2AudioProcessor& p, const StateXmlReader::StateContent& content);
 
+// Why a block fails the framing checks, in a few words.
+juce::String hostBlockFramingFault (const void* data, int sizeInBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr || sizeInBytes < 4 || juce::ByteOrder::littleEndianInt (bytes) != StateXmlFormat::hostBlockMagic)
+        return "it is not this plug-in's state";
+    if (sizeInBytes < 9)
+        return "it is cut short";
+    if ((juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4) < 0)
+        return "its length field is damaged";
+    return "its text is empty";
+}
+
 // Which row engine records a step parameter: 0 SEQ1, 1 SEQ2, 2 SEQ3.
 int rowOfStepIndex (int index) noexcept
 {
@@ -148,18 +161,38 @@ void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeI
 
 bool Qeltrivexv2AudioProcessor::setStateInformationAnswered (const void* data, int sizeInBytes)
 {
-    return restoreHostBlock (data, sizeInBytes);
+    juce::String whyRefused;
+    if (restoreHostBlock (data, sizeInBytes, &whyRefused))
+        return true;
+
+    if (data != nullptr && sizeInBytes > 0)
+        keepRefusedState (data, (size_t) sizeInBytes, whyRefused);
+    return false;
 }
 
-void Qeltrivexv2AudioProcessor::refuseStateInformation (const void*, size_t, const juce::String&)
+void Qeltrivexv2AudioProcessor::refuseStateInformation (const void* data, size_t sizeInBytes, const juce::String& reason)
 {
+    if (data != nullptr && sizeInBytes > 0)
+        keepRefusedState (data, sizeInBytes, reason);
 }
 
-bool Qeltrivexv2AudioProcessor::restoreHostBlock (const void* data, int sizeInBytes)
+void Qeltrivexv2AudioProcessor::keepRefusedState (const void* data, size_t sizeInBytes, const juce::String& reason)
 {
+    refusedStates.add (reason, RefusedStateFiles::keep (refusedStateFolder(), data, sizeInBytes, juce::Time::getCurrentTime()));
+}
+
+bool Qeltrivexv2AudioProcessor::restoreHostBlock (const void* data, int sizeInBytes, juce::String* whyRefused)
+{
+    const auto refuse = [whyRefused] (const juce::String& reason)
+    {
+        if (whyRefused != nullptr)
+            *whyRefused = reason;
+        return false;
+    };
+
     const auto text = StateXmlFormat::hostBlockText (data, sizeInBytes);
     if (text.empty())
-        return false;
+        return refuse (hostBlockFramingFault (data, sizeInBytes));
 
     // A block this plug-in wrote is read straight from its text; anything the
     // direct reading does not take goes through the framework's parser with
@@ -168,13 +201,15 @@ bool Qeltrivexv2AudioProcessor::restoreHostBlock (const void* data, int sizeInBy
     if (! StateXmlReader::readText (text, content))
     {
         const auto element = StateXmlFormat::parseHostBlockText (text);
-        if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTypeName))
-            return false;
+        if (element == nullptr)
+            return refuse ("its text is not a state the plug-in can read");
+        if (! element->getTagName().equalsIgnoreCase (stateTypeName))
+            return refuse ("it is not this plug-in's state");
         StateXmlReader::readElement (*element, content);
     }
 
     if (! content.tagName.equalsIgnoreCase (stateTypeName))
-        return false;
+        return refuse ("it is not this plug-in's state");
 
     // A host restores on a thread of its own while the plug-in's message
     // thread runs the parameter tree's timer (which writes the same tree and

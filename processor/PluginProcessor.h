@@ -3,6 +3,7 @@
 #include "processor/QelParamBase.h"
 #include "processor/PluginSettingState.h"
 #include "processor/LockFreeQueue.h"
+#include "processor/RefusedStateFiles.h"
 #include "engine/EngineTypes.h"
 
 class QelTrivexv2_Engine_Main;
@@ -46,14 +47,20 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     // What setStateInformation does, telling whether the block was taken:
     // false, with nothing changed, when it is refused (bad framing, text that
-    // does not read, another root element). Any thread; called from another
+    // does not read, another root element), and why in a few words when
+    // asked. It keeps and tells nothing. Any thread; called from another
     // thread, it waits for the message thread, which must go on dispatching.
-    bool restoreHostBlock (const void* data, int sizeInBytes);
+    bool restoreHostBlock (const void* data, int sizeInBytes, juce::String* whyRefused = nullptr);
     // The format wrappers' entries: a host's saved state, answered with
     // whether it was taken; one the wrapper could not decode. A refused state
-    // that is not empty is kept as a file and told to the user.
+    // that is not empty is kept as a file (RefusedStateFiles, written before
+    // the call returns: a host may quit right after a load) and told to the
+    // user. An empty one is no refusal, only not taken. Not the audio thread.
     bool setStateInformationAnswered (const void* data, int sizeInBytes) override;
     void refuseStateInformation (const void* data, size_t sizeInBytes, const juce::String& reason) override;
+    // The refused states not yet told: the editor takes the notice when it
+    // opens, and at once when one comes while it is open.
+    RefusedStateNotices refusedStates;
     juce::AudioProcessorValueTreeState* writeExtraStateProperties() override;
     void buildStateXml (juce::XmlElement& element);
     std::unique_ptr<juce::XmlElement> getStateXml();
@@ -192,6 +199,7 @@ private:
 
     void createParameters();
     void buildSnapshotTree();
+    void keepRefusedState (const void* data, size_t sizeInBytes, const juce::String& reason);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Qeltrivexv2AudioProcessor)
 };

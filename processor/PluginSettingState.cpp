@@ -114,6 +114,11 @@ juce::File PluginSettingState::settingsFileLocation()
     return xdgBaseDirectory ("XDG_CONFIG_HOME", ".config").getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name ".ini");
 }
 
+juce::File PluginSettingState::refusedStateFolder()
+{
+    return xdgBaseDirectory ("XDG_CONFIG_HOME", ".config").getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name " refused states");
+}
+
 juce::File PluginSettingState::defaultUserPresetFolder()
 {
     return xdgBaseDirectory ("XDG_DATA_HOME", ".local/share").getChildFile ("Audio/Presets/" JucePlugin_Manufacturer "/" JucePlugin_Name);

@@ -32,6 +32,8 @@ public:
 
     // The settings file and the default preset folders.
     static juce::File settingsFileLocation();
+    // Where saved states the plug-in refused are kept (RefusedStateFiles).
+    static juce::File refusedStateFolder();
     static juce::File defaultUserPresetFolder();
     static juce::File defaultStepLfoPresetFolder();
 

@@ -3,6 +3,7 @@
 #include "gui/shell/OpenGLAvailability.h"
 #include "gui/shell/WindowEventWake.h"
 #include "gui/shell/ParameterGesture.h"
+#include "gui/shell/QelUserInteraction.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
@@ -188,10 +189,21 @@ Qeltrivexv2AudioProcessorEditor::Qeltrivexv2AudioProcessorEditor (Qeltrivexv2Aud
 
     // The processor's pump publishes the steps and modulation display while this shows them.
     pluginProcessor.addDisplayViewer();
+
+    // A saved state refused before the window opened is told once it has
+    // been put up (the host places the editor after making it); one refused
+    // while it is open, at once.
+    pluginProcessor.refusedStates.addChangeListener (this);
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Qeltrivexv2AudioProcessorEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->tellRefusedStates();
+    });
 }
 
 Qeltrivexv2AudioProcessorEditor::~Qeltrivexv2AudioProcessorEditor()
 {
+    pluginProcessor.refusedStates.removeChangeListener (this);
     pluginProcessor.removeDisplayViewer();
     stopTimer (windowEventWakeTimer);
     // The render thread must stop before any child goes.
@@ -471,12 +483,24 @@ void Qeltrivexv2AudioProcessorEditor::selectSkin (int skin)
     pluginProcessor.saveGlobalSettings();
 }
 
-void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &pluginProcessor.refusedStates)
+    {
+        tellRefusedStates();
+        return;
+    }
+
     // The skin is one per process: every instance keeps it, so an editor
     // closing later does not write the old one back.
     pluginProcessor.settings.setSkinTheme (sharedResources->skin != 0 ? 1 : 0);
     applySkin();
+}
+
+void Qeltrivexv2AudioProcessorEditor::tellRefusedStates()
+{
+    if (const auto notice = pluginProcessor.refusedStates.take(); notice.isNotEmpty())
+        QelUserInteraction::get().showNotice (this, notice, "ok", juce::MessageBoxIconType::WarningIcon);
 }
 
 //==============================================================================

@@ -144,6 +144,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // Shows the notice of saved states the processor refused, if any wait.
+    void tellRefusedStates();
     // One undo step around a row command on row 0..2.
     void runRowCommand (int row, const std::function<void()>& command);
     // One poll of a starting OpenGL context: reports it up, or gone, or given up.

@@ -19,7 +19,8 @@ extern "C" const char* __lsan_default_suppressions()
 // The format tests load the built bundles, never copies installed for the
 // user: HOME points at an empty folder for the whole run, so JUCE's LV2 search
 // path (~/.lv2) holds nothing of ours and the plug-in and the render tool both
-// start from the same (absent) user settings.
+// start from the same (absent) user settings. The XDG folders go there too,
+// so what the plug-in keeps of the states it refuses stays in the run.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -33,6 +34,8 @@ int main (int argc, char** argv)
     }
 
     ::setenv ("HOME", home.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
 
     int result = 1;
 

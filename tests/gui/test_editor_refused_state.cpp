@@ -1,0 +1,83 @@
+// A saved state the processor refused is told in the editor: when it opens,
+// or at once while it is open, whichever thread the host restored on; once.
+#include "editor_test_support.h"
+#include "menu_handler_test_support.h"
+
+#include <thread>
+
+namespace
+{
+struct RefusedStateNoticeTest : EditorTestBase
+{
+    ScriptedInteraction interaction;
+    QelUserInteraction::ScopedReplacement replacement { interaction };
+    const juce::MemoryBlock otherPluginsState = frameHostBlock ("<PROPERTIES/>");
+
+    void refuse()
+    {
+        EXPECT_FALSE (processor->setStateInformationAnswered (otherPluginsState.getData(), (int) otherPluginsState.getSize()));
+    }
+
+    void expectToldOnce (const char* firstLine)
+    {
+        ASSERT_EQ (interaction.notices.size(), 1);
+        const auto folder = Qeltrivexv2AudioProcessor::refusedStateFolder().getFullPathName()
+                                .replaceCharacter (' ', (juce::juce_wchar) 0xa0);
+        EXPECT_TRUE (interaction.notices[0].startsWith (juce::String (firstLine)
+                                                        + "\n(it is not this plug-in's state)\nIts bytes are kept in\n"
+                                                        + folder + "/\nstate" + juce::String::charToString (0xa0)))
+            << interaction.notices[0];
+        EXPECT_TRUE (interaction.notices[0].endsWith (".bin [ok]")) << interaction.notices[0];
+        EXPECT_EQ (interaction.noticeIcons[0], juce::MessageBoxIconType::WarningIcon);
+    }
+};
+} // namespace
+
+TEST_F (RefusedStateNoticeTest, ARefusalBeforeTheEditorOpensIsToldWhenItOpensOnce)
+{
+    refuse();
+    refuse();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    EXPECT_TRUE (interaction.notices.isEmpty());
+
+    auto editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    expectToldOnce ("2 saved states could not be read; the last:");
+
+    // Not again, by this editor or by the next.
+    editor.reset();
+    editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    EXPECT_EQ (interaction.notices.size(), 1);
+}
+
+TEST_F (RefusedStateNoticeTest, ARefusalWhileTheEditorIsOpenIsToldAtOnceFromAnyThread)
+{
+    auto editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    ASSERT_TRUE (interaction.notices.isEmpty());
+
+    refuse();
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 1; }));
+    expectToldOnce ("Saved state could not be read");
+
+    std::thread host ([this] { refuse(); });
+    host.join();
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 2; }));
+    ASSERT_TRUE (qeltest::pumpPosted());
+    EXPECT_EQ (interaction.notices.size(), 2);
+}
+
+// The notice waits for an editor that stays: one closed before its message
+// came tells nothing and leaves it to the next.
+TEST_F (RefusedStateNoticeTest, AnEditorClosedBeforeItToldLeavesTheNoticeToTheNext)
+{
+    refuse();
+    openEditor().reset();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    EXPECT_TRUE (interaction.notices.isEmpty());
+
+    auto editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    expectToldOnce ("Saved state could not be read");
+}
