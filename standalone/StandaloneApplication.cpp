@@ -115,6 +115,8 @@ void StandaloneApplication::initialise (const juce::String&)
 
     mainWindow->setVisible (true);
 
+    handOverARefusedState (*settings);
+
     StandaloneCloseRequest::saveOnDisplayLoss ([] {
         if (auto* app = dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
         {
@@ -123,6 +125,20 @@ void StandaloneApplication::initialise (const juce::String&)
                                       + (saved ? "the settings were saved." : "the settings could not be saved."));
         }
     });
+}
+
+void StandaloneApplication::handOverARefusedState (const juce::PropertySet& settings)
+{
+    // The framework drops a saved state it cannot decode without a word. The
+    // plug-in keeps its text and tells the user in the window, which exists
+    // now; the framework writes the session's own state over the key when it
+    // saves, so the next start finds nothing to tell.
+    const auto saved = settings.getValue ("filterState");
+    const auto reason = StandaloneSettingsCheck::whyStateIsNotRestored (saved);
+
+    if (reason.isNotEmpty())
+        if (auto* processor = mainWindow->getAudioProcessor())
+            processor->refuseStateInformation (saved.toRawUTF8(), saved.getNumBytesAsUTF8(), reason);
 }
 
 bool StandaloneApplication::saveState()

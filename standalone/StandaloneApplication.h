@@ -18,7 +18,10 @@ class StandaloneFilterWindow;
 // (a link's target is read and written through the link, never moved).
 // And a close request by signal (TERM, INT, HUP) saves and quits as the
 // window's close button does; so does the loss of its display, which then
-// ends it at once. Only the standalone executable creates it.
+// ends it at once. Once the window is open, a saved plug-in state the
+// framework restored nothing of goes to the plug-in, which keeps its text and
+// tells the user; the rest of the settings are read as they are. Only the
+// standalone executable creates it.
 class StandaloneApplication : public juce::JUCEApplication
 {
 public:
@@ -39,6 +42,9 @@ public:
 
 private:
     juce::PropertySet* openSettings();
+
+    // Hands the plug-in the saved state the framework restored nothing of.
+    void handOverARefusedState (const juce::PropertySet& settings);
 
     // Puts the plug-in's state into the settings and writes their file if it
     // changed; false when that failed. Touches no window: it also runs once

@@ -77,20 +77,6 @@ std::unique_ptr<juce::XmlElement> valueElement (const PropertiesDocument::Value&
     return element;
 }
 
-// The framework allocates as many bytes as the number before the dot says
-// (a negative one ends the program, a large one takes that much memory) and
-// fills them from the base64 text after it; what it wrote itself names no
-// more than that text holds.
-bool lengthPrefixFits (const juce::String& value)
-{
-    const auto dot = value.indexOfChar ('.');
-    if (dot < 0)
-        return true; // the framework restores nothing
-
-    const auto declared = (juce::int64) value.substring (0, dot).getIntValue();
-    const auto base64Chars = (juce::int64) (value.length() - dot - 1);
-    return declared >= 0 && declared * 8 <= base64Chars * 6;
-}
 // The device setup's channel masks as the framework reads them at start.
 bool channelMasksFit (const juce::String& value)
 {
@@ -138,8 +124,6 @@ Verdict check (const juce::MemoryBlock& bytes)
     for (const auto& value : *values)
     {
         if (value.key.getNumBytesAsUTF8() > (size_t) maxKeyBytes)
-            return Verdict::refused;
-        if (value.key == "filterState" && ! lengthPrefixFits (value.text))
             return Verdict::refused;
         if (value.key == "audioSetup" && ! channelMasksFit (value.text))
             return Verdict::refused;
@@ -208,6 +192,37 @@ Preparation prepare (const juce::File& file)
 
     return preparation;
 }
+
+juce::String whyStateIsNotRestored (const juce::String& value)
+{
+    // As the framework's holder restores it: some bytes, or nothing at all.
+    juce::MemoryBlock decoded;
+    if (decoded.fromBase64Encoding (value) && decoded.getSize() > 0)
+        return {};
+
+    // An empty block, as the framework writes one: nothing was lost.
+    if (value.isEmpty() || value == "0.")
+        return {};
+
+    const auto dot = value.indexOfChar ('.');
+    if (dot < 0)
+        return "it has no length";
+
+    const auto length = value.substring (0, dot);
+    if (length.startsWithChar ('-') && length.length() > 1 && length.substring (1).containsOnly ("0123456789"))
+        return "its length is negative";
+    if (length.isEmpty() || ! length.containsOnly ("0123456789"))
+        return "its length is not a number";
+
+    // Compared as text: a length of many digits overflows any integer.
+    const auto digits = length.trimCharactersAtStart ("0");
+    if (digits.isEmpty())
+        return "its length is zero";
+    if (digits.length() > 10 || (digits.length() == 10 && digits.compare ("2147483647") > 0))
+        return "its length is too large";
+    return "its length is more than its data holds";
+}
+
 bool mayWrite (const juce::File& file, bool folderMayBeMade)
 {
     struct stat info {};

@@ -9,7 +9,9 @@
 // takes time quadratic in the number of keys, and which inflates its
 // compressed form without a limit. The application checks the file with the
 // plug-in's guarded reading before the framework opens it; a file the check
-// refuses is moved aside, and the application starts with its defaults.
+// refuses is moved aside, and the application starts with its defaults. A
+// plug-in state the framework cannot decode costs only itself: the plug-in
+// keeps its text and tells the user, and the rest of the file is read.
 //
 // The framework writes back every key it read, and its own (the plug-in's
 // state, the device setup, the window's place, the input muting, the last
@@ -63,12 +65,10 @@ enum class Verdict
 // Decides from the file's bytes. Accepted means: UTF-8 text within the
 // bounds above, markup the guarded parser takes, a PROPERTIES root, every
 // value the framework would parse again as XML (the device setup, and every
-// value when it saves) taken by the guarded parser too, a plug-in state
-// whose length prefix its base64 text can fill (the framework allocates what
-// the prefix says), no CDATA section (it writes none, and reads a blank one
-// otherwise than the guarded parse), keys and channel masks within the
-// bounds above, a last state file no longer than a path can be, and room for
-// the framework to write it back (see above).
+// value when it saves) taken by the guarded parser too, no CDATA section (it
+// writes none, and reads a blank one otherwise than the guarded parse), keys
+// and channel masks within the bounds above, a last state file no longer than
+// a path can be, and room for the framework to write it back (see above).
 // The framework's binary and compressed forms ("PROP", "CPRP") are refused
 // without being inflated: it never writes them for the standalone.
 Verdict check (const juce::MemoryBlock& bytes);
@@ -96,6 +96,14 @@ struct Preparation
     // the file at its end, so the link stays.
     juce::File frameworkFile;
 };
+
+// Why the framework restores nothing of the plug-in's saved state (the
+// "filterState" value), in a few words for the user; empty when it hands the
+// plug-in some bytes, or the value is an empty block. The file is not refused
+// for it (the framework's decoding allocates no more than the text holds):
+// only the state is lost, and the application hands its text to the plug-in
+// to keep and tell.
+juce::String whyStateIsNotRestored (const juce::String& value);
 
 // Checks the file and moves a refused one to "<name>.bad" beside it (a free
 // name when that is taken); a link's refused target is never moved. Message

@@ -148,9 +148,6 @@ std::vector<CheckCase> checkCases()
         { "another root", bytesOf (header() + "<STATE/>"), Verdict::refused },
         { "not XML", bytesOf ("windowX=37\n"), Verdict::refused },
         { "unterminated", bytesOf (header() + "<PROPERTIES><VALUE name=\"windowX\" val=\"37\"/>"), Verdict::refused },
-        { "a negative state length", bytesOf (properties ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>")), Verdict::refused },
-        { "a state length its text cannot fill", bytesOf (properties ("<VALUE name=\"filterState\" val=\"2000000000.AAAA\"/>")),
-          Verdict::refused },
         { "over the size bound", bytesOf (properties ("<VALUE name=\"lastStateFile\" val=\""
                                                       + std::string ((size_t) StandaloneSettingsCheck::maxBytes, 'x') + "\"/>")),
           Verdict::refused },
@@ -202,6 +199,59 @@ TEST (StandaloneSettingsCheck, DecidesFromTheBytesWhatTheFrameworkMayRead)
 {
     for (const auto& c : checkCases())
         EXPECT_EQ (StandaloneSettingsCheck::check (c.bytes), c.expected) << c.what;
+}
+
+// A saved state whose length the framework's decoding refuses costs only
+// itself: the file is read, and the application hands the state to the
+// plug-in with why. Whatever the framework decodes to some bytes goes to the
+// plug-in's own reader instead; never both, and never neither.
+TEST (StandaloneSettingsCheck, AStateTheFrameworkCannotDecodeCostsOnlyTheState)
+{
+    juce::MemoryBlock block;
+    Qeltrivexv2AudioProcessor().getStateInformation (block);
+    const auto real = block.toBase64Encoding();
+    const auto dot = real.indexOfChar ('.');
+    const auto oneOver = juce::String (real.substring (0, dot).getLargeIntValue() + 1) + real.substring (dot);
+
+    // A null reason: how much of it the framework decodes is its own choice.
+    struct Case { const char* what; juce::String value; const char* reason; };
+    const std::vector<Case> cases {
+        { "the plug-in's own state", real, "" },
+        { "none", "", "" },
+        { "an empty block, as the framework writes one", "0.", "" },
+        { "-5", "-5.AAAA", "its length is negative" },
+        { "-2^31", "-2147483648.AAAA", "its length is negative" },
+        { "2^31", "2147483648.AAAA", "its length is too large" },
+        { "twenty digits", "99999999999999999999.AAAA", "its length is too large" },
+        { "a plus sign", "+5.AAAA", "its length is not a number" },
+        { "a blank before it", " 5.AAAA", "its length is not a number" },
+        { "no length before the dot", ".AAAA", "its length is not a number" },
+        { "a letter in it", "5x.AAAA", "its length is not a number" },
+        { "no dot", "junk", "it has no length" },
+        { "0 before some text", "0.AAAA", "its length is zero" },
+        { "2,000,000,000 over a short text", "2000000000.AAAA", nullptr },
+        { "the plug-in's state, its length one over", oneOver, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = properties ("<VALUE name=\"filterState\" val=\"" + c.value.toStdString()
+                                      + "\"/><VALUE name=\"windowX\" val=\"37\"/>");
+        EXPECT_EQ (StandaloneSettingsCheck::check (bytesOf (file)), Verdict::accepted);
+
+        const auto reason = StandaloneSettingsCheck::whyStateIsNotRestored (c.value);
+        if (c.reason != nullptr)
+        {
+            EXPECT_EQ (reason, c.reason);
+        }
+
+        juce::MemoryBlock decoded;
+        const bool pluginReadsIt = decoded.fromBase64Encoding (c.value) && decoded.getSize() > 0;
+        const bool empty = c.value.isEmpty() || c.value == "0.";
+        EXPECT_EQ (pluginReadsIt || empty, reason.isEmpty()) << reason;
+        EXPECT_LE (decoded.getSize(), (size_t) c.value.length()) << "no more than the text holds";
+    }
 }
 
 TEST_F (StandaloneSettingsTest, AFileTheStandaloneWroteIsAcceptedAndReadAsItWas)

@@ -4,7 +4,8 @@
 # the file aside whole (".bad" beside it) and saves fresh settings when
 # asked to close. A file it wrote itself, edited, is read and its values
 # kept. A settings file that is a link stays one, and what it points at is
-# written only when it is a settings file. Run under xvfb-run.
+# written only when it is a settings file. A saved state the framework cannot
+# decode costs only itself. Run under xvfb-run.
 set -u
 app="$1"
 source "$(dirname "$0")/standalone_app_support.sh"
@@ -85,6 +86,10 @@ grep -q 'name="lastStateFile" val="/tmp/a &amp; b.xml"' "$settings" \
     || { echo "a key was not kept:"; other_keys; exit 1; }
 [ "$(grep 'name="filterState"' "$settings")" = "$state" ] \
     || { echo "the plug-in's state changed"; exit 1; }
+# Where the plug-in keeps a saved state it could not read.
+refused_states="$XDG_CONFIG_HOME/Qelwerk/QEL-Trivexv2 refused states"
+[ -z "$(ls -A "$refused_states" 2>/dev/null)" ] || { echo "a good state was kept as refused:"; ls -la "$refused_states"; exit 1; }
+good_state="$(standalone_saved_state)"
 # The settings file as a link into a dotfiles folder stays a link: the first
 # run makes the file at its end, the next reads it (edited by hand) and
 # writes it back.
@@ -137,4 +142,42 @@ for case in "shell start-up file" "loop"; do
     fi
     grep -q "left as they are" "$home/app.log" || { echo "$case: no message about the link"; cat "$home/app.log"; exit 1; }
 done
+
+# A saved state whose length the framework's decoding refuses (-2^31 before
+# the plug-in's own state) costs only that state: the file is read and
+# written back with the window's place, the device setup and every other key
+# as they were, the session's own state over the damaged one, and the
+# plug-in keeps the damaged text once (it tells the user in the window); the
+# next start, with nothing changed, finds nothing to keep.
+rm -rf "$home/.config" "$home/config"
+mkdir -p "$home/.config"
+# The damaged text (some MB: never an argument), then the file as the
+# framework writes it, with a device setup it cannot open here and keeps.
+{ printf -- '-2147483648.'; sed -e 's|^[^.]*\.||' -e 's|"$||' <<<"$good_state" | tr -d '\n'; } >"$home/damaged"
+{
+    printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PROPERTIES>\r\n'
+    printf '  <VALUE name="filterState" val="'; cat "$home/damaged"; printf '"/>\r\n'
+    printf '  <VALUE name="windowX" val="37"/>\r\n  <VALUE name="windowY" val="41"/>\r\n'
+    printf '  <VALUE name="audioSetup">\r\n'
+    printf '    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Card 9" audioDeviceRate="48000">\r\n'
+    printf '      <MIDIINPUT name="Keys" identifier="keys-1"/>\r\n    </DEVICESETUP>\r\n  </VALUE>\r\n'
+    printf '  <VALUE name="shouldMuteInput" val="0"/>\r\n'
+    printf '  <VALUE name="lastStateFile" val="/tmp/a &amp; b.xml"/>\r\n'
+    printf '  <VALUE name="anotherProgramsKey" val="kept"/>\r\n</PROPERTIES>\r\n'
+} >"$settings"
+other_keys >"$home/other-keys"
+for run in "damaged state" "damaged state, next start"; do
+    standalone_start "$app"
+    standalone_expect_window 20 "$run"
+    standalone_close_with TERM
+    ls "$home/.config"/*.bad >/dev/null 2>&1 && { echo "$run: the file was moved aside"; ls -la "$home/.config"; exit 1; }
+    other_keys | cmp -s - "$home/other-keys" \
+        || { echo "$run: keys besides the state changed:"; other_keys | diff "$home/other-keys" -; exit 1; }
+    [ "$(standalone_saved_state)" = "$good_state" ] \
+        || { echo "$run: the session's own state was not written over the damaged one"; exit 1; }
+done
+kept=("$refused_states"/*)
+[ "${#kept[@]}" -eq 1 ] && [ -f "${kept[0]}" ] \
+    || { echo "the damaged state was not kept once:"; ls -la "$refused_states"; cat "$home/app.log"; exit 1; }
+cmp -s "$home/damaged" "${kept[0]}" || { echo "the kept file does not hold the damaged state"; exit 1; }
 echo "ok"

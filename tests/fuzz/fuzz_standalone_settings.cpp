@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto loaded = loadAsTheFrameworkDoes (bytes);
     if (! loaded)
         __builtin_trap();
+    // The holder decodes the plug-in's state as this does; whatever its
+    // length says, no more is allocated than its text holds.
+    StandaloneSettingsCheck::whyStateIsNotRestored ((*loaded)["filterState"]);
     const auto written = saveAsTheFrameworkDoes (*loaded);
     if (StandaloneSettingsCheck::check (written) != Verdict::accepted)
         __builtin_trap();
