@@ -2,9 +2,10 @@
 -- backend) and prints what a second MIDI track recorded of its output, for
 -- run_ardour_test.sh to compare with the render tool's reference. Either
 -- three takes (the default state, changed parameters, those reloaded) or,
--- with QEL_CRAFTED, one take per crafted state: a session saved with the
--- plug-in in its default state is copied, the plug-in's saved state in the
--- copy is replaced by a crafted one made from it, and the copy is loaded.
+-- with QEL_CRAFTED, a take of the changed parameters and one take per
+-- crafted state: the session, saved with the plug-in in that changed state,
+-- is copied, the plug-in's saved state in the copy is replaced by a crafted
+-- one made from it, and the copy is loaded.
 --
 -- Environment:
 --   QEL_SESSION_DIR  a folder for the session (created)
@@ -15,7 +16,9 @@
 --                    the units Ardour gives the format (see set_parameter)
 --   QEL_CRAFTED      optional: the crafted-state cases, by name, separated by
 --                    blanks (see vst3_cases and lv2_cases); each case's take
---                    is named after it
+--                    is named after it, the changed state's take "saved"
+--   QEL_REFUSED_DIR  with QEL_CRAFTED: the folder where the plug-in keeps the
+--                    saved states it refused
 --
 -- Output lines (everything else is Ardour's own chatter):
 --   QEL LATENCY take samples
@@ -23,6 +26,9 @@
 --   QEL PARAM phase id value
 --   QEL CASE case             (before its session is made and loaded)
 --   QEL LOADED case S s, address space peak +M MiB   (what the load took)
+--   QEL KEPT case N same|differs|-   (N files the plug-in kept during the
+--                             case; whether the one kept holds the bytes it
+--                             was handed, where the case knows them)
 --   QEL DONE
 --
 -- Ardour crashes or hangs in the next session load when a script still holds
@@ -40,6 +46,7 @@ local format = env ("QEL_FORMAT")
 local plugin_id = env ("QEL_PLUGIN")
 local take_samples = tonumber (env ("QEL_SAMPLES"))
 local crafted_cases = os.getenv ("QEL_CRAFTED") or ""
+local refused_dir = crafted_cases ~= "" and env ("QEL_REFUSED_DIR") or nil
 local settings = {}
 for id, name, value in string.gmatch (os.getenv ("QEL_SETTINGS") or "", "([^;|]+)|([^;|]+)|([^;|]+)") do
 	settings[#settings + 1] = { id = id, name = name, value = tonumber (value) }
@@ -380,23 +387,45 @@ local function tree_properties (count)
 	return table.concat (parts)
 end
 
--- Each case makes a crafted component state from the one Ardour saved.
+-- Each case makes a crafted component state from the one Ardour saved (the
+-- plug-in's own block and the framework's private tree after it), and gives
+-- the bytes the plug-in is to keep when it refuses its block. The trailer
+-- cases leave the plug-in's block as it was: only a trailer exactly as the
+-- wrapper writes it is taken off, so the whole state goes to the plug-in,
+-- whose reader stops where its own length says.
 local vst3_cases = {
 	-- A length far past the block (256 MiB).
 	["trailer-256MiB"] = function (body, tree) return body .. vst3_trailer (tree, 256 * 1024 * 1024) end,
 	-- A length near 2^64 (2^64 - 1 MiB): the unchecked subtraction wraps
 	-- round to a place 1 MiB past the block's end.
 	["trailer-wrapping"] = function (body, tree) return body .. vst3_trailer (tree, -(1 << 20)) end,
+	-- A length 1 short of the tree it follows: what it points at is no zero.
+	["trailer-1-short"] = function (body, tree) return body .. vst3_trailer (tree, #tree - 1) end,
 	["tree-100000-levels"] = function (body) return body .. vst3_trailer (tree_levels (100000)) end,
 	["tree-80000-properties"] = function (body) return body .. vst3_trailer (tree_properties (80000)) end,
+	-- The plug-in's own block damaged (its magic changed) before an intact
+	-- trailer: the wrapper takes the trailer off and the plug-in refuses the
+	-- rest, which it keeps.
+	["block-magic"] = function (body, tree)
+		local damaged = "X" .. body:sub (2)
+		return damaged .. vst3_trailer (tree), damaged
+	end,
 }
 
 -- The framework's LV2 state string is "N." and N bytes in its own base64.
+-- Each case gives the length prefix the string gets in place of N, and
+-- whether the plug-in is to keep the string (the one with the prefix that
+-- is no length).
 local lv2_cases = {
-	["prefix-minus5"] = "-5",
-	["prefix-2000000000"] = "2000000000",
+	-- Not a length: refused by the wrapper, which hands the string over.
+	["prefix-minus5"] = function () return "-5", true end,
+	-- Far over what the string's text holds, and 1 over: the text is the
+	-- saved one, so what it holds is the whole block.
+	["prefix-2000000000"] = function () return "2000000000" end,
+	["prefix-1-over"] = function (length) return tostring (length + 1) end,
 }
 
+-- Both crafts return the bytes the plug-in is to keep, when it is to keep any.
 local function craft_vst3 (dir, case)
 	local make = vst3_cases[case]
 	if not make then fail ("no VST3 case " .. case) end
@@ -405,35 +434,74 @@ local function craft_vst3 (dir, case)
 	local encoded = string.match (text, "<chunk>([^<]*)</chunk>")
 	if not encoded then fail ("no VST3 state in " .. path) end
 	local header, chunks = vst3_read_preset (base64_decode (encoded))
-	local crafted = false
+	local crafted, kept = false, nil
 	for _, chunk in ipairs (chunks) do
 		if chunk.id == "Comp" then
-			chunk.data = make (vst3_state_without_trailer (chunk.data))
+			chunk.data, kept = make (vst3_state_without_trailer (chunk.data))
 			crafted = true
 		end
 	end
 	if not crafted then fail ("the VST3 state has no component state") end
 	local replacement = "<chunk>" .. base64_encode (vst3_write_preset (header, chunks)) .. "</chunk>"
 	write_file (path, replace_once (text, "<chunk>[^<]*</chunk>", function () return replacement end, "the VST3 state"))
+	return kept
 end
 
 -- Ardour keeps an LV2 plug-in's state in plugins/<processor id>/<state-dir>/state.ttl.
 local function craft_lv2 (dir, case)
-	local prefix = lv2_cases[case]
-	if not prefix then fail ("no LV2 case " .. case) end
+	local make = lv2_cases[case]
+	if not make then fail ("no LV2 case " .. case) end
 	local text = read_file (dir .. "/" .. session_name .. ".ardour")
 	local id = string.match (text, '<Processor id="(%d+)"[^>]*type="lv2"')
 	local state_dir = string.match (text, '<lv2 [^>]*state%-dir="([^"]+)"')
 	if not id or not state_dir then fail ("no LV2 state in the session") end
 	local path = string.format ("%s/plugins/%s/%s/state.ttl", dir, id, state_dir)
-	write_file (path, replace_once (read_file (path), '(StateString> ")%-?%d+%.',
-	                                function (head) return head .. prefix .. "." end, "the LV2 state string"))
+	local kept
+	local function craft (head, length, data)
+		local prefix, keeps = make (tonumber (length))
+		local state = prefix .. "." .. data
+		-- Handed over as the host holds it, closing zero and all.
+		if keeps then kept = state .. "\0" end
+		return head .. state .. '"'
+	end
+	write_file (path, replace_once (read_file (path), '(StateString> ")(%d+)%.([^"]*)"', craft, "the LV2 state string"))
+	return kept
+end
+
+-- The names of the files in the folder of refused states (none when there
+-- is no folder).
+local function kept_files ()
+	local names = {}
+	local listing = io.popen ("ls -A " .. shell_quote (refused_dir) .. " 2>/dev/null")
+	for name in listing:lines () do
+		names[name] = true
+	end
+	listing:close ()
+	return names
+end
+
+-- How many files the plug-in kept since `before` (kept_files's names), and
+-- whether the one kept holds `expected`.
+local function print_kept (case, before, expected)
+	local new = {}
+	for name in pairs (kept_files ()) do
+		if not before[name] then new[#new + 1] = name end
+	end
+	local verdict = "-"
+	if #new == 1 and expected then
+		local kept = read_file (refused_dir .. "/" .. new[1])
+		verdict = kept == expected and "same" or "differs"
+		if kept ~= expected then
+			print (string.format ("QEL KEPT-BYTES %s: %d bytes kept, %d expected", case, #kept, #expected))
+		end
+	end
+	print (string.format ("QEL KEPT %s %d %s", case, #new, verdict))
 end
 
 -- The peak of this process's address space in KiB. A state whose reading
--- reserves what it claims (the LV2 prefix 2000000000: 2 GB, touched only
--- where decoded) shows only there; a load with a state that is refused
--- raises it by up to some 100 MiB (the session's new threads).
+-- reserves what it claims (the framework once gave the LV2 prefix 2000000000
+-- its 2 GB, touched only where decoded) shows only there; a load with a
+-- crafted state raises it by up to some 100 MiB (the session's new threads).
 local function address_space_peak ()
 	local file = io.open ("/proc/self/status", "r")
 	if not file then fail ("cannot read /proc/self/status") end
@@ -444,13 +512,20 @@ end
 
 local address_space_growth_limit = 1024 * 1024
 
--- A session holding the plug-in in its default state, saved; then, per case,
--- a copy of it with the plug-in's state crafted, loaded and rolled.
+-- A session holding the plug-in in the changed state (its take shows the
+-- state reached the plug-in before the save), saved; then, per case, a copy
+-- of it with the plug-in's state crafted, loaded and rolled.
 local function run_crafted (cases)
 	do
 		if not create_session (session_dir, session_name, 48000) then fail ("could not create the session") end
-		local source, recorder = new_session_tracks ()
+		local source, recorder, proc = new_session_tracks ()
+		for _, s in ipairs (settings) do
+			set_parameter (proc, s)
+		end
+		print_parameters ("set", proc)
+		record_take ("saved", source, recorder)
 		Session:save_state ("", false, false, false, false, false)
+		proc = nil
 		source = nil
 		recorder = nil
 		release ()
@@ -463,8 +538,10 @@ local function run_crafted (cases)
 		io.stdout:flush ()
 		local dir = session_dir .. "." .. case
 		if not os.execute ("cp -R " .. shell_quote (session_dir) .. " " .. shell_quote (dir)) then fail ("could not copy the session") end
-		if format == "LV2" then craft_lv2 (dir, case) else craft_vst3 (dir, case) end
+		local expected_kept
+		if format == "LV2" then expected_kept = craft_lv2 (dir, case) else expected_kept = craft_vst3 (dir, case) end
 
+		local kept_before = kept_files ()
 		local start, peak = ARDOUR.LuaAPI.monotonic_time (), address_space_peak ()
 		if not load_session (dir, session_name) then fail ("could not load the session with the state " .. case) end
 		local growth = address_space_peak () - peak
@@ -474,9 +551,15 @@ local function run_crafted (cases)
 
 		local source = Session:route_by_name (source_name):to_track ()
 		local recorder = Session:route_by_name (record_name):to_track ()
-		if source:nth_plugin (0):isnil () then fail ("the session with the state " .. case .. " has no plug-in") end
+		local proc = source:nth_plugin (0)
+		if proc:isnil () then fail ("the session with the state " .. case .. " has no plug-in") end
 		record_take (case, source, recorder)
+		print_kept (case, kept_before, expected_kept)
+		-- What Ardour shows of the parameters after the load (it shows an
+		-- LV2 plug-in's as zero whatever the plug-in holds).
+		if format == "VST3" then print_parameters (case, proc) end
 
+		proc = nil
 		source = nil
 		recorder = nil
 		release ()

@@ -11,15 +11,21 @@
 #
 # With --crafted it checks instead that a project holding a crafted state for
 # the plug-in (one the framework's format wrapper reads before the plug-in)
-# opens, and that the plug-in keeps its default state there: per case, a
-# session saved with the default state gets its plug-in state replaced by a
-# crafted one made from it, is loaded and rolled, and the take must match the
-# default state's reference. Ardour must neither crash nor log an allocation
+# opens with all the plug-in can take of it: per case, a session saved with
+# the changed state (its take must match that state's reference) gets its
+# plug-in state replaced by a crafted one made from it, is loaded and rolled.
+# Where only the wrapper's part is damaged and the plug-in's own block is
+# intact, the take must play the changed state and nothing is kept; where the
+# state is refused, the take must play the default state and the plug-in
+# must have kept exactly one file, holding the bytes it was handed, in its
+# folder of refused states. Ardour must neither crash nor log an allocation
 # failure, and a load must not raise its address space's peak by over 1 GiB
-# (a state that claims 2 GB gets them reserved, untouched). The cases, all in
-# one Ardour run: VST3, the framework's trailer claiming 256 MiB, a length
-# near 2^64, a private tree 100,000 levels deep and one of 80,000 properties;
-# LV2, the state string's length prefix -5 and 2,000,000,000.
+# (a state that claims 2 GB once got them reserved, untouched). The cases,
+# all in one Ardour run: VST3, the framework's trailer claiming 256 MiB, a
+# length near 2^64, a length 1 short, a private tree 100,000 levels deep and
+# one of 80,000 properties (all taken), and the plug-in's own block with its
+# magic changed (refused); LV2, the state string's length prefix
+# 2,000,000,000 and one over its text's (taken), and -5 (refused).
 #
 #   run_ardour_test.sh --format lv2|vst3 --bundle DIR --lv2-uri URI --render-tool PATH
 #                      [--vst3-wrapper FILE] [--crafted]
@@ -140,7 +146,8 @@ case "$format" in
         # reload leaves at zero (the values go back through the plug-in's
         # state): after the reload the take alone shows that they survived.
         readback_phases=1
-        crafted_cases="prefix-minus5 prefix-2000000000"
+        # Per case, whether the plug-in takes its block (pattern) or refuses it.
+        crafted_cases="prefix-minus5:refused prefix-2000000000:pattern prefix-1-over:pattern"
         ;;
     vst3)
         mkdir -p "$HOME/.vst3"
@@ -160,15 +167,16 @@ case "$format" in
         plugin="QEL-Trivexv2"
         plugin_format=VST3
         readback_phases=2
-        crafted_cases="trailer-256MiB trailer-wrapping tree-100000-levels tree-80000-properties"
+        crafted_cases="trailer-256MiB:pattern trailer-wrapping:pattern trailer-1-short:pattern
+                       tree-100000-levels:pattern tree-80000-properties:pattern block-magic:refused"
         # Ardour hands a VST3 plug-in its position rounded to a whole tick
         # (12.5 samples at 120 bpm), so its notes may land up to 6 samples off.
         tolerance=6
         ;;
     *) usage ;;
 esac
-# The crafted cases set no parameters: none to read back.
-[ -z "$crafted" ] || readback_phases=0
+# The crafted run reads the parameters back as set, before its session is saved.
+[ -z "$crafted" ] || readback_phases=1
 
 # The changed parameters for the render tool and for Ardour.
 render_settings=() ardour_settings=""
@@ -179,6 +187,9 @@ for entry in "${changed[@]}"; do
     ardour_settings+="$id|$name|$value;"
 done
 
+# Where the plug-in keeps the saved states it refused.
+refused_dir="$XDG_CONFIG_HOME/Qelwerk/QEL-Trivexv2 refused states"
+
 # The references: the render tool plays the same states a bar longer.
 "$render_tool" --bpm "$bpm" --bars $((bars + 1)) --print > "$work/default.ref"
 "$render_tool" --bpm "$bpm" --bars $((bars + 1)) "${render_settings[@]}" --print > "$work/changed.ref"
@@ -186,7 +197,8 @@ cmp -s "$work/default.ref" "$work/changed.ref" && fail "the changed parameters c
 
 start=$SECONDS
 QEL_SESSION_DIR="$work/session" QEL_FORMAT="$plugin_format" QEL_PLUGIN="$plugin" \
-QEL_SAMPLES="$take_samples" QEL_SETTINGS="$ardour_settings" QEL_CRAFTED="${crafted:+$crafted_cases}" \
+QEL_SAMPLES="$take_samples" QEL_SETTINGS="$ardour_settings" \
+QEL_CRAFTED="${crafted:+$(printf '%s ' $crafted_cases | sed 's/:[a-z]*//g')}" QEL_REFUSED_DIR="$refused_dir" \
     timeout 300 "$luasession" "$(dirname "$0")/ardour_session.lua" > "$work/ardour.log" 2>&1 \
     || fail "luasession failed (exit $?)$(grep '^QEL CASE' "$work/ardour.log" | tail -n 1 | sed 's/^QEL CASE / in the case /')"
 echo "Ardour session: $((SECONDS - start)) s"
@@ -268,14 +280,32 @@ compare_take()
 
 status=0
 if [ -n "$crafted" ]; then
-    grep '^QEL LOADED' "$work/ardour.log" || true
+    grep -E '^QEL (LOADED|KEPT)' "$work/ardour.log" || true
     # Ardour catches a failed allocation in a plug-in's state restore, says
     # so and goes on (or gives up the session).
     if grep 'bad_alloc' "$work/ardour.log" >&2; then
         fail "Ardour logged a failed allocation"
     fi
-    for case in $crafted_cases; do
-        compare_take "$case" "$work/default.ref" || status=1
+    [ -z "${parameters_bad:-}" ] || { echo "the parameters were not set" >&2; status=1; }
+    compare_take saved "$work/changed.ref" || status=1
+    # A refused state leaves the plug-in at its default. Ardour 7 keeps a
+    # VST3 plug-in's parameter values in the session too (a Port per
+    # parameter, the changed ones among them), but puts none of them back
+    # over a state the plug-in refused: the take plays the default, and
+    # Ardour's controls read the default after the load. Of an LV2 plug-in's
+    # parameters it keeps no value (they are properties to it, which only the
+    # plug-in's state brings back).
+    for entry in $crafted_cases; do
+        case="${entry%%:*}" outcome="${entry#*:}"
+        # "count same|differs|-" (see the session script's QEL KEPT).
+        kept="$(awk -v c="$case" '$1 == "QEL" && $2 == "KEPT" && $3 == c { print $4, $5 }' "$work/ardour.log")"
+        if [ "$outcome" = pattern ]; then
+            compare_take "$case" "$work/changed.ref" || status=1
+            [ "$kept" = "0 -" ] || { echo "$case: files kept (count, bytes): ${kept:-not listed}; none expected" >&2; status=1; }
+        else
+            compare_take "$case" "$work/default.ref" || status=1
+            [ "$kept" = "1 same" ] || { echo "$case: files kept (count, bytes): ${kept:-not listed}; expected 1 holding the refused bytes" >&2; status=1; }
+        fi
     done
 else
     [ -z "${parameters_bad:-}" ] || { echo "the parameters did not survive" >&2; status=1; }
