@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 using namespace builtplugin;
@@ -22,6 +24,29 @@ enum class After
     taken,   // the plug-in saves the written state
     kept     // it saves what it had
 };
+
+// The folder the plug-in keeps refused states in, under the private settings
+// folder the loaded binary was given.
+std::filesystem::path refusedStatesFolder()
+{
+    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+    return std::filesystem::path (configHome != nullptr ? configHome : "") / "Qelwerk" / "QEL-Trivexv2 refused states";
+}
+
+void forgetKeptStates()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (refusedStatesFolder(), ignored);
+}
+
+size_t keptStates()
+{
+    std::error_code error;
+    size_t count = 0;
+    for (std::filesystem::directory_iterator entry (refusedStatesFolder(), error), end; ! error && entry != end; entry.increment (error))
+        count += entry->is_regular_file() ? 1u : 0u;
+    return count;
+}
 
 //==============================================================================
 BuiltVst3Component& vst3()
@@ -112,7 +137,9 @@ const Vst3AnswerCase vst3Cases[] {
     { "JunkBlockWithoutItsSize", [] (const auto& w) { return withTrailer (junkBlock (w), w.tree); },
       kResultFalse, After::kept, false },
     { "MagicAlone", [] (const auto&) { return std::string (trailerMagic); }, kResultFalse, After::kept },
+    // Nothing of the plug-in's: nothing is taken, not even the trailer's bypass flag.
     { "Nothing", [] (const auto&) { return std::string(); }, kResultFalse, After::kept },
+    { "ABypassedTrailerAlone", [] (const auto&) { return withTrailer ({}, bypassTree (true)); }, kResultFalse, After::kept },
 };
 
 class Vst3Answers : public ::testing::TestWithParam<Vst3AnswerCase> {};
@@ -129,8 +156,15 @@ TEST_P (Vst3Answers, AnswerTellsWhetherTheStateWasTaken)
     ASSERT_NE (before, written.whole);
 
     const auto& c = GetParam();
-    EXPECT_EQ (plugin.setState (c.make (written), c.tellsSize, c.readSize), c.answer);
+    const auto bytes = c.make (written);
+    forgetKeptStates();
+    EXPECT_EQ (plugin.setState (bytes, c.tellsSize, c.readSize), c.answer);
     EXPECT_EQ (plugin.state(), c.after == After::taken ? written.whole : before);
+
+    // A refused state is kept once, unless the plug-in saw nothing of it (a
+    // trailer as the wrapper writes it is not the plug-in's).
+    const bool onlyATrailer = bytes.empty() || withTrailer ({}, bypassTree (true)) == bytes;
+    EXPECT_EQ (keptStates(), c.answer == kResultFalse && ! onlyATrailer ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, Vst3Answers, ::testing::ValuesIn (vst3Cases),
@@ -232,8 +266,10 @@ TEST_P (Lv2Answers, AnswerTellsWhetherTheStateWasTaken)
     ASSERT_NE (before, written);
 
     const auto& c = GetParam();
+    forgetKeptStates();
     EXPECT_EQ (plugin.restoreBytes (c.make (written)), c.answer);
     EXPECT_EQ (plugin.savedText(), c.after == After::taken ? written : before);
+    EXPECT_EQ (keptStates(), c.answer != LV2_STATE_SUCCESS ? 1u : 0u) << "a refused state is kept once";
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, Lv2Answers, ::testing::ValuesIn (lv2Cases),

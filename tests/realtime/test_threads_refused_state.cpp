@@ -2,9 +2,9 @@
 // state it refuses is kept there and handed over to the message thread, which
 // tells it. None is lost or told twice, however the two threads interleave.
 #include "processor/PluginProcessor.h"
-#include "processor/StateXmlFormat.h"
 #include "gui/shell/QelUserInteraction.h"
 #include "../support/MessagePump.h"
+#include "../support/PersistenceSupport.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -35,15 +35,7 @@ TEST (ThreadsRefusedState, EveryStateAHostThreadRefusesIsToldOnTheMessageThreadO
     Qeltrivexv2AudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
-    std::string text = "<PROPERTIES/>";
-    juce::MemoryBlock refused;
-    {
-        juce::MemoryOutputStream out (refused, false);
-        out.writeInt ((int) StateXmlFormat::hostBlockMagic);
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-    }
+    const auto refused = frameHostBlock ("<PROPERTIES/>");
 
     std::atomic<bool> hostDone { false };
     std::atomic<int> answeredTaken { 0 };
