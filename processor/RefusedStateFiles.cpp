@@ -179,8 +179,19 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     std::string name;
     int fd = -1;
 
+    // Numbered on from the highest name that second holds: a lower one
+    // pruning freed would make the newest file read as the oldest there.
+    int first = 1;
+    for (int number = maxNamesPerStamp; number > 1 && first == 1; --number)
+    {
+        struct stat info {};
+        if (::fstatat (folderFd, keptFileName (stamp, number).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            first = number + 1;
+    }
+
     // O_EXCL makes the file new, and never follows a link at the name.
-    for (int number = 1; number <= maxNamesPerStamp && fd < 0; ++number)
+    errno = EEXIST;
+    for (int number = first; number <= maxNamesPerStamp && fd < 0; ++number)
     {
         name = keptFileName (stamp, number);
         fd = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

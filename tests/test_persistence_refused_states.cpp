@@ -117,6 +117,36 @@ TEST_F (RefusedStateFilesTest, OnlyTheNewestFewOfOurFilesStay)
     EXPECT_EQ (namesInFolder (folder).size(), foreign.size() + RefusedStateFiles::maxKeptFiles);
 }
 
+// A host loading a session of many instances refuses them in one second: the
+// newest stay, then and a second later, and a name pruning freed is not taken
+// again (the newer file would read as the oldest of that second).
+TEST_F (RefusedStateFilesTest, ManyInOneSecondLeaveTheNewest)
+{
+    const auto contents = [this]
+    {
+        juce::StringArray kept;
+        for (const auto& name : namesInFolder (folder))
+            kept.add (folder.getChildFile (name).loadFileAsString());
+        kept.sort (false);
+        return kept.joinIntoString (" ");
+    };
+
+    for (int k = 0; k < 8; ++k)
+        ASSERT_TRUE (keep (std::to_string (k)).wasKept());
+    EXPECT_EQ (contents(), "3 4 5 6 7");
+
+    ASSERT_TRUE (keep ("8", 1).wasKept());
+    EXPECT_EQ (contents(), "4 5 6 7 8");
+
+    // A second's names run out at its hundredth; what stays is untouched.
+    for (int k = 1; k <= 100; ++k)
+        ASSERT_TRUE (keep ("a" + std::to_string (k), 2).wasKept());
+    const auto past = keep ("past", 2);
+    EXPECT_FALSE (past.wasKept());
+    EXPECT_EQ (past.failure, "no free name is left in it");
+    EXPECT_EQ (contents(), "a100 a96 a97 a98 a99");
+}
+
 TEST_F (RefusedStateFilesTest, AStateOverTheBoundIsCutToIt)
 {
     juce::MemoryBlock big (RefusedStateFiles::maxKeptBytes + 1000);
