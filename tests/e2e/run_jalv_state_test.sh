@@ -6,7 +6,8 @@
 # text after a length far over what the text holds (the text's bytes are
 # taken, and the plug-in reads its own block from them). A length that is not
 # plain digits or past any int, or bytes the plug-in's reader refuses, must
-# leave jalv running with the default sequence.
+# leave jalv running with the default sequence. XDG folders the caller's
+# session names are never written.
 #
 # Takes run_jalv_test.sh's arguments. Every case runs, then the ones that
 # failed are named.
@@ -128,6 +129,11 @@ cases=(
 failed=()
 count=0
 
+# Folders a session may name as its XDG ones: jalv's plug-in, which keeps
+# the states it refuses, must leave them as they are.
+export XDG_CONFIG_HOME="$work/session-config" XDG_DATA_HOME="$work/session-data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+
 for entry in "${cases[@]}"; do
     name="${entry%%|*}"
     rest="${entry#*|}"
@@ -140,6 +146,9 @@ for entry in "${cases[@]}"; do
     echo "==== state string ${text:0:40}... ($name): jalv must play the $expected sequence"
     bash "$here/run_jalv_test.sh" "${args[@]}" --state-dir "$dir" "${render[@]}" || failed+=("$name")
 done
+
+written_there="$(find "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -mindepth 1 | tr '\n' ' ')"
+[ -z "$written_there" ] || failed+=("the session's XDG folders were written: $written_there")
 
 if [ "${#failed[@]}" -gt 0 ]; then
     printf 'run_jalv_state_test: failed: %s\n' "${failed[@]}" >&2

@@ -138,8 +138,11 @@ forget_pid()
 has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
 
 # A private server, a private home (no user settings, no ~/.lv2) and an LV2
-# path that holds only the built bundle.
+# path that holds only the built bundle. The XDG folders go into the home
+# too: a session may set them, and the plug-in keeps the states it refuses
+# there, pruning what it kept before.
 export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
 export JACK_DEFAULT_SERVER="qel-e2e-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 # A client must never start a server of its own behind our back.
