@@ -189,7 +189,8 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
             first = number + 1;
     }
 
-    // O_EXCL makes the file new, and never follows a link at the name.
+    // O_EXCL makes the file new, and never follows a link at the name. When
+    // the second's last name is taken, none is left.
     errno = EEXIST;
     for (int number = first; number <= maxNamesPerStamp && fd < 0; ++number)
     {

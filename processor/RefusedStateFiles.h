@@ -26,13 +26,13 @@ struct Kept
 };
 
 // Writes the bytes to a new file "state <date> <time>.bin" in `folder` (local
-// time; "... (2).bin" and on when that name is taken), then removes all but
-// the newest maxKeptFiles of the folder's files of that form. The folder is
-// made when missing, and a link to a folder is followed; a path that is
-// anything else (a file, a pipe, a link that leads nowhere) keeps nothing.
-// The file is made new: nothing that stands at a name is written through or
-// over. Pruning removes only regular files whose names are of that form.
-// Any thread but the audio thread.
+// time; when that name is taken, "... (2).bin" and on up to "(100)", past the
+// highest that second holds), then removes all but the newest maxKeptFiles of
+// the folder's files of that form. The folder is made when missing, and a
+// link to a folder is followed; a path that is anything else (a file, a pipe,
+// a link that leads nowhere) keeps nothing. The file is made new: nothing
+// that stands at a name is written through or over. Pruning removes only
+// regular files whose names are of that form. Any thread but the audio thread.
 Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time when);
 
 // What the musician is told of `refusals` refused states, the last refused
