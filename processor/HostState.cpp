@@ -159,13 +159,25 @@ void Qeltrivexv2AudioProcessor::setStateInformation (const void* data, int sizeI
     setStateInformationAnswered (data, sizeInBytes);
 }
 
-bool Qeltrivexv2AudioProcessor::setStateInformationAnswered (const void* data, int sizeInBytes)
+bool Qeltrivexv2AudioProcessor::setStateInformationAnswered (const void* data, int sizeInBytes,
+                                                              const void* asSaved, size_t asSavedSize)
 {
     juce::String whyRefused;
-    if (restoreHostBlock (data, sizeInBytes, &whyRefused))
-        return true;
-
     if (data != nullptr && sizeInBytes > 0)
+    {
+        if (restoreHostBlock (data, sizeInBytes, &whyRefused))
+            return true;
+    }
+    else if (asSaved != nullptr)
+    {
+        whyRefused = StateXmlFormat::whyBlockTextGivesNoBlock (asSaved, asSavedSize);
+    }
+
+    // What the host or the settings held is kept, not what was decoded from
+    // it: a character too many or too few in a text shifts all that follows.
+    if (asSaved != nullptr)
+        refuseStateInformation (asSaved, asSavedSize, whyRefused);
+    else if (data != nullptr && sizeInBytes > 0)
         keepRefusedState (data, (size_t) sizeInBytes, whyRefused);
     return false;
 }

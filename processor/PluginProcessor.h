@@ -52,11 +52,14 @@ public:
     // thread, it waits for the message thread, which must go on dispatching.
     bool restoreHostBlock (const void* data, int sizeInBytes, juce::String* whyRefused = nullptr);
     // The format wrappers' entries: a host's saved state, answered with
-    // whether it was taken; one the wrapper could not decode. A refused state
+    // whether it was taken (with the text it was decoded from, which is what
+    // is kept when it is refused, and why from that text when it gave no
+    // block); one the wrapper cannot hand over as a block. A refused state
     // that is not empty is kept as a file (RefusedStateFiles, written before
     // the call returns: a host may quit right after a load) and told to the
     // user. An empty one is no refusal, only not taken. Not the audio thread.
-    bool setStateInformationAnswered (const void* data, int sizeInBytes) override;
+    bool setStateInformationAnswered (const void* data, int sizeInBytes,
+                                      const void* asSaved = nullptr, size_t asSavedSize = 0) override;
     void refuseStateInformation (const void* data, size_t sizeInBytes, const juce::String& reason) override;
     // The refused states not yet told: the editor takes the notice when it
     // opens, and at once when one comes while it is open.

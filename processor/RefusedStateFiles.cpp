@@ -2,6 +2,7 @@
 #include "processor/Utf8Text.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +18,9 @@ namespace
 {
 constexpr std::string_view keptNamePrefix = "state ", keptNameSuffix = ".bin";
 constexpr std::string_view keptStampForm = "dddd-dd-dd dd-dd-dd";
-// A second's names: past this many, something else holds them.
-constexpr int maxNamesPerStamp = 100;
+// A second's names: past this many, something else holds them. A session of
+// many instances refused at once may use a few hundred.
+constexpr int maxNamesPerStamp = 1000;
 
 // The system's words for an error, as the notice's other reasons read.
 juce::String systemReason (int error)
@@ -65,7 +67,7 @@ std::optional<KeptName> readKeptName (std::string_view name)
                                      name.size() - fixed);
     if (! number.empty())
     {
-        if (number.size() < 4 || number.size() > 6 || number.substr (0, 2) != " (" || number.back() != ')'
+        if (number.size() < 4 || number.size() > 7 || number.substr (0, 2) != " (" || number.back() != ')'
             || number[2] == '0')
             return std::nullopt;
 
@@ -76,7 +78,7 @@ std::optional<KeptName> readKeptName (std::string_view name)
                 return std::nullopt;
             kept.number = kept.number * 10 + (c - '0');
         }
-        if (kept.number < 2)
+        if (kept.number < 2 || kept.number > maxNamesPerStamp)
             return std::nullopt;
     }
 
@@ -132,35 +134,79 @@ bool writeAll (int fd, const char* data, size_t size)
     return true;
 }
 
-// All but the newest few regular files of the kept form go, never the one
-// just written (a clock set back would make it look the oldest). What is
-// not a regular file, or named otherwise, is someone else's.
-void pruneKeptFiles (int folderFd, const std::string& justWritten)
+// A folder entry of the kept form, as it stood when the folder was listed.
+struct ListedFile
 {
+    KeptName name;
+    bool regular = false;
+    timespec written {};
+    std::int64_t bytes = 0;
+};
+
+std::vector<ListedFile> listKeptFiles (int folderFd)
+{
+    std::vector<ListedFile> listed;
     const int listFd = ::dup (folderFd);
     DIR* listing = listFd >= 0 ? ::fdopendir (listFd) : nullptr;
     if (listing == nullptr)
     {
         if (listFd >= 0)
             ::close (listFd);
-        return;
+        return listed;
     }
 
-    std::vector<KeptName> others;
     while (const auto* entry = ::readdir (listing))
     {
-        const auto kept = readKeptName (entry->d_name);
+        auto name = readKeptName (entry->d_name);
         struct stat info {};
-        if (kept && kept->name != justWritten
-            && ::fstatat (folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode))
-            others.push_back (*kept);
+        if (! name || ::fstatat (folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        listed.push_back ({ std::move (*name), S_ISREG (info.st_mode), info.st_mtim, (std::int64_t) info.st_size });
     }
     ::closedir (listing);
+    return listed;
+}
 
-    std::sort (others.begin(), others.end());
-    const auto stay = (size_t) RefusedStateFiles::maxKeptFiles - 1;
-    for (size_t k = 0; k + stay < others.size(); ++k)
-        ::unlinkat (folderFd, others[k].name.c_str(), 0);
+// The oldest written go first until the folder is within its bounds, never
+// the file just written. A time ahead of the clock was written before the
+// clock was set back: such files are the oldest of all, or a clock that once
+// ran ahead would keep them for good. What is not a regular file is someone
+// else's, and neither counts nor goes.
+void pruneKeptFiles (int folderFd, std::vector<ListedFile> listed, std::int64_t justWrittenBytes)
+{
+    listed.erase (std::remove_if (listed.begin(), listed.end(), [] (const ListedFile& f) { return ! f.regular; }),
+                  listed.end());
+
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    const auto later = [] (const timespec& a, const timespec& b)
+    {
+        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+    };
+
+    std::sort (listed.begin(), listed.end(), [&] (const ListedFile& a, const ListedFile& b)
+    {
+        const bool aAhead = later (a.written, now), bAhead = later (b.written, now);
+        if (aAhead != bAhead)
+            return aAhead;
+        if (later (a.written, b.written) || later (b.written, a.written))
+            return later (b.written, a.written);
+        return a.name < b.name;
+    });
+
+    auto count = listed.size() + 1;
+    auto bytes = justWrittenBytes;
+    for (const auto& f : listed)
+        bytes += f.bytes;
+
+    for (const auto& f : listed)
+    {
+        if (count <= (size_t) RefusedStateFiles::maxKeptFiles && bytes <= RefusedStateFiles::maxFolderBytes)
+            break;
+        ::unlinkat (folderFd, f.name.name.c_str(), 0);
+        --count;
+        bytes -= f.bytes;
+    }
 }
 } // namespace
 
@@ -179,15 +225,14 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     std::string name;
     int fd = -1;
 
-    // Numbered on from the highest name that second holds: a lower one
-    // pruning freed would make the newest file read as the oldest there.
+    // Numbered on from the highest name that second holds: a name pruning
+    // freed is not taken again, so a notice naming the old file never finds
+    // another there.
+    const auto listed = listKeptFiles (folderFd);
     int first = 1;
-    for (int number = maxNamesPerStamp; number > 1 && first == 1; --number)
-    {
-        struct stat info {};
-        if (::fstatat (folderFd, keptFileName (stamp, number).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-            first = number + 1;
-    }
+    for (const auto& f : listed)
+        if (f.name.stamp == stamp)
+            first = std::max (first, f.name.number + 1);
 
     // O_EXCL makes the file new, and never follows a link at the name. When
     // the second's last name is taken, none is left.
@@ -210,6 +255,8 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     kept.cut = size > maxKeptBytes;
     const bool written = writeAll (fd, static_cast<const char*> (data), std::min (size, maxKeptBytes));
     const int writeError = errno;
+    struct stat info {};
+    const bool identified = ::fstat (fd, &info) == 0;
     const bool closed = ::close (fd) == 0;
 
     if (! written || ! closed)
@@ -222,14 +269,29 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
         return kept;
     }
 
-    pruneKeptFiles (folderFd, name);
+    pruneKeptFiles (folderFd, listed, (std::int64_t) std::min (size, maxKeptBytes));
     ::close (folderFd);
 
     kept.file = folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
+    if (identified)
+    {
+        kept.device = (std::uint64_t) info.st_dev;
+        kept.inode = (std::uint64_t) info.st_ino;
+        kept.writtenSeconds = (std::int64_t) info.st_mtim.tv_sec;
+        kept.writtenNanoseconds = (std::int64_t) info.st_mtim.tv_nsec;
+    }
     return kept;
 }
 
-juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals)
+bool Kept::isStillThere() const
+{
+    struct stat info {};
+    return wasKept() && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+        && (std::uint64_t) info.st_dev == device && (std::uint64_t) info.st_ino == inode
+        && (std::int64_t) info.st_mtim.tv_sec == writtenSeconds && (std::int64_t) info.st_mtim.tv_nsec == writtenNanoseconds;
+}
+
+juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals, Keeper keeper)
 {
     // An alert breaks its lines at blanks, and balances their lengths: a
     // path's own blanks would split it anywhere. Its lines break where the
@@ -244,9 +306,21 @@ juce::String noticeText (const juce::String& reason, const Kept& kept, int refus
     if (reason.isNotEmpty())
         text << "\n(" << reason << ")";
 
-    if (kept.wasKept())
-        text << "\n" << (kept.cut ? "Its first 16 MiB are kept in" : "Its bytes are kept in") << "\n"
-             << unbroken (kept.file.getParentDirectory().getFullPathName()) << "/\n" << unbroken (kept.file.getFileName());
+    text << (keeper == Keeper::standalone
+                 ? "\nThe application keeps the state it had; quitting it now writes that over the saved state."
+                 : "\nThe plug-in keeps the state it had; saving the project now writes that over the saved state.");
+
+    const auto keptAt = [&]
+    {
+        return unbroken (kept.file.getParentDirectory().getFullPathName()) + "/\n" + unbroken (kept.file.getFileName());
+    };
+
+    if (kept.isStillThere())
+        text << "\n" << (kept.cut ? "Its first " + juce::String ((int) (maxKeptBytes >> 20)) + " MiB are kept in"
+                                  : juce::String ("Its bytes are kept in"))
+             << "\n" << keptAt();
+    else if (kept.wasKept())
+        text << "\nIts bytes were kept in\n" << keptAt() << "\n(that file has been removed since)";
     else
         text << "\nIts bytes could not be kept in\n" << unbroken (kept.folder.getFullPathName()) << "\n(" << kept.failure << ")";
 
@@ -266,15 +340,17 @@ void RefusedStateNotices::add (const juce::String& reason, const RefusedStateFil
     triggerAsyncUpdate();
 }
 
-juce::String RefusedStateNotices::take()
+RefusedStateNotices::Notice RefusedStateNotices::take (RefusedStateFiles::Keeper keeper)
 {
     const std::lock_guard<std::mutex> hold (lock);
     if (refusals == 0)
         return {};
 
-    const auto text = RefusedStateFiles::noticeText (lastReason, lastKept, refusals);
+    Notice notice { RefusedStateFiles::noticeText (lastReason, lastKept, refusals, keeper), {} };
+    if (lastKept.folder.isDirectory())
+        notice.folder = lastKept.folder;
     refusals = 0;
-    return text;
+    return notice;
 }
 
 void RefusedStateNotices::handleAsyncUpdate()

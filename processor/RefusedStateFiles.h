@@ -2,18 +2,28 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <mutex>
 
 // A saved state the plug-in could not read is kept as a file, so the project's
 // pattern is not lost with the host's next save: the musician can send it on
-// or have it mended. Only the newest few are kept, each cut to the largest
-// block the plug-in writes, so damaged or random states cannot fill a disk.
+// or have it mended. The folder is bounded by its total size and a count,
+// generous enough that a session whose every instance is refused keeps them
+// all; each file is cut to the largest state the plug-in writes, so damaged
+// or random states cannot fill a disk.
 namespace RefusedStateFiles
 {
 // The largest block the plug-in writes: 16 MiB of text and its framing.
-constexpr size_t maxKeptBytes = 16 * 1024 * 1024 + 9;
-// How many of the folder's kept files stay: the newest.
-constexpr int maxKeptFiles = 5;
+constexpr size_t largestBlockBytes = 16 * 1024 * 1024 + 9;
+// The same as the framework writes it as text (an LV2 state string, the
+// standalone's saved state): its length's 8 digits, a dot, a character for
+// each 6 bits, and the terminating zero a host may hand over too.
+constexpr size_t maxKeptBytes = 8 + 1 + (largestBlockBytes * 8 + 5) / 6 + 1;
+// What the folder's kept files may take together, and how many there may be.
+// A real state is about 2 MB as text: a session of over a hundred refused
+// instances keeps them all.
+constexpr std::int64_t maxFolderBytes = 256 * 1024 * 1024;
+constexpr int maxKeptFiles = 256;
 
 struct Kept
 {
@@ -21,25 +31,39 @@ struct Kept
     juce::File file;        // the kept bytes; none when they could not be kept
     bool cut = false;       // only the first maxKeptBytes are in it
     juce::String failure;   // why nothing was kept, in a few words
+    // The file as the system knows it, so that one removed since (by the
+    // folder's bound, or by hand) and a new one at its name tell apart: a
+    // new file may get the inode just freed, never the same time of writing.
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t writtenSeconds = 0, writtenNanoseconds = 0;
 
     bool wasKept() const { return file != juce::File(); }
+    // Whether the file written is still at its name.
+    bool isStillThere() const;
 };
 
 // Writes the bytes to a new file "state <date> <time>.bin" in `folder` (local
-// time; when that name is taken, "... (2).bin" and on up to "(100)", past the
-// highest that second holds), then removes all but the newest maxKeptFiles of
-// the folder's files of that form. The folder is made when missing, and a
+// time; when that name is taken, "... (2).bin" and on up to "(1000)", past
+// the highest that second holds), then removes the oldest written of the
+// folder's files of that form until they are within maxKeptFiles and
+// maxFolderBytes, the new one never. The folder is made when missing, and a
 // link to a folder is followed; a path that is anything else (a file, a pipe,
 // a link that leads nowhere) keeps nothing. The file is made new: nothing
 // that stands at a name is written through or over. Pruning removes only
 // regular files whose names are of that form. Any thread but the audio thread.
 Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time when);
 
+// Who wrote the refused state over, and when: the plug-in in a host's
+// project, or the standalone application at its quit.
+enum class Keeper { plugIn, standalone };
+
 // What the musician is told of `refusals` refused states, the last refused
-// for `reason` and kept (or not) as `kept` says: the kept file's folder
-// ending in a slash, and its name on the next line, each with no-break
-// spaces for its blanks.
-juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals);
+// for `reason` and kept (or not) as `kept` says, read when it is told: the
+// kept file's folder ending in a slash, and its name on the next line, each
+// with no-break spaces for its blanks; or that the file has been removed
+// since. It says that the state the plug-in had stays, and what writes it
+// over the saved one.
+juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals, Keeper keeper);
 } // namespace RefusedStateFiles
 
 // Refused states waiting to be told. Any thread adds one; a change message
@@ -51,9 +75,15 @@ public:
     // Any thread but the audio thread.
     void add (const juce::String& reason, const RefusedStateFiles::Kept& kept);
 
-    // The notice of what was refused since the last take, once; empty when
-    // nothing was. Any thread.
-    juce::String take();
+    struct Notice
+    {
+        juce::String text;
+        juce::File folder;   // where the bytes are kept, when it is a folder now
+    };
+
+    // The notice of what was refused since the last take, once, as things
+    // stand now; an empty text when nothing was. Any thread.
+    Notice take (RefusedStateFiles::Keeper keeper);
 
 private:
     void handleAsyncUpdate() override;

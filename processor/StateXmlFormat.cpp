@@ -665,6 +665,33 @@ std::string_view hostBlockText (const void* data, int sizeInBytes)
     return { text, zero != nullptr ? (size_t) (zero - text) : numBytes };
 }
 
+juce::String whyBlockTextGivesNoBlock (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    std::string_view text (bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0);
+    text = text.substr (0, text.find ('\0'));
+
+    // As the framework decodes it: the digits before the dot are its length,
+    // and the characters after it from '+' to 'z' are the bytes, as many as
+    // they hold.
+    const auto dot = text.find ('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return "it has no length";
+
+    const auto length = text.substr (0, dot);
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    if (! std::all_of (length.begin(), length.end(), isDigit))
+        return length[0] == '-' && length.size() > 1 && std::all_of (length.begin() + 1, length.end(), isDigit)
+                   ? "its length is negative"
+                   : "its length is not a number";
+
+    const auto characters = std::count_if (text.begin() + (std::ptrdiff_t) dot + 1, text.end(),
+                                           [] (char c) { return c >= '+' && c <= 'z'; });
+    if (characters * 6 / 8 == 0)
+        return "its data is missing";
+    return {};
+}
+
 std::unique_ptr<juce::XmlElement> parseHostBlockText (std::string_view text)
 {
     if (text.empty())

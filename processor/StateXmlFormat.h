@@ -119,6 +119,12 @@ std::string_view hostBlockText (const void* data, int sizeInBytes);
 // Parses a host block's text. Null when it is not valid UTF-8 or does not parse.
 std::unique_ptr<juce::XmlElement> parseHostBlockText (std::string_view text);
 
+// Why a host block written as the framework's text (its length in digits, a
+// dot, then a character for each 6 bits: an LV2 state string, the
+// standalone's saved state) gives no block, in a few words, the same in every
+// format; empty when it gives one. The text ends at its first zero byte.
+juce::String whyBlockTextGivesNoBlock (const void* text, size_t size);
+
 // Reads a host block. Null when the block fails the framing checks, its text
 // is not valid UTF-8 or does not parse.
 std::unique_ptr<juce::XmlElement> readHostBlock (const void* data, int sizeInBytes);

@@ -1,6 +1,7 @@
 #include "standalone/StandaloneApplication.h"
 #include "standalone/StandaloneCloseRequest.h"
 #include "standalone/StandaloneSettingsCheck.h"
+#include "gui/shell/QelUserInteraction.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -76,22 +77,33 @@ juce::PropertySet* StandaloneApplication::openSettings()
     const auto file = settingsOptions.getDefaultFile();
     const auto preparation = StandaloneSettingsCheck::prepare (file);
 
+    // A path's blanks that do not break in the window's notice.
+    const auto shown = [] (const juce::File& f) { return f.getFullPathName().replaceCharacter (' ', (juce::juce_wchar) 0xa0); };
+
     if (! preparation.frameworkMayReadPath)
     {
+        const bool link = preparation.linkLeftAlone;
         juce::Logger::writeToLog (getApplicationName() + ": the settings file " + file.getFullPathName()
-                                  + (preparation.linkLeftAlone
-                                         ? " is a link to nothing it can read as its settings; the link and what it points"
-                                           " at are left as they are, and this session starts with the defaults and saves"
-                                           " no settings."
-                                         : " cannot be read and could not be moved aside; this session starts with the"
-                                           " defaults and saves no settings."));
+                                  + (link ? " is a link to nothing it can read as its settings; the link and what it points"
+                                            " at are left as they are, and this session starts with the defaults and saves"
+                                            " no settings."
+                                          : " cannot be read and could not be moved aside; this session starts with the"
+                                            " defaults and saves no settings."));
+        settingsNotice = "Settings could not be read\n" + shown (file) + "\n"
+                         + (link ? "is a link to nothing the application can read as its settings: it is left as it is."
+                                 : "could not be moved aside.")
+                         + "\nThe application starts with its defaults and saves no settings.";
         return &settingsInMemory;
     }
 
     if (preparation.setAsideTo != juce::File())
+    {
         juce::Logger::writeToLog (getApplicationName() + ": the settings file " + file.getFullPathName()
                                   + " cannot be read; it was moved to " + preparation.setAsideTo.getFullPathName()
                                   + " and the application starts with its defaults.");
+        settingsNotice = "Settings could not be read\nThe file was moved to\n" + shown (preparation.setAsideTo)
+                         + "\nThe application starts with its defaults.";
+    }
 
     // A link stays one: the framework writes the file at its end.
     // The application's own folder is made on a first run; the one a link
@@ -114,8 +126,7 @@ void StandaloneApplication::initialise (const juce::String&)
         false);
 
     mainWindow->setVisible (true);
-
-    handOverARefusedState (*settings);
+    tellSettingsNotice();
 
     StandaloneCloseRequest::saveOnDisplayLoss ([] {
         if (auto* app = dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
@@ -127,18 +138,25 @@ void StandaloneApplication::initialise (const juce::String&)
     });
 }
 
-void StandaloneApplication::handOverARefusedState (const juce::PropertySet& settings)
+void StandaloneApplication::tellSettingsNotice()
 {
-    // The framework drops a saved state it cannot decode without a word. The
-    // plug-in keeps its text and tells the user in the window, which exists
-    // now; the framework writes the session's own state over the key when it
-    // saves, so the next start finds nothing to tell.
-    const auto saved = settings.getValue ("filterState");
-    const auto reason = StandaloneSettingsCheck::whyStateIsNotRestored (saved);
+    if (settingsNotice.isEmpty())
+        return;
 
-    if (reason.isNotEmpty())
-        if (auto* processor = mainWindow->getAudioProcessor())
-            processor->refuseStateInformation (saved.toRawUTF8(), saved.getNumBytesAsUTF8(), reason);
+    // Over the plug-in's window once it is up, as the plug-in's own notices
+    // are; the log line above is for a start without a display.
+    juce::MessageManager::callAsync ([text = settingsNotice]
+    {
+        auto* app = dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance());
+        if (app == nullptr || app->mainWindow == nullptr)
+            return;
+
+        juce::Component* over = app->mainWindow.get();
+        if (auto* processor = app->mainWindow->getAudioProcessor())
+            if (auto* editor = processor->getActiveEditor())
+                over = editor;
+        QelUserInteraction::get().showNotice (over, text, "ok", juce::MessageBoxIconType::WarningIcon);
+    });
 }
 
 bool StandaloneApplication::saveState()

@@ -18,10 +18,11 @@ class StandaloneFilterWindow;
 // (a link's target is read and written through the link, never moved).
 // And a close request by signal (TERM, INT, HUP) saves and quits as the
 // window's close button does; so does the loss of its display, which then
-// ends it at once. Once the window is open, a saved plug-in state the
-// framework restored nothing of goes to the plug-in, which keeps its text and
-// tells the user; the rest of the settings are read as they are. Only the
-// standalone executable creates it.
+// ends it at once. A saved plug-in state the plug-in refuses, or that gives
+// it no block, costs only itself: the plug-in keeps its text and tells the
+// user, and the rest of the settings are read as they are. A settings file
+// set aside is told in the window too. Only the standalone executable
+// creates it.
 class StandaloneApplication : public juce::JUCEApplication
 {
 public:
@@ -43,8 +44,9 @@ public:
 private:
     juce::PropertySet* openSettings();
 
-    // Hands the plug-in the saved state the framework restored nothing of.
-    void handOverARefusedState (const juce::PropertySet& settings);
+    // Tells in the window, once it is up, what became of a settings file
+    // that could not be read.
+    void tellSettingsNotice();
 
     // Puts the plug-in's state into the settings and writes their file if it
     // changed; false when that failed. Touches no window: it also runs once
@@ -60,6 +62,9 @@ private:
     // Used instead of the file when a refused file could not be moved aside:
     // nothing is read from or written to that path.
     juce::PropertySet settingsInMemory;
+
+    // What the window tells of the settings file; empty when it was read.
+    juce::String settingsNotice;
 
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };

@@ -193,36 +193,6 @@ Preparation prepare (const juce::File& file)
     return preparation;
 }
 
-juce::String whyStateIsNotRestored (const juce::String& value)
-{
-    // As the framework's holder restores it: some bytes, or nothing at all.
-    juce::MemoryBlock decoded;
-    if (decoded.fromBase64Encoding (value) && decoded.getSize() > 0)
-        return {};
-
-    // An empty block, as the framework writes one: nothing was lost.
-    if (value.isEmpty() || value == "0.")
-        return {};
-
-    const auto dot = value.indexOfChar ('.');
-    if (dot < 0)
-        return "it has no length";
-
-    const auto length = value.substring (0, dot);
-    if (length.startsWithChar ('-') && length.length() > 1 && length.substring (1).containsOnly ("0123456789"))
-        return "its length is negative";
-    if (length.isEmpty() || ! length.containsOnly ("0123456789"))
-        return "its length is not a number";
-
-    // Compared as text: a length of many digits overflows any integer.
-    const auto digits = length.trimCharactersAtStart ("0");
-    if (digits.isEmpty())
-        return "its length is zero";
-    if (digits.length() > 10 || (digits.length() == 10 && digits.compare ("2147483647") > 0))
-        return "its length is too large";
-    return "its length is more than its data holds";
-}
-
 bool mayWrite (const juce::File& file, bool folderMayBeMade)
 {
     struct stat info {};

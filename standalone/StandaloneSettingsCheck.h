@@ -10,8 +10,9 @@
 // compressed form without a limit. The application checks the file with the
 // plug-in's guarded reading before the framework opens it; a file the check
 // refuses is moved aside, and the application starts with its defaults. A
-// plug-in state the framework cannot decode costs only itself: the plug-in
-// keeps its text and tells the user, and the rest of the file is read.
+// plug-in state that gives no block, or one the plug-in refuses, costs only
+// itself: the plug-in keeps its text and tells the user, and the rest of the
+// file is read.
 //
 // The framework writes back every key it read, and its own (the plug-in's
 // state, the device setup, the window's place, the input muting, the last
@@ -96,14 +97,6 @@ struct Preparation
     // the file at its end, so the link stays.
     juce::File frameworkFile;
 };
-
-// Why the framework restores nothing of the plug-in's saved state (the
-// "filterState" value), in a few words for the user; empty when it hands the
-// plug-in some bytes, or the value is an empty block. The file is not refused
-// for it (the framework's decoding allocates no more than the text holds):
-// only the state is lost, and the application hands its text to the plug-in
-// to keep and tell.
-juce::String whyStateIsNotRestored (const juce::String& value);
 
 // Checks the file and moves a refused one to "<name>.bad" beside it (a free
 // name when that is taken); a link's refused target is never moved. Message

@@ -1,11 +1,14 @@
 #include "support/PersistenceSupport.h"
 #include "processor/RefusedStateFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+using RefusedStateFiles::Keeper;
+
 // 2026-12-16 22:14:14 local time, and `seconds` later.
 juce::Time refusalTime (int seconds = 0)
 {
@@ -30,10 +33,32 @@ juce::String shownPath (const juce::String& path)
     return path.replaceCharacter (' ', (juce::juce_wchar) 0xa0);
 }
 
+constexpr auto keptLine = "\nThe plug-in keeps the state it had; saving the project now writes that over the saved state.";
+
 // The kept file a notice names on its last line.
 juce::File fileNamedLastIn (const juce::String& notice, const juce::File& folder)
 {
     return folder.getChildFile (notice.fromLastOccurrenceOf ("\n", false, false).replaceCharacter ((juce::juce_wchar) 0xa0, ' '));
+}
+
+// Sets when the system says a file was last written, `seconds` from now.
+void setWritten (const juce::File& file, int seconds)
+{
+    timespec times[2] {};
+    ::clock_gettime (CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec += seconds;
+    times[0] = times[1];
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A file of our form as large as `bytes` says, taking no room on the disk.
+void makeSparse (const juce::File& file, juce::int64 bytes, int writtenSecondsFromNow)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::ftruncate (fd, (off_t) bytes), 0);
+    ::close (fd);
+    setWritten (file, writtenSecondsFromNow);
 }
 
 struct RefusedStateFilesTest : ::testing::Test
@@ -45,6 +70,15 @@ struct RefusedStateFilesTest : ::testing::Test
     {
         const auto bytes = refusedBytes (text);
         return RefusedStateFiles::keep (folder, bytes.getData(), bytes.getSize(), refusalTime (seconds));
+    }
+
+    juce::String contents()
+    {
+        juce::StringArray kept;
+        for (const auto& name : namesInFolder (folder))
+            kept.add (folder.getChildFile (name).loadFileAsString());
+        kept.sort (false);
+        return kept.joinIntoString (" ");
     }
 };
 
@@ -87,64 +121,114 @@ TEST_F (RefusedStateFilesTest, FolderIsTheConfigFoldersAndNamesReadByTimeWithout
     EXPECT_EQ (keep ("third", 61).file.getFileName(), "state 2026-12-16 22-15-15.bin");
 }
 
-TEST_F (RefusedStateFilesTest, OnlyTheNewestFewOfOurFilesStay)
+// The folder keeps as many as its count allows, and goes over it by the
+// oldest written, whatever time their names give; what is not a regular file
+// of our names is someone else's, and neither counts nor goes.
+TEST_F (RefusedStateFilesTest, TheOldestWrittenGoFirstOnceTheCountIsReached)
 {
-    // Not ours: other names, and our form on what is not a regular file.
     ASSERT_TRUE (folder.getChildFile ("state 2020-01-01 00-00-00.bin").createDirectory());
     ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("mine"));
     ASSERT_TRUE (folder.getChildFile ("state 2020-01-01 00-00-01.bin.txt").replaceWithText ("mine"));
     ASSERT_TRUE (folder.getChildFile ("state 2020-01-01 00-00-02 (1).bin").replaceWithText ("mine"));
+    ASSERT_TRUE (folder.getChildFile ("state 2020-01-01 00-00-02 (1001).bin").replaceWithText ("mine"));
     ASSERT_EQ (::mkfifo (folder.getChildFile ("state 2020-01-01 00-00-03.bin").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_EQ (::symlink ("notes.txt", folder.getChildFile ("state 2020-01-01 00-00-04.bin").getFullPathName().toRawUTF8()), 0);
+    for (const char* name : { "state 2020-01-01 00-00-00.bin", "notes.txt", "state 2020-01-01 00-00-01.bin.txt",
+                              "state 2020-01-01 00-00-02 (1).bin", "state 2020-01-01 00-00-02 (1001).bin",
+                              "state 2020-01-01 00-00-03.bin" })
+        setWritten (folder.getChildFile (name), -100000);
     const auto foreign = namesInFolder (folder);
 
-    // Three in one second (the numbered ones after the plain one), then later seconds.
-    juce::StringArray kept;
-    for (const int seconds : { 0, 0, 0, 1, 2, 3, 4 })
-        kept.add (keep ("state", seconds).file.getFileName());
-
-    auto expected = foreign;
-    for (int k = 2; k < kept.size(); ++k)
-        expected.add (kept[k]);
-    expected.sort (false);
-    EXPECT_EQ (namesInFolder (folder), expected);
-    EXPECT_EQ (kept[2], "state 2026-12-16 22-14-14 (3).bin");
-
-    // A clock set back: the file just written stays, however old it looks.
-    const auto early = keep ("early", -3600);
-    EXPECT_TRUE (early.file.existsAsFile());
-    EXPECT_FALSE (folder.getChildFile (kept[2]).exists());
+    // Names that read newest, written first.
+    const auto written = [&] (const std::string& text, int seconds, int writtenAgo)
+    {
+        const auto kept = keep (text, seconds);
+        setWritten (kept.file, -writtenAgo);
+        return kept.file;
+    };
+    const auto oldest = written ("oldest", 3600, 3000);
+    const auto older = written ("older", 1800, 2000);
+    for (int k = 2; k < RefusedStateFiles::maxKeptFiles; ++k)
+        written ("filler", 0, 1000);
     EXPECT_EQ (namesInFolder (folder).size(), foreign.size() + RefusedStateFiles::maxKeptFiles);
+    EXPECT_TRUE (oldest.existsAsFile());
+
+    EXPECT_TRUE (keep ("newest", -3600).file.existsAsFile());
+    EXPECT_FALSE (oldest.exists());
+    EXPECT_TRUE (older.existsAsFile());
+    EXPECT_TRUE (keep ("newer still", -3600).file.existsAsFile());
+    EXPECT_FALSE (older.exists());
+
+    auto names = namesInFolder (folder);
+    EXPECT_EQ (names.size(), foreign.size() + RefusedStateFiles::maxKeptFiles);
+    for (const auto& name : foreign)
+        EXPECT_TRUE (names.contains (name)) << name;
 }
 
-// A host loading a session of many instances refuses them in one second: the
-// newest stay, then and a second later, and a name pruning freed is not taken
-// again (the newer file would read as the oldest of that second).
-TEST_F (RefusedStateFilesTest, ManyInOneSecondLeaveTheNewest)
+// The folder's bytes are bounded too: the oldest written go until the rest
+// fit, and a time ahead of the clock reads as the oldest of all (a clock
+// that once ran ahead must not keep its files for good). The one just
+// written stays, however old it looks.
+TEST_F (RefusedStateFilesTest, TheFolderStaysWithinItsBytesAndAFutureTimeGoesFirst)
 {
-    const auto contents = [this]
+    ASSERT_TRUE (folder.createDirectory());
+    constexpr juce::int64 share = 110 * 1024 * 1024;
+    const auto ahead = folder.getChildFile ("state 2030-01-01 00-00-00.bin");
+    const auto old = folder.getChildFile ("state 2026-12-16 20-00-00.bin");
+    const auto recent = folder.getChildFile ("state 2026-12-16 21-00-00.bin");
+    makeSparse (ahead, share, 365 * 24 * 3600);
+    makeSparse (old, share, -7200);
+    makeSparse (recent, share, -3600);
+
+    const auto first = keep ("first", -7 * 24 * 3600);
+    ASSERT_TRUE (first.wasKept()) << first.failure;
+    EXPECT_FALSE (ahead.exists());
+    EXPECT_TRUE (old.existsAsFile());
+    EXPECT_TRUE (recent.existsAsFile());
+
+    // 220 MiB and a few bytes leave room for one file of the largest kind
+    // (about 21 MiB), not for two.
+    juce::MemoryBlock largest (RefusedStateFiles::maxKeptBytes);
+    const auto big = RefusedStateFiles::keep (folder, largest.getData(), largest.getSize(), refusalTime (1));
+    ASSERT_TRUE (big.wasKept()) << big.failure;
+    EXPECT_TRUE (old.existsAsFile());
+    const auto bigger = RefusedStateFiles::keep (folder, largest.getData(), largest.getSize(), refusalTime (2));
+    ASSERT_TRUE (bigger.wasKept()) << bigger.failure;
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (recent.existsAsFile());
+    EXPECT_TRUE (big.file.existsAsFile());
+    EXPECT_TRUE (first.file.existsAsFile());
+}
+
+// A host loading a session whose every instance is refused keeps them all,
+// at a real state's size as an LV2 host holds it, in one second; a second's
+// names end at its thousandth.
+TEST_F (RefusedStateFilesTest, ASessionOfManyRefusedInstancesKeepsThemAll)
+{
+    Qeltrivexv2AudioProcessor p;
+    const auto text = savedStateBlock (p).toBase64Encoding();
+    ASSERT_GT (text.length(), 1500000);
+
+    constexpr int instances = 64;
+    juce::Array<juce::File> kept;
+    for (int k = 0; k < instances; ++k)
     {
-        juce::StringArray kept;
-        for (const auto& name : namesInFolder (folder))
-            kept.add (folder.getChildFile (name).loadFileAsString());
-        kept.sort (false);
-        return kept.joinIntoString (" ");
-    };
+        const auto state = juce::String (k) + text;
+        const auto one = RefusedStateFiles::keep (folder, state.toRawUTF8(), state.getNumBytesAsUTF8(), refusalTime());
+        ASSERT_TRUE (one.wasKept()) << one.failure;
+        kept.add (one.file);
+    }
+    for (int k = 0; k < instances; ++k)
+    {
+        ASSERT_TRUE (kept[k].existsAsFile()) << k;
+        EXPECT_EQ (kept[k].loadFileAsString(), juce::String (k) + text) << k;
+    }
+    EXPECT_EQ (kept.getLast().getFileName(), "state 2026-12-16 22-14-14 (64).bin");
 
-    for (int k = 0; k < 8; ++k)
-        ASSERT_TRUE (keep (std::to_string (k)).wasKept());
-    EXPECT_EQ (contents(), "3 4 5 6 7");
-
-    ASSERT_TRUE (keep ("8", 1).wasKept());
-    EXPECT_EQ (contents(), "4 5 6 7 8");
-
-    // A second's names run out at its hundredth; what stays is untouched.
-    for (int k = 1; k <= 100; ++k)
-        ASSERT_TRUE (keep ("a" + std::to_string (k), 2).wasKept());
-    const auto past = keep ("past", 2);
+    ASSERT_TRUE (folder.getChildFile ("state 2026-12-16 22-14-14 (1000).bin").replaceWithText ("last"));
+    const auto past = keep ("past");
     EXPECT_FALSE (past.wasKept());
     EXPECT_EQ (past.failure, "no free name is left in it");
-    EXPECT_EQ (contents(), "a100 a96 a97 a98 a99");
 }
 
 TEST_F (RefusedStateFilesTest, AStateOverTheBoundIsCutToIt)
@@ -156,7 +240,7 @@ TEST_F (RefusedStateFilesTest, AStateOverTheBoundIsCutToIt)
     ASSERT_TRUE (kept.wasKept()) << kept.failure;
     EXPECT_TRUE (kept.cut);
     EXPECT_EQ (kept.file.getSize(), (juce::int64) RefusedStateFiles::maxKeptBytes);
-    EXPECT_TRUE (RefusedStateFiles::noticeText ("why", kept, 1).contains ("Its first 16 MiB are kept in\n"));
+    EXPECT_TRUE (RefusedStateFiles::noticeText ("why", kept, 1, Keeper::plugIn).contains ("Its first 21 MiB are kept in\n"));
 
     const auto atBound = RefusedStateFiles::keep (folder, big.getData(), RefusedStateFiles::maxKeptBytes, refusalTime (1));
     EXPECT_FALSE (atBound.cut);
@@ -209,9 +293,9 @@ TEST_F (RefusedStateFilesTest, AFolderLinkIsFollowedAndAnythingElseKeepsNothing)
         EXPECT_EQ (namesInFolder (parent), namesBefore);
         EXPECT_FALSE (folders.root.getChildFile ("gone").exists());
         EXPECT_EQ (target.loadFileAsString(), "not a folder");
-        EXPECT_EQ (RefusedStateFiles::noticeText ("its length is not a number", kept, 1),
-                   "Saved state could not be read\n(its length is not a number)\nIts bytes could not be kept in\n"
-                       + shownPath (folder.getFullPathName()) + "\n(" + c.failure + ")");
+        EXPECT_EQ (RefusedStateFiles::noticeText ("its length is not a number", kept, 1, Keeper::plugIn),
+                   juce::String ("Saved state could not be read\n(its length is not a number)") + keptLine
+                       + "\nIts bytes could not be kept in\n" + shownPath (folder.getFullPathName()) + "\n(" + c.failure + ")");
 
         ASSERT_EQ (::unlink (path.c_str()), 0);
     }
@@ -261,50 +345,129 @@ TEST_F (RefusedStateFilesTest, HostStatesAreAnsweredAndTheRefusedOnesKeptAndTold
         // The render tool's reading keeps and tells nothing.
         EXPECT_FALSE (p.restoreHostBlock (c.block.getData(), (int) c.block.getSize()));
         EXPECT_FALSE (folder.exists() && namesInFolder (folder).size() > refusals);
-        EXPECT_TRUE (p.refusedStates.take().isEmpty());
+        EXPECT_TRUE (p.refusedStates.take (Keeper::plugIn).text.isEmpty());
 
         EXPECT_FALSE (p.setStateInformationAnswered (c.block.getData(), (int) c.block.getSize()));
         ++refusals;
-        const auto names = namesInFolder (folder);
-        ASSERT_EQ (names.size(), juce::jmin (refusals, RefusedStateFiles::maxKeptFiles));
+        ASSERT_EQ (namesInFolder (folder).size(), refusals);
 
-        const auto notice = p.refusedStates.take();
-        const auto kept = fileNamedLastIn (notice, folder);
-        EXPECT_EQ (notice, juce::String ("Saved state could not be read\n(") + c.reason + ")\nIts bytes are kept in\n"
-                               + shownPath (folder.getFullPathName() + "/\n" + kept.getFileName()));
+        const auto notice = p.refusedStates.take (Keeper::plugIn);
+        const auto kept = fileNamedLastIn (notice.text, folder);
+        EXPECT_EQ (notice.text, juce::String ("Saved state could not be read\n(") + c.reason + ")" + keptLine
+                                    + "\nIts bytes are kept in\n" + shownPath (folder.getFullPathName() + "/\n" + kept.getFileName()));
+        EXPECT_EQ (notice.folder, folder);
         EXPECT_EQ (keptContent (kept), c.block);
-        EXPECT_TRUE (p.refusedStates.take().isEmpty());
+        EXPECT_TRUE (p.refusedStates.take (Keeper::plugIn).text.isEmpty());
     }
 
     // Taken, and empty: nothing kept or told.
     const auto namesBefore = namesInFolder (folder);
     EXPECT_TRUE (p.setStateInformationAnswered (taken.getData(), (int) taken.getSize()));
+    EXPECT_TRUE (p.setStateInformationAnswered (taken.getData(), (int) taken.getSize(), "text", 4));
     EXPECT_FALSE (p.setStateInformationAnswered (taken.getData(), 0));
     EXPECT_FALSE (p.setStateInformationAnswered (nullptr, 100));
+    EXPECT_FALSE (p.setStateInformationAnswered (nullptr, 0, "", 0));
     p.refuseStateInformation (taken.getData(), 0, "its length is 0");
     EXPECT_EQ (namesInFolder (folder), namesBefore);
-    EXPECT_TRUE (p.refusedStates.take().isEmpty());
+    EXPECT_TRUE (p.refusedStates.take (Keeper::plugIn).text.isEmpty());
 }
 
-// What a wrapper could not decode is kept as it came, with the wrapper's
-// words; several before the notice is taken are told as one, the last named.
-TEST_F (RefusedStateFilesTest, StatesTheWrapperRefusedAreKeptAndSeveralToldAsOne)
+// A state a wrapper decoded from text is kept as the text came, whether the
+// text gave no block or the block was refused, with the same words for the
+// same fault in every format; several before the notice is taken are told
+// as one, the last named.
+TEST_F (RefusedStateFilesTest, StatesFromTextAreKeptAsTheTextCameAndSeveralToldAsOne)
 {
     Qeltrivexv2AudioProcessor p;
-    const auto first = refusedBytes ("-5.AAAA"), second = refusedBytes ("abc.\x01\x02");
+    const std::string negative = "-5.AAAA", withZero = std::string ("12.QUJD\0REVG", 11);
+    const auto wrongType = refusedBytes ("/some/path");
+    juce::MemoryBlock decoded;
+    ASSERT_TRUE (decoded.fromBase64Encoding ("12.QUJDREVG"));
 
-    p.refuseStateInformation (first.getData(), first.getSize(), "its length is not a number");
-    p.setStateInformation (second.getData(), (int) second.getSize());
+    EXPECT_FALSE (p.setStateInformationAnswered (nullptr, 0, negative.data(), negative.size()));
+    EXPECT_FALSE (p.setStateInformationAnswered (decoded.getData(), (int) decoded.getSize(), withZero.data(), withZero.size()));
+    p.refuseStateInformation (wrongType.getData(), wrongType.getSize(), "it is not stored as text");
 
-    auto names = namesInFolder (folder);
-    ASSERT_EQ (names.size(), 2);
-    const auto notice = p.refusedStates.take();
-    const auto last = fileNamedLastIn (notice, folder);
-    EXPECT_EQ (notice, "2 saved states could not be read; the last:\n(it is not this plug-in's state)\n"
-                       "Its bytes are kept in\n" + shownPath (folder.getFullPathName() + "/\n" + last.getFileName()));
-    EXPECT_EQ (keptContent (last), second);
-    names.removeString (last.getFileName());
-    ASSERT_EQ (names.size(), 1);
-    EXPECT_EQ (keptContent (folder.getChildFile (names[0])), first);
-    EXPECT_TRUE (p.refusedStates.take().isEmpty());
+    const auto names = namesInFolder (folder);
+    ASSERT_EQ (names.size(), 3);
+    std::vector<juce::MemoryBlock> contents;
+    for (const auto& name : names)
+        contents.push_back (keptContent (folder.getChildFile (name)));
+    for (const auto& expected : { refusedBytes (negative), refusedBytes (withZero), wrongType })
+        EXPECT_NE (std::find (contents.begin(), contents.end(), expected), contents.end()) << expected.toString();
+
+    const auto notice = p.refusedStates.take (Keeper::standalone);
+    const auto last = fileNamedLastIn (notice.text, folder);
+    EXPECT_EQ (notice.text, "3 saved states could not be read; the last:\n(it is not stored as text)"
+                            "\nThe application keeps the state it had; quitting it now writes that over the saved state."
+                            "\nIts bytes are kept in\n" + shownPath (folder.getFullPathName() + "/\n" + last.getFileName()));
+    EXPECT_EQ (keptContent (last), wrongType);
+    EXPECT_TRUE (p.refusedStates.take (Keeper::plugIn).text.isEmpty());
+
+    // The first alone: why from its text.
+    EXPECT_FALSE (p.setStateInformationAnswered (nullptr, 0, negative.data(), negative.size()));
+    EXPECT_TRUE (p.refusedStates.take (Keeper::plugIn).text.startsWith ("Saved state could not be read\n(its length is negative)\n"));
+}
+
+// A notice is read when it is told: a file removed since (by the folder's
+// bound, by hand) or another at its name is told as removed, never as kept.
+TEST_F (RefusedStateFilesTest, ANoticeNamesItsFileOnlyWhileItIsThere)
+{
+    const auto removedNotice = [this] (std::function<void (const juce::File&)> change)
+    {
+        Qeltrivexv2AudioProcessor p;
+        const auto refused = frameHostBlock ("<PROPERTIES/>");
+        const auto before = namesInFolder (folder);
+        EXPECT_FALSE (p.setStateInformationAnswered (refused.getData(), (int) refused.getSize()));
+        auto after = namesInFolder (folder);
+        for (const auto& name : before)
+            after.removeString (name);
+        EXPECT_EQ (after.size(), 1);
+        const auto kept = folder.getChildFile (after[0]);
+        change (kept);
+        return std::make_pair (p.refusedStates.take (Keeper::plugIn).text, kept);
+    };
+
+    const auto expected = [this] (const juce::File& file)
+    {
+        return juce::String ("Saved state could not be read\n(it is not this plug-in's state)") + keptLine
+               + "\nIts bytes were kept in\n" + shownPath (folder.getFullPathName() + "/\n" + file.getFileName())
+               + "\n(that file has been removed since)";
+    };
+
+    auto [removed, removedFile] = removedNotice ([] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); });
+    EXPECT_EQ (removed, expected (removedFile));
+
+    auto [replaced, replacedFile] = removedNotice ([] (const juce::File& f)
+    {
+        ASSERT_TRUE (f.deleteFile());
+        ASSERT_TRUE (f.replaceWithText ("another"));
+    });
+    EXPECT_EQ (replaced, expected (replacedFile));
+}
+
+// Many instances refused at once (a session loading) each name their own
+// file in their notice, and each is there with its own bytes.
+TEST_F (RefusedStateFilesTest, EveryInstanceOfASessionNamesItsOwnKeptFile)
+{
+    constexpr int instances = 20;
+    std::vector<std::unique_ptr<Qeltrivexv2AudioProcessor>> session;
+    std::vector<juce::MemoryBlock> states;
+    for (int k = 0; k < instances; ++k)
+    {
+        session.push_back (std::make_unique<Qeltrivexv2AudioProcessor>());
+        states.push_back (frameHostBlock ("<OTHER instance=\"" + std::to_string (k) + "\"/>"));
+        EXPECT_FALSE (session.back()->setStateInformationAnswered (states.back().getData(), (int) states.back().getSize()));
+    }
+
+    juce::StringArray named;
+    for (int k = 0; k < instances; ++k)
+    {
+        const auto notice = session[(size_t) k]->refusedStates.take (Keeper::plugIn);
+        ASSERT_TRUE (notice.text.contains ("Its bytes are kept in")) << notice.text;
+        const auto kept = fileNamedLastIn (notice.text, folder);
+        EXPECT_EQ (keptContent (kept), states[(size_t) k]) << k;
+        named.addIfNotAlreadyThere (kept.getFileName());
+    }
+    EXPECT_EQ (named.size(), instances);
 }

@@ -201,36 +201,40 @@ TEST (StandaloneSettingsCheck, DecidesFromTheBytesWhatTheFrameworkMayRead)
         EXPECT_EQ (StandaloneSettingsCheck::check (c.bytes), c.expected) << c.what;
 }
 
-// A saved state whose length the framework's decoding refuses costs only
-// itself: the file is read, and the application hands the state to the
-// plug-in with why. Whatever the framework decodes to some bytes goes to the
-// plug-in's own reader instead; never both, and never neither.
-TEST (StandaloneSettingsCheck, AStateTheFrameworkCannotDecodeCostsOnlyTheState)
+// A saved state that gives no block costs only itself: the file is read, and
+// the plug-in is handed its text with why, in the words every format uses. A
+// length that does not match its text gets what the text holds: a digit lost
+// or added still gives the whole state.
+TEST (StandaloneSettingsCheck, AStateThatGivesNoBlockCostsOnlyTheState)
 {
     juce::MemoryBlock block;
     Qeltrivexv2AudioProcessor().getStateInformation (block);
     const auto real = block.toBase64Encoding();
     const auto dot = real.indexOfChar ('.');
     const auto oneOver = juce::String (real.substring (0, dot).getLargeIntValue() + 1) + real.substring (dot);
+    const auto digitLost = real.substring (0, dot - 1) + real.substring (dot);
+    const auto digitAdded = real.substring (0, dot) + "0" + real.substring (dot);
 
-    // A null reason: how much of it the framework decodes is its own choice.
-    struct Case { const char* what; juce::String value; const char* reason; };
+    struct Case { const char* what; juce::String value; const char* reason; bool wholeState = false; };
     const std::vector<Case> cases {
-        { "the plug-in's own state", real, "" },
-        { "none", "", "" },
-        { "an empty block, as the framework writes one", "0.", "" },
+        { "the plug-in's own state", real, "", true },
+        { "its length one over", oneOver, "", true },
+        { "a digit of its length lost", digitLost, "", true },
+        { "a digit added to its length", digitAdded, "", true },
+        { "an empty block, as the framework writes one", "0.", "its data is missing" },
+        { "a length and no text", "5.", "its data is missing" },
+        { "one character, less than a byte", "5.A", "its data is missing" },
         { "-5", "-5.AAAA", "its length is negative" },
         { "-2^31", "-2147483648.AAAA", "its length is negative" },
-        { "2^31", "2147483648.AAAA", "its length is too large" },
-        { "twenty digits", "99999999999999999999.AAAA", "its length is too large" },
+        { "2^31", "2147483648.AAAA", "" },
+        { "twenty digits", "99999999999999999999.AAAA", "" },
         { "a plus sign", "+5.AAAA", "its length is not a number" },
         { "a blank before it", " 5.AAAA", "its length is not a number" },
-        { "no length before the dot", ".AAAA", "its length is not a number" },
+        { "no length before the dot", ".AAAA", "it has no length" },
         { "a letter in it", "5x.AAAA", "its length is not a number" },
         { "no dot", "junk", "it has no length" },
-        { "0 before some text", "0.AAAA", "its length is zero" },
-        { "2,000,000,000 over a short text", "2000000000.AAAA", nullptr },
-        { "the plug-in's state, its length one over", oneOver, nullptr },
+        { "0 before some text", "0.AAAA", "" },
+        { "2,000,000,000 over a short text", "2000000000.AAAA", "" },
     };
 
     for (const auto& c : cases)
@@ -240,17 +244,17 @@ TEST (StandaloneSettingsCheck, AStateTheFrameworkCannotDecodeCostsOnlyTheState)
                                       + "\"/><VALUE name=\"windowX\" val=\"37\"/>");
         EXPECT_EQ (StandaloneSettingsCheck::check (bytesOf (file)), Verdict::accepted);
 
-        const auto reason = StandaloneSettingsCheck::whyStateIsNotRestored (c.value);
-        if (c.reason != nullptr)
-        {
-            EXPECT_EQ (reason, c.reason);
-        }
+        const auto reason = StateXmlFormat::whyBlockTextGivesNoBlock (c.value.toRawUTF8(), c.value.getNumBytesAsUTF8());
+        EXPECT_EQ (reason, c.reason);
 
         juce::MemoryBlock decoded;
-        const bool pluginReadsIt = decoded.fromBase64Encoding (c.value) && decoded.getSize() > 0;
-        const bool empty = c.value.isEmpty() || c.value == "0.";
-        EXPECT_EQ (pluginReadsIt || empty, reason.isEmpty()) << reason;
+        const bool givesABlock = decoded.fromBase64Encoding (c.value) && decoded.getSize() > 0;
+        EXPECT_EQ (givesABlock, reason.isEmpty()) << reason;
         EXPECT_LE (decoded.getSize(), (size_t) c.value.length()) << "no more than the text holds";
+        if (c.wholeState)
+        {
+            EXPECT_EQ (decoded, block);
+        }
     }
 }
 

@@ -14,6 +14,22 @@ juce::MessageBoxOptions alertOptions (juce::Component* associatedComponent, cons
         .withAssociatedComponent (associatedComponent);
 }
 
+// Two buttons: with two the framework answers 1 for the first and 0 for the
+// second (and for a dismissal).
+void showTwoButtons (juce::Component* associatedComponent, const juce::String& message,
+                     const juce::String& firstButton, const juce::String& secondButton,
+                     juce::MessageBoxIconType icon, std::function<void (bool)> onAnswer)
+{
+    juce::AlertWindow::showAsync (alertOptions (associatedComponent, message, icon)
+                                      .withButton (firstButton)
+                                      .withButton (secondButton),
+                                  [callback = std::move (onAnswer)] (int result)
+                                  {
+                                      if (callback)
+                                          callback (result == 1);
+                                  });
+}
+
 void launchChooser (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,
                     const juce::File& startLocation, const juce::String& filePatterns, int flags,
                     std::function<void (const juce::File&)> onChosen)
@@ -33,17 +49,20 @@ void QelUserInteraction::askQuestion (juce::Component* associatedComponent, cons
                                       const juce::String& firstButton, const juce::String& secondButton,
                                       std::function<void (bool)> onAnswer)
 {
-    auto options = alertOptions (associatedComponent, message, juce::MessageBoxIconType::QuestionIcon)
-                       .withButton (firstButton)
-                       .withButton (secondButton);
+    showTwoButtons (associatedComponent, message, firstButton, secondButton, juce::MessageBoxIconType::QuestionIcon,
+                    std::move (onAnswer));
+}
 
-    // With two buttons the framework answers 1 for the first and 0 for the
-    // second (and for a dismissal).
-    juce::AlertWindow::showAsync (options, [callback = std::move (onAnswer)] (int result)
-    {
-        if (callback)
-            callback (result == 1);
-    });
+void QelUserInteraction::showNoticeWithAction (juce::Component* associatedComponent, const juce::String& message,
+                                               const juce::String& actionButton, const juce::String& closeButton,
+                                               juce::MessageBoxIconType icon, std::function<void()> onAction)
+{
+    showTwoButtons (associatedComponent, message, actionButton, closeButton, icon,
+                    [callback = std::move (onAction)] (bool actionChosen)
+                    {
+                        if (actionChosen && callback)
+                            callback();
+                    });
 }
 
 void QelUserInteraction::showNotice (juce::Component* associatedComponent, const juce::String& message,

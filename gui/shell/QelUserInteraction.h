@@ -39,6 +39,12 @@ public:
     virtual void showNotice (juce::Component* associatedComponent, const juce::String& message,
                              const juce::String& button, juce::MessageBoxIconType icon);
 
+    // Notice with the given icon, an action button first and a closing one:
+    // onAction only when the action button was chosen (not on a dismissal).
+    virtual void showNoticeWithAction (juce::Component* associatedComponent, const juce::String& message,
+                                       const juce::String& actionButton, const juce::String& closeButton,
+                                       juce::MessageBoxIconType icon, std::function<void()> onAction);
+
     // Folder chooser (open mode, folders selectable). onChosen only when the
     // user confirms a folder.
     virtual void chooseFolder (std::unique_ptr<juce::FileChooser>& holder, const juce::String& title,

@@ -4,6 +4,7 @@
 #include "gui/shell/WindowEventWake.h"
 #include "gui/shell/ParameterGesture.h"
 #include "gui/shell/QelUserInteraction.h"
+#include "gui/shell/QelFolderOpener.h"
 #include "gui/shell/QelTrivexv2_GuiMain.h"
 #include "gui/shell/QelTrivexv2_CenterPanelMain.h"
 #include "gui/settings/QelTrivexv2_Setting_SettingPanelMain.h"
@@ -499,8 +500,26 @@ void Qeltrivexv2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadc
 
 void Qeltrivexv2AudioProcessorEditor::tellRefusedStates()
 {
-    if (const auto notice = pluginProcessor.refusedStates.take(); notice.isNotEmpty())
-        QelUserInteraction::get().showNotice (this, notice, "ok", juce::MessageBoxIconType::WarningIcon);
+    const auto notice = pluginProcessor.refusedStates.take (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone
+                                                                ? RefusedStateFiles::Keeper::standalone
+                                                                : RefusedStateFiles::Keeper::plugIn);
+    if (notice.text.isEmpty())
+        return;
+
+    if (notice.folder == juce::File())
+    {
+        QelUserInteraction::get().showNotice (this, notice.text, "ok", juce::MessageBoxIconType::WarningIcon);
+        return;
+    }
+
+    QelUserInteraction::get().showNoticeWithAction (
+        this, notice.text, "open folder", "ok", juce::MessageBoxIconType::WarningIcon,
+        [safe = juce::Component::SafePointer<Qeltrivexv2AudioProcessorEditor> (this), folder = notice.folder]
+        {
+            if (safe != nullptr)
+                QelFolderOpener::openFolderOrTell (safe.getComponent(), folder, "Folder not found",
+                                                   "Folder could not be opened");
+        });
 }
 
 //==============================================================================

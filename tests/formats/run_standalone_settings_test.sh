@@ -4,8 +4,9 @@
 # the file aside whole (".bad" beside it) and saves fresh settings when
 # asked to close. A file it wrote itself, edited, is read and its values
 # kept. A settings file that is a link stays one, and what it points at is
-# written only when it is a settings file. A saved state the framework cannot
-# decode costs only itself. Run under xvfb-run.
+# written only when it is a settings file. A saved state that gives no block
+# costs only itself, and one whose length lost a digit is read whole. Run
+# under xvfb-run.
 set -u
 app="$1"
 source "$(dirname "$0")/standalone_app_support.sh"
@@ -180,4 +181,25 @@ kept=("$refused_states"/*)
 [ "${#kept[@]}" -eq 1 ] && [ -f "${kept[0]}" ] \
     || { echo "the damaged state was not kept once:"; ls -la "$refused_states"; cat "$home/app.log"; exit 1; }
 cmp -s "$home/damaged" "${kept[0]}" || { echo "the kept file does not hold the damaged state"; exit 1; }
+
+# A length a digit short (one lost by hand) still gives the whole state: its
+# text decides its own length. Nothing is kept, and the state is written back
+# as it was, its length mended.
+rm -rf "$home/.config" "$home/config" "$refused_states"
+mkdir -p "$home/.config"
+value="${good_state#*val=\"}"
+value="${value%\"}"
+digits="${value%%.*}"
+{
+    printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PROPERTIES>\r\n'
+    printf '  <VALUE name="filterState" val="%s.' "${digits%?}"; printf '%s' "${value#*.}"; printf '"/>\r\n'
+    printf '  <VALUE name="windowX" val="37"/>\r\n</PROPERTIES>\r\n'
+} >"$settings"
+standalone_start "$app"
+standalone_expect_window 20 "a length a digit short"
+standalone_close_with TERM
+[ -z "$(ls -A "$refused_states" 2>/dev/null)" ] \
+    || { echo "a length a digit short: the state was kept as refused:"; ls -la "$refused_states"; exit 1; }
+[ "$(standalone_saved_state)" = "$good_state" ] \
+    || { echo "a length a digit short: the state was not read whole"; exit 1; }
 echo "ok"

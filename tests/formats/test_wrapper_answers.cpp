@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace builtplugin;
@@ -39,13 +40,19 @@ void forgetKeptStates()
     std::filesystem::remove_all (refusedStatesFolder(), ignored);
 }
 
-size_t keptStates()
+// The kept files' bytes.
+std::vector<std::string> keptStates()
 {
     std::error_code error;
-    size_t count = 0;
+    std::vector<std::string> kept;
     for (std::filesystem::directory_iterator entry (refusedStatesFolder(), error), end; ! error && entry != end; entry.increment (error))
-        count += entry->is_regular_file() ? 1u : 0u;
-    return count;
+    {
+        if (! entry->is_regular_file())
+            continue;
+        std::ifstream in (entry->path(), std::ios::binary);
+        kept.emplace_back (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+    }
+    return kept;
 }
 
 //==============================================================================
@@ -164,7 +171,7 @@ TEST_P (Vst3Answers, AnswerTellsWhetherTheStateWasTaken)
     // A refused state is kept once, unless the plug-in saw nothing of it (a
     // trailer as the wrapper writes it is not the plug-in's).
     const bool onlyATrailer = bytes.empty() || withTrailer ({}, bypassTree (true)) == bytes;
-    EXPECT_EQ (keptStates(), c.answer == kResultFalse && ! onlyATrailer ? 1u : 0u);
+    EXPECT_EQ (keptStates().size(), c.answer == kResultFalse && ! onlyATrailer ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, Vst3Answers, ::testing::ValuesIn (vst3Cases),
@@ -220,6 +227,7 @@ struct Lv2AnswerCase
     std::function<std::string (const std::string& written)> make;
     LV2_State_Status answer;
     After after;
+    const char* type = LV2_ATOM__String;
 };
 
 void PrintTo (const Lv2AnswerCase& c, std::ostream* out) { *out << c.name; }
@@ -229,29 +237,60 @@ std::function<std::string (const std::string&)> text (const char* t)
     return [t] (const std::string&) { return std::string (t) + '\0'; };
 }
 
+// The written text with these bytes put in its middle.
+std::function<std::string (const std::string&)> withInside (std::string inside)
+{
+    return [inside] (const std::string& w) { return w.substr (0, w.size() / 2) + inside + w.substr (w.size() / 2) + '\0'; };
+}
+
+// The written text with its length's digits changed.
+std::function<std::string (const std::string&)> withLength (std::function<std::string (const std::string&)> change)
+{
+    return [change] (const std::string& w)
+    {
+        const auto point = w.find ('.');
+        return change (w.substr (0, point)) + w.substr (point) + '\0';
+    };
+}
+
 const Lv2AnswerCase lv2Cases[] {
     { "TheWrittenText", [] (const auto& w) { return w + '\0'; }, LV2_STATE_SUCCESS, After::taken },
-    // A length over what its text holds gets what the text holds, and the
-    // plug-in's reader judges that.
+    // The text decides its own length: a length that does not match it gets
+    // what the text holds, and the plug-in's reader judges that.
     { "LengthOneOver", [] (const auto& w) { return withLengthOver (w, 1) + '\0'; }, LV2_STATE_SUCCESS, After::taken },
     { "LengthTwoOver", [] (const auto& w) { return withLengthOver (w, 2) + '\0'; }, LV2_STATE_SUCCESS, After::taken },
+    { "LengthOneUnder", [] (const auto& w) { return withLengthOver (w, -1) + '\0'; }, LV2_STATE_SUCCESS, After::taken },
+    { "LengthADigitShort", withLength ([] (const std::string& l) { return l.substr (0, l.size() - 1); }),
+      LV2_STATE_SUCCESS, After::taken },
+    { "LengthADigitOver", withLength ([] (const std::string& l) { return l + "7"; }), LV2_STATE_SUCCESS, After::taken },
+    { "LengthZero", withLength ([] (const std::string&) { return std::string ("0"); }), LV2_STATE_SUCCESS, After::taken },
+    { "LengthPastAnyInt", withLength ([] (const std::string&) { return std::string ("99999999999999999999"); }),
+      LV2_STATE_SUCCESS, After::taken },
     { "LastCharacterMissing", [] (const auto& w) { return w.substr (0, w.size() - 1) + '\0'; }, LV2_STATE_SUCCESS, After::taken },
+    // Bytes the decoding does not read are passed over.
+    { "NonAsciiBytesInside", withInside ("\xc3\xa9\xff\x80"), LV2_STATE_SUCCESS, After::taken },
+    { "BlanksInside", withInside (" \n\t"), LV2_STATE_SUCCESS, After::taken },
     // An empty state is no refusal.
     { "Empty", text (""), LV2_STATE_SUCCESS, After::kept },
     { "NothingAtAll", [] (const auto&) { return std::string(); }, LV2_STATE_SUCCESS, After::kept },
-    // What gives no block, or a block the plug-in's reader refuses.
+    // What gives no block, or a block the plug-in's reader refuses: kept as
+    // the host handed it.
     { "NegativeLength", text ("-5.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
     { "SignedLength", text ("+5.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
     { "BlankBeforeTheLength", text (" 5.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
     { "NoDot", text ("AAAAAAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
     { "NoLength", text (".AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
-    { "LengthPastAnyInt", text ("99999999999999999999.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
-    { "LengthZero", text ("0.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
+    { "LengthPastAnyIntOverAShortText", text ("99999999999999999999.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
+    { "LengthZeroOverAShortText", text ("0.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
     { "NothingAfterTheDot", text ("5."), LV2_STATE_ERR_UNKNOWN, After::kept },
     { "ZerosTheReaderRefuses", text ("4.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
     { "TwoDots", text ("5.AAAA.AAAA"), LV2_STATE_ERR_UNKNOWN, After::kept },
-    { "EqualsSignInsideTheWrittenText", [] (const auto& w) { return w.substr (0, w.size() / 2) + '=' + w.substr (w.size() / 2) + '\0'; },
-      LV2_STATE_ERR_UNKNOWN, After::kept },
+    { "EqualsSignInside", withInside ("="), LV2_STATE_ERR_UNKNOWN, After::kept },
+    { "ZeroByteInside", withInside (std::string (1, '\0')), LV2_STATE_ERR_UNKNOWN, After::kept },
+    // A state of another type is kept and told too, and answered as a bad type.
+    { "TheWrittenTextAsAChunk", [] (const auto& w) { return w + '\0'; }, LV2_STATE_ERR_BAD_TYPE, After::kept, LV2_ATOM__Chunk },
+    { "AnInt", [] (const auto&) { return std::string ("\x07\0\0\0", 4); }, LV2_STATE_ERR_BAD_TYPE, After::kept, LV2_ATOM__Int },
+    { "APath", text ("/home/musician/state.txt"), LV2_STATE_ERR_BAD_TYPE, After::kept, LV2_ATOM__Path },
 };
 
 class Lv2Answers : public ::testing::TestWithParam<Lv2AnswerCase> {};
@@ -266,10 +305,18 @@ TEST_P (Lv2Answers, AnswerTellsWhetherTheStateWasTaken)
     ASSERT_NE (before, written);
 
     const auto& c = GetParam();
+    const auto bytes = c.make (written);
     forgetKeptStates();
-    EXPECT_EQ (plugin.restoreBytes (c.make (written)), c.answer);
+    EXPECT_EQ (plugin.restoreBytes (bytes, c.type), c.answer);
     EXPECT_EQ (plugin.savedText(), c.after == After::taken ? written : before);
-    EXPECT_EQ (keptStates(), c.answer != LV2_STATE_SUCCESS ? 1u : 0u) << "a refused state is kept once";
+
+    // Kept once, exactly as the host handed it.
+    const auto kept = keptStates();
+    ASSERT_EQ (kept.size(), c.answer != LV2_STATE_SUCCESS ? 1u : 0u) << "a refused state is kept once";
+    if (! kept.empty())
+    {
+        EXPECT_TRUE (kept[0] == bytes) << "kept " << kept[0].size() << " bytes of " << bytes.size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, Lv2Answers, ::testing::ValuesIn (lv2Cases),

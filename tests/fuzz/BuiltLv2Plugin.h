@@ -72,11 +72,11 @@ public:
     }
 
     // The restore's answer when the host hands it these bytes as the state
-    // string: as an atom:String, nothing else (a host's string ends with its
-    // terminating zero: restore (text) adds it).
-    LV2_State_Status restoreBytes (std::string bytes)
+    // string: as an atom:String unless another type is named, nothing else
+    // (a host's string ends with its terminating zero: restore (text) adds it).
+    LV2_State_Status restoreBytes (std::string bytes, const char* typeUri = LV2_ATOM__String)
     {
-        Retrieved retrieved { this, std::move (bytes) };
+        Retrieved retrieved { this, std::move (bytes), map.map (map.handle, typeUri) };
         return state->restore (instance, retrieveBytes, &retrieved, 0, nullptr);
     }
 
@@ -112,6 +112,7 @@ private:
     {
         BuiltLv2Plugin* plugin;
         std::string bytes;
+        LV2_URID type;
     };
 
     static const void* retrieveBytes (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
@@ -120,7 +121,7 @@ private:
         if (key != retrieved.plugin->stateKey)
             return nullptr;
         *size = retrieved.bytes.size();
-        *type = retrieved.plugin->stringType;
+        *type = retrieved.type;
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         return retrieved.bytes.data();
     }

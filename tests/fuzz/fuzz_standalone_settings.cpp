@@ -5,6 +5,7 @@
 #include "FrameworkPropertiesFile.h"
 #include "FuzzEntryPoints.h"
 #include "standalone/StandaloneSettingsCheck.h"
+#include "processor/StateXmlFormat.h"
 
 #include <juce_core/juce_core.h>
 
@@ -46,8 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! loaded)
         __builtin_trap();
     // The holder decodes the plug-in's state as this does; whatever its
-    // length says, no more is allocated than its text holds.
-    StandaloneSettingsCheck::whyStateIsNotRestored ((*loaded)["filterState"]);
+    // length says, no more is allocated than its text holds, and a block
+    // comes exactly when no reason against it is given.
+    const auto state = (*loaded)["filterState"];
+    juce::MemoryBlock decoded;
+    const bool givesABlock = decoded.fromBase64Encoding (state) && decoded.getSize() > 0;
+    if (givesABlock != StateXmlFormat::whyBlockTextGivesNoBlock (state.toRawUTF8(), state.getNumBytesAsUTF8()).isEmpty())
+        __builtin_trap();
     const auto written = saveAsTheFrameworkDoes (*loaded);
     if (StandaloneSettingsCheck::check (written) != Verdict::accepted)
         __builtin_trap();

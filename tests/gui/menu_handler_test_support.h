@@ -27,6 +27,16 @@ struct ScriptedInteraction : QelUserInteraction
         noticeIcons.push_back (icon);
     }
 
+    // Recorded among the notices with both buttons; its action waits for the test.
+    void showNoticeWithAction (juce::Component*, const juce::String& message, const juce::String& action,
+                               const juce::String& close, juce::MessageBoxIconType icon,
+                               std::function<void()> onAction) override
+    {
+        notices.add (message + " [" + action + "|" + close + "]");
+        noticeIcons.push_back (icon);
+        noticeActions.push_back (std::move (onAction));
+    }
+
     void chooseFolder (std::unique_ptr<juce::FileChooser>&, const juce::String& title, const juce::File& start,
                        std::function<void (const juce::File&)> onChosen) override
     {
@@ -80,6 +90,7 @@ struct ScriptedInteraction : QelUserInteraction
     std::deque<Chooser> choosers;
     juce::StringArray notices;
     std::vector<juce::MessageBoxIconType> noticeIcons;   // one per notice
+    std::vector<std::function<void()>> noticeActions;    // one per notice with an action
     juce::String clipboard;
     bool clipboardFails = false;
 };

@@ -24,10 +24,12 @@ struct RefusedStateNoticeTest : EditorTestBase
         const auto folder = Qeltrivexv2AudioProcessor::refusedStateFolder().getFullPathName()
                                 .replaceCharacter (' ', (juce::juce_wchar) 0xa0);
         EXPECT_TRUE (interaction.notices[0].startsWith (juce::String (firstLine)
-                                                        + "\n(it is not this plug-in's state)\nIts bytes are kept in\n"
+                                                        + "\n(it is not this plug-in's state)"
+                                                          "\nThe plug-in keeps the state it had; saving the project now writes that over the saved state."
+                                                          "\nIts bytes are kept in\n"
                                                         + folder + "/\nstate" + juce::String::charToString (0xa0)))
             << interaction.notices[0];
-        EXPECT_TRUE (interaction.notices[0].endsWith (".bin [ok]")) << interaction.notices[0];
+        EXPECT_TRUE (interaction.notices[0].endsWith (".bin [open folder|ok]")) << interaction.notices[0];
         EXPECT_EQ (interaction.noticeIcons[0], juce::MessageBoxIconType::WarningIcon);
     }
 };
@@ -80,4 +82,35 @@ TEST_F (RefusedStateNoticeTest, AnEditorClosedBeforeItToldLeavesTheNoticeToTheNe
     auto editor = openEditor();
     ASSERT_TRUE (qeltest::pumpPosted());
     expectToldOnce ("Saved state could not be read");
+}
+
+// The notice opens the kept folder when asked, and does nothing once its
+// editor has gone; a file removed before the notice was told is told so.
+TEST_F (RefusedStateNoticeTest, TheNoticeOpensTheKeptFolderAndTellsAFileRemovedSince)
+{
+    RecordingOpener opener (folders.root);
+    refuse();
+    auto editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    ASSERT_EQ (interaction.noticeActions.size(), 1u);
+    interaction.noticeActions[0]();
+    EXPECT_EQ (opener.arguments(), juce::StringArray (Qeltrivexv2AudioProcessor::refusedStateFolder().getFullPathName()));
+
+    // Removed by hand before the next notice was told.
+    editor.reset();
+    refuse();
+    for (const auto& entry : juce::RangedDirectoryIterator (Qeltrivexv2AudioProcessor::refusedStateFolder(), false))
+        ASSERT_TRUE (entry.getFile().deleteFile());
+    editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    ASSERT_EQ (interaction.notices.size(), 2);
+    EXPECT_TRUE (interaction.notices[1].contains ("\nIts bytes were kept in\n")) << interaction.notices[1];
+    EXPECT_TRUE (interaction.notices[1].endsWith (".bin\n(that file has been removed since) [open folder|ok]")) << interaction.notices[1];
+
+    // An action chosen after the editor closed opens nothing.
+    ASSERT_TRUE (opener.record.deleteFile());
+    editor.reset();
+    interaction.noticeActions[1]();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    EXPECT_FALSE (opener.record.exists());
 }

@@ -24,6 +24,12 @@ struct RefusalCount : QelUserInteraction
         told += message.startsWith ("Saved state could not be read") ? 1 : message.getIntValue();
     }
 
+    void showNoticeWithAction (juce::Component* c, const juce::String& message, const juce::String& action,
+                               const juce::String&, juce::MessageBoxIconType icon, std::function<void()>) override
+    {
+        showNotice (c, message, action, icon);
+    }
+
     int notices = 0, told = 0;
 };
 } // namespace
