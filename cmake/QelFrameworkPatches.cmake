@@ -26,9 +26,11 @@ function(qel_stop_on_framework problem)
         set(found "No JUCEConfig.cmake is installed under /usr/lib/*/cmake/JUCE-* or /usr/lib/cmake/JUCE-*.")
     endif()
     message(FATAL_ERROR "${problem}\n${found}\n"
-        "The framework patches (cmake/framework-patches/) are made for JUCE ${qel_juce_wanted}: install Debian's "
-        "JUCE ${qel_juce_wanted} (juce-modules-source and juce-tools; ./test.sh does), or move the patches to "
-        "another version as the README's \"The framework's patches\" says.")
+        "The framework patches (cmake/framework-patches/) are made for JUCE ${qel_juce_wanted}, the version "
+        "qel_juce_wanted names at the top of cmake/QelFrameworkPatches.cmake. Either install JUCE "
+        "${qel_juce_wanted} (Debian's juce-modules-source and juce-tools of that version; ./test.sh installs "
+        "whichever version this Debian ships), or move the patches to the version found and name it there: "
+        "the README's section \"The framework's patches\" says how.")
 endfunction()
 
 # A config cached by an earlier configure that has since gone (the framework

@@ -34,8 +34,9 @@
 # built from (needed with vst3, see known_vst3_assertion).
 #
 # Ardour's settings, caches and the plug-in folders it scans are private to
-# the run (HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME), so a user's Ardour set-up
-# neither leaks in nor gets touched.
+# the run (HOME and every XDG base folder inside it), so neither a user's
+# Ardour set-up nor the settings and refused states the plug-in keeps leak
+# in, and none of the user's folders gets touched.
 set -euo pipefail
 
 usage()
@@ -128,10 +129,8 @@ cleanup()
 }
 trap cleanup EXIT
 
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$work/config"
-export XDG_CACHE_HOME="$work/cache"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+source "$(dirname "$0")/../support/private_home.sh"
+qel_private_home "$work/home"
 
 case "$format" in
     lv2)

@@ -39,9 +39,10 @@ done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/qel-jalv-state.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-# No user settings for the command-line host, as in run_jalv_test.sh.
-export HOME="$work/home"
-mkdir -p "$HOME"
+# No user settings for the command-line host, and nothing it keeps in the
+# user's folders, as in run_jalv_test.sh.
+source "$here/../support/private_home.sh"
+qel_private_home "$work/home"
 
 # A state folder as lilv saves one, with the state string's text as given.
 write_state_dir()
@@ -129,10 +130,9 @@ cases=(
 failed=()
 count=0
 
-# Folders a session may name as its XDG ones: jalv's plug-in, which keeps
-# the states it refuses, must leave them as they are.
-export XDG_CONFIG_HOME="$work/session-config" XDG_DATA_HOME="$work/session-data"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+# Folders a session may name as its home and its XDG ones, empty: jalv's
+# plug-in, which keeps the states it refuses, must leave them as they are.
+qel_private_home "$work/session"
 
 for entry in "${cases[@]}"; do
     name="${entry%%|*}"
@@ -147,8 +147,8 @@ for entry in "${cases[@]}"; do
     bash "$here/run_jalv_test.sh" "${args[@]}" --state-dir "$dir" "${render[@]}" || failed+=("$name")
 done
 
-written_there="$(find "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -mindepth 1 | tr '\n' ' ')"
-[ -z "$written_there" ] || failed+=("the session's XDG folders were written: $written_there")
+written_there="$(find "$work/session" -mindepth 2 | tr '\n' ' ')"
+[ -z "$written_there" ] || failed+=("the session's home and XDG folders were written: $written_there")
 
 if [ "${#failed[@]}" -gt 0 ]; then
     printf 'run_jalv_state_test: failed: %s\n' "${failed[@]}" >&2

@@ -141,14 +141,13 @@ has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
 # path that holds only the built bundle. The XDG folders go into the home
 # too: a session may set them, and the plug-in keeps the states it refuses
 # there, pruning what it kept before.
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+source "$(dirname "$0")/../support/private_home.sh"
+qel_private_home "$work/home"
 export JACK_DEFAULT_SERVER="qel-e2e-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 # A client must never start a server of its own behind our back.
 export JACK_NO_START_SERVER=1
 export LV2_PATH="$(dirname "$bundle_dir")"
-mkdir -p "$HOME"
 
 # Synchronous, so that on a busy machine a slow cycle makes the next one
 # late instead of losing a client's output; no realtime scheduling, which a

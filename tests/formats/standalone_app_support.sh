@@ -3,11 +3,13 @@
 # and starting, finding, clicking in and closing the application. Every wait
 # is for a condition, with a bound.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_home.sh"
+
 # Sets $home (removed on exit) and points HOME and the XDG folders into it.
 standalone_make_home()
 {
     home="$(mktemp -d)"
-    export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+    qel_private_home "$home"
     trap 'kill ${keeper:-} ${own_server:-} 2>/dev/null; rm -rf "$home"' EXIT
 }
 

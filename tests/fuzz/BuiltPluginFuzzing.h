@@ -4,6 +4,8 @@
 // plug-in binary as a host does, so the only framework in the process is the
 // plug-in's own, and nothing here may use it.
 
+#include "../support/PrivateHome.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -24,9 +26,10 @@ namespace builtplugin
     std::abort();
 }
 
-// The plug-in's settings file and preset folders in a temporary folder, and
-// no X server: the plug-in's message thread opens the display, and with no
-// DISPLAY the framework goes to :0, which may be someone's desktop.
+// The plug-in's settings file and preset folders, with HOME and the other XDG
+// folders, in a temporary folder, and no X server: the plug-in's message
+// thread opens the display, and with no DISPLAY the framework goes to :0,
+// which may be someone's desktop.
 class ProcessSetting
 {
 public:
@@ -36,8 +39,8 @@ public:
         if (::mkdtemp (pattern.data()) == nullptr)
             fail ("cannot make a temporary folder");
         root = pattern;
-        ::setenv ("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv ("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        if (! qeltest::pointHomeAt (root))
+            fail ("cannot make the folders of a private home");
         ::setenv ("DISPLAY", ":none", 1);
     }
 

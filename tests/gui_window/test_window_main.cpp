@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 
+#include "../support/PrivateHome.h"
 #include "../support/SanitizerBuild.h"
 
 #if QEL_UNDER_ADDRESS_SANITIZER
@@ -16,9 +17,13 @@
 // property named by atom 0, which ends the program with an X error. Making
 // those atoms first, on a connection kept open for the whole run, gives the
 // framework what a desktop would.
+//
+// What the editors and the libraries below them write on a user's behalf
+// (the plug-in's settings, font and shader caches) goes to a private home.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    const qeltest::PrivateHome home;
 
 #if QEL_UNDER_ADDRESS_SANITIZER
     // The software OpenGL driver keeps allocations of the contexts it made

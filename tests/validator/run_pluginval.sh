@@ -13,7 +13,9 @@
 #
 # The validator finds LV2 plug-ins only in ~/.lv2 and the system folders, so
 # the LV2 run gets a private HOME whose .lv2 links the bundle. Both runs get a
-# private HOME, so the validator's own settings never reach the user's.
+# private HOME with the XDG folders inside it, so neither the validator's own
+# settings nor what the plug-in keeps (its settings, the states it refuses)
+# reach the user's, even where the user's session names XDG folders of its own.
 set -euo pipefail
 
 if [ "$#" -ne 3 ]; then
@@ -63,6 +65,8 @@ fi
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
+source "$source_dir/tests/support/private_home.sh"
+qel_private_home "$home"
 
 case "$format" in
     vst3) target="$bundle" ;;
@@ -84,4 +88,4 @@ esac
 #
 # A test that prints nothing for this long counts as hung. The default, 30 s,
 # ran out in the parameter fuzzing of the Debug build on a busy machine.
-HOME="$home" xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"
+xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"
