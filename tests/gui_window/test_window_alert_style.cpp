@@ -2,6 +2,7 @@
 
 #include "gui/shell/QelUserInteraction.h"
 #include "tests/support/MessagePump.h"
+#include "window_test_support.h"
 
 #include <dlfcn.h>
 
@@ -206,6 +207,29 @@ struct PretendDisplay
     const juce::Array<juce::Displays::Display> kept = displays().displays;
 };
 
+juce::AlertWindow* findAlert()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            return w;
+    return nullptr;
+}
+
+// An editor embedded in a host's window, as an LV2 or VST3 host on Linux embeds it.
+struct EmbeddedEditor : juce::Component
+{
+    explicit EmbeddedEditor (windowtest::HostWindow& host)
+    {
+        setSize (400, 300);
+        setOpaque (true);
+        setVisible (true);
+        addToDesktop (0, host.handle());
+    }
+
+    ~EmbeddedEditor() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+};
 } // namespace
 
 // The text of an alert with a long path, or a long paragraph, lies inside the
@@ -265,4 +289,60 @@ TEST_F (AlertStyleWindow, MessageLinesLieWhereTheAlertDrawsText)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (&mainStyle);
+}
+
+// The framework has an embedded window where its parent was when it last
+// heard of it: the host's window moved since, the alert stands centred over
+// where the editor is.
+TEST_F (AlertStyleWindow, AnAlertStandsOverAnEmbeddedEditorWhoseHostMoved)
+{
+    windowtest::HostWindow host ({ 60, 40, 400, 300 }, true);
+    EmbeddedEditor editor (host);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return windowtest::isMapped (editor); })) << "the editor's window was not mapped";
+
+    host.moveTo ({ 520, 300 });
+    const auto editorOnScreen = windowtest::serversBounds (editor);
+    ASSERT_EQ (editorOnScreen, juce::Rectangle<int> (520, 300, 400, 300));
+    // What shows the fault: the framework still has the editor elsewhere.
+    EXPECT_NE (editor.getScreenBounds(), editorOnScreen);
+
+    QelUserInteraction::get().showNotice (&editor, "Preset folder not found", "ok", juce::MessageBoxIconType::WarningIcon);
+    ASSERT_TRUE (qeltest::pumpUntil ([] { return findAlert() != nullptr && windowtest::isMapped (*findAlert()); }));
+
+    auto* alert = findAlert();
+    const auto alertOnScreen = windowtest::serversBounds (*alert);
+    EXPECT_NEAR (alertOnScreen.getCentreX(), editorOnScreen.getCentreX(), 1);
+    EXPECT_NEAR (alertOnScreen.getCentreY(), editorOnScreen.getCentreY(), 1);
+
+    alert->exitModalState (0);
+    EXPECT_TRUE (qeltest::pumpUntil ([] { return findAlert() == nullptr; }));
+}
+
+// A host may embed the editor before it shows its own window, and the editor
+// tells a notice as it opens: the alert comes over the editor once the host's
+// window is shown, wherever that is.
+TEST_F (AlertStyleWindow, AnAlertOpenedBeforeTheHostShowsItsWindowComesOverTheEditor)
+{
+    windowtest::HostWindow host ({ 0, 0, 400, 300 }, false);
+    EmbeddedEditor editor (host);
+
+    QelUserInteraction::get().showNotice (&editor, "Saved state could not be read", "ok", juce::MessageBoxIconType::WarningIcon);
+    ASSERT_TRUE (qeltest::pumpUntil ([] { return findAlert() != nullptr && windowtest::isMapped (*findAlert()); }));
+    auto* alert = findAlert();
+
+    host.moveTo ({ 600, 340 });
+    host.map();
+    const auto editorOnScreen = windowtest::serversBounds (editor);
+    ASSERT_EQ (editorOnScreen, juce::Rectangle<int> (600, 340, 400, 300));
+
+    EXPECT_TRUE (qeltest::pumpUntil ([&]
+    {
+        const auto alertOnScreen = windowtest::serversBounds (*alert);
+        return std::abs (alertOnScreen.getCentreX() - editorOnScreen.getCentreX()) <= 1
+            && std::abs (alertOnScreen.getCentreY() - editorOnScreen.getCentreY()) <= 1
+            && windowtest::isStackedAbove (*alert, host);
+    })) << "the alert is at " << windowtest::serversBounds (*alert).toString() << ", the editor at " << editorOnScreen.toString();
+
+    alert->exitModalState (0);
+    EXPECT_TRUE (qeltest::pumpUntil ([] { return findAlert() == nullptr; }));
 }
