@@ -16,6 +16,7 @@ set(QEL_SOURCES_OUTSIDE_UNITY_BATCHES
     # They ask for the framework's X11 declarations before their first include
     # of its headers, which in a batch would come too late.
     ${CMAKE_SOURCE_DIR}/gui/shell/OpenGLAvailability.cpp
+    ${CMAKE_SOURCE_DIR}/gui/shell/QelWindowPlace.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/QelSystemClipboard.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/WindowEventWake.cpp
     # Shared by two programs of one folder, of which only one is batched (a

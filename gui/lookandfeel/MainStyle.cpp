@@ -2,7 +2,267 @@
 
 #include "StyleHelpers.h"
 
+#include "gui/shell/QelWindowPlace.h"
+
+#include <algorithm>
+#include <cmath>
+
 QEL_MENU_FAMILY_DEFINITIONS (QelCLAF_Trivexv2_Main, qelmenu::mainSettings)
+
+namespace
+{
+// The framework's alert layout (AlertWindow::updateLayout): at most this share
+// of its parent's width (the display's), its text inset by the edge gap on
+// each side and, beside an icon, by the icon's space (drawAlertBox draws it there).
+constexpr float alertWidthShare = 0.7f;
+constexpr int alertEdgeGap = 10;
+constexpr int alertIconSpace = 80;
+
+// The layout places a line's words one by one: their widths summed may differ
+// from the whole line's by a fraction of a pixel.
+constexpr float lineMeasureSlack = 1.0f;
+
+bool isNoBreakSpace (juce::juce_wchar c)
+{
+    return c == 0x00a0 || c == 0x2007 || c == 0x202f || c == 0x2060 || c == 0xfeff;
+}
+
+// Where the framework's layout may break a line: at what it takes for white space.
+bool isBlank (juce::juce_wchar c)
+{
+    return c != '\n' && c != '\r' && ! isNoBreakSpace (c) && juce::CharacterFunctions::isWhitespace (c);
+}
+
+float lineWidth (const juce::Font& font, const juce::String& line)
+{
+    return font.getStringWidthFloat (line.trimEnd());
+}
+
+// One line of a message re-broken into lines no wider than `width`: at blanks
+// as the layout breaks them; a word too wide for a line of its own (a path)
+// after its last '/' that fits, else between two characters; never beside a
+// no-break space while any other place is left.
+struct LineBreaker
+{
+    const juce::Font& font;
+    float width;
+
+    juce::StringArray breakLine (const juce::String& line) const
+    {
+        juce::StringArray lines;
+        juce::String current;
+        auto p = line.getCharPointer();
+
+        while (! p.isEmpty())
+        {
+            juce::String gap, word;
+
+            while (! p.isEmpty() && isBlank (*p))
+                gap += p.getAndAdvance();
+
+            while (! p.isEmpty() && ! isBlank (*p))
+                word += p.getAndAdvance();
+
+            // A line's first word keeps the blanks before it (an indent).
+            auto piece = current + gap + word;
+
+            if (word.isEmpty() || lineWidth (font, piece) <= width)
+            {
+                current = piece;
+                continue;
+            }
+
+            if (current.isNotEmpty())
+            {
+                lines.add (current);
+                piece = word;
+            }
+
+            while (lineWidth (font, piece) > width)
+            {
+                const auto length = firstLineLength (piece);
+                lines.add (piece.substring (0, length));
+                piece = piece.substring (length);
+            }
+
+            current = piece;
+        }
+
+        if (current.isNotEmpty() || lines.isEmpty())
+            lines.add (current);
+
+        return lines;
+    }
+
+    // How many characters of a piece too wide for one line go on the first;
+    // at least one, and fewer than all.
+    int firstLineLength (const juce::String& piece) const
+    {
+        int fitting = 0, allowed = 0, afterSlash = 0;
+
+        for (int n = 1; n < piece.length(); ++n)
+        {
+            if (lineWidth (font, piece.substring (0, n)) > width)
+                break;
+
+            fitting = n;
+
+            if (isNoBreakSpace (piece[n - 1]) || isNoBreakSpace (piece[n]))
+                continue;
+
+            allowed = n;
+
+            if (piece[n - 1] == '/' && n > 1)
+                afterSlash = n;
+        }
+
+        return afterSlash > 0 ? afterSlash : allowed > 0 ? allowed : juce::jmax (1, fitting);
+    }
+};
+
+// The framework centres an alert that is not yet shown over its component
+// from where it believes that component's window is, which for an editor
+// embedded in a host's window may be stale or the screen's corner (see
+// QelWindowPlace). The laid-out alert is centred again over where the window
+// system has the component, as the framework does it, kept on that display.
+// A host may show its window only after the alert opened (a notice told as
+// the editor opens): the alert then follows it until it is shown and stays
+// put, asking a few times a second, for some seconds at most. Held by the
+// alert, and gone with it.
+class AlertPlacement : public juce::ReferenceCountedObject, private juce::Timer
+{
+public:
+    static void start (juce::AlertWindow& alert, juce::Component* associatedComponent)
+    {
+        auto* target = associatedComponent != nullptr ? associatedComponent : juce::TopLevelWindow::getActiveTopLevelWindow();
+
+        if (target == nullptr || alert.getParentComponent() != nullptr)
+            return;
+
+        const juce::ReferenceCountedObjectPtr<AlertPlacement> placement (new AlertPlacement (alert, *target));
+
+        if (placement->place())
+        {
+            alert.getProperties().set ("qelAlertPlacement", juce::var (placement.get()));
+            placement->startTimer (askIntervalMs);
+        }
+    }
+
+    ~AlertPlacement() override { stopTimer(); }
+
+private:
+    static constexpr int askIntervalMs = 100, mostAsks = 100, asksToSettle = 3;
+
+    AlertPlacement (juce::AlertWindow& a, juce::Component& t) : alert (&a), target (&t) {}
+
+    void timerCallback() override
+    {
+        if (++asks >= mostAsks || ! place())
+            stopTimer();
+    }
+
+    // Centres the alert over its component; true while that component's
+    // window is still to be shown or to stay put.
+    bool place()
+    {
+        if (alert == nullptr || target == nullptr || target->getBounds().isEmpty())
+            return false;
+
+        const auto where = windowPlace.ask (*target);
+        auto& desktop = juce::Desktop::getInstance();
+        const auto* display = where.has_value() ? desktop.getDisplays().getDisplayForRect (where->screenBounds) : nullptr;
+
+        if (display == nullptr)
+            return false;
+
+        // As the framework's centreAroundComponent: the alert's scale is that
+        // of the component it belongs to.
+        const auto scale = static_cast<const juce::Component&> (*alert).getDesktopScaleFactor() / desktop.getGlobalScaleFactor();
+        const auto centre = where->screenBounds.getCentre() / scale;
+        const auto w = alert->getWidth(), h = alert->getHeight();
+        const auto bounds = juce::Rectangle<int> (centre.x - w / 2, centre.y - h / 2, w, h)
+                                .constrainedWithin ((display->userArea / scale).reduced (12, 12));
+
+        const auto moved = bounds != alert->getBounds();
+
+        if (moved)
+            alert->setBounds (bounds);
+
+        if (! where->shown)
+        {
+            waitedForShowing = true;
+            settledAsks = 0;
+            return true;
+        }
+
+        // The host's window, shown after the alert, may have come over it.
+        if (waitedForShowing && (moved || ! raised) && alert->isVisible())
+        {
+            windowPlace.raise (*alert);
+            raised = true;
+        }
+
+        settledAsks = where->screenBounds == lastBounds ? settledAsks + 1 : 0;
+        lastBounds = where->screenBounds;
+        return waitedForShowing && settledAsks < asksToSettle;
+    }
+
+    juce::Component::SafePointer<juce::AlertWindow> alert;
+    juce::Component::SafePointer<juce::Component> target;
+    QelWindowPlace windowPlace;
+    juce::Rectangle<int> lastBounds;
+    int asks = 0, settledAsks = 0;
+    bool waitedForShowing = false, raised = false;
+};
+} // namespace
+
+juce::String fitAlertMessage (const juce::String& message, const juce::Font& font, int parentWidth, bool besideIcon)
+{
+    const auto alertWidth = (int) ((float) parentWidth * alertWidthShare);
+    const auto drawnWidth = (float) (alertWidth - 2 * alertEdgeGap - (besideIcon ? alertIconSpace : 0)) - lineMeasureSlack;
+
+    // No room for a line of a few characters: breaking would gain nothing.
+    if (drawnWidth < 4.0f * font.getHeight())
+        return message;
+
+    // The alert shows no more of a message than this.
+    const auto shown = message.substring (0, 2048);
+    juce::StringArray lines;
+
+    for (int start = 0;;)
+    {
+        const auto end = shown.indexOfChar (start, '\n');
+        lines.add (shown.substring (start, end < 0 ? shown.length() : end));
+
+        if (end < 0)
+            break;
+
+        start = end + 1;
+    }
+
+    const auto tooWide = [&] (const juce::String& line) { return lineWidth (font, line) > drawnWidth; };
+
+    if (std::none_of (lines.begin(), lines.end(), tooWide))
+        return message;
+
+    // The framework lays the text out at about this width (or narrower, to
+    // even out its last lines): lines no wider need no break of its own.
+    const auto textWidth = font.getStringWidth (shown);
+    const auto layoutWidth = juce::jmin (300 + 2 * (int) std::sqrt (font.getHeight() * (float) textWidth), alertWidth);
+    const LineBreaker breaker { font, juce::jmin ((float) layoutWidth, drawnWidth) };
+
+    juce::StringArray fitted;
+
+    for (const auto& line : lines)
+    {
+        if (tooWide (line))
+            fitted.addArray (breaker.breakLine (line));
+        else
+            fitted.add (line);
+    }
+
+    return fitted.joinIntoString ("\n");
+}
 
 void QelCLAF_Trivexv2_Main::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
 {
@@ -70,6 +330,20 @@ juce::AlertWindow* QelCLAF_Trivexv2_Main::createAlertWindow (const juce::String&
         }
     }
 
+    // A line wider than the alert can be (a long path) would be cut at its
+    // edge: the message is broken where it fits, in the font and for the
+    // width the alert lays it out with; one that fits stays as it is. Laid
+    // out anew, not only made larger, so that the alert is no wider than its
+    // new lines need.
+    const auto fitted = fitAlertMessage (message, aw->getLookAndFeel().getAlertWindowMessageFont(),
+                                         aw->getParentWidth(), iconType != juce::MessageBoxIconType::NoIcon);
+    if (fitted != message)
+    {
+        aw->setMessage (fitted);
+        aw->sendLookAndFeelChange();
+    }
+
+    AlertPlacement::start (*aw, associatedComponent);
     return aw;
 }
 
@@ -125,7 +399,7 @@ void QelCLAF_Trivexv2_Main::drawAlertBox (juce::Graphics& g, juce::AlertWindow& 
 
         g.setColour (juce::Colour (colour));
         g.fillPath (icon);
-        iconSpace = 80;
+        iconSpace = alertIconSpace;
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));

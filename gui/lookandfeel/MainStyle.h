@@ -36,3 +36,10 @@ public:
 
 // Tooltip text laid out as the tooltip window shows it.
 juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
+
+// An alert's message with every line no wider than the alert, with an icon
+// or without, draws it for a parent (a display) of this logical width: a line
+// too wide is broken at blanks, a word too wide for a line of its own (a
+// path) after a '/' or else between characters, never beside a no-break
+// space while another place is left. A message that fits comes back as it is.
+juce::String fitAlertMessage (const juce::String& message, const juce::Font& messageFont, int parentWidth, bool besideIcon);

@@ -92,4 +92,105 @@ juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area)
     XDestroyImage (image);
     return pixels;
 }
+HostWindow::HostWindow (juce::Rectangle<int> bounds, bool mapped)
+{
+    auto* display = testsOwnDisplay();
+    if (display == nullptr)
+        return;
+
+    window = XCreateSimpleWindow (display, DefaultRootWindow (display), bounds.getX(), bounds.getY(),
+                                  (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(), 0, 0, 0);
+
+    // Where it is asked to be, with no window manager to place it.
+    XSizeHints hints {};
+    hints.flags = USPosition | USSize;
+    hints.x = bounds.getX();
+    hints.y = bounds.getY();
+    hints.width = bounds.getWidth();
+    hints.height = bounds.getHeight();
+    XSetWMNormalHints (display, window, &hints);
+
+    if (mapped)
+        XMapWindow (display, window);
+
+    XSync (display, False);
+}
+
+HostWindow::~HostWindow()
+{
+    if (auto* display = testsOwnDisplay(); display != nullptr && window != 0)
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
+}
+
+void* HostWindow::handle() const
+{
+    return (void*) (juce::pointer_sized_uint) window;
+}
+
+void HostWindow::moveTo (juce::Point<int> topLeft)
+{
+    if (auto* display = testsOwnDisplay(); display != nullptr && window != 0)
+    {
+        XMoveWindow (display, window, topLeft.x, topLeft.y);
+        XSync (display, False);
+    }
+}
+
+void HostWindow::map()
+{
+    if (auto* display = testsOwnDisplay(); display != nullptr && window != 0)
+    {
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+}
+
+juce::Rectangle<int> serversBounds (juce::Component& topLevel)
+{
+    auto* peer = topLevel.getPeer();
+    auto* display = testsOwnDisplay();
+    if (peer == nullptr || display == nullptr)
+        return {};
+
+    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    XWindowAttributes attributes {};
+    ::Window child = 0;
+    int x = 0, y = 0;
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0
+        || ! XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return {};
+
+    return { x, y, attributes.width, attributes.height };
+}
+
+bool isStackedAbove (juce::Component& topLevel, const HostWindow& host)
+{
+    auto* peer = topLevel.getPeer();
+    auto* display = testsOwnDisplay();
+    if (peer == nullptr || display == nullptr)
+        return false;
+
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return false;
+
+    // Bottom to top.
+    const auto own = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto hosts = (::Window) (juce::pointer_sized_uint) host.handle();
+    int ownIndex = -1, hostIndex = -1;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (children[i] == own)
+            ownIndex = (int) i;
+        if (children[i] == hosts)
+            hostIndex = (int) i;
+    }
+    XFree (children);
+    return ownIndex >= 0 && hostIndex >= 0 && ownIndex > hostIndex;
+}
 } // namespace windowtest

@@ -32,6 +32,33 @@ bool movePointerWithItsEventsReadElsewhere (juce::Point<int> screenPosition);
 // What the X server shows of an area of the component's window.
 juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area);
 
+// A plain top-level X window of the tests' own, made on their own connection:
+// a host's window that an editor is embedded in (its handle is the parent for
+// addToDesktop). Given in physical pixels of the screen; every change is
+// carried out by the server before the call returns.
+class HostWindow
+{
+public:
+    HostWindow (juce::Rectangle<int> bounds, bool mapped);
+    ~HostWindow();
+
+    void* handle() const;
+    void moveTo (juce::Point<int> topLeft);
+    void map();
+
+private:
+    unsigned long window = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (HostWindow)
+};
+
+// Where the X server has the component's window on the screen (physical
+// pixels), whatever the framework believes.
+juce::Rectangle<int> serversBounds (juce::Component& topLevel);
+
+// Whether the component's top-level window is stacked above the host's.
+bool isStackedAbove (juce::Component& topLevel, const HostWindow& host);
+
 // A small desktop window holding one component.
 struct TestWindow : juce::Component
 {
