@@ -413,6 +413,18 @@ int QelCLAF_Trivexv2_Main::getAlertBoxWindowFlags()
 }
 
 int QelCLAF_Trivexv2_Main::getAlertWindowButtonHeight()         { return 28; }
+
+juce::Array<int> QelCLAF_Trivexv2_Main::getWidthsForTextButtons (juce::AlertWindow&, const juce::Array<juce::TextButton*>& buttons)
+{
+    // Measured in the font drawButtonText writes them in: the framework's
+    // smaller default font left a longer label squeezed.
+    const auto h = getAlertWindowButtonHeight();
+    const auto font = qelstyle::namedFont ("Medium", 0.7f * (float) h);
+    juce::Array<int> widths;
+    for (auto* button : buttons)
+        widths.add (font.getStringWidth (button->getButtonText()) + h);
+    return widths;
+}
 juce::Font QelCLAF_Trivexv2_Main::getAlertWindowTitleFont()     { return qelstyle::namedFont ("Medium", (float) getAlertWindowButtonHeight() * 0.58f); }
 juce::Font QelCLAF_Trivexv2_Main::getAlertWindowMessageFont()   { return qelstyle::namedFont ("Medium", (float) getAlertWindowButtonHeight() * 0.57f); }
 juce::Font QelCLAF_Trivexv2_Main::getAlertWindowFont()          { return qelstyle::namedFont ("Medium", (float) getAlertWindowButtonHeight() * 0.4f); }

@@ -23,6 +23,7 @@ public:
                        juce::TextLayout&) override;
     int getAlertBoxWindowFlags() override;
     int getAlertWindowButtonHeight() override;
+    juce::Array<int> getWidthsForTextButtons (juce::AlertWindow&, const juce::Array<juce::TextButton*>&) override;
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
