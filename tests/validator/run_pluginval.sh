@@ -89,3 +89,12 @@ esac
 # A test that prints nothing for this long counts as hung. The default, 30 s,
 # ran out in the parameter fuzzing of the Debug build on a busy machine.
 xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"
+
+# Every state the validator saves and restores is the plug-in's own: none
+# may be refused, so none is kept.
+refused="$XDG_CONFIG_HOME/Qelwerk/QEL-Trivexv2 refused states"
+if [ -n "$(ls -A "$refused" 2>/dev/null)" ]; then
+    echo "the plug-in refused a state the validator restored; kept:" >&2
+    ls -la "$refused" >&2
+    exit 1
+fi
