@@ -2,8 +2,8 @@
 #include "processor/Utf8Text.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
