@@ -283,6 +283,11 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     return kept;
 }
 
+juce::String unbrokenPath (const juce::String& path)
+{
+    return Utf8Text::repaired (path).replaceCharacter (' ', (juce::juce_wchar) 0xa0);
+}
+
 bool Kept::isStillThere() const
 {
     struct stat info {};
@@ -293,13 +298,9 @@ bool Kept::isStillThere() const
 
 juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals, Keeper keeper)
 {
-    // An alert breaks its lines at blanks, and balances their lengths: a
-    // path's own blanks would split it anywhere. Its lines break where the
-    // text does, between the folder and the file's name.
-    const auto unbroken = [] (const juce::String& path)
-    {
-        return Utf8Text::repaired (path).replaceCharacter (' ', (juce::juce_wchar) 0xa0);
-    };
+    // Its lines break where the text does, between the folder and the
+    // file's name.
+    const auto unbroken = unbrokenPath;
 
     juce::String text (refusals > 1 ? juce::String (refusals) + " saved states could not be read; the last:"
                                     : juce::String ("Saved state could not be read"));

@@ -53,6 +53,11 @@ struct Kept
 // regular files whose names are of that form. Any thread but the audio thread.
 Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time when);
 
+// A path as an alert shows it: its blanks made no-break spaces. An alert
+// breaks its lines at blanks and balances their lengths, and a path's own
+// blanks would split it anywhere.
+juce::String unbrokenPath (const juce::String& path);
+
 // Who wrote the refused state over, and when: the plug-in in a host's
 // project, or the standalone application at its quit.
 enum class Keeper { plugIn, standalone };

@@ -2,6 +2,7 @@
 #include "standalone/StandaloneCloseRequest.h"
 #include "standalone/StandaloneSettingsCheck.h"
 #include "gui/shell/QelUserInteraction.h"
+#include "processor/RefusedStateFiles.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -77,8 +78,7 @@ juce::PropertySet* StandaloneApplication::openSettings()
     const auto file = settingsOptions.getDefaultFile();
     const auto preparation = StandaloneSettingsCheck::prepare (file);
 
-    // A path's blanks that do not break in the window's notice.
-    const auto shown = [] (const juce::File& f) { return f.getFullPathName().replaceCharacter (' ', (juce::juce_wchar) 0xa0); };
+    const auto shown = [] (const juce::File& f) { return RefusedStateFiles::unbrokenPath (f.getFullPathName()); };
 
     if (! preparation.frameworkMayReadPath)
     {
