@@ -2,7 +2,7 @@
 
 #include "StyleHelpers.h"
 
-#include "gui/shell/QelWindowPlace.h"
+#include "gui/shell/QelAlertPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,101 +118,6 @@ struct LineBreaker
 
         return afterSlash > 0 ? afterSlash : allowed > 0 ? allowed : juce::jmax (1, fitting);
     }
-};
-
-// The framework centres an alert that is not yet shown over its component
-// from where it believes that component's window is, which for an editor
-// embedded in a host's window may be stale or the screen's corner (see
-// QelWindowPlace). The laid-out alert is centred again over where the window
-// system has the component, as the framework does it, kept on that display.
-// A host may show its window only after the alert opened (a notice told as
-// the editor opens): the alert then follows it until it is shown and stays
-// put, asking a few times a second, for some seconds at most. Held by the
-// alert, and gone with it.
-class AlertPlacement : public juce::ReferenceCountedObject, private juce::Timer
-{
-public:
-    static void start (juce::AlertWindow& alert, juce::Component* associatedComponent)
-    {
-        auto* target = associatedComponent != nullptr ? associatedComponent : juce::TopLevelWindow::getActiveTopLevelWindow();
-
-        if (target == nullptr || alert.getParentComponent() != nullptr)
-            return;
-
-        const juce::ReferenceCountedObjectPtr<AlertPlacement> placement (new AlertPlacement (alert, *target));
-
-        if (placement->place())
-        {
-            alert.getProperties().set ("qelAlertPlacement", juce::var (placement.get()));
-            placement->startTimer (askIntervalMs);
-        }
-    }
-
-    ~AlertPlacement() override { stopTimer(); }
-
-private:
-    static constexpr int askIntervalMs = 100, mostAsks = 100, asksToSettle = 3;
-
-    AlertPlacement (juce::AlertWindow& a, juce::Component& t) : alert (&a), target (&t) {}
-
-    void timerCallback() override
-    {
-        if (++asks >= mostAsks || ! place())
-            stopTimer();
-    }
-
-    // Centres the alert over its component; true while that component's
-    // window is still to be shown or to stay put.
-    bool place()
-    {
-        if (alert == nullptr || target == nullptr || target->getBounds().isEmpty())
-            return false;
-
-        const auto where = windowPlace.ask (*target);
-        auto& desktop = juce::Desktop::getInstance();
-        const auto* display = where.has_value() ? desktop.getDisplays().getDisplayForRect (where->screenBounds) : nullptr;
-
-        if (display == nullptr)
-            return false;
-
-        // As the framework's centreAroundComponent: the alert's scale is that
-        // of the component it belongs to.
-        const auto scale = static_cast<const juce::Component&> (*alert).getDesktopScaleFactor() / desktop.getGlobalScaleFactor();
-        const auto centre = where->screenBounds.getCentre() / scale;
-        const auto w = alert->getWidth(), h = alert->getHeight();
-        const auto bounds = juce::Rectangle<int> (centre.x - w / 2, centre.y - h / 2, w, h)
-                                .constrainedWithin ((display->userArea / scale).reduced (12, 12));
-
-        const auto moved = bounds != alert->getBounds();
-
-        if (moved)
-            alert->setBounds (bounds);
-
-        if (! where->shown)
-        {
-            waitedForShowing = true;
-            settledAsks = 0;
-            return true;
-        }
-
-        // The host's window, shown after the alert, may have come over it.
-        if (waitedForShowing && (moved || ! raised) && alert->isVisible())
-        {
-            windowPlace.raise (*alert);
-            raised = true;
-        }
-
-        settledAsks = where->screenBounds == lastBounds ? settledAsks + 1 : 0;
-        lastBounds = where->screenBounds;
-        return waitedForShowing && settledAsks < asksToSettle;
-    }
-
-    juce::Component::SafePointer<juce::AlertWindow> alert;
-    juce::Component::SafePointer<juce::Component> target;
-    QelWindowPlace windowPlace;
-    juce::Rectangle<int> lastBounds;
-    int asks = 0, settledAsks = 0;
-    bool waitedForShowing = false, raised = false;
 };
 } // namespace
 
@@ -343,7 +248,7 @@ juce::AlertWindow* QelCLAF_Trivexv2_Main::createAlertWindow (const juce::String&
         aw->sendLookAndFeelChange();
     }
 
-    AlertPlacement::start (*aw, associatedComponent);
+    QelAlertPlacement::start (*aw, associatedComponent);
     return aw;
 }
 
