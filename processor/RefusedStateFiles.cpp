@@ -359,10 +359,10 @@ Kept::Now Kept::standsNow() const
     {
         std::vector<char> piece ((size_t) 1 << 16);
         auto hash = hashStart;
-        std::uint64_t read = 0;
-        while (read < keptBytes)
+        std::uint64_t readBytes = 0;
+        while (readBytes < keptBytes)
         {
-            const auto wanted = (size_t) std::min<std::uint64_t> (piece.size(), keptBytes - read);
+            const auto wanted = (size_t) std::min<std::uint64_t> (piece.size(), keptBytes - readBytes);
             size_t got = 0;
             while (got < wanted)
             {
@@ -376,9 +376,9 @@ Kept::Now Kept::standsNow() const
             if (got < wanted)
                 break;
             hash = hashBytes (hash, piece.data(), got);
-            read += got;
+            readBytes += got;
         }
-        if (read == keptBytes && hash == keptHash)
+        if (readBytes == keptBytes && hash == keptHash)
             now = Now::kept;
     }
     ::close (fd);
