@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,6 +156,8 @@ std::vector<ListedFile> listKeptFiles (int folderFd)
         return listed;
     }
 
+    // The copy shares the folder's read position, where a listing before ended.
+    ::rewinddir (listing);
     while (const auto* entry = ::readdir (listing))
     {
         auto name = readKeptName (entry->d_name);
@@ -167,23 +170,67 @@ std::vector<ListedFile> listKeptFiles (int folderFd)
     return listed;
 }
 
-// The oldest written go first until the folder is within its bounds, never
-// the file just written. A time ahead of the clock was written before the
-// clock was set back: such files are the oldest of all, or a clock that once
-// ran ahead would keep them for good. What is not a regular file is someone
-// else's, and neither counts nor goes.
-void pruneKeptFiles (int folderFd, std::vector<ListedFile> listed, std::int64_t justWrittenBytes)
+// A hash of the kept bytes, so that the notice tells a file with other bytes
+// from the one written; not against someone forging one. Each step is
+// one-to-one in the word and in the hash so far, so a change in any one
+// word always shows. Fed in pieces, every piece but the last is a multiple
+// of 8 bytes long.
+constexpr std::uint64_t hashStart = 0xcbf29ce484222325ull;
+
+std::uint64_t hashBytes (std::uint64_t hash, const char* data, size_t size)
 {
-    listed.erase (std::remove_if (listed.begin(), listed.end(), [] (const ListedFile& f) { return ! f.regular; }),
+    const auto step = [&hash] (std::uint64_t word)
+    {
+        hash = (hash ^ word) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    };
+    for (; size >= 8; data += 8, size -= 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, data, 8);
+        step (word);
+    }
+    if (size > 0)
+    {
+        std::uint64_t word = 0;
+        std::memcpy (&word, data, size);
+        step (word ^ ((std::uint64_t) size << 56));
+    }
+    return hash;
+}
+
+bool later (const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// A time this far past the new file's was stamped by a clock that ran ahead
+// and was set back since. Files other processes write at the same moment are
+// stamped by the same file system's clock, at most the seconds or minutes of
+// a slow write later than ours; a clock that ran ahead is mostly hours off (a
+// wrong time zone, a machine's clock before NTP set it). Ten minutes lies
+// between; a clock a little less ahead gives files that merely read newest
+// for those few minutes.
+constexpr time_t aheadMarginSeconds = 10 * 60;
+
+// The oldest written go first until the folder is within its bounds, never
+// the file just written. Read from a listing taken after the write: of
+// several processes keeping at once, the last to list sees every write that
+// finished, and a listing that missed a later one only removes less. "Now"
+// is the new file's time as the file system stamped it (an NFS or SMB server
+// stamps by its own clock, which the process's may be behind), so a load's
+// own files never read as ahead. A time well ahead of it was written before
+// the clock was set back: such files are the oldest of all, or a clock that
+// once ran ahead would keep them for good. What is not a regular file is
+// someone else's, and neither counts nor goes.
+void pruneKeptFiles (int folderFd, const std::string& justWritten, std::int64_t justWrittenBytes, timespec now)
+{
+    auto listed = listKeptFiles (folderFd);
+    listed.erase (std::remove_if (listed.begin(), listed.end(),
+                                  [&] (const ListedFile& f) { return ! f.regular || f.name.name == justWritten; }),
                   listed.end());
 
-    timespec now {};
-    ::clock_gettime (CLOCK_REALTIME, &now);
-    const auto later = [] (const timespec& a, const timespec& b)
-    {
-        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-    };
-
+    now.tv_sec += aheadMarginSeconds;
     std::sort (listed.begin(), listed.end(), [&] (const ListedFile& a, const ListedFile& b)
     {
         const bool aAhead = later (a.written, now), bAhead = later (b.written, now);
@@ -203,6 +250,7 @@ void pruneKeptFiles (int folderFd, std::vector<ListedFile> listed, std::int64_t 
     {
         if (count <= (size_t) RefusedStateFiles::maxKeptFiles && bytes <= RefusedStateFiles::maxFolderBytes)
             break;
+        // Gone already (another process pruned it) counts as removed.
         ::unlinkat (folderFd, f.name.name.c_str(), 0);
         --count;
         bytes -= f.bytes;
@@ -253,10 +301,14 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     }
 
     kept.cut = size > maxKeptBytes;
-    const bool written = writeAll (fd, static_cast<const char*> (data), std::min (size, maxKeptBytes));
+    const auto keptBytes = std::min (size, maxKeptBytes);
+    const bool written = writeAll (fd, static_cast<const char*> (data), keptBytes);
     const int writeError = errno;
+    // The file system's time for the new file: an NFS client sends what it
+    // holds first, so it is the server's stamp.
     struct stat info {};
-    const bool identified = ::fstat (fd, &info) == 0;
+    if (! written || ::fstat (fd, &info) != 0)
+        ::clock_gettime (CLOCK_REALTIME, &info.st_mtim);
     const bool closed = ::close (fd) == 0;
 
     if (! written || ! closed)
@@ -269,17 +321,12 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
         return kept;
     }
 
-    pruneKeptFiles (folderFd, listed, (std::int64_t) std::min (size, maxKeptBytes));
+    pruneKeptFiles (folderFd, name, (std::int64_t) keptBytes, info.st_mtim);
     ::close (folderFd);
 
     kept.file = folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
-    if (identified)
-    {
-        kept.device = (std::uint64_t) info.st_dev;
-        kept.inode = (std::uint64_t) info.st_ino;
-        kept.writtenSeconds = (std::int64_t) info.st_mtim.tv_sec;
-        kept.writtenNanoseconds = (std::int64_t) info.st_mtim.tv_nsec;
-    }
+    kept.keptBytes = keptBytes;
+    kept.keptHash = hashBytes (hashStart, static_cast<const char*> (data), keptBytes);
     return kept;
 }
 
@@ -288,12 +335,54 @@ juce::String unbrokenPath (const juce::String& path)
     return Utf8Text::repaired (path).replaceCharacter (' ', (juce::juce_wchar) 0xa0);
 }
 
-bool Kept::isStillThere() const
+Kept::Now Kept::standsNow() const
 {
+    if (! wasKept())
+        return Now::removed;
+
+    // Looked at before it is opened: a pipe or device at the name is not
+    // ours, and opening one may do more than read.
+    const auto path = file.getFullPathName().toStdString();
     struct stat info {};
-    return wasKept() && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
-        && (std::uint64_t) info.st_dev == device && (std::uint64_t) info.st_ino == inode
-        && (std::int64_t) info.st_mtim.tv_sec == writtenSeconds && (std::int64_t) info.st_mtim.tv_nsec == writtenNanoseconds;
+    if (::lstat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return Now::removed;
+
+    const int fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP ? Now::removed : Now::changed;
+
+    // Another thing put at the name since it was looked at is not read.
+    auto now = Now::changed;
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        now = Now::removed;
+    else if ((std::uint64_t) info.st_size == keptBytes)
+    {
+        std::vector<char> piece ((size_t) 1 << 16);
+        auto hash = hashStart;
+        std::uint64_t readBytes = 0;
+        while (readBytes < keptBytes)
+        {
+            const auto wanted = (size_t) std::min<std::uint64_t> (piece.size(), keptBytes - readBytes);
+            size_t got = 0;
+            while (got < wanted)
+            {
+                const auto n = ::read (fd, piece.data() + got, wanted - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += (size_t) n;
+            }
+            if (got < wanted)
+                break;
+            hash = hashBytes (hash, piece.data(), got);
+            readBytes += got;
+        }
+        if (readBytes == keptBytes && hash == keptHash)
+            now = Now::kept;
+    }
+    ::close (fd);
+    return now;
 }
 
 juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals, Keeper keeper)
@@ -316,12 +405,14 @@ juce::String noticeText (const juce::String& reason, const Kept& kept, int refus
         return unbroken (kept.file.getParentDirectory().getFullPathName()) + "/\n" + unbroken (kept.file.getFileName());
     };
 
-    if (kept.isStillThere())
+    const auto now = kept.standsNow();
+    if (now == Kept::Now::kept)
         text << "\n" << (kept.cut ? "Its first " + juce::String ((int) (maxKeptBytes >> 20)) + " MiB are kept in"
                                   : juce::String ("Its bytes are kept in"))
              << "\n" << keptAt();
     else if (kept.wasKept())
-        text << "\nIts bytes were kept in\n" << keptAt() << "\n(that file has been removed since)";
+        text << "\nIts bytes were kept in\n" << keptAt()
+             << (now == Kept::Now::changed ? "\n(that file has changed since)" : "\n(that file has been removed since)");
     else
         text << "\nIts bytes could not be kept in\n" << unbroken (kept.folder.getFullPathName()) << "\n(" << kept.failure << ")";
 
@@ -343,14 +434,23 @@ void RefusedStateNotices::add (const juce::String& reason, const RefusedStateFil
 
 RefusedStateNotices::Notice RefusedStateNotices::take (RefusedStateFiles::Keeper keeper)
 {
-    const std::lock_guard<std::mutex> hold (lock);
-    if (refusals == 0)
+    juce::String reason;
+    RefusedStateFiles::Kept kept;
+    int taken = 0;
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        std::swap (taken, refusals);
+        reason = lastReason;
+        kept = lastKept;
+    }
+    if (taken == 0)
         return {};
 
-    Notice notice { RefusedStateFiles::noticeText (lastReason, lastKept, refusals, keeper), {} };
-    if (lastKept.folder.isDirectory())
-        notice.folder = lastKept.folder;
-    refusals = 0;
+    // Read outside the lock: a host thread refusing meanwhile does not wait
+    // on the kept file's reading.
+    Notice notice { RefusedStateFiles::noticeText (reason, kept, taken, keeper), {} };
+    if (kept.folder.isDirectory())
+        notice.folder = kept.folder;
     return notice;
 }
 

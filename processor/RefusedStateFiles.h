@@ -31,22 +31,28 @@ struct Kept
     juce::File file;        // the kept bytes; none when they could not be kept
     bool cut = false;       // only the first maxKeptBytes are in it
     juce::String failure;   // why nothing was kept, in a few words
-    // The file as the system knows it, so that one removed since (by the
-    // folder's bound, or by hand) and a new one at its name tell apart: a
-    // new file may get the inode just freed, never the same time of writing.
-    std::uint64_t device = 0, inode = 0;
-    std::int64_t writtenSeconds = 0, writtenNanoseconds = 0;
+    // The bytes written, so that the file is told as kept while its bytes
+    // are at its name, whatever a backup or sync tool did to its times or
+    // inode, and a file with other bytes there is told apart.
+    std::uint64_t keptBytes = 0, keptHash = 0;
+
+    enum class Now { kept, changed, removed };
 
     bool wasKept() const { return file != juce::File(); }
-    // Whether the file written is still at its name.
-    bool isStillThere() const;
+    // What stands at the file's name now: a regular file with the bytes
+    // written, one with other bytes, or nothing of the kind (gone, a link,
+    // a pipe). Reads at most keptBytes, follows no link and never waits on
+    // a pipe or device.
+    Now standsNow() const;
 };
 
 // Writes the bytes to a new file "state <date> <time>.bin" in `folder` (local
 // time; when that name is taken, "... (2).bin" and on up to "(1000)", past
 // the highest that second holds), then removes the oldest written of the
 // folder's files of that form until they are within maxKeptFiles and
-// maxFolderBytes, the new one never. The folder is made when missing, and a
+// maxFolderBytes, the new one never. "Oldest" is read by the file system's
+// own clock (the new file's time), and from a listing taken after the write,
+// so that several processes keeping at once leave the folder within bounds. The folder is made when missing, and a
 // link to a folder is followed; a path that is anything else (a file, a pipe,
 // a link that leads nowhere) keeps nothing. The file is made new: nothing
 // that stands at a name is written through or over. Pruning removes only
@@ -65,8 +71,8 @@ enum class Keeper { plugIn, standalone };
 // What the musician is told of `refusals` refused states, the last refused
 // for `reason` and kept (or not) as `kept` says, read when it is told: the
 // kept file's folder ending in a slash, and its name on the next line, each
-// with no-break spaces for its blanks; or that the file has been removed
-// since. It says that the state the plug-in had stays, and what writes it
+// with no-break spaces for its blanks; or that the file has been removed, or
+// has changed, since. It says that the state the plug-in had stays, and what writes it
 // over the saved one.
 juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals, Keeper keeper);
 } // namespace RefusedStateFiles

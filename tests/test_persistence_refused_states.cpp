@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -198,6 +199,131 @@ TEST_F (RefusedStateFilesTest, TheFolderStaysWithinItsBytesAndAFutureTimeGoesFir
     EXPECT_TRUE (recent.existsAsFile());
     EXPECT_TRUE (big.file.existsAsFile());
     EXPECT_TRUE (first.file.existsAsFile());
+}
+
+// "Ahead" is read against the new file's own time, as the file system
+// stamped it, with ten minutes' margin, not against the process's clock. A
+// home on a server whose clock is ahead of the host's stamps each file of a
+// load later than the host's clock: those files, and other processes' written
+// at the same moment, must not read as ahead and go first. Here the server's
+// stamps are set by hand, 300 s past the clock, on each file the load keeps.
+//
+//   written (from the clock)   | what it is                          | goes
+//   30 days, 11 minutes ahead  | a clock ran ahead and was set back  | first
+//   an hour ago                | the oldest of an earlier load       | next
+//   5 minutes ago              | an earlier load                     | by name, as needed
+//   5 and 9 minutes ahead      | a server ahead, another process     | stays
+//   this load's, stamped +300  | the server's clock ahead of ours    | stays
+TEST_F (RefusedStateFilesTest, AheadIsReadByTheFileSystemsClockWithAMargin)
+{
+    const auto earlier = [&] (int k, int writtenFromNow)
+    {
+        const auto kept = keep ("earlier " + std::to_string (k), -86400 + k);
+        setWritten (kept.file, writtenFromNow);
+        return kept.file;
+    };
+    const auto farAhead = earlier (0, 30 * 86400), pastMargin = earlier (1, 660);
+    const auto withinMargin = earlier (2, 540), serverAhead = earlier (3, 300);
+    const auto oldest = earlier (4, -3600);
+    juce::Array<juce::File> rest;
+    for (int k = 5; k < RefusedStateFiles::maxKeptFiles; ++k)
+        rest.add (earlier (k, -300));
+
+    constexpr int refusals = 8;
+    juce::Array<juce::File> load;
+    for (int k = 0; k < refusals; ++k)
+    {
+        const auto kept = keep ("this load " + std::to_string (k), k);
+        ASSERT_TRUE (kept.wasKept()) << kept.failure;
+        setWritten (kept.file, 300);
+        load.add (kept.file);
+    }
+
+    for (const auto& f : load)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+    EXPECT_FALSE (farAhead.exists());
+    EXPECT_FALSE (pastMargin.exists());
+    EXPECT_FALSE (oldest.exists());
+    EXPECT_TRUE (withinMargin.existsAsFile());
+    EXPECT_TRUE (serverAhead.existsAsFile());
+    for (int k = 0; k < rest.size(); ++k)
+        EXPECT_EQ (rest[k].existsAsFile(), k >= refusals - 3) << k;
+    EXPECT_EQ (namesInFolder (folder).size(), RefusedStateFiles::maxKeptFiles);
+}
+
+// Processes keeping at once, each at the size bound into a folder 1000 bytes
+// under its bound, leave it within its bounds once they are done, each one's file
+// there: each prunes from a listing taken after its own write.
+TEST_F (RefusedStateFilesTest, SeveralProcessesKeepingAtOnceLeaveTheFolderWithinItsBounds)
+{
+    constexpr int processes = 4;
+    ASSERT_TRUE (folder.createDirectory());
+    const auto earlierBytes = (juce::int64) RefusedStateFiles::maxKeptBytes;
+    const auto earlierFiles = (int) (RefusedStateFiles::maxFolderBytes / earlierBytes);
+    const auto folderBytes = [&]
+    {
+        juce::int64 bytes = 0;
+        for (const auto& name : namesInFolder (folder))
+            bytes += folder.getChildFile (name).getSize();
+        return bytes;
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        for (const auto& name : namesInFolder (folder))
+            ASSERT_TRUE (folder.getChildFile (name).deleteFile());
+        for (int k = 0; k < earlierFiles; ++k)
+            makeSparse (folder.getChildFile ("state 2026-12-16 20-00-" + juce::String (k + 10) + ".bin"), earlierBytes, -300);
+        makeSparse (folder.getChildFile ("state 2026-12-16 20-01-00.bin"),
+                    RefusedStateFiles::maxFolderBytes - earlierFiles * earlierBytes - 1000, -300);
+
+        // The children wait on one pipe, so that they keep at once, and
+        // each hands back its file's name.
+        int start[2], names[2];
+        ASSERT_EQ (::pipe (start), 0);
+        ASSERT_EQ (::pipe (names), 0);
+        std::vector<pid_t> children;
+        for (int k = 0; k < processes; ++k)
+        {
+            const auto child = ::fork();
+            ASSERT_GE (child, 0);
+            if (child == 0)
+            {
+                ::close (start[1]);
+                char go;
+                [[maybe_unused]] const auto ignored = ::read (start[0], &go, 1);
+                std::vector<char> state (RefusedStateFiles::maxKeptBytes, (char) ('a' + k));
+                const auto kept = RefusedStateFiles::keep (folder, state.data(), state.size(), refusalTime (round * 10 + k));
+                const auto line = kept.file.getFileName().toStdString() + "\n";
+                [[maybe_unused]] const auto written = ::write (names[1], line.data(), line.size());
+                ::_exit (kept.wasKept() ? 0 : 1);
+            }
+            children.push_back (child);
+        }
+        ::close (start[0]);
+        ::close (names[1]);
+        ::close (start[1]);
+
+        for (const auto child : children)
+        {
+            int status = 0;
+            ASSERT_EQ (::waitpid (child, &status, 0), child);
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+        }
+        std::string told;
+        char piece[256];
+        for (ssize_t n; (n = ::read (names[0], piece, sizeof (piece))) > 0;)
+            told.append (piece, (size_t) n);
+        ::close (names[0]);
+
+        auto keptNames = juce::StringArray::fromLines (told);
+        keptNames.removeEmptyStrings();
+        EXPECT_EQ (keptNames.size(), processes);
+        for (const auto& name : keptNames)
+            EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+        EXPECT_LE (folderBytes(), RefusedStateFiles::maxFolderBytes);
+    }
 }
 
 // A host loading a session whose every instance is refused keeps them all,
@@ -409,41 +535,73 @@ TEST_F (RefusedStateFilesTest, StatesFromTextAreKeptAsTheTextCameAndSeveralToldA
     EXPECT_TRUE (p.refusedStates.take (Keeper::plugIn).text.startsWith ("Saved state could not be read\n(its length is negative)\n"));
 }
 
-// A notice is read when it is told: a file removed since (by the folder's
-// bound, by hand) or another at its name is told as removed, never as kept.
-TEST_F (RefusedStateFilesTest, ANoticeNamesItsFileOnlyWhileItIsThere)
+// A notice is read when it is told: it names the file as kept while its
+// bytes are at its name, whatever a backup or sync tool did to its times or
+// inode; other bytes there are told as changed, and a file gone, or anything
+// but a regular file at its name, as removed. The reading follows no link,
+// waits on no pipe and reads no more than was kept.
+TEST_F (RefusedStateFilesTest, ANoticeNamesItsFileAsKeptWhileItsBytesAreThere)
 {
-    const auto removedNotice = [this] (std::function<void (const juce::File&)> change)
+    const auto elsewhere = folders.root.getChildFile ("elsewhere.bin");
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
+    struct Case
     {
-        Qeltrivexv2AudioProcessor p;
-        const auto refused = frameHostBlock ("<PROPERTIES/>");
-        const auto before = namesInFolder (folder);
-        EXPECT_FALSE (p.setStateInformationAnswered (refused.getData(), (int) refused.getSize()));
-        auto after = namesInFolder (folder);
-        for (const auto& name : before)
-            after.removeString (name);
-        EXPECT_EQ (after.size(), 1);
-        const auto kept = folder.getChildFile (after[0]);
-        change (kept);
-        return std::make_pair (p.refusedStates.take (Keeper::plugIn).text, kept);
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        const char* told;   // the notice's last line; nothing when told as kept
+    };
+    const Case cases[] {
+        { "left alone", [] (const juce::File&) {}, nullptr },
+        { "touched", [] (const juce::File& f) { setWritten (f, 3600); }, nullptr },
+        { "copied back", [&] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.copyFileTo (elsewhere));
+              ASSERT_TRUE (f.deleteFile());
+              ASSERT_TRUE (elsewhere.copyFileTo (f));
+              setWritten (f, -60);
+          }, nullptr },
+        { "a byte changed", [] (const juce::File& f)
+          {
+              juce::FileOutputStream out (f);
+              ASSERT_TRUE (out.setPosition (3));
+              out.writeByte ('X');
+          }, "(that file has changed since)" },
+        { "grown", [] (const juce::File& f) { ASSERT_TRUE (f.appendText ("more")); }, "(that file has changed since)" },
+        { "replaced by another", [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText ("another")); }, "(that file has changed since)" },
+        { "a huge file at its name", [&] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.deleteFile());
+              makeSparse (f, (juce::int64) 1 << 40, 0);
+          }, "(that file has changed since)" },
+        { "removed", [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); }, "(that file has been removed since)" },
+        { "a link to the same bytes", [&] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.moveFileTo (elsewhere));
+              ASSERT_EQ (::symlink (path (elsewhere).c_str(), path (f).c_str()), 0);
+          }, "(that file has been removed since)" },
+        { "a pipe", [&] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.deleteFile());
+              ASSERT_EQ (::mkfifo (path (f).c_str(), 0600), 0);
+          }, "(that file has been removed since)" },
+        { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); ASSERT_TRUE (f.createDirectory()); }, "(that file has been removed since)" },
     };
 
-    const auto expected = [this] (const juce::File& file)
+    int second = 0;
+    for (const auto& c : cases)
     {
-        return juce::String ("Saved state could not be read\n(it is not this plug-in's state)") + keptLine
-               + "\nIts bytes were kept in\n" + shownPath (folder.getFullPathName() + "/\n" + file.getFileName())
-               + "\n(that file has been removed since)";
-    };
+        SCOPED_TRACE (c.what);
+        elsewhere.deleteFile();
+        const auto kept = keep ("a refused state's bytes", ++second);
+        ASSERT_TRUE (kept.wasKept()) << kept.failure;
+        c.change (kept.file);
 
-    auto [removed, removedFile] = removedNotice ([] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); });
-    EXPECT_EQ (removed, expected (removedFile));
-
-    auto [replaced, replacedFile] = removedNotice ([] (const juce::File& f)
-    {
-        ASSERT_TRUE (f.deleteFile());
-        ASSERT_TRUE (f.replaceWithText ("another"));
-    });
-    EXPECT_EQ (replaced, expected (replacedFile));
+        const auto where = shownPath (folder.getFullPathName() + "/\n" + kept.file.getFileName());
+        const auto head = juce::String ("Saved state could not be read\n(it is not this plug-in's state)") + keptLine;
+        EXPECT_EQ (RefusedStateFiles::noticeText ("it is not this plug-in's state", kept, 1, Keeper::plugIn),
+                   c.told == nullptr ? head + "\nIts bytes are kept in\n" + where
+                                     : head + "\nIts bytes were kept in\n" + where + "\n" + c.told);
+    }
 }
 
 // Many instances refused at once (a session loading) each name their own

@@ -514,11 +514,12 @@ void Qeltrivexv2AudioProcessorEditor::tellRefusedStates()
 
     QelUserInteraction::get().showNoticeWithAction (
         this, notice.text, "open folder", "ok", juce::MessageBoxIconType::WarningIcon,
+        // The alert outlives the window it was shown over: its button opens
+        // the folder still, and tells a missing one over no window.
         [safe = juce::Component::SafePointer<Qeltrivexv2AudioProcessorEditor> (this), folder = notice.folder]
         {
-            if (safe != nullptr)
-                QelFolderOpener::openFolderOrTell (safe.getComponent(), folder, "Folder not found",
-                                                   "Folder could not be opened");
+            QelFolderOpener::openFolderOrTell (safe.getComponent(), folder, "Folder not found",
+                                               "Folder could not be opened");
         });
 }
 

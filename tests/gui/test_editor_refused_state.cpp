@@ -84,22 +84,25 @@ TEST_F (RefusedStateNoticeTest, AnEditorClosedBeforeItToldLeavesTheNoticeToTheNe
     expectToldOnce ("Saved state could not be read");
 }
 
-// The notice opens the kept folder when asked, and does nothing once its
-// editor has gone; a file removed before the notice was told is told so.
+// The notice opens the kept folder when asked, also once its editor has gone
+// (the alert stays up after the window closes); a folder gone by then is told
+// with no window to show it over. A file removed before the notice was told
+// is told so.
 TEST_F (RefusedStateNoticeTest, TheNoticeOpensTheKeptFolderAndTellsAFileRemovedSince)
 {
     RecordingOpener opener (folders.root);
+    const auto folder = Qeltrivexv2AudioProcessor::refusedStateFolder();
     refuse();
     auto editor = openEditor();
     ASSERT_TRUE (qeltest::pumpPosted());
     ASSERT_EQ (interaction.noticeActions.size(), 1u);
     interaction.noticeActions[0]();
-    EXPECT_EQ (opener.arguments(), juce::StringArray (Qeltrivexv2AudioProcessor::refusedStateFolder().getFullPathName()));
+    EXPECT_EQ (opener.arguments(), juce::StringArray (folder.getFullPathName()));
 
     // Removed by hand before the next notice was told.
     editor.reset();
     refuse();
-    for (const auto& entry : juce::RangedDirectoryIterator (Qeltrivexv2AudioProcessor::refusedStateFolder(), false))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false))
         ASSERT_TRUE (entry.getFile().deleteFile());
     editor = openEditor();
     ASSERT_TRUE (qeltest::pumpPosted());
@@ -107,10 +110,16 @@ TEST_F (RefusedStateNoticeTest, TheNoticeOpensTheKeptFolderAndTellsAFileRemovedS
     EXPECT_TRUE (interaction.notices[1].contains ("\nIts bytes were kept in\n")) << interaction.notices[1];
     EXPECT_TRUE (interaction.notices[1].endsWith (".bin\n(that file has been removed since) [open folder|ok]")) << interaction.notices[1];
 
-    // An action chosen after the editor closed opens nothing.
+    // Chosen after the editor closed: opened all the same.
     ASSERT_TRUE (opener.record.deleteFile());
     editor.reset();
     interaction.noticeActions[1]();
+    EXPECT_EQ (opener.arguments(), juce::StringArray (folder.getFullPathName()));
+
+    // And the folder gone by then is told.
+    ASSERT_TRUE (folder.deleteRecursively());
+    interaction.noticeActions[0]();
     ASSERT_TRUE (qeltest::pumpPosted());
-    EXPECT_FALSE (opener.record.exists());
+    ASSERT_EQ (interaction.notices.size(), 3);
+    EXPECT_EQ (interaction.notices[2], "Folder not found [ok]");
 }
