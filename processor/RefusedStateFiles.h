@@ -51,12 +51,13 @@ struct Kept
 // the highest that second holds), then removes the oldest written of the
 // folder's files of that form until they are within maxKeptFiles and
 // maxFolderBytes, the new one never. "Oldest" is read by the file system's
-// own clock (the new file's time), and from a listing taken after the write,
-// so that several processes keeping at once leave the folder within bounds. The folder is made when missing, and a
-// link to a folder is followed; a path that is anything else (a file, a pipe,
-// a link that leads nowhere) keeps nothing. The file is made new: nothing
-// that stands at a name is written through or over. Pruning removes only
-// regular files whose names are of that form. Any thread but the audio thread.
+// own clock (the new file's time), from a listing taken after the write, so
+// that several processes keeping at once leave the folder within bounds. The
+// folder is made when missing, and a link to a folder is followed; a path
+// that is anything else (a file, a pipe, a link that leads nowhere) keeps
+// nothing. The file is made new: nothing that stands at a name is written
+// through or over. Pruning removes only regular files whose names are of that
+// form. Any thread but the audio thread.
 Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time when);
 
 // A path as an alert shows it: its blanks made no-break spaces. An alert
@@ -72,8 +73,8 @@ enum class Keeper { plugIn, standalone };
 // for `reason` and kept (or not) as `kept` says, read when it is told: the
 // kept file's folder ending in a slash, and its name on the next line, each
 // with no-break spaces for its blanks; or that the file has been removed, or
-// has changed, since. It says that the state the plug-in had stays, and what writes it
-// over the saved one.
+// has changed, since. It says that the state the plug-in had stays, and what
+// writes it over the saved one.
 juce::String noticeText (const juce::String& reason, const Kept& kept, int refusals, Keeper keeper);
 } // namespace RefusedStateFiles
 
