@@ -195,6 +195,14 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    /* The signals to pass on wait until the test's id is known, so none
+     * leaves the folders behind. */
+    sigset_t forwarded, original_mask;
+    sigemptyset(&forwarded);
+    for (int i = 0; i < FORWARDED_COUNT; ++i)
+        sigaddset(&forwarded, forwarded_signals[i]);
+    sigprocmask(SIG_BLOCK, &forwarded, &original_mask);
+
     /* The folders stand where the user's are, so a test that lacks its own
      * writes here and not there. The paths are absolute, whatever TMPDIR is:
      * the test may change folder. */
@@ -226,13 +234,8 @@ int main(int argc, char **argv)
         }
     }
 
-    /* The signals to pass on wait until the test's id is known. A signal the
-     * guard was started ignoring stays ignored, for the test too. */
-    sigset_t forwarded, original_mask;
-    sigemptyset(&forwarded);
-    for (int i = 0; i < FORWARDED_COUNT; ++i)
-        sigaddset(&forwarded, forwarded_signals[i]);
-    sigprocmask(SIG_BLOCK, &forwarded, &original_mask);
+    /* A signal the guard was started ignoring stays ignored, for the test
+     * too. */
     int handled[FORWARDED_COUNT] = { 0 };
     for (int i = 0; i < FORWARDED_COUNT; ++i) {
         struct sigaction action, previous;
