@@ -71,9 +71,12 @@ check "a folder replaced by a link" 1 "^  XDG_STATE_HOME: the folder itself was 
 # root the modes hold back nothing, so they are tried as another user too.
 leave_locked='mkdir -p "$HOME/locked/inner" && : > "$HOME/locked/inner/file" && chmod 500 "$HOME/locked/inner" && chmod 000 "$HOME/locked"'
 check "read-only folders left behind" 1 "^  HOME: locked/inner/file$" sh -c "$leave_locked"
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-    chmod 755 "$scratch"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+# (Only where that user can reach the built guard and the scratch folder.)
+chmod 755 "$scratch"
+nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null \
+   && "${nobody[@]}" test -x "$guard" && "${nobody[@]}" test -x "$scratch"; then
+    as_user=("${nobody[@]}")
     check "read-only folders left behind by another user" 1 "^  HOME: locked/inner/file$" sh -c "$leave_locked"
     as_user=()
 fi
