@@ -32,7 +32,9 @@ enum { FOLDER_COUNT = sizeof folder_names / sizeof folder_names[0] };
 /* A test that wrote thousands of files still gets a readable report. */
 enum { SHOWN_AT_MOST = 40 };
 
-/* What CTest, a terminal or a user sends to stop a test: passed on to it. */
+/* What a user, a terminal or a runner sends to stop a test: passed on to it.
+ * (CTest ends the guard of a test past its timeout with SIGKILL, which
+ * cannot be caught: the test then runs on and its folders stay.) */
 static const int forwarded_signals[] = { SIGTERM, SIGINT, SIGHUP };
 enum { FORWARDED_COUNT = sizeof forwarded_signals / sizeof forwarded_signals[0] };
 
@@ -96,8 +98,7 @@ static const char *kind_suffix(const FTSENT *entry)
     return "";
 }
 
-/* Names every entry below the temporary folder, then removes it, the folder
- * included. */
+/* Names what the walk found that the guard did not make. */
 static void note_entry(struct report *report, const FTSENT *entry)
 {
     if (entry->fts_level == 0) {

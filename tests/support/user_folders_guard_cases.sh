@@ -81,7 +81,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null \
     as_user=()
 fi
 
-# CTest, a user or a terminal stopping the guard stops the test, and the
+# A user or a runner stopping the guard stops the test, and the
 # folders still go.
 mkdir -m 777 "$scratch/tmp"
 TMPDIR="$scratch/tmp" "$guard" sh -c ': > "$1/started"; exec sleep 60' sh "$scratch" 2>/dev/null &
