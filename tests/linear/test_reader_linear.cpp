@@ -101,10 +101,10 @@ juce::String stringOf (const std::string& text)
 // Blank CDATA sections (a carriage return alone in some) between many
 // elements, which the guarded parse drops: each was dropped with a walk from
 // the list's start, past all the elements before, which made a reading 16 to
-// 31 times the plain one at 21,000 of each. Dropped one by one from a vector,
-// each moved all the children after it: a cheap step, 1.3 times the plain
-// reading at the smaller count and 5 to 8 times at the larger, but growing
-// 10 to 13 times with the count. Blank text the framework's parser drops
+// 31 times the plain one at 21,000 sections after as many elements. Dropped
+// one by one from a vector, each moved all the children after it: a cheap
+// step, 1.3 times the plain reading at the smaller count (Debug) and 5 to 42
+// times at the larger, grown 9 to 16 times with the count. Blank text the framework's parser drops
 // itself. The plain text has an element of the section's size in the place
 // of each.
 struct BlankCdata
