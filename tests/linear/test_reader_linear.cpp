@@ -44,17 +44,21 @@ double threadSeconds (Read&& read)
 
 // Bounds with a margin for any machine and load; what the readings gave is
 // in the README. A linear reading grows about 4 times from one size to four
-// times it, a quadratic one 16 times (less where fixed costs weigh).
+// times it, a quadratic one 16 times (less where fixed costs weigh); the
+// linear ones grew at most 7.2 times, alone or beside a busy loop, in the
+// Debug and the sanitizer trees, and their shapes took at most 1.7 times
+// their plain texts.
 constexpr double maxShapeToPlain = 4.0;
-constexpr double maxGrowth = 8.0;
+constexpr double maxGrowth = 10.0;
 constexpr int readingsEach = 3;
 
 // `read (larger, shape)` reads the shape or the plain text at the smaller
 // size or at four times it and returns the seconds it took, its preparation
 // left out; the least of each is the one the machine disturbed least. The
-// shape at the larger size is held to its plain text, and each text's
-// growth to the bound: a reader quadratic for every text slows the shape
-// and the plain text alike.
+// shape is held to its plain text at each size, and each text's growth to
+// the bound: a quadratic whose step is cheap shows most at the larger size,
+// and a reader quadratic for every text slows the shape and the plain text
+// alike.
 template <typename Read>
 void expectLinear (Read&& read)
 {
@@ -68,13 +72,14 @@ void expectLinear (Read&& read)
     };
     const auto figures = [&] {
         const auto times = [] (double a, double b) { return a == none || b == none ? 0.0 : a / std::max (b, 1.0e-9); };
-        return std::array { Figure { "the shape against its plain text at the larger size", times (least[1][1], least[1][0]), maxShapeToPlain },
+        return std::array { Figure { "the shape against its plain text at the smaller size", times (least[0][1], least[0][0]), maxShapeToPlain },
+                            Figure { "the shape against its plain text at the larger size", times (least[1][1], least[1][0]), maxShapeToPlain },
                             Figure { "the shape's growth", times (least[1][1], least[0][1]), maxGrowth },
                             Figure { "the plain text's growth", times (least[1][0], least[0][0]), maxGrowth } };
     };
 
     // A figure twice its bound is past any disturbance: the quadratic
-    // reading, slow at the larger size, is not made again.
+    // reading, slow at the larger size, is not made (again).
     const auto farOut = [&] {
         const auto all = figures();
         return std::any_of (all.begin(), all.end(), [] (const Figure& f) { return f.value >= 2.0 * f.bound; });
@@ -86,8 +91,8 @@ void expectLinear (Read&& read)
                     least[larger][shape] = std::min (least[larger][shape], read (larger, shape));
 
     const auto all = figures();
-    std::printf ("shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f times the plain text, grown %.2f and %.2f times\n",
-                 least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value);
+    std::printf ("shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f then %.2f times the plain text, grown %.2f and %.2f times\n",
+                 least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value, all[3].value);
     for (const auto& figure : all)
         EXPECT_LT (figure.value, figure.bound) << figure.what << "; the shape took " << least[0][1] << " s, then " << least[1][1]
                                                << " s at four times the size, the plain text " << least[0][0] << " s, then " << least[1][0] << " s";
@@ -103,10 +108,11 @@ juce::String stringOf (const std::string& text)
 // the list's start, past all the elements before, which made a reading 16 to
 // 31 times the plain one at 21,000 sections after as many elements. Dropped
 // one by one from a vector, each moved all the children after it: a cheap
-// step, 1.3 times the plain reading at the smaller count (Debug) and 5 to 42
-// times at the larger, grown 9 to 16 times with the count. Blank text the framework's parser drops
-// itself. The plain text has an element of the section's size in the place
-// of each.
+// step, which took 2.4 to 2.9 times the plain reading at the smaller count
+// and 6.7 to 9.8 times at the larger in the Debug tree, grown 11 to 13 times
+// (in the sanitizer tree 7.5 to 20 times at the smaller count). Blank text
+// the framework's parser drops itself. The plain text has an element of the
+// section's size in the place of each.
 struct BlankCdata
 {
     size_t elements;
@@ -140,7 +146,7 @@ struct BlankCdata
 
 TEST (ReaderLinear, BlankCdataAfterManyElementsIsDropped)
 {
-    const size_t count = 24000;
+    const size_t count = 32000;
     const BlankCdata texts[] { BlankCdata (count), BlankCdata (4 * count) };
 
     expectLinear ([&] (bool larger, bool shape) {
