@@ -1,15 +1,20 @@
 // The readers of text from outside hold their time linear in its size. Each
 // is given a shape of text that once cost it the square of its size (or
 // names that all fall in one bucket of the standard hash) and a plain text
-// of the same size, which the same reader reads in linear time. The two are
-// read in turn a few times in this run, and the least processor time of each
-// is compared: a linear reading of the shape costs about what the plain text
-// does, a quadratic one many times it. A slower machine, or another program
-// on the same core, slows both alike, so the ratio holds anywhere; the CTest
-// timeout (tests/linear/CMakeLists.txt) only ends a hang. Where a bound is
-// the mend, what the shape gives is checked too. What each reading gives at
-// any size is the shape tests' (tests/test_persistence_reader_shapes.cpp);
-// its time at the bound against a plain text is the reader-shape benchmark's.
+// of the same size, which the same reader reads in linear time, each at a
+// size and at four times it. All four are read in turn a few times in this
+// run, and the least processor time of each is taken. A linear reading of
+// the shape costs about what the plain text does at the larger size, and
+// each text's time grows about 4 times with the size, a quadratic one 16
+// times: the growth shows a quadratic whose step is cheap (it hardly shows
+// against the plain text at the smaller size) and a reader quadratic for
+// every text (which slows the plain text alike). A slower machine, or
+// another program on the same core, slows all alike, so the ratios hold
+// anywhere; the CTest timeout (tests/linear/CMakeLists.txt) only ends a
+// hang. Where a bound is the mend, what the shape gives is checked too.
+// What each reading gives at any size is the shape tests'
+// (tests/test_persistence_reader_shapes.cpp); its time at the bound against
+// a plain text is the reader-shape benchmark's.
 #include "tests/support/PersistenceSupport.h"
 #include "tests/support/ReaderShapes.h"
 #include "processor/PluginSettingState.h"
@@ -18,6 +23,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <unordered_set>
@@ -36,28 +42,60 @@ double threadSeconds (Read&& read)
     return (double) (end.tv_sec - start.tv_sec) + 1.0e-9 * (double) (end.tv_nsec - start.tv_nsec);
 }
 
-// The linear readings of the shapes took 0.4 to 1.1 times their plain texts,
-// in the Debug and the sanitizer trees, alone on a core or sharing it with a
-// busy loop; the quadratic ones, at the sizes below, 16 to 440 times. The
-// sizes keep a quadratic reading to a few seconds.
+// Bounds with a margin for any machine and load; what the readings gave is
+// in the README. A linear reading grows about 4 times from one size to four
+// times it, a quadratic one 16 times (less where fixed costs weigh); the
+// linear ones grew at most 7.2 times, alone or beside a busy loop, in the
+// Debug and the sanitizer trees, and their shapes took at most 1.7 times
+// their plain texts.
 constexpr double maxShapeToPlain = 4.0;
+constexpr double maxGrowth = 10.0;
 constexpr int readingsEach = 3;
 
-// Each reading returns the seconds it took, its preparation left out; the
-// least of each is the one the machine disturbed least.
-template <typename ReadShape, typename ReadPlain>
-void expectLinear (ReadShape&& readShape, ReadPlain&& readPlain)
+// `read (larger, shape)` reads the shape or the plain text at the smaller
+// size or at four times it and returns the seconds it took, its preparation
+// left out; the least of each is the one the machine disturbed least. The
+// shape is held to its plain text at each size, and each text's growth to
+// the bound: a quadratic whose step is cheap shows most at the larger size,
+// and a reader quadratic for every text slows the shape and the plain text
+// alike.
+template <typename Read>
+void expectLinear (Read&& read)
 {
-    auto shape = std::numeric_limits<double>::infinity(), plain = shape;
-    for (int k = 0; k < readingsEach; ++k)
-    {
-        plain = std::min (plain, readPlain());
-        shape = std::min (shape, readShape());
-    }
+    constexpr auto none = std::numeric_limits<double>::infinity();
+    double least[2][2] { { none, none }, { none, none } }; // [larger][shape]
 
-    const auto ratio = shape / std::max (plain, 1.0e-9);
-    std::printf ("shape %.4f s, plain %.4f s: %.2f times\n", shape, plain, ratio);
-    EXPECT_LT (ratio, maxShapeToPlain) << "the shape took " << shape << " s, its plain text " << plain << " s";
+    struct Figure
+    {
+        const char* what;
+        double value, bound;
+    };
+    const auto figures = [&] {
+        const auto times = [] (double a, double b) { return a == none || b == none ? 0.0 : a / std::max (b, 1.0e-9); };
+        return std::array { Figure { "the shape against its plain text at the smaller size", times (least[0][1], least[0][0]), maxShapeToPlain },
+                            Figure { "the shape against its plain text at the larger size", times (least[1][1], least[1][0]), maxShapeToPlain },
+                            Figure { "the shape's growth", times (least[1][1], least[0][1]), maxGrowth },
+                            Figure { "the plain text's growth", times (least[1][0], least[0][0]), maxGrowth } };
+    };
+
+    // A figure twice its bound is past any disturbance: the quadratic
+    // reading, slow at the larger size, is not made (again).
+    const auto farOut = [&] {
+        const auto all = figures();
+        return std::any_of (all.begin(), all.end(), [] (const Figure& f) { return f.value >= 2.0 * f.bound; });
+    };
+    for (int k = 0; k < readingsEach && ! farOut(); ++k)
+        for (const bool larger : { false, true })
+            for (const bool shape : { false, true })
+                if (! farOut())
+                    least[larger][shape] = std::min (least[larger][shape], read (larger, shape));
+
+    const auto all = figures();
+    std::printf ("shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f then %.2f times the plain text, grown %.2f and %.2f times\n",
+                 least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value, all[3].value);
+    for (const auto& figure : all)
+        EXPECT_LT (figure.value, figure.bound) << figure.what << "; the shape took " << least[0][1] << " s, then " << least[1][1]
+                                               << " s at four times the size, the plain text " << least[0][0] << " s, then " << least[1][0] << " s";
 }
 
 juce::String stringOf (const std::string& text)
@@ -65,43 +103,59 @@ juce::String stringOf (const std::string& text)
     return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
-// Blank CDATA sections (a carriage return alone in some) after many
+// Blank CDATA sections (a carriage return alone in some) between many
 // elements, which the guarded parse drops: each was dropped with a walk from
-// the list's start, past all the elements. Blank text the framework's parser
-// drops itself. The plain text has an element of the section's size in the
-// place of each. The walks made a reading 16 to 31 times the plain one at
-// this count, and more at any larger.
+// the list's start, past all the elements before, which made a reading 16 to
+// 31 times the plain one at 21,000 sections after as many elements. Dropped
+// one by one from a vector, each moved all the children after it: a cheap
+// step, which took 2.4 to 2.9 times the plain reading at the smaller count
+// and 6.7 to 9.8 times at the larger in the Debug tree, grown 11 to 13 times
+// (in the sanitizer tree 7.5 to 20 times at the smaller count). Blank text
+// the framework's parser drops itself. The plain text has an element of the
+// section's size in the place of each.
+struct BlankCdata
+{
+    size_t elements;
+    juce::String shape, plain;
+
+    explicit BlankCdata (size_t count) : elements (count)
+    {
+        std::string shapeText = "<a>", plainText = "<a>";
+        for (size_t k = 0; k < count; ++k)
+        {
+            shapeText.append ("<e/>");
+            plainText.append ("<e/>");
+        }
+        for (size_t k = 0; k < count; ++k)
+        {
+            shapeText.append (k % 2 == 0 ? "<![CDATA[ ]]>" : "<![CDATA[\r]]>");
+            plainText.append ("<f v=\"1234\"/>");
+        }
+        for (size_t k = 0; k < count; ++k)
+        {
+            shapeText.append ("<e/>");
+            plainText.append ("<e/>");
+        }
+        shapeText += "</a>";
+        plainText += "</a>";
+        EXPECT_EQ (shapeText.size(), plainText.size());
+        shape = stringOf (shapeText);
+        plain = stringOf (plainText);
+    }
+};
+
 TEST (ReaderLinear, BlankCdataAfterManyElementsIsDropped)
 {
-    const size_t elements = 21000, sections = 21000;
-    std::string shape = "<a>", plain = "<a>";
-    for (size_t k = 0; k < elements; ++k)
-    {
-        shape.append ("<e/>");
-        plain.append ("<e/>");
-    }
-    for (size_t k = 0; k < sections; ++k)
-    {
-        shape.append (k % 2 == 0 ? "<![CDATA[ ]]>" : "<![CDATA[\r]]>");
-        plain.append ("<f v=\"1234\"/>");
-    }
-    shape += "</a>";
-    plain += "</a>";
-    ASSERT_EQ (shape.size(), plain.size());
+    const size_t count = 32000;
+    const BlankCdata texts[] { BlankCdata (count), BlankCdata (4 * count) };
 
-    const auto shapeText = stringOf (shape), plainText = stringOf (plain);
-    expectLinear ([&] {
-                      std::unique_ptr<juce::XmlElement> root;
-                      const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (shapeText); });
-                      EXPECT_TRUE (root != nullptr && (size_t) root->getNumChildElements() == elements);
-                      return seconds;
-                  },
-                  [&] {
-                      std::unique_ptr<juce::XmlElement> root;
-                      const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (plainText); });
-                      EXPECT_TRUE (root != nullptr && (size_t) root->getNumChildElements() == elements + sections);
-                      return seconds;
-                  });
+    expectLinear ([&] (bool larger, bool shape) {
+        const auto& text = texts[larger];
+        std::unique_ptr<juce::XmlElement> root;
+        const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (shape ? text.shape : text.plain); });
+        EXPECT_TRUE (root != nullptr && (size_t) root->getNumChildElements() == (shape ? 2 : 3) * text.elements);
+        return seconds;
+    });
 }
 
 // As many names as a text may have, then one of them repeated to fill the
@@ -131,7 +185,7 @@ std::string textOfNames (const std::vector<std::string>& names, std::string_view
 struct NamesOfOneBucket
 {
     static constexpr size_t bytes = 512 * 1024;
-    std::string shape, plain;
+    std::string shape[2], plain[2]; // at the size and at four times it
 
     NamesOfOneBucket()
     {
@@ -147,7 +201,6 @@ struct NamesOfOneBucket
         std::string_view last;
         for (auto name = table.begin (bucket); name != table.end (bucket); ++name)
             last = *name;
-        shape = textOfNames (names, last, bytes);
 
         // As many names of the same length, as a hash spreads them.
         std::vector<std::string> ordinary;
@@ -156,72 +209,86 @@ struct NamesOfOneBucket
             auto number = std::to_string (k);
             ordinary.push_back ("p" + std::string (names.front().size() - 1 - number.size(), '0') + number);
         }
-        plain = textOfNames (ordinary, ordinary.back(), bytes);
+
+        for (const bool larger : { false, true })
+        {
+            shape[larger] = textOfNames (names, last, larger ? 4 * bytes : bytes);
+            plain[larger] = textOfNames (ordinary, ordinary.back(), larger ? 4 * bytes : bytes);
+            EXPECT_EQ (shape[larger].size(), plain[larger].size());
+        }
     }
 };
 
 TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 {
     const NamesOfOneBucket texts;
-    ASSERT_EQ (texts.shape.size(), texts.plain.size());
-
-    const auto read = [] (const std::string& text) {
+    expectLinear ([&] (bool larger, bool shape) {
         StateXmlReader::StateContent content;
         bool taken = true;
+        const auto& text = shape ? texts.shape[larger] : texts.plain[larger];
         const auto seconds = threadSeconds ([&] { taken = StateXmlReader::readText (text, content); });
         EXPECT_FALSE (taken);
         return seconds;
-    };
-    expectLinear ([&] { return read (texts.shape); }, [&] { return read (texts.plain); });
+    });
 }
 
 TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheGuardedParse)
 {
     const NamesOfOneBucket texts;
-    ASSERT_EQ (texts.shape.size(), texts.plain.size());
-
-    const auto shape = stringOf (texts.shape), plain = stringOf (texts.plain);
-    const auto read = [] (const juce::String& text) {
+    const juce::String shape[] { stringOf (texts.shape[0]), stringOf (texts.shape[1]) };
+    const juce::String plain[] { stringOf (texts.plain[0]), stringOf (texts.plain[1]) };
+    expectLinear ([&] (bool larger, bool isShape) {
         std::unique_ptr<juce::XmlElement> root;
+        const auto& text = isShape ? shape[larger] : plain[larger];
         const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (text); });
         EXPECT_EQ (root, nullptr);
         return seconds;
-    };
-    expectLinear ([&] { return read (shape); }, [&] { return read (plain); });
+    });
 }
 
 // A tree of many children written as XML, as a snapshot tree, a step-LFO
 // panel's or a settings file's keys are: each child's append walked the list.
 // The plain tree has as many elements, in groups of a hundred. The walks
-// made writing it 65 to 110 times the plain one at this count.
+// made writing it 65 to 110 times the plain one at the smaller count.
+struct ManyChildren
+{
+    static constexpr int group = 100;
+    int elements;
+    juce::ValueTree shape { "tree" }, plain { "tree" };
+
+    explicit ManyChildren (int count) : elements (count)
+    {
+        const juce::Identifier child ("c");
+        for (int k = 0; k < elements; ++k)
+            shape.appendChild (juce::ValueTree (child), nullptr);
+        for (int k = 0; k < elements / group; ++k)
+        {
+            juce::ValueTree parent (child);
+            for (int c = 1; c < group; ++c)
+                parent.appendChild (juce::ValueTree (child), nullptr);
+            plain.appendChild (parent, nullptr);
+        }
+    }
+};
+
 TEST (ReaderLinear, ATreeOfManyChildrenIsWrittenAsXml)
 {
-    const int elements = 40000, group = 100;
-    const juce::Identifier child ("c");
-    juce::ValueTree shape ("tree"), plain ("tree");
-    for (int k = 0; k < elements; ++k)
-        shape.appendChild (juce::ValueTree (child), nullptr);
-    for (int k = 0; k < elements / group; ++k)
-    {
-        juce::ValueTree parent (child);
-        for (int c = 1; c < group; ++c)
-            parent.appendChild (juce::ValueTree (child), nullptr);
-        plain.appendChild (parent, nullptr);
-    }
+    const int count = 40000;
+    const ManyChildren trees[] { ManyChildren (count), ManyChildren (4 * count) };
 
-    const auto write = [] (const juce::ValueTree& tree, int children) {
+    expectLinear ([&] (bool larger, bool shape) {
+        const auto& tree = trees[larger];
         std::unique_ptr<juce::XmlElement> xml;
-        const auto seconds = threadSeconds ([&] { xml = StateXmlFormat::treeToXml (tree); });
-        EXPECT_TRUE (xml != nullptr && xml->getNumChildElements() == children);
+        const auto seconds = threadSeconds ([&] { xml = StateXmlFormat::treeToXml (shape ? tree.shape : tree.plain); });
+        EXPECT_TRUE (xml != nullptr && xml->getNumChildElements() == (shape ? tree.elements : tree.elements / ManyChildren::group));
         return seconds;
-    };
-    expectLinear ([&] { return write (shape, elements); }, [&] { return write (plain, elements / group); });
+    });
 }
 
 // A settings folder of "/./" well past PATH_MAX, which the framework tidies
 // with a walk along the rest for each: it names no file, at every preset
 // menu, and costs what a plain path as long (of one-letter names) costs.
-// Taken as a file, it cost 60 to 370 times that at this length.
+// Taken as a file, it cost 60 to 370 times that at 8,000 names.
 TEST (ReaderLinear, ALongPathInTheSettingsNamesNoFile)
 {
     const ScopedSettingsFolders folders;
@@ -247,40 +314,43 @@ TEST (ReaderLinear, ALongPathInTheSettingsNamesNoFile)
         return seconds;
     };
 
-    const int names = 8000;
-    const auto shape = "/tmp" + juce::String::repeatedString ("/.", names);
-    const auto plain = "/tmp" + juce::String::repeatedString ("/a", names);
-    expectLinear ([&] { return read (shape); }, [&] { return read (plain); });
+    const int names = 32000;
+    expectLinear ([&] (bool larger, bool shape) {
+        return read ("/tmp" + juce::String::repeatedString (shape ? "/." : "/a", larger ? 4 * names : names));
+    });
 }
 
 // A device setup whose channel mask has many digits, which the framework
 // reads by shifting the whole number once per digit at each start: the
 // standalone's check refuses it, for no more than the plain file costs (a
 // mask of one digit and a device name of the rest), which it takes. Taken,
-// the mask cost 30 to 55 times the plain file at this length.
+// the mask cost 30 to 55 times the plain file at the smaller length.
 TEST (ReaderLinear, AChannelMaskOfManyDigitsIsRefused)
 {
     const ScopedSettingsFolders folders;
     Qeltrivexv2AudioProcessor processor;
     readershapes::Rig rig (processor, folders.root);
 
-    const size_t digits = 100000;
     const auto fileOf = [] (const std::string& attributes) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioSetup\">"
                "<DEVICESETUP " + attributes + "/></VALUE></PROPERTIES>";
     };
     const std::string mask = "audioDeviceInChans=\"", named = mask + "1\" audioOutputDeviceName=\"";
-    const auto shape = fileOf (mask + std::string (digits, '1') + "\"");
-    const auto plain = fileOf (named + std::string (mask.size() + digits - named.size(), '1') + "\"");
-    ASSERT_EQ (shape.size(), plain.size());
+    const auto shapeOf = [&] (size_t digits) { return fileOf (mask + std::string (digits, '1') + "\""); };
+    const auto plainOf = [&] (size_t digits) { return fileOf (named + std::string (mask.size() + digits - named.size(), '1') + "\""); };
 
-    const auto read = [&] (const std::string& text, bool taken) {
-        const auto input = rig.prepare (readershapes::Reader::standaloneSettings, text);
+    const size_t digits = 100000;
+    const std::string shape[] { shapeOf (digits), shapeOf (4 * digits) };
+    const std::string plain[] { plainOf (digits), plainOf (4 * digits) };
+    ASSERT_EQ (shape[0].size(), plain[0].size());
+    ASSERT_EQ (shape[1].size(), plain[1].size());
+
+    expectLinear ([&] (bool larger, bool isShape) {
+        const auto input = rig.prepare (readershapes::Reader::standaloneSettings, isShape ? shape[larger] : plain[larger]);
         bool took = false;
         const auto seconds = threadSeconds ([&] { took = rig.read (input); });
-        EXPECT_EQ (took, taken);
+        EXPECT_EQ (took, ! isShape);
         return seconds;
-    };
-    expectLinear ([&] { return read (shape, false); }, [&] { return read (plain, true); });
+    });
 }
 } // namespace
