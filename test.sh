@@ -113,13 +113,14 @@ run_sanitize()
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
         ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE '^(e2e|no_sanitizer)$'
 
-    # Thread sanitizer: the tests that run several threads at once.
+    # Thread sanitizer: the tests that run several threads at once, side by
+    # side as in the other suites (each keeps a private home).
     echo "== thread sanitizer (build-tsan)"
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" \
           -DQEL_SANITIZE=thread
     cmake --build build-tsan --parallel "$jobs" --target qel_thread_tests
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
-        ctest --test-dir build-tsan --output-on-failure -L threads
+        ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threads
 }
 
 run_fuzz()

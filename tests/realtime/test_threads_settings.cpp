@@ -9,6 +9,7 @@
 #include "processor/ParameterTables.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateXmlFormat.h"
+#include "../support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,16 @@
 
 namespace
 {
+// A turn lasts about as long as a save of the whole state, which under the
+// thread sanitizer takes over half a second. The sanitizer reports an
+// unsynchronised pair the first time both sides run it, so there a few
+// dozen turns find what four hundred do, in an eighth of the time.
+#if QEL_UNDER_THREAD_SANITIZER
+constexpr int numTurns = 50;
+#else
+constexpr int numTurns = 400;
+#endif
+
 // What the editor's controls do to the settings, one change per turn.
 void changeSettingsAsTheEditorDoes (Qeltrivexv2AudioProcessor& p, int turn)
 {
@@ -46,7 +57,7 @@ TEST (ThreadsSettings, SavingWhileTheEditorChangesSettingsGivesWholeStates)
             }
         });
 
-        for (int turn = 0; turn < 400; ++turn)
+        for (int turn = 0; turn < numTurns; ++turn)
         {
             changeSettingsAsTheEditorDoes (processor, turn);
             // Paced, so the saves interleave with the changes.
