@@ -194,6 +194,10 @@ local function record_take (take, source, recorder, attempt)
 	local recorded = poll (30, function () return new_region () ~= nil end)
 	Session:disable_record (false, false)
 	arm:set_value (0, PBD.GroupControlDisposition.NoGroup)
+	-- The process thread takes the disarm up later: unless it has, the next
+	-- take's wait for its arming reads this take's 1, the disarm lands as
+	-- that take starts recording, and Ardour makes no region of it.
+	wait_for (10, "the track's disarming", function () return arm:get_value () == 0 end)
 	arm = nil
 	if not recorded then
 		if attempt then fail ("no region recorded for the take " .. take) end
