@@ -6,7 +6,7 @@
 # unset the framework goes to :0, a server this test did not start). It may
 # not reach that server, so its log names no client, and it ends with status
 # 0. Should it reach it, the server is killed at once, while the program is
-# connected. Run without xvfb-run, beside the rest of the suite. The render
+# connected. Run without a server of its own, beside the rest of the suite. The render
 # tool is $1.
 set -u
 render="$1"

@@ -6,7 +6,7 @@
 # kept. A settings file that is a link stays one, and what it points at is
 # written only when it is a settings file. A saved state that gives no block
 # costs only itself, and one whose length lost a digit is read whole. Run
-# under xvfb-run.
+# in a virtual X server of its own.
 set -u
 app="$1"
 source "$(dirname "$0")/standalone_app_support.sh"

@@ -2,7 +2,7 @@
 # The built standalone application starts on the (virtual) display, shows a
 # window named "QEL-Trivexv2" within 20 seconds and keeps running until it is
 # asked to close by a signal to its process id, and saves what it had when
-# its X server goes away. Run under xvfb-run, with the click program
+# its X server goes away. Run in a virtual X server of its own, with the click program
 # (tests/formats/x_click.cpp) as $2.
 set -u
 app="$1"

@@ -1,4 +1,4 @@
-# Sourced by the standalone application's window tests (run under xvfb-run):
+# Sourced by the standalone application's window tests (run in a virtual X server):
 # a private home, the virtual display made usable (or one of the test's own),
 # and starting, finding, clicking in and closing the application. Every wait
 # is for a condition, with a bound.
@@ -18,7 +18,8 @@ standalone_make_home()
 # client that connects. Killing it ends nothing but the clients that asked for
 # it. Its number is the first free one from :2000 up, far from those desktops
 # take (from :0, which is also where the framework goes when DISPLAY is unset)
-# and those xvfb-run -a takes (from :99); the server's own lock file in /tmp
+# and those the other tests' servers pick (from :0 as well, and :99 up for
+# xvfb-run -a); the server's own lock file in /tmp
 # settles the choice against anyone starting one at the same moment. It counts
 # as ready when it says so itself (SIGUSR1 to its parent once it accepts
 # clients, as xvfb-run waits for it), so a server that lost the number can

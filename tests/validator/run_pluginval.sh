@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs pluginval at strictness level 10, with its editor tests, on one built
-# plug-in in a virtual X server (xvfb-run) and exits with its status.
+# plug-in in a virtual X server of its own and exits with its status.
 #
 #   run_pluginval.sh vst3 BUNDLE URI    validates the VST3 bundle by its path
 #   run_pluginval.sh lv2 BUNDLE URI     validates the LV2 plug-in by its URI
@@ -54,8 +54,8 @@ if [ -z "$pluginval" ]; then
     exit 77
 fi
 
-if ! command -v xvfb-run > /dev/null; then
-    echo "xvfb-run not found (Debian packages xvfb and xauth)" >&2
+if ! command -v Xvfb > /dev/null || ! command -v xauth > /dev/null; then
+    echo "Xvfb or xauth not found (Debian packages xvfb and xauth)" >&2
     exit 1
 fi
 if [ ! -d "$bundle" ]; then
@@ -88,7 +88,7 @@ esac
 #
 # A test that prints nothing for this long counts as hung. The default, 30 s,
 # ran out in the parameter fuzzing of the Debug build on a busy machine.
-xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"
+"$source_dir/tests/support/run_in_xvfb.sh" "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"
 
 # Every state the validator saves and restores is the plug-in's own: none
 # may be refused, so none is kept.

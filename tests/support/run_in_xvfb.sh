@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs a command in a virtual X server of its own, with DISPLAY and XAUTHORITY
+# set for it, and exits with its status; the server ends with it.
+#
+# The server picks its display number itself and says which (-displayfd): it
+# takes the first number whose lock file and sockets (the one in
+# /tmp/.X11-unix and the abstract one) it can all have. A number chosen
+# beforehand by looking for a free lock file, as `xvfb-run -a` does, is not
+# settled: with many tests starting at once on a busy machine, a test could
+# find another test's server at its number (one still stopping held the
+# sockets), which refused it for want of that server's cookie, and the test
+# ran with no display. The cookie is written for any display number, since
+# the number is known only once the server is up.
+#
+# Usage: run_in_xvfb.sh COMMAND [ARGUMENT...]
+set -u
+
+if [ "$#" -eq 0 ]; then
+    echo "usage: run_in_xvfb.sh COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/qel-xvfb.XXXXXX") || exit 1
+server=""
+
+finish()
+{
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    rm -rf "$folder"
+}
+trap finish EXIT
+
+# Family "any", no address, no display number: MIT-MAGIC-COOKIE-1 and the cookie.
+: > "$folder/Xauthority"
+printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$(mcookie)" \
+    | xauth -q -f "$folder/Xauthority" nmerge - || exit 1
+
+# The server writes its number to the pipe once it takes clients, and a
+# server that could not start closes it unwritten. A few tries: one that
+# lost a number's lock file to a server stopping at that moment gives up.
+mkfifo "$folder/display" || exit 1
+number=""
+for _ in 1 2 3 4 5; do
+    Xvfb -displayfd 3 -auth "$folder/Xauthority" -nolisten tcp -screen 0 1280x1024x24 \
+         3>"$folder/display" >"$folder/server.log" 2>&1 &
+    server=$!
+    read -r -t 60 number < "$folder/display"
+    [ -n "$number" ] && break
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    server=""
+done
+
+if [ -z "$number" ]; then
+    echo "run_in_xvfb.sh: no virtual X server could be started; the last one said:" >&2
+    cat "$folder/server.log" >&2
+    exit 1
+fi
+
+DISPLAY=":$number" XAUTHORITY="$folder/Xauthority" "$@"
