@@ -180,6 +180,8 @@ public:
     // the ownership could not be taken in time.
     bool own (const juce::String& text)
     {
+        syncFrameworkConnection();
+
         auto bytes = std::make_shared<const std::string> (text.toStdString());
         std::unique_lock<std::mutex> lock (mutex);
         const auto serial = ++offerSerial;
@@ -189,7 +191,14 @@ public:
         lock.lock();
 
         if (! changed.wait_for (lock, ownTimeout, [&] { return offerAnswered >= serial; }))
+        {
+            // Told as failed, so it must never take the clipboard later: an
+            // offer the worker has not taken up is withdrawn, and one it is
+            // taking up is given back once taken.
+            offered = nullptr;
+            offerWithdrawn = serial;
             return false;
+        }
 
         return offerAnswered == serial && offerTaken;
     }
@@ -198,13 +207,7 @@ public:
     // owner); `framework` when the framework's own window owns it.
     ReadResult read()
     {
-        // A copy through the framework's own clipboard may still sit in its
-        // connection's output buffer; the server must know its new owner.
-        if (auto* frameworkDisplay = juce::XWindowSystem::getInstance()->getDisplay())
-        {
-            juce::XWindowSystemUtilities::ScopedXLock xLock;
-            juce::X11Symbols::getInstance()->xFlush (frameworkDisplay);
-        }
+        syncFrameworkConnection();
 
         std::unique_lock<std::mutex> lock (mutex);
         const auto serial = ++readSerial;
@@ -224,6 +227,19 @@ public:
 
 private:
     X11SelectionOwner() = default;
+
+    // A copy through the framework's own clipboard may still sit in its
+    // connection's output buffer, and the server orders no requests across
+    // connections: only once it has answered one on the framework's does it
+    // know that copy's owner, before ours is asked for or made.
+    static void syncFrameworkConnection()
+    {
+        if (auto* frameworkDisplay = juce::XWindowSystem::getInstance()->getDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+            juce::X11Symbols::getInstance()->xSync (frameworkDisplay, False);
+        }
+    }
 
     //==============================================================================
     bool start()
@@ -461,7 +477,7 @@ private:
 
         if (offer != nullptr)
         {
-            const bool taken = takeOwnership (std::move (offer));
+            const bool taken = takeOwnership (std::move (offer), offerId);
             const std::lock_guard<std::mutex> lock (mutex);
             offerAnswered = offerId;
             offerTaken = taken;
@@ -474,16 +490,37 @@ private:
         return true;
     }
 
-    bool takeOwnership (Bytes bytes)
+    bool takeOwnership (Bytes bytes, std::uint64_t offerId)
     {
-        if (! renew())
+        if (! renew() || withdrawn (offerId))
             return false;
 
         content = std::move (bytes);
         ownsClipboard = ownsPrimary = true;
         xcb_set_selection_owner (connection, window, clipboardAtom, XCB_CURRENT_TIME);
         xcb_set_selection_owner (connection, window, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
-        return selectionOwner (clipboardAtom) == window;
+        const bool taken = selectionOwner (clipboardAtom) == window;
+
+        if (taken && withdrawn (offerId))
+        {
+            // What the clipboard held before is gone with its owner's loss:
+            // it is left with none rather than a copy told as failed. Only
+            // a selection still ours is given up; another program's stays.
+            for (const auto selection : { clipboardAtom, (xcb_atom_t) XCB_ATOM_PRIMARY })
+                if (selectionOwner (selection) == window)
+                    xcb_set_selection_owner (connection, XCB_NONE, selection, XCB_CURRENT_TIME);
+
+            forgetContent();
+            return false;
+        }
+
+        return taken;
+    }
+
+    bool withdrawn (std::uint64_t offerId)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return offerWithdrawn == offerId;
     }
 
     // The selection's owner as the server has it; none when it cannot say.
@@ -909,7 +946,7 @@ private:
     std::condition_variable changed;
     bool quitRequested = false;
     Bytes offered;
-    std::uint64_t offerSerial = 0, offerAnswered = 0;
+    std::uint64_t offerSerial = 0, offerAnswered = 0, offerWithdrawn = 0;
     bool offerTaken = false;
     std::uint64_t readSerial = 0, readStarted = 0, readAnswered = 0;
     xcb_window_t readFrameworkWindow = XCB_NONE;

@@ -3,6 +3,7 @@
 #include "../support/MessagePump.h"
 #include "../support/PersistenceSupport.h"
 #include "../support/SanitizerBuild.h"
+#include "window_test_support.h"
 #include "gui/modulation/QelStepLfo_Main.h"
 #include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
@@ -704,6 +705,33 @@ TEST (SystemClipboard, InstancesInOneProcessAndTheFrameworksOwnClipboardPaste)
 
     first.editor->handleMainMenuResult (pasteCommand);
     EXPECT_TRUE (first.stateText() == third.stateText());
+}
+
+// A copy whose owner could not take the clipboard in time is told as failed;
+// it must not take it once the owner gets through, over what was there.
+TEST (SystemClipboard, ACopyToldAsFailedNeverTakesTheClipboardLater)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance kept, failing, pasting;
+
+    kept.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.15f);
+    kept.editor->handleMainMenuResult (copyCommand);
+    failing.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.85f);
+    ASSERT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+
+    {
+        // The owner's connection waits while the framework's goes on.
+        windowtest::FrameworkServerGrab grab;
+        failing.editor->handleMainMenuResult (copyCommand);
+    }
+
+    EXPECT_EQ (notices.notices.joinIntoString ("; "), "State could not be copied to the clipboard");
+
+    // The owner deals with the late offer before this read.
+    pasting.editor->handleMainMenuResult (pasteCommand);
+    EXPECT_TRUE (pasting.stateText() == kept.stateText()) << "the copy told as failed took the clipboard";
+    EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == kept.stateText()) << "another program reads another text";
 }
 
 TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothing)

@@ -64,6 +64,22 @@ bool movePointerWithItsEventsReadElsewhere (juce::Point<int> screenPosition)
     return XEventsQueued (frameworkDisplay, QueuedAlready) > 0;
 }
 
+FrameworkServerGrab::FrameworkServerGrab()
+{
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    XGrabServer (display);
+    XSync (display, False);
+}
+
+FrameworkServerGrab::~FrameworkServerGrab()
+{
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    XUngrabServer (display);
+    XSync (display, False);
+}
+
 juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area)
 {
     juce::Image pixels (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);

@@ -29,6 +29,18 @@ void movePointerTo (juce::Point<int> screenPosition);
 // framework's loop. Returns whether events were left waiting so.
 bool movePointerWithItsEventsReadElsewhere (juce::Point<int> screenPosition);
 
+// Grabs the X server on the framework's own connection for its lifetime: the
+// framework's requests are carried out as before, every other connection's
+// (another program's, the plug-in's clipboard owner's) wait until it ends.
+class FrameworkServerGrab
+{
+public:
+    FrameworkServerGrab();
+    ~FrameworkServerGrab();
+
+    JUCE_DECLARE_NON_COPYABLE (FrameworkServerGrab)
+};
+
 // What the X server shows of an area of the component's window.
 juce::Image shownPixels (juce::Component& topLevel, juce::Rectangle<int> area);
 
