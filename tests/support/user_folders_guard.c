@@ -245,12 +245,15 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    /* 31 bytes longer than the guard's: the sockets the tests' programs
-     * make in the private homes they keep there, some 80 bytes from /tmp,
-     * still fit in an AF_UNIX address (107). */
+    /* Open to all, as TMPDIR was, for a test that runs a program as another
+     * user; the folders beside it stay the guard's user's alone. 31 bytes
+     * longer than the guard's: the sockets the tests' programs make in the
+     * private homes they keep there, some 80 bytes from /tmp, still fit in an
+     * AF_UNIX address (107). */
     char test_temporary[PATH_MAX + 32];
     snprintf(test_temporary, sizeof test_temporary, "%s/%s", root, temporary_name);
-    if (mkdir(test_temporary, S_IRWXU) != 0 || setenv("TMPDIR", test_temporary, 1) != 0) {
+    if (mkdir(test_temporary, S_IRWXU) != 0 || chmod(test_temporary, S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO) != 0
+        || chmod(root, S_IRWXU | S_IXGRP | S_IXOTH) != 0 || setenv("TMPDIR", test_temporary, 1) != 0) {
         fprintf(stderr, PROGRAM ": cannot make %s: %s\n", test_temporary, strerror(errno));
         remove_unused(root);
         return 1;

@@ -92,6 +92,9 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null \
     starter=("${nobody[@]}")
     check "read-only folders left behind by another user" 1 "^  HOME: locked/inner/file$" sh -c "$leave_locked"
     starter=()
+    # As /tmp, the test's TMPDIR takes a program the test runs as another user.
+    check "a test that writes its TMPDIR as another user" 0 "" \
+        "${nobody[@]}" sh -c 'folder="$(mktemp -d)" && : > "$folder/file"'
 else
     skipped=$((skipped + 1))
     echo "SKIPPED: read-only folders left behind by another user (needs root, setpriv and a guard and folder that nobody can reach)" >&2
