@@ -4,8 +4,10 @@
  * each test, and each program it starts, keeps what it writes in private
  * folders of its own, which it removes, so a user's are never touched. The
  * test's status is kept otherwise (77, CTest's skip, too; 128+N for a test
- * killed by signal N, as a shell reports it). CTest runs every test through
- * this, so it is plain C: its start costs about what a shell's does.
+ * killed by signal N, as a shell reports it). TMPDIR names a folder of the
+ * guard's too, emptied without a report, so what a test that aborts left
+ * there goes with the rest. CTest runs every test through this, so it is
+ * plain C: its start costs about what a shell's does.
  *
  * Usage: user_folders_guard COMMAND [ARGUMENT...]
  */
@@ -29,12 +31,16 @@ static const char *const folder_names[] = {
 };
 enum { FOLDER_COUNT = sizeof folder_names / sizeof folder_names[0] };
 
+/* The test's TMPDIR, beside them: its temporary files are no user's. */
+static const char temporary_name[] = "TMPDIR";
+
 /* A test that wrote thousands of files still gets a readable report. */
 enum { SHOWN_AT_MOST = 40 };
 
 /* What a user, a terminal or a runner sends to stop a test: passed on to it.
- * (CTest ends the guard of a test past its timeout with SIGKILL, which
- * cannot be caught: the test then runs on and its folders stay.) */
+ * (CTest ends a test past its timeout with SIGKILL, sent to the guard and to
+ * each process below it at once: nothing is left to remove the guard's
+ * folder, which stays in TMPDIR with what the test left in its own.) */
 static const int forwarded_signals[] = { SIGTERM, SIGINT, SIGHUP };
 enum { FORWARDED_COUNT = sizeof forwarded_signals / sizeof forwarded_signals[0] };
 
@@ -108,6 +114,10 @@ static void note_entry(struct report *report, const FTSENT *entry)
     }
     /* PATH is ROOT/NAME[/REST]. */
     const char *below_root = entry->fts_path + report->root_length + 1;
+    const char *slash = strchr(below_root, '/');
+    size_t first_length = slash != NULL ? (size_t) (slash - below_root) : strlen(below_root);
+    if (first_length == strlen(temporary_name) && memcmp(below_root, temporary_name, first_length) == 0)
+        return;
     if (entry->fts_level == 1) {
         int index = folder_index(entry->fts_name);
         if (index < 0)
@@ -120,7 +130,6 @@ static void note_entry(struct report *report, const FTSENT *entry)
         }
         return;
     }
-    const char *slash = strchr(below_root, '/');
     report_line(report, "%.*s: %s%s", (int) (slash - below_root), below_root, slash + 1, kind_suffix(entry));
 }
 
@@ -181,11 +190,13 @@ static unsigned long check_and_remove(char *root, int *remains)
 /* Before the test ran only the empty folders the guard made are there. */
 static void remove_unused(const char *root)
 {
+    char path[PATH_MAX + 32];
     for (int i = 0; i < FOLDER_COUNT; ++i) {
-        char path[PATH_MAX + 32];
         snprintf(path, sizeof path, "%s/%s", root, folder_names[i]);
         rmdir(path);
     }
+    snprintf(path, sizeof path, "%s/%s", root, temporary_name);
+    rmdir(path);
     rmdir(root);
 }
 
@@ -234,6 +245,19 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    /* Open to all, as TMPDIR was, for a test that runs a program as another
+     * user; the folders beside it stay the guard's user's alone. 31 bytes
+     * longer than the guard's: the sockets the tests' programs make in the
+     * private homes they keep there, some 80 bytes from /tmp, still fit in an
+     * AF_UNIX address (107). */
+    char test_temporary[PATH_MAX + 32];
+    snprintf(test_temporary, sizeof test_temporary, "%s/%s", root, temporary_name);
+    if (mkdir(test_temporary, S_IRWXU) != 0 || chmod(test_temporary, S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO) != 0
+        || chmod(root, S_IRWXU | S_IXGRP | S_IXOTH) != 0 || setenv("TMPDIR", test_temporary, 1) != 0) {
+        fprintf(stderr, PROGRAM ": cannot make %s: %s\n", test_temporary, strerror(errno));
+        remove_unused(root);
+        return 1;
+    }
 
     /* A signal the guard was started ignoring stays ignored, for the test
      * too. */
@@ -250,6 +274,13 @@ int main(int argc, char **argv)
         handled[i] = sigaction(forwarded_signals[i], &action, NULL) == 0;
     }
 
+    /* Ignored, SIGCHLD would have the kernel reap the test and take its
+     * status with it. */
+    struct sigaction child_default, child_inherited;
+    memset(&child_default, 0, sizeof child_default);
+    child_default.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &child_default, &child_inherited);
+
     fflush(NULL);
     pid_t pid = fork();
     if (pid < 0) {
@@ -263,6 +294,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < FORWARDED_COUNT; ++i)
             if (handled[i])
                 signal(forwarded_signals[i], SIG_DFL);
+        sigaction(SIGCHLD, &child_inherited, NULL);
         sigprocmask(SIG_SETMASK, &original_mask, NULL);
         execvp(argv[1], argv + 1);
         int failure = errno;
@@ -275,15 +307,26 @@ int main(int argc, char **argv)
     /* Waits without reaping, so no signal can be passed on to another
      * process that got the test's id. */
     siginfo_t ended;
-    while (waitid(P_PID, (id_t) pid, &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    int waited, wait_failure = 0;
+    while ((waited = waitid(P_PID, (id_t) pid, &ended, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
     }
+    if (waited != 0)
+        wait_failure = errno;
     sigprocmask(SIG_BLOCK, &forwarded, NULL);
     test_pid = 0;
     int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    if (waited == 0) {
+        pid_t reaped;
+        while ((reaped = waitpid(pid, &wait_status, 0)) < 0 && errno == EINTR) {
+        }
+        if (reaped != pid)
+            wait_failure = errno;
     }
+    /* A test whose end is not known failed. */
     int status = 1;
-    if (WIFEXITED(wait_status))
+    if (wait_failure != 0)
+        fprintf(stderr, PROGRAM ": cannot learn how the test ended: %s\n", strerror(wait_failure));
+    else if (WIFEXITED(wait_status))
         status = WEXITSTATUS(wait_status);
     else if (WIFSIGNALED(wait_status))
         status = 128 + WTERMSIG(wait_status);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The folder guard's cases: each runs a command through the built guard
 # (the argument) with a scratch TMPDIR, and checks its status, its report and
-# that its temporary folder went, whatever the command left there.
+# that its temporary folder, and the command's TMPDIR with it, went, whatever
+# the command left there. (CTest's timeout kills the guard with the test:
+# nothing is left to remove its folder, so there is no case for it.)
 set -u
 guard="$1"
 
@@ -9,8 +11,10 @@ scratch="$(mktemp -d "${TMPDIR:-/tmp}/qel-guard-cases.XXXXXX")" || exit 1
 trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 failures=0
 passed=0
-# What starts the guard: nothing, or another user's identity.
-as_user=()
+skipped=0
+# What starts the guard: nothing, another user's identity, or a program that
+# ignores SIGCHLD.
+starter=()
 
 # check NAME STATUS REPORT COMMAND...: REPORT is an extended regular
 # expression a line of the guard's stderr must match (after the report's
@@ -21,7 +25,7 @@ check()
     shift 3
     local tmp="$scratch/tmp" status
     mkdir -p -m 777 "$tmp"
-    TMPDIR="$tmp" "${as_user[@]}" "$guard" "$@" 2>"$scratch/stderr" >/dev/null
+    TMPDIR="$tmp" "${starter[@]}" "$guard" "$@" 2>"$scratch/stderr" >/dev/null
     status=$?
     local problems=()
     [ "$status" -eq "$expected" ] || problems+=("status $status, expected $expected")
@@ -49,6 +53,15 @@ check "a clean test passes" 0 "" true
 check "the skip status is kept" 77 "" sh -c 'exit 77'
 check "a failure's status is kept" 3 "" sh -c 'exit 3'
 check "a test killed by a signal ends as a shell reports it" 143 "" sh -c 'kill -TERM $$'
+# What it made in its TMPDIR goes, unreported, as the test had no time to.
+check "a test that aborts leaves nothing in TMPDIR" 134 "" \
+    sh -c 'folder="$(mktemp -d)" && : > "$folder/file" && : > "$(mktemp)" && kill -ABRT $$'
+# Ignored, SIGCHLD would have the kernel reap the test and its status with
+# it; the test is given it as the guard was (bit 16 of the mask).
+starter=(perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die "$!"')
+check "a failure's status is kept when SIGCHLD is ignored" 3 "" sh -c 'exit 3'
+check "the test finds SIGCHLD ignored" 0 "" grep -Eq '^SigIgn:\s*[0-9a-f]*[13579bdf][0-9a-f]{4}$' /proc/self/status
+starter=()
 check "a command that is not found" 127 "no-such-command-here" no-such-command-here
 check "a write at depth 5" 1 "^  XDG_DATA_HOME: a/b/c/d/e$" \
     sh -c 'mkdir -p "$XDG_DATA_HOME/a/b/c/d" && : > "$XDG_DATA_HOME/a/b/c/d/e"'
@@ -61,10 +74,10 @@ check "a report that names the first entries and counts the rest" 1 "^  \\.\\.\\
     sh -c 'mkdir "$HOME/many" && cd "$HOME/many" && for i in $(seq 100); do : > "$i"; done'
 
 # A folder replaced by a link: named, and what it points at is neither
-# reported nor removed.
+# reported nor removed, nor what a TMPDIR replaced by a link points at.
 mkdir -p "$scratch/elsewhere" && : > "$scratch/elsewhere/kept"
 check "a folder replaced by a link" 1 "^  XDG_STATE_HOME: the folder itself was replaced \\(a link\\)$" \
-    sh -c 'rmdir "$XDG_STATE_HOME" && ln -s "$1" "$XDG_STATE_HOME"' sh "$scratch/elsewhere"
+    sh -c 'rmdir "$XDG_STATE_HOME" "$TMPDIR" && ln -s "$1" "$XDG_STATE_HOME" && ln -s "$1" "$TMPDIR"' sh "$scratch/elsewhere"
 [ -e "$scratch/elsewhere/kept" ] || { echo "FAILED: the link's target was emptied" >&2; failures=$((failures + 1)); }
 
 # Read-only and unreadable folders left behind are removed all the same; as
@@ -76,9 +89,15 @@ chmod 755 "$scratch"
 nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null \
    && "${nobody[@]}" test -x "$guard" && "${nobody[@]}" test -x "$scratch"; then
-    as_user=("${nobody[@]}")
+    starter=("${nobody[@]}")
     check "read-only folders left behind by another user" 1 "^  HOME: locked/inner/file$" sh -c "$leave_locked"
-    as_user=()
+    starter=()
+    # As /tmp, the test's TMPDIR takes a program the test runs as another user.
+    check "a test that writes its TMPDIR as another user" 0 "" \
+        "${nobody[@]}" sh -c 'folder="$(mktemp -d)" && : > "$folder/file"'
+else
+    skipped=$((skipped + 1))
+    echo "SKIPPED: read-only folders left behind by another user (needs root, setpriv and a guard and folder that nobody can reach)" >&2
 fi
 
 # A user or a runner stopping the guard stops the test, and the
@@ -97,5 +116,5 @@ else
     echo "FAILED: a stopped guard stops the test: status $status, left: $(ls -A "$scratch/tmp")" >&2
 fi
 
-echo "user_folders_guard cases: $passed passed, $failures failed"
+echo "user_folders_guard cases: $passed passed, $failures failed, $skipped skipped"
 [ "$failures" -eq 0 ]
