@@ -59,10 +59,11 @@ constexpr double leastTimed = 1.0e-3;
 
 struct Bounds
 {
-    // The shape against its plain text at either size: off where the reader
-    // does more for each byte of the shape than of the plain text, linearly.
+    // The shape against its plain text at either size: looser where the
+    // reader does more for each byte of the shape than of the plain text.
     double shapeToPlain = maxShapeToPlain;
-    // Each text's growth from one size to four times it.
+    // Each text's growth from one size to the larger (four times it, unless
+    // the test says otherwise).
     double growth = maxGrowth;
     // The shape's growth against the plain text's, whose reading the cache
     // and the fixed costs change alike: off where not needed.
@@ -260,14 +261,15 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 // Its shapes cost it from a twentieth to ten times their plain texts,
 // linearly (a reference after every letter costs more than plain letters),
 // so each shape is held to twenty times its plain text, which stops a
-// reading quadratic at both sizes after the smaller, and by growth: its own and its plain text's under the bound, and
-// its own under 2.2 times its plain text's, for the cache and the fixed costs
-// change both alike (a quadratic reading's grows up to four times as much). What the reader passes over between elements -
-// sections, comments, blanks - costs it least of all for each byte, so a
-// cheap step taken for each item costs most there: those texts are four
-// times as large. A walk from the text's start for each comment or section's
-// end grew 50 times at the smaller size; a memchr from the text's start
-// before every other blank section grew 14 times, 3.5 times its plain text.
+// reading quadratic at both sizes after the smaller, and by growth: its own
+// and its plain text's under the bound, and its own under 2.2 times its
+// plain text's, for the cache and the fixed costs change both alike. What
+// the reader passes over between elements - sections, comments, blanks -
+// costs it least for each byte, so a cheap step taken for each item shows
+// most there: those shapes are read at half a megabyte and eight times it,
+// where a linear reading grows eight times and a quadratic one up to 64
+// (their growth bound is twice the others'), and a quadratic reading's
+// growth stands up to eight times its plain text's, not four.
 class DirectStateReader : public ::testing::TestWithParam<readershapes::Shape>
 {
 public:
@@ -288,12 +290,11 @@ protected:
     };
     static inline Shared* shared = nullptr;
 
-    static size_t smallerBytes (readershapes::Shape shape)
+    static bool passedOver (readershapes::Shape shape)
     {
         using readershapes::Shape;
-        const bool passedOver = shape == Shape::blankCdata || shape == Shape::carriageReturnCdata
-                                || shape == Shape::comments || shape == Shape::blankText;
-        return passedOver ? 1024 * 1024 : 256 * 1024;
+        return shape == Shape::blankCdata || shape == Shape::carriageReturnCdata || shape == Shape::comments
+               || shape == Shape::blankText;
     }
 };
 
@@ -302,14 +303,15 @@ TEST_P (DirectStateReader, ReadsEveryShapeInLinearTime)
     const auto shape = GetParam();
     const auto reader = readershapes::Reader::hostBlock;
     const auto& generator = shared->generator;
-    const auto bytes = smallerBytes (shape);
-    const std::string shapeText[] { generator.text (reader, shape, bytes), generator.text (reader, shape, 4 * bytes) };
-    const std::string plainText[] { generator.plainText (reader, shape, bytes), generator.plainText (reader, shape, 4 * bytes) };
+    const size_t bytes = passedOver (shape) ? 512 * 1024 : 256 * 1024, ratio = passedOver (shape) ? 8 : 4;
+    const std::string shapeText[] { generator.text (reader, shape, bytes), generator.text (reader, shape, ratio * bytes) };
+    const std::string plainText[] { generator.plainText (reader, shape, bytes), generator.plainText (reader, shape, ratio * bytes) };
 
     // The shape taken or declined alike at both sizes, the plain text taken.
     std::optional<bool> shapeTaken;
     Bounds bounds;
     bounds.shapeToPlain = 20.0;
+    bounds.growth = maxGrowth * (double) ratio / 4.0;
     bounds.growthAgainstPlain = 2.2;
     expectLinear (
         [&] (bool larger, bool isShape) {
