@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 namespace
@@ -52,6 +53,23 @@ constexpr double maxShapeToPlain = 4.0;
 constexpr double maxGrowth = 10.0;
 constexpr int readingsEach = 3;
 
+// A reading shorter than this says nothing of growth: a reader that declines
+// a shape at its first items takes a tenth of a millisecond at either size.
+constexpr double leastTimed = 1.0e-3;
+
+struct Bounds
+{
+    // The shape against its plain text at either size: looser where the
+    // reader does more for each byte of the shape than of the plain text.
+    double shapeToPlain = maxShapeToPlain;
+    // Each text's growth from one size to the larger (four times it, unless
+    // the test says otherwise).
+    double growth = maxGrowth;
+    // The shape's growth against the plain text's, whose reading the cache
+    // and the fixed costs change alike: off where not needed.
+    double growthAgainstPlain = std::numeric_limits<double>::infinity();
+};
+
 // `read (larger, shape)` reads the shape or the plain text at the smaller
 // size or at four times it and returns the seconds it took, its preparation
 // left out; the least of each is the one the machine disturbed least. The
@@ -60,7 +78,7 @@ constexpr int readingsEach = 3;
 // and a reader quadratic for every text slows the shape and the plain text
 // alike.
 template <typename Read>
-void expectLinear (Read&& read)
+void expectLinear (Read&& read, const Bounds& bounds = {})
 {
     constexpr auto none = std::numeric_limits<double>::infinity();
     double least[2][2] { { none, none }, { none, none } }; // [larger][shape]
@@ -71,11 +89,16 @@ void expectLinear (Read&& read)
         double value, bound;
     };
     const auto figures = [&] {
-        const auto times = [] (double a, double b) { return a == none || b == none ? 0.0 : a / std::max (b, 1.0e-9); };
-        return std::array { Figure { "the shape against its plain text at the smaller size", times (least[0][1], least[0][0]), maxShapeToPlain },
-                            Figure { "the shape against its plain text at the larger size", times (least[1][1], least[1][0]), maxShapeToPlain },
-                            Figure { "the shape's growth", times (least[1][1], least[0][1]), maxGrowth },
-                            Figure { "the plain text's growth", times (least[1][0], least[0][0]), maxGrowth } };
+        const auto times = [] (double a, double b) {
+            return a == none || b == none ? 0.0 : std::max (a, leastTimed) / std::max (b, leastTimed);
+        };
+        const auto shapeGrowth = times (least[1][1], least[0][1]), plainGrowth = times (least[1][0], least[0][0]);
+        return std::array { Figure { "the shape against its plain text at the smaller size", times (least[0][1], least[0][0]), bounds.shapeToPlain },
+                            Figure { "the shape against its plain text at the larger size", times (least[1][1], least[1][0]), bounds.shapeToPlain },
+                            Figure { "the shape's growth", shapeGrowth, bounds.growth },
+                            Figure { "the plain text's growth", plainGrowth, bounds.growth },
+                            Figure { "the shape's growth against the plain text's", plainGrowth > 0.0 ? shapeGrowth / plainGrowth : 0.0,
+                                     bounds.growthAgainstPlain } };
     };
 
     // A figure twice its bound is past any disturbance: the quadratic
@@ -91,8 +114,8 @@ void expectLinear (Read&& read)
                     least[larger][shape] = std::min (least[larger][shape], read (larger, shape));
 
     const auto all = figures();
-    std::printf ("shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f then %.2f times the plain text, grown %.2f and %.2f times\n",
-                 least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value, all[3].value);
+    std::printf ("shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f then %.2f times the plain text, grown %.2f and %.2f times (%.2f)\n",
+                 least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value, all[3].value, all[4].value);
     for (const auto& figure : all)
         EXPECT_LT (figure.value, figure.bound) << figure.what << "; the shape took " << least[0][1] << " s, then " << least[1][1]
                                                << " s at four times the size, the plain text " << least[0][0] << " s, then " << least[1][0] << " s";
@@ -231,6 +254,95 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
         return seconds;
     });
 }
+
+// Every shape of state text the reader-shape tests make, read by the direct
+// state reader that every host's restore goes through (a shape it declines
+// goes on to the guarded parse, timed above for its once-quadratic shapes).
+// Its shapes cost it from a twentieth to ten times their plain texts,
+// linearly (a reference after every letter costs more than plain letters),
+// so each shape is held to twenty times its plain text, which stops a
+// reading quadratic at both sizes after the smaller, and by growth: its own
+// and its plain text's under the bound, and its own under 2.2 times its
+// plain text's, for the cache and the fixed costs change both alike. What
+// the reader passes over between elements - sections, comments, blanks -
+// costs it least for each byte, so a cheap step taken for each item shows
+// most there: those shapes are read at half a megabyte and eight times it,
+// where a linear reading grows eight times and a quadratic one up to 64
+// (their growth bound is twice the others'), and a quadratic reading's
+// growth stands up to eight times its plain text's, not four.
+class DirectStateReader : public ::testing::TestWithParam<readershapes::Shape>
+{
+public:
+    // One processor and its frames for all shapes.
+    static void SetUpTestSuite() { shared = new Shared(); }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+
+protected:
+    struct Shared
+    {
+        ScopedSettingsFolders folders;
+        Qeltrivexv2AudioProcessor processor;
+        readershapes::Generator generator { processor };
+    };
+    static inline Shared* shared = nullptr;
+
+    static bool passedOver (readershapes::Shape shape)
+    {
+        using readershapes::Shape;
+        return shape == Shape::blankCdata || shape == Shape::carriageReturnCdata || shape == Shape::comments
+               || shape == Shape::blankText;
+    }
+};
+
+TEST_P (DirectStateReader, ReadsEveryShapeInLinearTime)
+{
+    const auto shape = GetParam();
+    const auto reader = readershapes::Reader::hostBlock;
+    const auto& generator = shared->generator;
+    const size_t bytes = passedOver (shape) ? 512 * 1024 : 256 * 1024, ratio = passedOver (shape) ? 8 : 4;
+    const std::string shapeText[] { generator.text (reader, shape, bytes), generator.text (reader, shape, ratio * bytes) };
+    const std::string plainText[] { generator.plainText (reader, shape, bytes), generator.plainText (reader, shape, ratio * bytes) };
+
+    // The shape taken or declined alike at both sizes, the plain text taken.
+    std::optional<bool> shapeTaken;
+    Bounds bounds;
+    bounds.shapeToPlain = 20.0;
+    bounds.growth = maxGrowth * (double) ratio / 4.0;
+    bounds.growthAgainstPlain = 2.2;
+    expectLinear (
+        [&] (bool larger, bool isShape) {
+            StateXmlReader::StateContent content;
+            bool taken = false;
+            const auto& text = isShape ? shapeText[larger] : plainText[larger];
+            const auto seconds = threadSeconds ([&] { taken = StateXmlReader::readText (text, content); });
+            if (! isShape)
+                EXPECT_TRUE (taken) << "the plain text, at the " << (larger ? "larger" : "smaller") << " size";
+            else if (! shapeTaken.has_value())
+                shapeTaken = taken;
+            else
+                EXPECT_EQ (taken, *shapeTaken) << "the shape at the " << (larger ? "larger" : "smaller") << " size";
+            return seconds;
+        },
+        bounds);
+}
+
+std::vector<readershapes::Shape> stateTextShapes()
+{
+    std::vector<readershapes::Shape> shapes;
+    for (const auto shape : readershapes::allShapes())
+        if (readershapes::applies (readershapes::Reader::hostBlock, shape))
+            shapes.push_back (shape);
+    return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryShape, DirectStateReader, ::testing::ValuesIn (stateTextShapes()),
+                          [] (const ::testing::TestParamInfo<readershapes::Shape>& shape) {
+                              return std::string (readershapes::nameOf (shape.param));
+                          });
 
 TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheGuardedParse)
 {
