@@ -60,4 +60,19 @@ if [ -z "$number" ]; then
     exit 1
 fi
 
-DISPLAY=":$number" XAUTHORITY="$folder/Xauthority" "$@"
+# A stop signal (the folder guard passes SIGTERM, SIGINT and SIGHUP on to
+# this script alone) goes on to the command, and the server goes after it.
+DISPLAY=":$number" XAUTHORITY="$folder/Xauthority" "$@" &
+command=$!
+for signal in TERM INT HUP; do
+    trap "kill -$signal $command 2>/dev/null" "$signal"
+done
+while :; do
+    wait "$command"
+    status=$?
+    # Past 128 either the command's end by a signal or a signal that broke the wait.
+    if [ "$status" -gt 128 ] && kill -0 "$command" 2>/dev/null; then
+        continue
+    fi
+    exit "$status"
+done
