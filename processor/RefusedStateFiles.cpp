@@ -2,11 +2,14 @@
 #include "processor/Utf8Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,18 +138,37 @@ bool writeAll (int fd, const char* data, size_t size)
     return true;
 }
 
-// A folder entry of the kept form, as it stood when the folder was listed.
+// A name of the form the bytes are written under before they are kept:
+// hidden, and never of the kept form.
+constexpr std::string_view partialNamePrefix = ".state ", partialNameSuffix = ".partial";
+
+bool isPartialName (std::string_view name)
+{
+    return name.size() > partialNamePrefix.size() + partialNameSuffix.size()
+           && name.substr (0, partialNamePrefix.size()) == partialNamePrefix
+           && name.substr (name.size() - partialNameSuffix.size()) == partialNameSuffix;
+}
+
+// A folder entry of the kept form, or a regular file of the partial form, as
+// it stood when the folder was listed.
 struct ListedFile
 {
     KeptName name;
     bool regular = false;
     timespec written {};
     std::int64_t bytes = 0;
+    ino_t inode = 0;
 };
 
-std::vector<ListedFile> listKeptFiles (int folderFd)
+struct Listing
 {
-    std::vector<ListedFile> listed;
+    std::vector<ListedFile> kept;
+    std::vector<ListedFile> partial;   // regular files only
+};
+
+Listing listFolder (int folderFd)
+{
+    Listing listed;
     const int listFd = ::dup (folderFd);
     DIR* listing = listFd >= 0 ? ::fdopendir (listFd) : nullptr;
     if (listing == nullptr)
@@ -161,10 +183,17 @@ std::vector<ListedFile> listKeptFiles (int folderFd)
     while (const auto* entry = ::readdir (listing))
     {
         auto name = readKeptName (entry->d_name);
+        const bool partial = ! name && isPartialName (entry->d_name);
         struct stat info {};
-        if (! name || ::fstatat (folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if ((! name && ! partial) || ::fstatat (folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        listed.push_back ({ std::move (*name), S_ISREG (info.st_mode), info.st_mtim, (std::int64_t) info.st_size });
+        if (partial)
+        {
+            if (S_ISREG (info.st_mode))
+                listed.partial.push_back ({ { entry->d_name, {}, 0 }, true, info.st_mtim, (std::int64_t) info.st_size, info.st_ino });
+            continue;
+        }
+        listed.kept.push_back ({ std::move (*name), S_ISREG (info.st_mode), info.st_mtim, (std::int64_t) info.st_size, info.st_ino });
     }
     ::closedir (listing);
     return listed;
@@ -204,57 +233,251 @@ bool later (const timespec& a, const timespec& b)
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-// A time this far past the new file's was stamped by a clock that ran ahead
-// and was set back since. Files other processes write at the same moment are
-// stamped by the same file system's clock, at most the seconds or minutes of
-// a slow write later than ours; a clock that ran ahead is mostly hours off (a
-// wrong time zone, a machine's clock before NTP set it). Ten minutes lies
-// between; a clock a little less ahead gives files that merely read newest
-// for those few minutes.
-constexpr time_t aheadMarginSeconds = 10 * 60;
-
-// The oldest written go first until the folder is within its bounds, never
-// the file just written. Read from a listing taken after the write: of
-// several processes keeping at once, the last to list sees every write that
-// finished, and a listing that missed a later one only removes less. "Now"
-// is the new file's time as the file system stamped it (an NFS or SMB server
-// stamps by its own clock, which the process's may be behind), so a load's
-// own files never read as ahead. A time well ahead of it was written before
-// the clock was set back: such files are the oldest of all, or a clock that
-// once ran ahead would keep them for good. What is not a regular file is
-// someone else's, and neither counts nor goes.
-void pruneKeptFiles (int folderFd, const std::string& justWritten, std::int64_t justWrittenBytes, timespec now)
+timespec timePlus (timespec t, const timespec& d)
 {
-    auto listed = listKeptFiles (folderFd);
-    listed.erase (std::remove_if (listed.begin(), listed.end(),
-                                  [&] (const ListedFile& f) { return ! f.regular || f.name.name == justWritten; }),
-                  listed.end());
-
-    now.tv_sec += aheadMarginSeconds;
-    std::sort (listed.begin(), listed.end(), [&] (const ListedFile& a, const ListedFile& b)
+    t.tv_sec += d.tv_sec;
+    t.tv_nsec += d.tv_nsec;
+    if (t.tv_nsec >= 1000000000)
     {
-        const bool aAhead = later (a.written, now), bAhead = later (b.written, now);
-        if (aAhead != bAhead)
-            return aAhead;
-        if (later (a.written, b.written) || later (b.written, a.written))
-            return later (b.written, a.written);
-        return a.name < b.name;
+        t.tv_nsec -= 1000000000;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+timespec timeMinus (timespec t, const timespec& d)
+{
+    t.tv_sec -= d.tv_sec;
+    t.tv_nsec -= d.tv_nsec;
+    if (t.tv_nsec < 0)
+    {
+        t.tv_nsec += 1000000000;
+        --t.tv_sec;
+    }
+    return t;
+}
+
+// Time that goes on while a machine sleeps and that nobody sets: how long
+// ago this process kept into a folder, and how long a keep took.
+timespec bootTime()
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_BOOTTIME, &t);
+    return t;
+}
+
+// A file system stamps in steps (two seconds on FAT): a time up to this much
+// past "now" is not ahead.
+constexpr timespec stampStep { 2, 0 };
+// The keeps of one load (a session opened, a host started) follow each other
+// within this: a keep later than it after the one before begins a new load.
+constexpr timespec loadGap { 10 * 60, 0 };
+// A partial file this far from "now", before or after, is no write going on:
+// a host was killed while it wrote (a write stamps the file as it goes).
+constexpr timespec partialLeftOver { 10 * 60, 0 };
+
+// What this process keeps in mind of a folder it kept in: the files of its
+// current load, in the order it kept them, and the files that were there
+// when that load began, with whether each read as ahead of the file system's
+// clock then. A file is known by its name and inode, so that one put at the
+// same name since is not taken for it.
+struct RememberedFile
+{
+    std::string name;
+    ino_t inode = 0;
+    bool ahead = false;
+
+    bool is (const ListedFile& f) const { return f.name.name == name && f.inode == inode; }
+};
+
+struct FolderMemory
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec lastKept {};
+    std::vector<RememberedFile> thisLoad, beforeLoad;
+};
+
+// Guards the memory, and the naming and pruning of a keep, so that the
+// threads of one process keeping at once see each other's files as their
+// load's.
+std::mutex keptMemoryLock;
+std::vector<FolderMemory> keptMemories;   // the most recently kept in last; a few
+pid_t keptMemoriesProcess = 0;            // a forked child's memory is its parent's: forgotten
+constexpr size_t keptMemoryFolders = 8;
+
+FolderMemory& memoryOf (const struct stat& folder)
+{
+    if (keptMemoriesProcess != ::getpid())
+    {
+        keptMemories.clear();
+        keptMemoriesProcess = ::getpid();
+    }
+
+    const auto found = std::find_if (keptMemories.begin(), keptMemories.end(), [&] (const FolderMemory& m)
+                                     { return m.device == folder.st_dev && m.inode == folder.st_ino; });
+    FolderMemory memory;
+    if (found != keptMemories.end())
+    {
+        memory = std::move (*found);
+        keptMemories.erase (found);
+    }
+    else
+    {
+        memory.device = folder.st_dev;
+        memory.inode = folder.st_ino;
+        if (keptMemories.size() >= keptMemoryFolders)
+            keptMemories.erase (keptMemories.begin());
+    }
+    keptMemories.push_back (std::move (memory));
+    return keptMemories.back();
+}
+
+// Removes files until the folder is within its bounds, never the file just
+// written, in the order keep's comment gives. Read from a listing taken after
+// the write: of several processes keeping at once, the last to list sees
+// every write that finished, and a listing that missed a later one only
+// removes less. "Now" is the new file's time as the file system stamped it
+// (an NFS or SMB server stamps by its own clock, which the process's may be
+// behind), moved on by the time since: a file another process wrote before
+// this listing was stamped by then, and a later time is a clock's that ran
+// ahead. What is not a regular file is someone else's, and neither counts nor
+// goes. Called with keptMemoryLock held.
+void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& justWritten,
+                     const timespec& stamped, const timespec& stampedAt)
+{
+    const auto listed = listFolder (folderFd);
+    const auto kept = bootTime();
+    const auto now = timePlus (stamped, timeMinus (kept, stampedAt));
+    const auto aheadOf = timePlus (now, stampStep);
+
+    auto& memory = memoryOf (folder);
+    const bool firstKeep = memory.lastKept.tv_sec == 0 && memory.lastKept.tv_nsec == 0;
+    if (firstKeep || later (kept, timePlus (memory.lastKept, loadGap)))
+    {
+        memory.thisLoad.clear();
+        memory.beforeLoad.clear();
+        for (const auto& f : listed.kept)
+            if (f.regular && f.name.name != justWritten.name.name)
+                memory.beforeLoad.push_back ({ f.name.name, f.inode, later (f.written, aheadOf) });
+    }
+    memory.lastKept = kept;
+    memory.thisLoad.push_back ({ justWritten.name.name, justWritten.inode, false });
+
+    struct Candidate
+    {
+        const ListedFile* file;
+        int rank;        // 0 there before the load, 1 come since, 2 this load's
+        bool ahead;
+        size_t order;    // within this load
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& f : listed.kept)
+    {
+        if (! f.regular || f.name.name == justWritten.name.name)
+            continue;
+
+        const auto own = std::find_if (memory.thisLoad.begin(), memory.thisLoad.end(),
+                                       [&] (const RememberedFile& r) { return r.is (f); });
+        if (own != memory.thisLoad.end())
+        {
+            candidates.push_back ({ &f, 2, false, (size_t) (own - memory.thisLoad.begin()) });
+            continue;
+        }
+        const auto before = std::find_if (memory.beforeLoad.begin(), memory.beforeLoad.end(),
+                                          [&] (const RememberedFile& r) { return r.is (f); });
+        if (before != memory.beforeLoad.end())
+            candidates.push_back ({ &f, 0, before->ahead, 0 });
+        else
+            candidates.push_back ({ &f, 1, later (f.written, aheadOf), 0 });
+    }
+
+    std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b)
+    {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.rank == 2)
+            return a.order < b.order;
+        if (a.ahead != b.ahead)
+            return a.ahead;
+        const auto& x = *a.file;
+        const auto& y = *b.file;
+        if (later (x.written, y.written) || later (y.written, x.written))
+            return later (y.written, x.written);
+        return x.name < y.name;
     });
 
-    auto count = listed.size() + 1;
-    auto bytes = justWrittenBytes;
-    for (const auto& f : listed)
-        bytes += f.bytes;
+    auto count = candidates.size() + 1;
+    auto bytes = justWritten.bytes;
+    for (const auto& c : candidates)
+        bytes += c.file->bytes;
 
-    for (const auto& f : listed)
+    std::vector<const ListedFile*> removed;
+    for (const auto& c : candidates)
     {
         if (count <= (size_t) RefusedStateFiles::maxKeptFiles && bytes <= RefusedStateFiles::maxFolderBytes)
             break;
         // Gone already (another process pruned it) counts as removed.
-        ::unlinkat (folderFd, f.name.name.c_str(), 0);
+        ::unlinkat (folderFd, c.file->name.name.c_str(), 0);
+        removed.push_back (c.file);
         --count;
-        bytes -= f.bytes;
+        bytes -= c.file->bytes;
     }
+
+    // What is remembered stays as small as the folder: files gone are forgotten.
+    const auto forgetGone = [&] (std::vector<RememberedFile>& files)
+    {
+        files.erase (std::remove_if (files.begin(), files.end(), [&] (const RememberedFile& r)
+        {
+            if (r.name == justWritten.name.name)
+                return false;
+            const auto there = std::find_if (listed.kept.begin(), listed.kept.end(),
+                                             [&] (const ListedFile& f) { return r.is (f) && f.regular; });
+            return there == listed.kept.end()
+                   || std::find (removed.begin(), removed.end(), &*there) != removed.end();
+        }), files.end());
+    };
+    forgetGone (memory.thisLoad);
+    forgetGone (memory.beforeLoad);
+
+    // Partial files that no write is going on in: a killed host's.
+    for (const auto& p : listed.partial)
+        if (later (timeMinus (now, partialLeftOver), p.written) || later (p.written, timePlus (now, partialLeftOver)))
+            ::unlinkat (folderFd, p.name.name.c_str(), 0);
+}
+
+// Makes a new partial file in the folder, open for writing, and names it.
+int createPartial (int folderFd, std::string& name)
+{
+    static std::atomic<std::uint32_t> serial { 0 };
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto ticks = bootTime();
+        name = std::string (partialNamePrefix) + std::to_string (::getpid()) + "-" + std::to_string (serial++) + "-"
+               + std::to_string (ticks.tv_nsec) + std::string (partialNameSuffix);
+        const int fd = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the partial file the kept name, which must be new: 0, or why not
+// (EEXIST when the name is taken).
+int placeUnderName (int folderFd, const std::string& partial, const std::string& name)
+{
+    if (::renameat2 (folderFd, partial.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+
+    // A file system that renames only over what is there (NFS, some FUSE
+    // ones): a second link is made new or not at all, then the partial name
+    // goes.
+    if (::linkat (folderFd, partial.c_str(), folderFd, name.c_str(), 0) != 0)
+        return errno;
+    ::unlinkat (folderFd, partial.c_str(), 0);
+    return 0;
 }
 } // namespace
 
@@ -269,33 +492,12 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     if (folderFd < 0)
         return kept;
 
-    const auto stamp = when.formatted ("%Y-%m-%d %H-%M-%S").toStdString();
-    std::string name;
-    int fd = -1;
-
-    // Numbered on from the highest name that second holds: a name pruning
-    // freed is not taken again, so a notice naming the old file never finds
-    // another there.
-    const auto listed = listKeptFiles (folderFd);
-    int first = 1;
-    for (const auto& f : listed)
-        if (f.name.stamp == stamp)
-            first = std::max (first, f.name.number + 1);
-
-    // O_EXCL makes the file new, and never follows a link at the name. When
-    // the second's last name is taken, none is left.
-    errno = EEXIST;
-    for (int number = first; number <= maxNamesPerStamp && fd < 0; ++number)
-    {
-        name = keptFileName (stamp, number);
-        fd = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-
+    struct stat folderInfo {};
+    std::string partial;
+    const int fd = ::fstat (folderFd, &folderInfo) == 0 ? createPartial (folderFd, partial) : -1;
     if (fd < 0)
     {
-        kept.failure = errno == EEXIST ? juce::String ("no free name is left in it") : systemReason (errno);
+        kept.failure = systemReason (errno);
         ::close (folderFd);
         return kept;
     }
@@ -309,19 +511,58 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     struct stat info {};
     if (! written || ::fstat (fd, &info) != 0)
         ::clock_gettime (CLOCK_REALTIME, &info.st_mtim);
+    const auto stampedAt = bootTime();
     const bool closed = ::close (fd) == 0;
+    const int closeError = errno;
 
     if (! written || ! closed)
     {
         // Half a state is no use, and a full disk is better off without it.
-        kept.failure = systemReason (written ? errno : writeError);
+        kept.failure = systemReason (written ? closeError : writeError);
         kept.cut = false;
-        ::unlinkat (folderFd, name.c_str(), 0);
+        ::unlinkat (folderFd, partial.c_str(), 0);
         ::close (folderFd);
         return kept;
     }
 
-    pruneKeptFiles (folderFd, name, (std::int64_t) keptBytes, info.st_mtim);
+    const auto stamp = when.formatted ("%Y-%m-%d %H-%M-%S").toStdString();
+    std::string name;
+    {
+        const std::lock_guard<std::mutex> hold (keptMemoryLock);
+
+        // Numbered on from the highest name that second holds: a name pruning
+        // freed is not taken again, so a notice naming the old file never
+        // finds another there. When the second's last name is taken, none is
+        // left.
+        int first = 1;
+        for (const auto& f : listFolder (folderFd).kept)
+            if (f.name.stamp == stamp)
+                first = std::max (first, f.name.number + 1);
+
+        int placed = EEXIST;
+        for (int number = first; number <= maxNamesPerStamp; ++number)
+        {
+            name = keptFileName (stamp, number);
+            placed = placeUnderName (folderFd, partial, name);
+            if (placed != EEXIST)
+                break;
+        }
+
+        if (placed != 0)
+        {
+            kept.failure = placed == EEXIST ? juce::String ("no free name is left in it") : systemReason (placed);
+            kept.cut = false;
+            ::unlinkat (folderFd, partial.c_str(), 0);
+            ::close (folderFd);
+            return kept;
+        }
+
+        ListedFile justWritten;
+        justWritten.name.name = name;
+        justWritten.inode = info.st_ino;
+        justWritten.bytes = (std::int64_t) keptBytes;
+        pruneKeptFiles (folderFd, folderInfo, justWritten, info.st_mtim, stampedAt);
+    }
     ::close (folderFd);
 
     kept.file = folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
@@ -330,6 +571,11 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
     return kept;
 }
 
+void forgetWhatThisProcessKept()
+{
+    const std::lock_guard<std::mutex> hold (keptMemoryLock);
+    keptMemories.clear();
+}
 juce::String unbrokenPath (const juce::String& path)
 {
     return Utf8Text::repaired (path).replaceCharacter (' ', (juce::juce_wchar) 0xa0);

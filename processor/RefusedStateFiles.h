@@ -48,17 +48,36 @@ struct Kept
 
 // Writes the bytes to a new file "state <date> <time>.bin" in `folder` (local
 // time; when that name is taken, "... (2).bin" and on up to "(1000)", past
-// the highest that second holds), then removes the oldest written of the
-// folder's files of that form until they are within maxKeptFiles and
-// maxFolderBytes, the new one never. "Oldest" is read by the file system's
-// own clock (the new file's time), from a listing taken after the write, so
-// that several processes keeping at once leave the folder within bounds. The
-// folder is made when missing, and a link to a folder is followed; a path
-// that is anything else (a file, a pipe, a link that leads nowhere) keeps
-// nothing. The file is made new: nothing that stands at a name is written
-// through or over. Pruning removes only regular files whose names are of that
-// form. Any thread but the audio thread.
+// the highest that second holds), then removes files of that form until the
+// folder's are within maxKeptFiles and maxFolderBytes, the new one never.
+//
+// The bytes are written under a hidden temporary name (".state <...>.partial",
+// never read as kept) and then given the kept name, which is made new: a kept
+// file is whole, or not there. A temporary a killed host left is removed by a
+// later keep once it is ten minutes old; one being written is left alone.
+//
+// What goes first, from a listing taken after the write (so that several
+// processes keeping at once leave the folder within bounds):
+//   1. the files that were there when this process's load began (the keeps
+//      of one load follow each other within ten minutes): a time ahead of
+//      the file system's clock then first (written before a clock was set
+//      back, or by another machine's), then the oldest written;
+//   2. files that came since, from other processes: the same way;
+//   3. the files of this process's own load, in the order it kept them.
+// So a load's refusals never go before files this process did not write,
+// whatever their times say, and processes keeping at once each keep all of
+// theirs while the bounds have room for them together. "Ahead" is read by
+// the file system's own clock (the new file's time as it was stamped, an NFS
+// or SMB server's), never the process's. The folder is made when missing,
+// and a link to a folder is followed; a path that is anything else (a file, a
+// pipe, a link that leads nowhere) keeps nothing. Nothing that stands at a
+// name is written through or over. Pruning removes only regular files whose
+// names are of these forms. Any thread but the audio thread.
 Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time when);
+
+// Forgets which files this process kept, as a process started anew would
+// have: its files read as an earlier load's. For tests.
+void forgetWhatThisProcessKept();
 
 // A path as an alert shows it: its blanks made no-break spaces. An alert
 // breaks its lines at blanks and balances their lengths, and a path's own

@@ -1,7 +1,10 @@
 #include "support/PersistenceSupport.h"
 #include "processor/RefusedStateFiles.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +63,133 @@ void makeSparse (const juce::File& file, juce::int64 bytes, int writtenSecondsFr
     ASSERT_EQ (::ftruncate (fd, (off_t) bytes), 0);
     ::close (fd);
     setWritten (file, writtenSecondsFromNow);
+}
+
+// `count` files of an earlier load, as a process before this one left them:
+// `bytes` each (taking no room on the disk), written `writtenFromNow[k]`
+// seconds from now, in turn.
+juce::Array<juce::File> earlierFiles (const juce::File& folder, int count, juce::int64 bytes,
+                                      const std::vector<int>& writtenFromNow)
+{
+    EXPECT_TRUE (folder.createDirectory());
+    juce::Array<juce::File> files;
+    const auto first = juce::Time (2026, 11, 15, 10, 0, 0, 0, true);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto stamp = (first + juce::RelativeTime::seconds (k)).formatted ("%Y-%m-%d %H-%M-%S");
+        files.add (folder.getChildFile ("state " + stamp + ".bin"));
+        makeSparse (files.getLast(), bytes, writtenFromNow[(size_t) k % writtenFromNow.size()]);
+    }
+    return files;
+}
+
+// A load of `refusals` states of `size` bytes kept by this process, named
+// from `firstSecond` on.
+juce::Array<juce::File> keepInThisProcess (const juce::File& folder, int refusals, size_t size, int firstSecond)
+{
+    std::vector<char> state (size, 's');
+    juce::Array<juce::File> kept;
+    for (int k = 0; k < refusals; ++k)
+    {
+        const auto one = RefusedStateFiles::keep (folder, state.data(), state.size(), refusalTime (firstSecond + k));
+        EXPECT_TRUE (one.wasKept()) << one.failure;
+        kept.add (one.file);
+    }
+    return kept;
+}
+
+// `processes` processes (forked children, waiting on one pipe so that they
+// start at once) each keep a load of `refusals` states of `size` bytes; what
+// each kept, by its number.
+std::map<int, juce::Array<juce::File>> keepInProcessesAtOnce (const juce::File& folder, int processes, int refusals,
+                                                             size_t size)
+{
+    std::map<int, juce::Array<juce::File>> kept;
+    int start[2], names[2];
+    if (::pipe (start) != 0 || ::pipe (names) != 0)
+    {
+        ADD_FAILURE() << "no pipe";
+        return kept;
+    }
+
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p)
+    {
+        const auto child = ::fork();
+        if (child < 0)
+        {
+            ADD_FAILURE() << "no fork";
+            break;
+        }
+        if (child == 0)
+        {
+            ::close (start[1]);
+            char go;
+            [[maybe_unused]] const auto ignored = ::read (start[0], &go, 1);
+            std::vector<char> state (size, (char) ('a' + p));
+            std::string lines;
+            bool all = true;
+            for (int k = 0; k < refusals; ++k)
+            {
+                state[1] = (char) ('a' + k);
+                const auto one = RefusedStateFiles::keep (folder, state.data(), state.size(), refusalTime (p * refusals + k));
+                all = all && one.wasKept();
+                lines += std::to_string (p) + "\t" + one.file.getFileName().toStdString() + "\n";
+            }
+            [[maybe_unused]] const auto written = ::write (names[1], lines.data(), lines.size());
+            ::_exit (all ? 0 : 1);
+        }
+        children.push_back (child);
+    }
+    ::close (start[0]);
+    ::close (names[1]);
+    ::close (start[1]);
+
+    std::string told;
+    char piece[4096];
+    for (ssize_t n; (n = ::read (names[0], piece, sizeof (piece))) > 0;)
+        told.append (piece, (size_t) n);
+    ::close (names[0]);
+    for (const auto child : children)
+    {
+        int status = 0;
+        EXPECT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a process kept nothing";
+    }
+
+    for (const auto& line : juce::StringArray::fromLines (told))
+        if (line.isNotEmpty())
+            kept[line.upToFirstOccurrenceOf ("\t", false, false).getIntValue()].add (
+                folder.getChildFile (line.fromFirstOccurrenceOf ("\t", false, false)));
+    EXPECT_EQ ((int) kept.size(), processes);
+    return kept;
+}
+
+int countThere (const juce::Array<juce::File>& files)
+{
+    int there = 0;
+    for (const auto& f : files)
+        there += f.existsAsFile() ? 1 : 0;
+    return there;
+}
+
+// The names of the folder's files of the kept form.
+juce::StringArray keptFilesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& name : namesInFolder (folder))
+        if (name.startsWith ("state "))
+            names.add (name);
+    return names;
+}
+
+// What the folder's files take, all of them.
+juce::int64 bytesIn (const juce::File& folder)
+{
+    juce::int64 bytes = 0;
+    for (const auto& name : namesInFolder (folder))
+        bytes += folder.getChildFile (name).getSize();
+    return bytes;
 }
 
 struct RefusedStateFilesTest : ::testing::Test
@@ -201,56 +331,189 @@ TEST_F (RefusedStateFilesTest, TheFolderStaysWithinItsBytesAndAFutureTimeGoesFir
     EXPECT_TRUE (first.file.existsAsFile());
 }
 
-// "Ahead" is read against the new file's own time, as the file system
-// stamped it, with ten minutes' margin, not against the process's clock. A
-// home on a server whose clock is ahead of the host's stamps each file of a
-// load later than the host's clock: those files, and other processes' written
-// at the same moment, must not read as ahead and go first. Here the server's
-// stamps are set by hand, 300 s past the clock, on each file the load keeps.
+// Files of earlier loads dated a little ahead of the clock (one set back a
+// few minutes after a start or a resume, or a folder synced with its times
+// from a machine whose clock runs ahead) go before a load's own refusals,
+// however little ahead they are, in one process and in several keeping at
+// once, at either bound. Each row starts from a full folder.
 //
-//   written (from the clock)   | what it is                          | goes
-//   30 days, 11 minutes ahead  | a clock ran ahead and was set back  | first
-//   an hour ago                | the oldest of an earlier load       | next
-//   5 minutes ago              | an earlier load                     | by name, as needed
-//   5 and 9 minutes ahead      | a server ahead, another process     | stays
-//   this load's, stamped +300  | the server's clock ahead of ours    | stays
-TEST_F (RefusedStateFilesTest, AheadIsReadByTheFileSystemsClockWithAMargin)
+//   earlier files dated   | the folder holds         | one process keeps | several at once keep
+//   60, 300, 540 s ahead, | 256 files (count bound)  | 8 of its 8        | 8 processes: 4 of 4 each
+//   and each of those     | 12 of 21 MiB (bytes)     | 3 of its 3 (*)    | 4 processes: 2 of 2 each (*)
+//   5 minutes ago         | the same                 | the same          | the same
+//
+//   (*) refusals of the largest size kept, about 21 MiB each
+TEST_F (RefusedStateFilesTest, EarlierFilesDatedAheadGoBeforeALoadsOwnInOneProcessAndInSeveral)
 {
-    const auto earlier = [&] (int k, int writtenFromNow)
+    struct Case
     {
-        const auto kept = keep ("earlier " + std::to_string (k), -86400 + k);
-        setWritten (kept.file, writtenFromNow);
-        return kept.file;
+        const char* what;
+        std::vector<int> writtenFromNow;   // the earlier files', in turn
     };
-    const auto farAhead = earlier (0, 30 * 86400), pastMargin = earlier (1, 660);
-    const auto withinMargin = earlier (2, 540), serverAhead = earlier (3, 300);
-    const auto oldest = earlier (4, -3600);
-    juce::Array<juce::File> rest;
-    for (int k = 5; k < RefusedStateFiles::maxKeptFiles; ++k)
-        rest.add (earlier (k, -300));
+    const Case cases[] {
+        { "60 s ahead", { 60 } },
+        { "300 s ahead", { 300 } },
+        { "540 s ahead", { 540 } },
+        { "60, 300 and 540 s ahead", { 60, 300, 540 } },
+        { "5 minutes ago", { -300 } },
+    };
+    constexpr juce::int64 earlierLarge = 21 * 1024 * 1024;
 
-    constexpr int refusals = 8;
-    juce::Array<juce::File> load;
-    for (int k = 0; k < refusals; ++k)
+    int row = 0;
+    for (const auto& c : cases)
     {
-        const auto kept = keep ("this load " + std::to_string (k), k);
-        ASSERT_TRUE (kept.wasKept()) << kept.failure;
-        setWritten (kept.file, 300);
-        load.add (kept.file);
-    }
+        SCOPED_TRACE (c.what);
+        const auto place = folders.root.getChildFile ("row " + juce::String (++row));
 
-    for (const auto& f : load)
-        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
-    EXPECT_FALSE (farAhead.exists());
-    EXPECT_FALSE (pastMargin.exists());
-    EXPECT_FALSE (oldest.exists());
-    EXPECT_TRUE (withinMargin.existsAsFile());
-    EXPECT_TRUE (serverAhead.existsAsFile());
-    for (int k = 0; k < rest.size(); ++k)
-        EXPECT_EQ (rest[k].existsAsFile(), k >= refusals - 3) << k;
-    EXPECT_EQ (namesInFolder (folder).size(), RefusedStateFiles::maxKeptFiles);
+        // The count bound: a load of 8, and 8 processes refusing 4 each at once.
+        {
+            const auto one = place.getChildFile ("count, one");
+            const auto earlier = earlierFiles (one, RefusedStateFiles::maxKeptFiles, 100, c.writtenFromNow);
+            const auto load = keepInThisProcess (one, 8, 1000, 0);
+            EXPECT_EQ (countThere (load), 8);
+            EXPECT_EQ (countThere (earlier), RefusedStateFiles::maxKeptFiles - 8);
+            EXPECT_EQ (keptFilesIn (one).size(), RefusedStateFiles::maxKeptFiles);
+
+            const auto several = place.getChildFile ("count, several");
+            const auto before = earlierFiles (several, RefusedStateFiles::maxKeptFiles, 100, c.writtenFromNow);
+            const auto loads = keepInProcessesAtOnce (several, 8, 4, 1000);
+            for (const auto& [process, files] : loads)
+                EXPECT_EQ (countThere (files), 4) << "process " << process;
+            EXPECT_EQ (countThere (before), RefusedStateFiles::maxKeptFiles - 32);
+            EXPECT_EQ (keptFilesIn (several).size(), RefusedStateFiles::maxKeptFiles);
+        }
+
+        // The byte bound: 12 files of 21 MiB hold all but a few MiB of it.
+        {
+            const auto one = place.getChildFile ("bytes, one");
+            const auto earlier = earlierFiles (one, 12, earlierLarge, c.writtenFromNow);
+            const auto load = keepInThisProcess (one, 3, RefusedStateFiles::maxKeptBytes, 0);
+            EXPECT_EQ (countThere (load), 3);
+            EXPECT_EQ (countThere (earlier), 9);
+            EXPECT_LE (bytesIn (one), RefusedStateFiles::maxFolderBytes);
+            ASSERT_TRUE (one.deleteRecursively());
+
+            const auto several = place.getChildFile ("bytes, several");
+            const auto before = earlierFiles (several, 12, earlierLarge, c.writtenFromNow);
+            const auto loads = keepInProcessesAtOnce (several, 4, 2, RefusedStateFiles::maxKeptBytes);
+            for (const auto& [process, files] : loads)
+                EXPECT_EQ (countThere (files), 2) << "process " << process;
+            EXPECT_EQ (countThere (before), 4);
+            EXPECT_LE (bytesIn (several), RefusedStateFiles::maxFolderBytes);
+            ASSERT_TRUE (several.deleteRecursively());
+        }
+    }
 }
 
+// A process's own files of its load go last, whatever their times say: its
+// files read as the oldest of the folder still stay while others can go.
+// Once it is a new process (or a later load), they are an earlier load's and
+// go by their times like any other. Each of those times stands for another
+// clock: the files of this load 7 days back, then 10 minutes ahead.
+TEST_F (RefusedStateFilesTest, AProcessPrunesItsOwnLoadsFilesLastWhateverTheirTimes)
+{
+    for (const int ownWrittenFromNow : { -7 * 86400, 600 })
+    {
+        SCOPED_TRACE (ownWrittenFromNow);
+        RefusedStateFiles::forgetWhatThisProcessKept();
+        const auto place = folders.root.getChildFile ("own " + juce::String (ownWrittenFromNow));
+        const auto earlier = earlierFiles (place, RefusedStateFiles::maxKeptFiles - 4, 100, { -3600 });
+
+        juce::Array<juce::File> load;
+        for (int k = 0; k < 12; ++k)
+        {
+            const auto one = RefusedStateFiles::keep (place, "own", 3, refusalTime (k));
+            ASSERT_TRUE (one.wasKept()) << one.failure;
+            setWritten (one.file, ownWrittenFromNow);
+            load.add (one.file);
+        }
+        EXPECT_EQ (countThere (load), 12);
+        EXPECT_EQ (countThere (earlier), RefusedStateFiles::maxKeptFiles - 12);
+
+        // Kept by this process still, past the count of what others wrote:
+        // its own oldest go, in the order it kept them.
+        for (const auto& f : earlier)
+            ASSERT_TRUE (f.deleteFile());
+        const auto more = keepInThisProcess (place, RefusedStateFiles::maxKeptFiles - 12 + 1, 10, 100);
+        EXPECT_EQ (countThere (more), RefusedStateFiles::maxKeptFiles - 12 + 1);
+        EXPECT_FALSE (load[0].exists());
+        for (int k = 1; k < load.size(); ++k)
+            EXPECT_TRUE (load[k].existsAsFile()) << k;
+
+        // A new process finds them an earlier load's: the oldest written go
+        // first, and a time ahead of the file system's clock before all.
+        RefusedStateFiles::forgetWhatThisProcessKept();
+        const auto next = RefusedStateFiles::keep (place, "next", 4, refusalTime (1000));
+        ASSERT_TRUE (next.wasKept()) << next.failure;
+        EXPECT_EQ (countThere (load), 10);
+        EXPECT_EQ (countThere (more), more.size());
+    }
+}
+
+// A host killed while it writes leaves no file under a kept name: the bytes
+// are written under a partial name and kept whole by a rename. A later keep
+// removes a partial file no write is going on in (ten minutes old, or dated
+// ten minutes ahead), and leaves one being written, and anything else that
+// merely has such a name.
+TEST_F (RefusedStateFilesTest, AHostKilledWhileItWritesLeavesNoKeptFileAndItsPartialGoesLater)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Killed by its file size limit (SIGXFSZ) a MiB into the largest state.
+        const rlimit noCore { 0, 0 }, oneMiB { 1 << 20, 1 << 20 };
+        ::setrlimit (RLIMIT_CORE, &noCore);
+        ::setrlimit (RLIMIT_FSIZE, &oneMiB);
+        std::vector<char> state (RefusedStateFiles::maxKeptBytes, 'k');
+        RefusedStateFiles::keep (folder, state.data(), state.size(), refusalTime());
+        ::_exit (0);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << status;
+
+    const auto left = namesInFolder (folder);
+    ASSERT_EQ (left.size(), 1) << left.joinIntoString (", ");
+    EXPECT_TRUE (left[0].startsWith (".state ") && left[0].endsWith (".partial")) << left[0];
+    const auto partial = folder.getChildFile (left[0]);
+    EXPECT_EQ (partial.getSize(), 1 << 20);
+    EXPECT_TRUE (keptFilesIn (folder).isEmpty());
+
+    // Other partial names: one being written (just now), one dated ten
+    // minutes ahead, and things that are not regular files.
+    const auto writing = folder.getChildFile (".state 1-2-3.partial");
+    const auto ahead = folder.getChildFile (".state 4-5-6.partial");
+    ASSERT_TRUE (writing.replaceWithText ("being written"));
+    ASSERT_TRUE (ahead.replaceWithText ("left ahead"));
+    setWritten (ahead, 11 * 60);
+    const auto aFolder = folder.getChildFile (".state 7-8-9.partial");
+    ASSERT_TRUE (aFolder.createDirectory());
+    setWritten (aFolder, -3600);
+    const auto aLink = folder.getChildFile (".state 10-11-12.partial");
+    ASSERT_EQ (::symlink ("nowhere", aLink.getFullPathName().toRawUTF8()), 0);
+
+    // A minute later: the killed host's partial may still be a write going on.
+    setWritten (partial, -60);
+    const auto first = keep ("a minute later");
+    ASSERT_TRUE (first.wasKept()) << first.failure;
+    EXPECT_TRUE (partial.existsAsFile());
+    EXPECT_FALSE (ahead.exists());
+    EXPECT_TRUE (writing.existsAsFile());
+    EXPECT_TRUE (aFolder.isDirectory());
+    EXPECT_TRUE (aLink.isSymbolicLink());
+
+    // Ten minutes after its last byte: gone; the one being written is not.
+    setWritten (partial, -(10 * 60 + 5));
+    const auto second = keep ("ten minutes later", 1);
+    ASSERT_TRUE (second.wasKept()) << second.failure;
+    EXPECT_FALSE (partial.exists());
+    EXPECT_TRUE (writing.existsAsFile());
+    EXPECT_TRUE (aFolder.isDirectory());
+    EXPECT_TRUE (aLink.isSymbolicLink());
+    EXPECT_EQ (keptFilesIn (folder).joinIntoString ("|"), first.file.getFileName() + "|" + second.file.getFileName());
+}
 // Processes keeping at once, each at the size bound into a folder 1000 bytes
 // under its bound, leave it within its bounds once they are done, each one's file
 // there: each prunes from a listing taken after its own write.

@@ -404,7 +404,13 @@ void QelStepLfo_PresetMenuHandler::loadPreset (int index, juce::Component* assoc
 //==============================================================================
 void QelStepLfo_PresetMenuHandler::openPresetFolder (juce::Component* associatedComponent)
 {
-    switch (QelFolderOpener::openFolder (PluginSettingState::fileFromText (presetFolder)))
+    // An opener that starts and then fails is told as one that could not start.
+    const auto tellFailed = [safe = juce::Component::SafePointer<juce::Component> (associatedComponent)]
+    {
+        tell (safe.getComponent(), "Preset folder could not be opened");
+    };
+
+    switch (QelFolderOpener::openFolder (PluginSettingState::fileFromText (presetFolder), tellFailed))
     {
         case QelFolderOpener::Outcome::opened:         break;
         case QelFolderOpener::Outcome::notADirectory:  tell (associatedComponent, "Preset folder not found"); break;

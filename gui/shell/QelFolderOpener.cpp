@@ -7,32 +7,63 @@ namespace QelFolderOpener
 {
 namespace
 {
-// Started openers, kept so that a finished one can be reaped (isRunning waits
-// for it without blocking) instead of lingering as a zombie. Released with the
-// framework at shutdown.
-struct StartedOpeners : juce::DeletedAtShutdown
+// Started openers, looked at by a timer while any runs: a finished one is
+// reaped (isRunning waits for it without blocking) instead of lingering as a
+// zombie, and one that failed is told. Released with the framework at
+// shutdown, which stops the timer: nothing is told after it.
+struct StartedOpeners : juce::DeletedAtShutdown,
+                        private juce::Timer
 {
-    ~StartedOpeners() override { clearSingletonInstance(); }
+    ~StartedOpeners() override
+    {
+        stopTimer();
+        clearSingletonInstance();
+    }
 
-    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+    void add (std::unique_ptr<juce::ChildProcess> process, std::function<void()> onFailed)
+    {
+        processes.push_back ({ std::move (process), std::move (onFailed) });
+        if (! isTimerRunning())
+            startTimer (100);
+    }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (StartedOpeners)
+
+private:
+    struct Started
+    {
+        std::unique_ptr<juce::ChildProcess> process;
+        std::function<void()> onFailed;
+    };
+
+    void timerCallback() override
+    {
+        // Taken out before they are called: a call may start another opener.
+        std::vector<std::function<void()>> failed;
+        for (auto it = processes.begin(); it != processes.end();)
+        {
+            if (it->process->isRunning())
+            {
+                ++it;
+                continue;
+            }
+            // Read at once: the status isRunning reaped is kept, and a later
+            // isRunning would read the reaped child's as 0.
+            if (it->process->getExitCode() != 0 && it->onFailed)
+                failed.push_back (std::move (it->onFailed));
+            it = processes.erase (it);
+        }
+        if (processes.empty())
+            stopTimer();
+
+        for (auto& tell : failed)
+            tell();
+    }
+
+    std::vector<Started> processes;
 };
 
 JUCE_IMPLEMENT_SINGLETON (StartedOpeners)
-
-std::vector<std::unique_ptr<juce::ChildProcess>>& startedOpeners()
-{
-    return StartedOpeners::getInstance()->processes;
-}
-
-void reapFinishedOpeners()
-{
-    auto& processes = startedOpeners();
-    processes.erase (std::remove_if (processes.begin(), processes.end(),
-                                     [] (const auto& p) { return ! p->isRunning(); }),
-                     processes.end());
-}
 
 // The opener's full path from PATH. A missing program only shows once the
 // forked child fails to exec, too late to tell the user, so look first.
@@ -55,10 +86,8 @@ juce::File findOpenerProgram()
 }
 } // namespace
 
-Outcome openFolder (const juce::File& folder)
+Outcome openFolder (const juce::File& folder, std::function<void()> onFailed)
 {
-    reapFinishedOpeners();
-
     if (folder == juce::File() || ! folder.isDirectory())
         return Outcome::notADirectory;
 
@@ -73,14 +102,20 @@ Outcome openFolder (const juce::File& folder)
     if (! process->start (juce::StringArray { opener.getFullPathName(), folder.getFullPathName() }, 0))
         return Outcome::couldNotStart;
 
-    startedOpeners().push_back (std::move (process));
+    StartedOpeners::getInstance()->add (std::move (process), std::move (onFailed));
     return Outcome::opened;
 }
 
 bool openFolderOrTell (juce::Component* associatedComponent, const juce::File& folder,
                        const juce::String& notFoundMessage, const juce::String& notOpenedMessage)
 {
-    switch (openFolder (folder))
+    const auto tellFailed = [safe = juce::Component::SafePointer<juce::Component> (associatedComponent), notOpenedMessage]
+    {
+        QelUserInteraction::get().showNotice (safe.getComponent(), notOpenedMessage, "ok",
+                                              juce::MessageBoxIconType::WarningIcon);
+    };
+
+    switch (openFolder (folder, tellFailed))
     {
         case Outcome::opened:
             return true;

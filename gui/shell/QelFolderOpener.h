@@ -9,8 +9,12 @@
 // from the path, so "$(...)" or backticks in a folder name would run, and a
 // path naming an executable file would be executed.
 //
-// Message thread only. The opener keeps the processes it started and reaps
-// those that have finished at its next call.
+// Message thread only. The opener keeps the processes it started and looks at
+// them every tenth of a second while any runs (a timer: nothing waits on them,
+// so the message thread never blocks), reaping those that have finished. One
+// that ends with a non-zero status (xdg-open's 3 when the desktop has no file
+// browser for it, "no method available") has failed: its onFailed is called
+// then, on the message thread. One that ends by a signal is not told.
 namespace QelFolderOpener
 {
 enum class Outcome
@@ -21,12 +25,15 @@ enum class Outcome
 };
 
 // Starts "xdg-open <folder>" when the folder is an existing directory.
-Outcome openFolder (const juce::File& folder);
+// onFailed, when given, is called later if the opener started and failed.
+Outcome openFolder (const juce::File& folder, std::function<void()> onFailed = {});
 
 // The same, telling the user through QelUserInteraction when it fails:
 // "Preset folder not found" (no icon, as the plug-in menu's alert) / "Preset
 // folder could not be opened" (warning icon), button "ok", or the texts given.
-// Returns whether the folder was opened.
+// The second is told too when the opener started and then failed, over the
+// component if it is still there, else over no window. Returns whether the
+// opener was started.
 bool openFolderOrTell (juce::Component* associatedComponent, const juce::File& folder,
                        const juce::String& notFoundMessage = "Preset folder not found",
                        const juce::String& notOpenedMessage = "Preset folder could not be opened");

@@ -131,6 +131,32 @@ struct RecordingOpener
     juce::String savedPath;
 };
 
+// Puts an "xdg-open" first on PATH for the test's duration that waits
+// `seconds`, then ends with `status`: 3 and xdg-open's words on stderr, as on
+// a desktop with no file browser for it, or 0. `finished` is there once it
+// has ended.
+struct ExitingOpener
+{
+    ExitingOpener (const juce::File& root, int status, const char* seconds = "0")
+        : bin (root.getChildFile ("exiting-bin")), finished (root.getChildFile ("opener finished"))
+    {
+        bin.createDirectory();
+        const auto script = bin.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\nsleep " + juce::String (seconds) + "\n"
+                                + (status != 0 ? "echo \"xdg-open: no method available for opening '$1'\" >&2\n" : "")
+                                + ": > '" + finished.getFullPathName() + "'\nexit " + juce::String (status) + "\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        ::setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+    }
+
+    ~ExitingOpener() { ::setenv ("PATH", savedPath.toRawUTF8(), 1); }
+
+    juce::File bin, finished;
+    juce::String savedPath;
+};
+
 // The handler as the editor's second base, off-screen, with hooks that record.
 struct FakeEditor : juce::AudioProcessorEditor, QelMainMenuHandler
 {

@@ -123,3 +123,50 @@ TEST_F (RefusedStateNoticeTest, TheNoticeOpensTheKeptFolderAndTellsAFileRemovedS
     ASSERT_EQ (interaction.notices.size(), 3);
     EXPECT_EQ (interaction.notices[2], "Folder not found [ok]");
 }
+
+// An opener that starts and then fails (xdg-open's status 3 on a desktop
+// with no file browser) is told as one that could not start, over the
+// plug-in's window or, once it has closed, over none. Nothing waits on the
+// opener: the button's action returns while it runs, and the notice comes
+// when it has ended.
+TEST_F (RefusedStateNoticeTest, AnOpenerThatFailsIsToldWithoutWaitingOnIt)
+{
+    ExitingOpener opener (folders.root, 3, "1");
+    refuse();
+    auto editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    ASSERT_EQ (interaction.noticeActions.size(), 1u);
+
+    interaction.noticeActions[0]();
+    EXPECT_FALSE (opener.finished.exists()) << "the action waited on the opener";
+    EXPECT_EQ (interaction.notices.size(), 1);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 2; }));
+    EXPECT_TRUE (opener.finished.exists());
+    EXPECT_EQ (interaction.notices[1], "Folder could not be opened [ok]");
+    EXPECT_EQ (interaction.noticeIcons[1], juce::MessageBoxIconType::WarningIcon);
+
+    // Chosen, and failed, after the window closed.
+    ASSERT_TRUE (opener.finished.deleteFile());
+    interaction.noticeActions[0]();
+    editor.reset();
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 3; }));
+    EXPECT_EQ (interaction.notices[2], "Folder could not be opened [ok]");
+}
+
+// An opener that succeeds tells nothing, also one that runs on for a while.
+TEST_F (RefusedStateNoticeTest, AnOpenerThatSucceedsTellsNothingWhileItRunsOrAfter)
+{
+    ExitingOpener opener (folders.root, 0, "2");
+    refuse();
+    auto editor = openEditor();
+    ASSERT_TRUE (qeltest::pumpPosted());
+    ASSERT_EQ (interaction.noticeActions.size(), 1u);
+
+    interaction.noticeActions[0]();
+    EXPECT_FALSE (qeltest::pumpUntil ([&] { return interaction.notices.size() > 1; }, 500));
+    EXPECT_FALSE (opener.finished.exists());
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return opener.finished.exists(); }));
+    // Its end seen by the opener's look every tenth of a second, a few times over.
+    EXPECT_FALSE (qeltest::pumpUntil ([&] { return interaction.notices.size() > 1; }, 500));
+    EXPECT_EQ (interaction.notices.size(), 1);
+}

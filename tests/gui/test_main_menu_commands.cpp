@@ -1,4 +1,5 @@
 #include "menu_handler_test_support.h"
+#include "../support/MessagePump.h"
 #include "gui/shell/QelFolderOpener.h"
 
 #include <cmath>
@@ -456,6 +457,19 @@ TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
     processor->settings.setPresetFolder (juce::String());
     editor->handleMainMenuResult (100000007);
     EXPECT_EQ (dialogs.notices.size(), 3);
+}
+
+// An opener that starts and fails (xdg-open's 3 on a desktop with no file
+// browser) is told too, when it has ended.
+TEST_F (MenuHandlerTest, OpenPresetFolderTellsAnOpenerThatStartsAndFails)
+{
+    ExitingOpener opener (folders.root, 3);
+    processor->settings.setPresetFolder (folders.root.getFullPathName());
+    editor->handleMainMenuResult (100000007);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }));
+    EXPECT_TRUE (opener.finished.exists());
+    EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [ok]"));
+    EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::WarningIcon });
 }
 
 TEST_F (MenuHandlerTest, OpenPresetFolderTellsWhenNoOpenerCanBeStarted)

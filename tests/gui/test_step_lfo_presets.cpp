@@ -617,6 +617,18 @@ TEST_F (StepLfoPresetTest, OpenPresetFolderPassesTheNameAsOneArgumentAndRefusesW
     EXPECT_TRUE (dialogs.choosers.empty());
 }
 
+// An opener that starts and fails is told as one that could not start.
+TEST_F (StepLfoPresetTest, OpenPresetFolderTellsAnOpenerThatStartsAndFails)
+{
+    auto& p = build (0);
+    ExitingOpener opener (folders.root, 3);
+    p.setPresetFolder (folders.root.getFullPathName());
+    run (0, Handler::resultOpenFolder);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }));
+    EXPECT_TRUE (opener.finished.exists());
+    EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [OK]"));
+}
+
 TEST_F (StepLfoPresetTest, ContinuationsDoNothingOnceThePanelIsGone)
 {
     auto& p = build (0);
