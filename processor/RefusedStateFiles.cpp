@@ -333,6 +333,28 @@ FolderMemory& memoryOf (const struct stat& folder)
     return keptMemories.back();
 }
 
+// The remembered files in order of their names, for findByName.
+std::vector<const RememberedFile*> sortedByName (const std::vector<RememberedFile>& files)
+{
+    std::vector<const RememberedFile*> view;
+    view.reserve (files.size());
+    for (const auto& r : files)
+        view.push_back (&r);
+    std::sort (view.begin(), view.end(), [] (const RememberedFile* a, const RememberedFile* b) { return a->name < b->name; });
+    return view;
+}
+
+// The remembered file that is the listed one, in a view sortedByName made; or none.
+const RememberedFile* findByName (const std::vector<const RememberedFile*>& view, const ListedFile& f)
+{
+    auto it = std::lower_bound (view.begin(), view.end(), f.name.name,
+                                [] (const RememberedFile* r, const std::string& name) { return r->name < name; });
+    for (; it != view.end() && (*it)->name == f.name.name; ++it)
+        if ((*it)->is (f))
+            return *it;
+    return nullptr;
+}
+
 // Removes files until the folder is within its bounds, never the file just
 // written, in the order keep's comment gives. Read from a listing taken after
 // the write: of several processes keeping at once, the last to list sees
@@ -371,22 +393,19 @@ void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& 
         bool ahead;
         size_t order;    // within this load
     };
+    // Files are looked up by name in sorted views: a folder may hold any
+    // number of files of the kept form, and a walk of the memory for each
+    // would be quadratic in them.
+    const auto ownView = sortedByName (memory.thisLoad), beforeView = sortedByName (memory.beforeLoad);
     std::vector<Candidate> candidates;
     for (const auto& f : listed.kept)
     {
         if (! f.regular || f.name.name == justWritten.name.name)
             continue;
 
-        const auto own = std::find_if (memory.thisLoad.begin(), memory.thisLoad.end(),
-                                       [&] (const RememberedFile& r) { return r.is (f); });
-        if (own != memory.thisLoad.end())
-        {
-            candidates.push_back ({ &f, 2, false, (size_t) (own - memory.thisLoad.begin()) });
-            continue;
-        }
-        const auto before = std::find_if (memory.beforeLoad.begin(), memory.beforeLoad.end(),
-                                          [&] (const RememberedFile& r) { return r.is (f); });
-        if (before != memory.beforeLoad.end())
+        if (const auto* own = findByName (ownView, f))
+            candidates.push_back ({ &f, 2, false, (size_t) (own - memory.thisLoad.data()) });
+        else if (const auto* before = findByName (beforeView, f))
             candidates.push_back ({ &f, 0, before->ahead, 0 });
         else
             candidates.push_back ({ &f, 1, later (f.written, aheadOf), 0 });
@@ -412,29 +431,37 @@ void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& 
     for (const auto& c : candidates)
         bytes += c.file->bytes;
 
-    std::vector<const ListedFile*> removed;
+    std::vector<bool> removed (listed.kept.size(), false);
     for (const auto& c : candidates)
     {
         if (count <= (size_t) RefusedStateFiles::maxKeptFiles && bytes <= RefusedStateFiles::maxFolderBytes)
             break;
         // Gone already (another process pruned it) counts as removed.
         ::unlinkat (folderFd, c.file->name.name.c_str(), 0);
-        removed.push_back (c.file);
+        removed[(size_t) (c.file - listed.kept.data())] = true;
         --count;
         bytes -= c.file->bytes;
     }
 
     // What is remembered stays as small as the folder: files gone are forgotten.
+    std::vector<const ListedFile*> remaining;
+    for (size_t i = 0; i < listed.kept.size(); ++i)
+        if (listed.kept[i].regular && ! removed[i])
+            remaining.push_back (&listed.kept[i]);
+    std::sort (remaining.begin(), remaining.end(), [] (const ListedFile* a, const ListedFile* b) { return a->name.name < b->name.name; });
+
     const auto forgetGone = [&] (std::vector<RememberedFile>& files)
     {
         files.erase (std::remove_if (files.begin(), files.end(), [&] (const RememberedFile& r)
         {
             if (r.name == justWritten.name.name)
                 return false;
-            const auto there = std::find_if (listed.kept.begin(), listed.kept.end(),
-                                             [&] (const ListedFile& f) { return r.is (f) && f.regular; });
-            return there == listed.kept.end()
-                   || std::find (removed.begin(), removed.end(), &*there) != removed.end();
+            auto there = std::lower_bound (remaining.begin(), remaining.end(), r.name,
+                                           [] (const ListedFile* f, const std::string& name) { return f->name.name < name; });
+            for (; there != remaining.end() && (*there)->name.name == r.name; ++there)
+                if (r.is (**there))
+                    return false;
+            return true;
         }), files.end());
     };
     forgetGone (memory.thisLoad);

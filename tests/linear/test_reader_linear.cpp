@@ -18,6 +18,7 @@
 #include "tests/support/PersistenceSupport.h"
 #include "tests/support/ReaderShapes.h"
 #include "processor/PluginSettingState.h"
+#include "processor/RefusedStateFiles.h"
 #include "processor/StateXmlReader.h"
 
 #include <time.h>
@@ -466,3 +467,39 @@ TEST (ReaderLinear, AChannelMaskOfManyDigitsIsRefused)
     });
 }
 } // namespace
+
+// A refused state kept into a folder that holds many files of the kept form
+// (left by earlier loads, or by anyone), against one that holds as many of
+// other names, which the listing reads and pruning leaves: pruning the
+// former looked each file up in what the process remembered with a walk of
+// it, which took 1.1 s at 4,000 files and 14 s at 16,000. Each reading is of
+// a folder made anew; the making is not timed.
+TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
+{
+    ScopedSettingsFolders folders;
+    const auto root = folders.root.getChildFile ("kept");
+    const std::vector<char> state (100, 's');
+    const auto earlier = juce::Time (2026, 11, 15, 10, 0, 0, 0, true), when = juce::Time (2026, 11, 16, 10, 0, 0, 0, true);
+    int made = 0;
+
+    Bounds bounds;
+    bounds.shapeToPlain = 1.0e9;   // a removal costs more than a listed name
+    bounds.growthAgainstPlain = 2.2;
+    expectLinear (
+        [&] (bool larger, bool shape) {
+            const auto folder = root.getChildFile (juce::String (made++));
+            EXPECT_TRUE (folder.createDirectory());
+            const int count = larger ? 8000 : 2000;
+            for (int k = 0; k < count; ++k)
+                folder.getChildFile ((shape ? "state " : "other ")
+                                     + (earlier + juce::RelativeTime::seconds (k)).formatted ("%Y-%m-%d %H-%M-%S") + ".bin")
+                    .create();
+            RefusedStateFiles::forgetWhatThisProcessKept();
+            RefusedStateFiles::Kept kept;
+            const auto seconds = threadSeconds ([&] { kept = RefusedStateFiles::keep (folder, state.data(), state.size(), when); });
+            EXPECT_TRUE (kept.wasKept()) << kept.failure;
+            folder.deleteRecursively();
+            return seconds;
+        },
+        bounds);
+}
