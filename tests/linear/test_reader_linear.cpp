@@ -263,14 +263,17 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 // linearly (a reference after every letter costs more than plain letters),
 // so each shape is held to twenty times its plain text, which stops a
 // reading quadratic at both sizes after the smaller, and by growth: its own
-// and its plain text's under the bound, and its own under 2.2 times its
-// plain text's, for the cache and the fixed costs change both alike. What
-// the reader passes over between elements - sections, comments, blanks -
-// costs it least for each byte, so a cheap step taken for each item shows
-// most there: those shapes are read at half a megabyte and eight times it,
-// where a linear reading grows eight times and a quadratic one up to 64
-// (their growth bound is twice the others'), and a quadratic reading's
-// growth stands up to eight times its plain text's, not four.
+// and its plain text's under the bound. What the reader passes over between
+// elements - sections, comments, blanks - costs it least for each byte, so
+// a cheap step taken for each item shows most there: those shapes are read
+// at half a megabyte and eight times it, where a linear reading grows eight
+// times and a quadratic one up to 64 (their growth bound is twice the
+// others'), and their growth is held under 2.2 times their plain texts',
+// for the cache and the fixed costs change both alike; a quadratic
+// reading's growth stands up to eight times its plain text's. The others'
+// plain texts take a few milliseconds, too few for that ratio on a busy
+// core (a reference in every attribute's grew 2.6 times its plain text's
+// once in twenty loaded runs).
 class DirectStateReader : public ::testing::TestWithParam<readershapes::Shape>
 {
 public:
@@ -313,7 +316,8 @@ TEST_P (DirectStateReader, ReadsEveryShapeInLinearTime)
     Bounds bounds;
     bounds.shapeToPlain = 20.0;
     bounds.growth = maxGrowth * (double) ratio / 4.0;
-    bounds.growthAgainstPlain = 2.2;
+    if (passedOver (shape))
+        bounds.growthAgainstPlain = 2.2;
     expectLinear (
         [&] (bool larger, bool isShape) {
             StateXmlReader::StateContent content;
