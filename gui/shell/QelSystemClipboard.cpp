@@ -17,6 +17,7 @@
  #include <unistd.h>
 
  #include <xcb/xcb.h>
+ #include <xcb/xcbext.h>
  #include <xcb/xproto.h>
 
  #include <algorithm>
@@ -901,16 +902,49 @@ private:
     //==============================================================================
     void expire()
     {
-        const auto now = Clock::now();
+        const auto readIdle = [&] { return reading != ReadPhase::idle && Clock::now() - readProgressAt > readIdleTimeout; };
+        const auto transferIdle = [] (const Transfer& t) { return Clock::now() - t.lastActivity > transferIdleTimeout; };
 
-        if (reading != ReadPhase::idle
-            && (now - readProgressAt > readIdleTimeout || now - readStartedAt > readTotalTimeout))
+        // The other side's answer may still wait behind other events the
+        // server has for us (a flood of them from another program, on a busy
+        // machine): those are taken first, so only its own silence counts.
+        if (readIdle() || std::any_of (transfers.begin(), transfers.end(), transferIdle))
+            takeEventsQueuedForUs();
+
+        if (readIdle() || (reading != ReadPhase::idle && Clock::now() - readStartedAt > readTotalTimeout))
             finishRead (ReadStatus::failed);
 
         // A requestor that stopped asking (or went away) is given up on.
         for (size_t i = transfers.size(); i-- > 0;)
-            if (now - transfers[i].lastActivity > transferIdleTimeout)
+            if (transferIdle (transfers[i]))
                 dropTransfer (transfers[i].requestor, transfers[i].property);
+    }
+
+    // Handles every event the server queued for this connection before now,
+    // as they arrive (one round trip): taken in all at once, a flood's could
+    // pile up here.
+    void takeEventsQueuedForUs()
+    {
+        const auto sequence = xcb_get_input_focus (connection).sequence;
+        xcb_flush (connection);
+
+        for (;;)
+        {
+            while (const XcbPtr<xcb_generic_event_t> event { xcb_poll_for_event (connection) })
+                handle (*event);
+
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            const bool answered = xcb_poll_for_reply (connection, sequence, &reply, &error) != 0;
+            std::free (reply);
+            std::free (error);
+
+            if (answered || xcb_connection_has_error (connection) != 0)
+                return;
+
+            pollfd fd { xcb_get_file_descriptor (connection), POLLIN, 0 };
+            ::poll (&fd, 1, 100);
+        }
     }
 
     int nextTimeoutMs() const

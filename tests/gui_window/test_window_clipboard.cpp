@@ -66,9 +66,9 @@ struct Instance
 };
 
 // Runs `xclip` with its arguments under a time limit; its standard output as bytes.
-std::string xclip (const juce::StringArray& arguments)
+std::string xclip (const juce::StringArray& arguments, int seconds = 10)
 {
-    juce::StringArray command { "timeout", "10", "xclip" };
+    juce::StringArray command { "timeout", juce::String (seconds), "xclip" };
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -1102,12 +1102,17 @@ TEST (SystemClipboard, AFloodOfSelectionClearsFromAnotherProgramCostsNoMemoryAnd
         }
     });
 
+    // Each step of the transfer waits behind the events the server queued
+    // before it: with six copies of this test on one busy core under the
+    // address sanitizer, the reading took more than ten seconds. The bound
+    // only ends a hang; the flood itself is bounded.
+    constexpr int floodedReadSeconds = 120;
     SelectionClearFlood flood (window, [] (std::uint64_t sent) { return sent >= 400000; });
     ASSERT_TRUE (qeltest::pumpUntil ([&] { return flood.sent > 0; }));
-    const bool servedDuring = xclip ({ "-o", "-selection", "clipboard" }) == copied;
+    const bool servedDuring = xclip ({ "-o", "-selection", "clipboard" }, floodedReadSeconds) == copied;
     flood.finish();
     // Answered only once every event before the request has been taken.
-    const bool servedAfter = xclip ({ "-o", "-selection", "clipboard" }) == copied;
+    const bool servedAfter = xclip ({ "-o", "-selection", "clipboard" }, floodedReadSeconds) == copied;
     watching = false;
     watcher.join();
 
