@@ -22,7 +22,9 @@
 //   clients). It gives empty text when the clipboard holds none, or
 //   text that is not UTF-8 (or Latin-1 where the owner says so) or larger
 //   than the state reader's cap. A copy gives false when the text did not
-//   reach the clipboard.
+//   reach the clipboard, and then never reaches it later. A copy or read
+//   first waits for the server to have carried out what the framework's own
+//   clipboard asked before it, so a paste reads the latest copy.
 // - Another program may destroy the owner's window or have its connection
 //   closed (xkill): the next copy or read makes them anew. The SelectionClear
 //   and PropertyNotify events it sends the window itself are ignored at no
