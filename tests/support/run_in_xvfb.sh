@@ -22,6 +22,7 @@ fi
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/qel-xvfb.XXXXXX") || exit 1
 server=""
+command=""
 
 finish()
 {
@@ -32,6 +33,32 @@ finish()
     rm -rf "$folder"
 }
 trap finish EXIT
+
+# A stop signal before the command runs ends the script as the signal would,
+# and the server with it (the EXIT trap runs); once it runs, the signal goes
+# on to the command (below).
+stop()
+{
+    if [ -n "$command" ]; then
+        kill -"$1" "$command" 2>/dev/null
+    else
+        exit "$2"
+    fi
+}
+trap 'stop TERM 143' TERM
+trap 'stop INT 130' INT
+trap 'stop HUP 129' HUP
+
+# bash starts a background command with SIGINT and SIGQUIT ignored (there is
+# no job control here), and a command started so could not be stopped by the
+# SIGINT passed on to it. They get back the handling this script was given.
+restored=()
+ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status 2>/dev/null)
+for signal in INT:2 QUIT:3; do
+    if [ -n "$ignored" ] && (( (16#$ignored >> (${signal#*:} - 1) & 1) == 0 )); then
+        restored+=("--default-signal=${signal%:*}")
+    fi
+done
 
 # Family "any", no address, no display number: MIT-MAGIC-COOKIE-1 and the cookie.
 : > "$folder/Xauthority"
@@ -62,11 +89,9 @@ fi
 
 # A stop signal (the folder guard passes SIGTERM, SIGINT and SIGHUP on to
 # this script alone) goes on to the command, and the server goes after it.
-DISPLAY=":$number" XAUTHORITY="$folder/Xauthority" "$@" &
+# (sh between them: env would take a first argument holding "=" for a variable.)
+DISPLAY=":$number" XAUTHORITY="$folder/Xauthority" env "${restored[@]}" sh -c 'exec "$@"' sh "$@" &
 command=$!
-for signal in TERM INT HUP; do
-    trap "kill -$signal $command 2>/dev/null" "$signal"
-done
 while :; do
     wait "$command"
     status=$?
