@@ -3,18 +3,23 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Shows a folder in the desktop's file browser by starting "xdg-open" with the
-// folder's path as its one argument (juce::ChildProcess, no shell).
+// folder's path as its one argument (fork and exec, no shell).
 //
 // juce::Process::openDocument is not used: on Linux it builds a shell command
 // from the path, so "$(...)" or backticks in a folder name would run, and a
-// path naming an executable file would be executed.
+// path naming an executable file would be executed. Nor is juce::ChildProcess:
+// it reads the exit from waiting on its child, which fails (and reads as 0) in
+// a host that ignores SIGCHLD or reaps its children itself.
 //
-// Message thread only. The opener keeps the processes it started and looks at
-// them every tenth of a second while any runs (a timer: nothing waits on them,
-// so the message thread never blocks), reaping those that have finished. One
-// that ends with a non-zero status (xdg-open's 3 when the desktop has no file
-// browser for it, "no method available") has failed: its onFailed is called
-// then, on the message thread. One that ends by a signal is not told.
+// Message thread only. The opener is started by a process of ours that waits
+// for it and passes its status back through a pipe, so its end is learnt
+// however the host reaps. That process is looked at every tenth of a second
+// while any runs (a timer: nothing waits on it, so the message thread never
+// blocks) and reaped once it has ended. An opener that ends other than with
+// status 0 has failed: a non-zero status (xdg-open's 3 when the desktop has no
+// file browser for it, "no method available"), an end by a signal, an exec
+// that failed, or a status that never came. Its onFailed is called then, on
+// the message thread.
 namespace QelFolderOpener
 {
 enum class Outcome

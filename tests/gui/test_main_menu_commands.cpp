@@ -2,9 +2,15 @@
 #include "../support/MessagePump.h"
 #include "gui/shell/QelFolderOpener.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -56,6 +62,102 @@ std::set<std::string> childProcesses()
     }
     return pids;
 }
+
+// How the process treats SIGCHLD, for the object's lifetime: as by default,
+// ignored as some hosts have it (the kernel then reaps their children, and
+// waiting on one fails with ECHILD), or with a handler that reaps every child
+// that has ended, as other hosts do.
+enum class ChildSignal { byDefault, ignored, reaped };
+
+struct ScopedChildSignal
+{
+    explicit ScopedChildSignal (ChildSignal treatment)
+    {
+        struct sigaction action {};
+        action.sa_handler = treatment == ChildSignal::ignored ? SIG_IGN
+                          : treatment == ChildSignal::reaped  ? reapEveryChild
+                                                              : SIG_DFL;
+        action.sa_flags = SA_RESTART;
+        sigemptyset (&action.sa_mask);
+        ::sigaction (SIGCHLD, &action, &saved);
+    }
+    ~ScopedChildSignal() { ::sigaction (SIGCHLD, &saved, nullptr); }
+
+    static void reapEveryChild (int)
+    {
+        const auto savedErrno = errno;
+        while (::waitpid (-1, nullptr, WNOHANG) > 0) {}
+        errno = savedErrno;
+    }
+
+    struct sigaction saved {};
+};
+
+// The pipes this process has open.
+std::set<std::string> openPipes()
+{
+    std::set<std::string> pipes;
+    for (const auto& fd : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false))
+    {
+        char target[64] {};
+        if (::readlink (fd.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0
+            && std::string_view (target).starts_with ("pipe:"))
+            pipes.insert (target);
+    }
+    return pipes;
+}
+
+// A fake "xdg-open" first on PATH, running `body` once it has marked that it
+// started.
+struct FakeOpener
+{
+    FakeOpener (const juce::File& root, const juce::String& body, const juce::String& interpreter = "/bin/sh")
+        : bin (root.getChildFile ("bin")), started (root.getChildFile ("started")),
+          path ("PATH", (bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toStdString())
+    {
+        bin.createDirectory();
+        const auto script = bin.getChildFile ("xdg-open");
+        script.replaceWithText ("#!" + interpreter + "\n: > '" + started.getFullPathName() + "'\n" + body + "\n", false, false, "\n");
+        script.setExecutePermission (true);
+    }
+
+    juce::File bin, started;
+    ScopedEnvironmentVariable path;
+};
+
+// The folder opener alone: how an opener's end is learnt, whatever the
+// process does with SIGCHLD (the parameter).
+class FolderOpenerTest : public ::testing::TestWithParam<ChildSignal>
+{
+protected:
+    // Whether every process and pipe started since the baseline has gone (an
+    // earlier test's may go too, and are not waited for).
+    static bool nothingLeftSince (const std::set<std::string>& children, const std::set<std::string>& pipes)
+    {
+        const auto within = [] (const std::set<std::string>& now, const std::set<std::string>& before)
+        { return std::includes (before.begin(), before.end(), now.begin(), now.end()); };
+        return within (childProcesses(), children) && within (openPipes(), pipes);
+    }
+
+    // Opens the folder with the opener running `body`, and waits until the
+    // opener is done with: nothing of it left unreaped, its pipe closed.
+    // Returns how often it was told as failed.
+    int timesToldFailed (const juce::String& body, const juce::String& interpreter = "/bin/sh")
+    {
+        const FakeOpener opener (folders.root, body, interpreter);
+        const auto children = childProcesses();
+        const auto pipes = openPipes();
+
+        int failed = 0;
+        EXPECT_EQ (QelFolderOpener::openFolder (folders.root, [&] { ++failed; }), QelFolderOpener::Outcome::opened);
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return nothingLeftSince (children, pipes); }, 20000))
+            << "the opener is still waited on";
+        return failed;
+    }
+
+    ScopedSettingsFolders folders;
+    ScopedChildSignal childSignal { GetParam() };
+};
 } // namespace
 
 TEST_F (MenuHandlerTest, MenuHasTheItemsIdsSeparatorsAndTicksOfEverySwitchCombination)
@@ -442,7 +544,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderRefusesWhatIsNotAFolder)
         editor->handleMainMenuResult (100000007);
 
         // Nothing was started: a process started here would still be listed,
-        // as the opener reaps the ones it started only at its next opening.
+        // as the opener reaps the ones it started only from its timer.
         for (const auto& pid : childProcesses())
             EXPECT_EQ (before.count (pid), 1u) << path << " started process " << pid;
     }
@@ -486,3 +588,56 @@ TEST_F (MenuHandlerTest, OpenPresetFolderTellsWhenNoOpenerCanBeStarted)
     EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [ok]"));
     EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::WarningIcon });
 }
+
+// What the opener's end is told as, however the host reaps: a non-zero
+// status (xdg-open's 3 with no file browser for the folder), an end by a
+// signal, and an opener that cannot be executed are failures; 0 is not.
+TEST_P (FolderOpenerTest, AnOpenerIsToldAsFailedUnlessItExitsWithZero)
+{
+    struct Case { const char* name; juce::String body, interpreter; int toldFailed; };
+    const Case cases[] {
+        { "exits 3", "exit 3", "/bin/sh", 1 },
+        { "killed by a signal", "kill -KILL $$", "/bin/sh", 1 },
+        { "interpreter missing", "exit 0", "/nonexistent/sh", 1 },
+        { "exits 0", "exit 0", "/bin/sh", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (timesToldFailed (c.body, c.interpreter), c.toldFailed);
+    }
+}
+
+// The process between the plug-in and the opener ended before it could say
+// how the opener ended: that is a failure, and the opener is not waited on.
+TEST_P (FolderOpenerTest, AnOpenerWhoseEndCannotBeLearntIsToldAsFailed)
+{
+    // Runs until the test's folder is removed.
+    const FakeOpener opener (folders.root, "while [ -e \"$1\" ]; do sleep 0.1; done");
+    const auto children = childProcesses();
+    const auto pipes = openPipes();
+
+    int failed = 0;
+    ASSERT_EQ (QelFolderOpener::openFolder (folders.root, [&] { ++failed; }), QelFolderOpener::Outcome::opened);
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return opener.started.exists(); }, 20000));
+
+    std::set<std::string> started;
+    for (const auto& pid : childProcesses())
+        if (children.count (pid) == 0)
+            started.insert (pid);
+    ASSERT_EQ (started.size(), 1u);
+    ASSERT_EQ (::kill (std::stoi (*started.begin()), SIGKILL), 0);
+
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return nothingLeftSince (children, pipes); }, 20000));
+    EXPECT_EQ (failed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (ChildSignal, FolderOpenerTest,
+                          ::testing::Values (ChildSignal::byDefault, ChildSignal::ignored, ChildSignal::reaped),
+                          [] (const auto& param)
+                          {
+                              return param.param == ChildSignal::ignored  ? "Ignored"
+                                   : param.param == ChildSignal::reaped   ? "ReapedByTheHost"
+                                                                          : "Default";
+                          });
