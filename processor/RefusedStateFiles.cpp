@@ -446,7 +446,8 @@ void sortIntoPruningOrder (std::vector<Candidate>& candidates)
 
 // Removes candidates in their order until the folder, the new file with
 // them, is within its count and bytes; which of the listing's kept files
-// went.
+// went. One that cannot be removed (not permitted, a read-only file system)
+// still counts and takes room: the next goes in its place.
 std::vector<bool> removeUntilWithinBounds (int folderFd, const Listing& listed, const std::vector<Candidate>& candidates,
                                            const ListedFile& justWritten)
 {
@@ -461,7 +462,8 @@ std::vector<bool> removeUntilWithinBounds (int folderFd, const Listing& listed, 
         if (count <= (size_t) RefusedStateFiles::maxKeptFiles && bytes <= RefusedStateFiles::maxFolderBytes)
             break;
         // Gone already (another process pruned it) counts as removed.
-        ::unlinkat (folderFd, c.file->name.name.c_str(), 0);
+        if (::unlinkat (folderFd, c.file->name.name.c_str(), 0) != 0 && errno != ENOENT)
+            continue;
         removed[(size_t) (c.file - listed.kept.data())] = true;
         --count;
         bytes -= c.file->bytes;
@@ -547,20 +549,62 @@ int createPartial (int folderFd, std::string& name)
     return -1;
 }
 
-// Gives the partial file the kept name, which must be new: 0, or why not
-// (EEXIST when the name is taken).
-int placeUnderName (int folderFd, const std::string& partial, const std::string& name)
+// How a partial file is given its kept name: the best way the folder's file
+// system allows.
+enum class Placing { rename, link, write };
+
+// Gives the partial file's bytes the kept name, which must be new: 0, or why
+// not (EEXIST when the name is taken). `placing` starts at rename and moves
+// on as the file system refuses a way, for the next name; `inode` is the
+// kept file's.
+int placeUnderName (int folderFd, const std::string& partial, const std::string& name, Placing& placing,
+                    const char* data, size_t size, ino_t& inode)
 {
-    if (::renameat2 (folderFd, partial.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
+    if (placing == Placing::rename)
+    {
+        if (::renameat2 (folderFd, partial.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        placing = Placing::link;
+    }
 
     // A file system that renames only over what is there (NFS, some FUSE
     // ones): a second link is made new or not at all, then the partial name
     // goes.
-    if (::linkat (folderFd, partial.c_str(), folderFd, name.c_str(), 0) != 0)
+    if (placing == Placing::link)
+    {
+        if (::linkat (folderFd, partial.c_str(), folderFd, name.c_str(), 0) == 0)
+        {
+            ::unlinkat (folderFd, partial.c_str(), 0);
+            return 0;
+        }
+        if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        placing = Placing::write;
+    }
+
+    // Neither (FUSE mounts such as rclone's or s3fs, VirtualBox or VMware
+    // shared folders): the bytes are written again into a file made new at
+    // the name, which nothing that stands there can be. A host killed
+    // meanwhile leaves part of them under it.
+    const int fd = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return errno;
+    struct stat info {};
+    bool written = writeAll (fd, data, size) && ::fstat (fd, &info) == 0;
+    int error = errno;
+    if (::close (fd) != 0 && written)
+    {
+        written = false;
+        error = errno;
+    }
+    if (! written)
+    {
+        ::unlinkat (folderFd, name.c_str(), 0);
+        return error;
+    }
+    inode = info.st_ino;
     ::unlinkat (folderFd, partial.c_str(), 0);
     return 0;
 }
@@ -625,10 +669,12 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
                 first = std::max (first, f.name.number + 1);
 
         int placed = EEXIST;
+        auto placing = Placing::rename;
+        auto inode = info.st_ino;
         for (int number = first; number <= maxNamesPerStamp; ++number)
         {
             name = keptFileName (stamp, number);
-            placed = placeUnderName (folderFd, partial, name);
+            placed = placeUnderName (folderFd, partial, name, placing, static_cast<const char*> (data), keptBytes, inode);
             if (placed != EEXIST)
                 break;
         }
@@ -644,7 +690,7 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
 
         ListedFile justWritten;
         justWritten.name.name = name;
-        justWritten.inode = info.st_ino;
+        justWritten.inode = inode;
         justWritten.bytes = (std::int64_t) keptBytes;
         pruneKeptFiles (folderFd, folderInfo, justWritten, info.st_mtim, stampedAt);
     }
