@@ -22,7 +22,7 @@ namespace
 // given. The calls below stand in for the C library's in this program.
 struct RefusingFileSystem
 {
-    static inline std::atomic<bool> noRenameWithoutReplace { false }, noLinks { false };
+    static inline std::atomic<bool> noRenameWithoutReplace { false }, noLinks { false }, noRemovals { false };
     static inline std::mutex lock;
     static inline std::map<std::string, int> unremovable;   // a file's name, and why it stays
 
@@ -32,17 +32,27 @@ struct RefusingFileSystem
         noLinks = refusesLinks;
         const std::lock_guard<std::mutex> hold (lock);
         unremovable = std::move (stays);
+        noRemovals = ! unremovable.empty();
+    }
+
+    void alsoUnremovable (const std::string& name, int why)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        unremovable[name] = why;
+        noRemovals = true;
     }
 
     ~RefusingFileSystem()
     {
-        noRenameWithoutReplace = noLinks = false;
+        noRenameWithoutReplace = noLinks = noRemovals = false;
         const std::lock_guard<std::mutex> hold (lock);
         unremovable.clear();
     }
 
     static int whyUnremovable (const char* path)
     {
+        if (! noRemovals)
+            return 0;
         const std::string_view name (path);
         const auto slash = name.rfind ('/');
         const std::lock_guard<std::mutex> hold (lock);
@@ -790,7 +800,7 @@ TEST_F (RefusedStateFilesTest, AFileThatCannotBeRemovedIsPassedOverAndTheBoundsH
     std::map<std::string, int> stays;
     for (const auto& f : earlier)
         stays[name (f)] = EPERM;
-    const RefusingFileSystem fileSystem (false, false, stays);
+    RefusingFileSystem fileSystem (false, false, stays);
     const auto load = keepInThisProcess (own, 3, 1000, 0);
     EXPECT_FALSE (load[0].exists());
     EXPECT_FALSE (load[1].exists());
@@ -799,7 +809,7 @@ TEST_F (RefusedStateFilesTest, AFileThatCannotBeRemovedIsPassedOverAndTheBoundsH
     EXPECT_EQ (keptFilesIn (own).size(), RefusedStateFiles::maxKeptFiles);
 
     // Nothing can go: kept, the folder over its count by it.
-    RefusingFileSystem::unremovable[name (load[2])] = EPERM;
+    fileSystem.alsoUnremovable (name (load[2]), EPERM);
     const auto past = RefusedStateFiles::keep (own, "past", 4, refusalTime (10));
     ASSERT_TRUE (past.wasKept()) << past.failure;
     EXPECT_TRUE (load[2].existsAsFile());
