@@ -355,44 +355,55 @@ const RememberedFile* findByName (const std::vector<const RememberedFile*>& view
     return nullptr;
 }
 
-// Removes files until the folder is within its bounds, never the file just
-// written, in the order keep's comment gives. Read from a listing taken after
-// the write: of several processes keeping at once, the last to list sees
-// every write that finished, and a listing that missed a later one only
-// removes less. "Now" is the new file's time as the file system stamped it
-// (an NFS or SMB server stamps by its own clock, which the process's may be
-// behind), moved on by the time since: a file another process wrote before
-// this listing was stamped by then, and a later time is a clock's that ran
-// ahead. What is not a regular file is someone else's, and neither counts nor
-// goes. Called with keptMemoryLock held.
-void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& justWritten,
-                     const timespec& stamped, const timespec& stampedAt)
+// The file system's "now", read for a keep: the new file's time as the file
+// system stamped it (an NFS or SMB server stamps by its own clock, which the
+// process's may be behind), moved on by the time since.
+struct PruningClock
 {
-    const auto listed = listFolder (folderFd);
+    timespec kept;      // boot time, for the gaps between a load's keeps
+    timespec now;
+    timespec aheadOf;   // a file written later than this is dated ahead
+};
+
+PruningClock readPruningClock (const timespec& stamped, const timespec& stampedAt)
+{
     const auto kept = bootTime();
     const auto now = timePlus (stamped, timeMinus (kept, stampedAt));
-    const auto aheadOf = timePlus (now, stampStep);
+    return { kept, now, timePlus (now, stampStep) };
+}
 
-    auto& memory = memoryOf (folder);
+// Notes the new file as this load's; a keep long after the one before
+// begins a new load, whose earlier files are the folder's others as they
+// stand now, each marked as dated ahead or not.
+void rememberThisKeep (FolderMemory& memory, const Listing& listed, const ListedFile& justWritten,
+                       const PruningClock& clock)
+{
     const bool firstKeep = memory.lastKept.tv_sec == 0 && memory.lastKept.tv_nsec == 0;
-    if (firstKeep || later (kept, timePlus (memory.lastKept, loadGap)))
+    if (firstKeep || later (clock.kept, timePlus (memory.lastKept, loadGap)))
     {
         memory.thisLoad.clear();
         memory.beforeLoad.clear();
         for (const auto& f : listed.kept)
             if (f.regular && f.name.name != justWritten.name.name)
-                memory.beforeLoad.push_back ({ f.name.name, f.inode, later (f.written, aheadOf) });
+                memory.beforeLoad.push_back ({ f.name.name, f.inode, later (f.written, clock.aheadOf) });
     }
-    memory.lastKept = kept;
+    memory.lastKept = clock.kept;
     memory.thisLoad.push_back ({ justWritten.name.name, justWritten.inode, false });
+}
 
-    struct Candidate
-    {
-        const ListedFile* file;
-        int rank;        // 0 there before the load, 1 come since, 2 this load's
-        bool ahead;
-        size_t order;    // within this load
-    };
+struct Candidate
+{
+    const ListedFile* file;
+    int rank;        // 0 there before the load, 1 come since, 2 this load's
+    bool ahead;
+    size_t order;    // within this load
+};
+
+// The folder's regular files of the kept form but the new one, each ranked
+// by whose it is: there before this load, come since, or this load's.
+std::vector<Candidate> rankedCandidates (const Listing& listed, const FolderMemory& memory,
+                                         const ListedFile& justWritten, const PruningClock& clock)
+{
     // Files are looked up by name in sorted views: a folder may hold any
     // number of files of the kept form, and a walk of the memory for each
     // would be quadratic in them.
@@ -408,9 +419,15 @@ void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& 
         else if (const auto* before = findByName (beforeView, f))
             candidates.push_back ({ &f, 0, before->ahead, 0 });
         else
-            candidates.push_back ({ &f, 1, later (f.written, aheadOf), 0 });
+            candidates.push_back ({ &f, 1, later (f.written, clock.aheadOf), 0 });
     }
+    return candidates;
+}
 
+// By rank; this load's in the order it kept them, the others dated ahead
+// first, then the oldest written, then by name.
+void sortIntoPruningOrder (std::vector<Candidate>& candidates)
+{
     std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b)
     {
         if (a.rank != b.rank)
@@ -425,7 +442,15 @@ void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& 
             return later (y.written, x.written);
         return x.name < y.name;
     });
+}
 
+// Removes candidates in their order until the folder, the new file with
+// them, is within its count and bytes; which of the listing's kept files
+// went. One that cannot be removed (not permitted, a read-only file system)
+// still counts and takes room: the next goes in its place.
+std::vector<bool> removeUntilWithinBounds (int folderFd, const Listing& listed, const std::vector<Candidate>& candidates,
+                                           const ListedFile& justWritten)
+{
     auto count = candidates.size() + 1;
     auto bytes = justWritten.bytes;
     for (const auto& c : candidates)
@@ -437,13 +462,19 @@ void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& 
         if (count <= (size_t) RefusedStateFiles::maxKeptFiles && bytes <= RefusedStateFiles::maxFolderBytes)
             break;
         // Gone already (another process pruned it) counts as removed.
-        ::unlinkat (folderFd, c.file->name.name.c_str(), 0);
+        if (::unlinkat (folderFd, c.file->name.name.c_str(), 0) != 0 && errno != ENOENT)
+            continue;
         removed[(size_t) (c.file - listed.kept.data())] = true;
         --count;
         bytes -= c.file->bytes;
     }
+    return removed;
+}
 
-    // What is remembered stays as small as the folder: files gone are forgotten.
+// What is remembered stays as small as the folder: files gone are forgotten.
+void forgetGoneFiles (FolderMemory& memory, const Listing& listed, const std::vector<bool>& removed,
+                      const ListedFile& justWritten)
+{
     std::vector<const ListedFile*> remaining;
     for (size_t i = 0; i < listed.kept.size(); ++i)
         if (listed.kept[i].regular && ! removed[i])
@@ -466,11 +497,40 @@ void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& 
     };
     forgetGone (memory.thisLoad);
     forgetGone (memory.beforeLoad);
+}
 
-    // Partial files that no write is going on in: a killed host's.
+// Partial files that no write is going on in: a killed host's.
+void removeLeftOverPartials (int folderFd, const Listing& listed, const PruningClock& clock)
+{
+    const auto& now = clock.now;
     for (const auto& p : listed.partial)
         if (later (timeMinus (now, partialLeftOver), p.written) || later (p.written, timePlus (now, partialLeftOver)))
             ::unlinkat (folderFd, p.name.name.c_str(), 0);
+}
+
+// Removes files until the folder is within its bounds, never the file just
+// written, in the order keep's comment gives. Read from a listing taken after
+// the write: of several processes keeping at once, the last to list sees
+// every write that finished, and a listing that missed a later one only
+// removes less. A file another process wrote before this listing was stamped
+// by the pruning clock's now, and a later time is a clock's that ran ahead.
+// What is not a regular file is someone else's, and neither counts nor goes.
+// Called with keptMemoryLock held.
+void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& justWritten,
+                     const timespec& stamped, const timespec& stampedAt)
+{
+    const auto listed = listFolder (folderFd);
+    const auto clock = readPruningClock (stamped, stampedAt);
+
+    auto& memory = memoryOf (folder);
+    rememberThisKeep (memory, listed, justWritten, clock);
+
+    auto candidates = rankedCandidates (listed, memory, justWritten, clock);
+    sortIntoPruningOrder (candidates);
+    const auto removed = removeUntilWithinBounds (folderFd, listed, candidates, justWritten);
+
+    forgetGoneFiles (memory, listed, removed, justWritten);
+    removeLeftOverPartials (folderFd, listed, clock);
 }
 
 // Makes a new partial file in the folder, open for writing, and names it.
@@ -489,20 +549,62 @@ int createPartial (int folderFd, std::string& name)
     return -1;
 }
 
-// Gives the partial file the kept name, which must be new: 0, or why not
-// (EEXIST when the name is taken).
-int placeUnderName (int folderFd, const std::string& partial, const std::string& name)
+// How a partial file is given its kept name: the best way the folder's file
+// system allows.
+enum class Placing { rename, link, write };
+
+// Gives the partial file's bytes the kept name, which must be new: 0, or why
+// not (EEXIST when the name is taken). `placing` starts at rename and moves
+// on as the file system refuses a way, for the next name; `inode` is the
+// kept file's.
+int placeUnderName (int folderFd, const std::string& partial, const std::string& name, Placing& placing,
+                    const char* data, size_t size, ino_t& inode)
 {
-    if (::renameat2 (folderFd, partial.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
+    if (placing == Placing::rename)
+    {
+        if (::renameat2 (folderFd, partial.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        placing = Placing::link;
+    }
 
     // A file system that renames only over what is there (NFS, some FUSE
     // ones): a second link is made new or not at all, then the partial name
     // goes.
-    if (::linkat (folderFd, partial.c_str(), folderFd, name.c_str(), 0) != 0)
+    if (placing == Placing::link)
+    {
+        if (::linkat (folderFd, partial.c_str(), folderFd, name.c_str(), 0) == 0)
+        {
+            ::unlinkat (folderFd, partial.c_str(), 0);
+            return 0;
+        }
+        if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        placing = Placing::write;
+    }
+
+    // Neither (FUSE mounts such as rclone's or s3fs, VirtualBox or VMware
+    // shared folders): the bytes are written again into a file made new at
+    // the name, which nothing that stands there can be. A host killed
+    // meanwhile leaves part of them under it.
+    const int fd = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return errno;
+    struct stat info {};
+    bool written = writeAll (fd, data, size) && ::fstat (fd, &info) == 0;
+    int error = errno;
+    if (::close (fd) != 0 && written)
+    {
+        written = false;
+        error = errno;
+    }
+    if (! written)
+    {
+        ::unlinkat (folderFd, name.c_str(), 0);
+        return error;
+    }
+    inode = info.st_ino;
     ::unlinkat (folderFd, partial.c_str(), 0);
     return 0;
 }
@@ -567,10 +669,12 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
                 first = std::max (first, f.name.number + 1);
 
         int placed = EEXIST;
+        auto placing = Placing::rename;
+        auto inode = info.st_ino;
         for (int number = first; number <= maxNamesPerStamp; ++number)
         {
             name = keptFileName (stamp, number);
-            placed = placeUnderName (folderFd, partial, name);
+            placed = placeUnderName (folderFd, partial, name, placing, static_cast<const char*> (data), keptBytes, inode);
             if (placed != EEXIST)
                 break;
         }
@@ -586,7 +690,7 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
 
         ListedFile justWritten;
         justWritten.name.name = name;
-        justWritten.inode = info.st_ino;
+        justWritten.inode = inode;
         justWritten.bytes = (std::int64_t) keptBytes;
         pruneKeptFiles (folderFd, folderInfo, justWritten, info.st_mtim, stampedAt);
     }

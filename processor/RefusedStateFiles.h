@@ -53,8 +53,12 @@ struct Kept
 //
 // The bytes are written under a hidden temporary name (".state <...>.partial",
 // never read as kept) and then given the kept name, which is made new: a kept
-// file is whole, or not there. A temporary a killed host left is removed by a
-// later keep once it is ten minutes old; one being written is left alone.
+// file is whole, or not there. A file system that can neither rename without
+// replacing nor link (some FUSE mounts, VirtualBox or VMware shared folders)
+// has them written again into a file made new at the kept name, where a host
+// killed meanwhile leaves part of them. A temporary a killed host left is
+// removed by a later keep once it is ten minutes old; one being written is
+// left alone.
 //
 // What goes first, from a listing taken after the write (so that several
 // processes keeping at once leave the folder within bounds):
@@ -72,7 +76,9 @@ struct Kept
 // and a link to a folder is followed; a path that is anything else (a file, a
 // pipe, a link that leads nowhere) keeps nothing. Nothing that stands at a
 // name is written through or over. Pruning removes only regular files whose
-// names are of these forms. Any thread but the audio thread.
+// names are of these forms; one it cannot remove (not permitted, a read-only
+// file system) stays and counts, and the next in the order goes in its
+// place. Any thread but the audio thread.
 Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time when);
 
 // Forgets which files this process kept, as a process started anew would

@@ -1,13 +1,96 @@
 #include "support/PersistenceSupport.h"
 #include "processor/RefusedStateFiles.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace
+{
+// A file system that refuses what some do, in this process and the children
+// it forks, while a test holds one: a rename without replace (EINVAL, as a
+// FUSE mount or a VirtualBox or VMware shared folder answers it), a hard
+// link (EPERM), and the removal of files of the names given, with the error
+// given. The calls below stand in for the C library's in this program.
+struct RefusingFileSystem
+{
+    static inline std::atomic<bool> noRenameWithoutReplace { false }, noLinks { false }, noRemovals { false };
+    static inline std::mutex lock;
+    static inline std::map<std::string, int> unremovable;   // a file's name, and why it stays
+
+    RefusingFileSystem (bool refusesRename, bool refusesLinks, std::map<std::string, int> stays = {})
+    {
+        noRenameWithoutReplace = refusesRename;
+        noLinks = refusesLinks;
+        const std::lock_guard<std::mutex> hold (lock);
+        unremovable = std::move (stays);
+        noRemovals = ! unremovable.empty();
+    }
+
+    void alsoUnremovable (const std::string& name, int why)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        unremovable[name] = why;
+        noRemovals = true;
+    }
+
+    ~RefusingFileSystem()
+    {
+        noRenameWithoutReplace = noLinks = noRemovals = false;
+        const std::lock_guard<std::mutex> hold (lock);
+        unremovable.clear();
+    }
+
+    static int whyUnremovable (const char* path)
+    {
+        if (! noRemovals)
+            return 0;
+        const std::string_view name (path);
+        const auto slash = name.rfind ('/');
+        const std::lock_guard<std::mutex> hold (lock);
+        const auto found = unremovable.find (std::string (slash == name.npos ? name : name.substr (slash + 1)));
+        return found == unremovable.end() ? 0 : found->second;
+    }
+};
+} // namespace
+
+extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    if ((flags & RENAME_NOREPLACE) != 0 && RefusingFileSystem::noRenameWithoutReplace)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    return (int) ::syscall (SYS_renameat2, fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat (int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept
+{
+    if (RefusingFileSystem::noLinks)
+    {
+        errno = EPERM;
+        return -1;
+    }
+    return (int) ::syscall (SYS_linkat, fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int unlinkat (int folder, const char* path, int flags) noexcept
+{
+    if (const int why = RefusingFileSystem::whyUnremovable (path))
+    {
+        errno = why;
+        return -1;
+    }
+    return (int) ::syscall (SYS_unlinkat, folder, path, flags);
+}
 
 namespace
 {
@@ -99,10 +182,11 @@ juce::Array<juce::File> keepInThisProcess (const juce::File& folder, int refusal
 }
 
 // `processes` processes (forked children, waiting on one pipe so that they
-// start at once) each keep a load of `refusals` states of `size` bytes; what
-// each kept, by its number.
+// start at once) each keep a load of `refusals` states of `size` bytes, each
+// in a second of its own or all in one; what each kept, by its number. Each
+// state begins with its process's letter ('a' on), then its own ('a' on).
 std::map<int, juce::Array<juce::File>> keepInProcessesAtOnce (const juce::File& folder, int processes, int refusals,
-                                                             size_t size)
+                                                             size_t size, bool inOneSecond = false)
 {
     std::map<int, juce::Array<juce::File>> kept;
     int start[2], names[2];
@@ -132,7 +216,8 @@ std::map<int, juce::Array<juce::File>> keepInProcessesAtOnce (const juce::File& 
             for (int k = 0; k < refusals; ++k)
             {
                 state[1] = (char) ('a' + k);
-                const auto one = RefusedStateFiles::keep (folder, state.data(), state.size(), refusalTime (p * refusals + k));
+                const auto one = RefusedStateFiles::keep (folder, state.data(), state.size(),
+                                                          refusalTime (inOneSecond ? 0 : p * refusals + k));
                 all = all && one.wasKept();
                 lines += std::to_string (p) + "\t" + one.file.getFileName().toStdString() + "\n";
             }
@@ -587,6 +672,148 @@ TEST_F (RefusedStateFilesTest, SeveralProcessesKeepingAtOnceLeaveTheFolderWithin
             EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
         EXPECT_LE (folderBytes(), RefusedStateFiles::maxFolderBytes);
     }
+}
+
+// A refusal is kept whether the file system renames without replacing, only
+// links (NFS), or can do neither (a FUSE mount, a VirtualBox or VMware
+// shared folder), where its bytes are written again into a file made new at
+// its name. Every way no partial file is left, a taken name is skipped whatever
+// holds it (someone else's file through a link, a link that leads nowhere, a
+// pipe, a folder), and processes keeping in one second at once each keep
+// all of theirs, whole, under names of their own.
+TEST_F (RefusedStateFilesTest, ARefusalIsKeptWhetherTheFileSystemRenamesWithoutReplacingOrNot)
+{
+    struct Case
+    {
+        const char* what;
+        bool refusesRename, refusesLinks;
+    };
+    for (const auto& c : { Case { "rename without replace", false, false }, Case { "links only", true, false },
+                           Case { "neither", true, true } })
+    {
+        SCOPED_TRACE (c.what);
+        const RefusingFileSystem fileSystem (c.refusesRename, c.refusesLinks);
+        const auto place = folders.root.getChildFile (c.what);
+        const auto kept = [&] (const std::string& text)
+        {
+            return RefusedStateFiles::keep (place, text.data(), text.size(), refusalTime());
+        };
+
+        const auto first = kept ("first");
+        ASSERT_TRUE (first.wasKept()) << first.failure;
+        EXPECT_EQ (first.file.getFileName(), "state 2026-12-16 22-14-14.bin");
+        EXPECT_EQ (keptContent (first.file), refusedBytes ("first"));
+        EXPECT_EQ (namesInFolder (place), juce::StringArray (first.file.getFileName()));
+        EXPECT_TRUE (RefusedStateFiles::noticeText ("why", first, 1, Keeper::plugIn).contains ("\nIts bytes are kept in\n"));
+
+        const auto outside = folders.root.getChildFile ("someone else's");
+        ASSERT_TRUE (outside.replaceWithText ("theirs"));
+        const auto at = [&] (int number) { return place.getChildFile ("state 2026-12-16 22-14-14 (" + juce::String (number) + ").bin"); };
+        ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), at (2).getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink ("/nowhere/at/all", at (3).getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::mkfifo (at (4).getFullPathName().toRawUTF8(), 0600), 0);
+        ASSERT_TRUE (at (5).createDirectory());
+
+        const auto second = kept ("second");
+        ASSERT_TRUE (second.wasKept()) << second.failure;
+        EXPECT_EQ (second.file, at (6));
+        EXPECT_EQ (keptContent (second.file), refusedBytes ("second"));
+        EXPECT_EQ (outside.loadFileAsString(), "theirs");
+        EXPECT_FALSE (juce::File ("/nowhere/at/all").exists());
+        struct stat info {};
+        EXPECT_TRUE (::lstat (at (4).getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+        EXPECT_TRUE (at (5).isDirectory());
+
+        // Four processes keeping eight each, all in the second above.
+        constexpr int processes = 4, refusals = 8;
+        const auto loads = keepInProcessesAtOnce (place, processes, refusals, 1000, true);
+        juce::StringArray named;
+        for (const auto& [process, files] : loads)
+        {
+            EXPECT_EQ (countThere (files), refusals) << "process " << process;
+            for (int k = 0; k < files.size(); ++k)
+            {
+                const auto bytes = keptContent (files[k]);
+                EXPECT_TRUE (bytes.getSize() == 1000 && bytes[0] == (char) ('a' + process) && bytes[1] == (char) ('a' + k))
+                    << files[k].getFileName();
+                named.addIfNotAlreadyThere (files[k].getFileName());
+            }
+        }
+        EXPECT_EQ (named.size(), processes * refusals);
+        EXPECT_EQ (keptFilesIn (place).size(), 2 + 4 + processes * refusals);
+        for (const auto& name : namesInFolder (place))
+            EXPECT_FALSE (name.endsWith (".partial")) << name;
+    }
+}
+
+// A file that cannot be removed (not permitted, no access, a read-only
+// file system under it) is not counted as removed: pruning passes on to the
+// next in its order, so the bounds hold. Where only this load's own files
+// can go, its earliest go, never the one just written; where none can, the
+// new one is kept all the same.
+TEST_F (RefusedStateFilesTest, AFileThatCannotBeRemovedIsPassedOverAndTheBoundsHold)
+{
+    // One second apart, the first written the oldest.
+    const auto oneApart = [] (int count)
+    {
+        std::vector<int> writtenFromNow;
+        for (int k = 0; k < count; ++k)
+            writtenFromNow.push_back (-3600 + k);
+        return writtenFromNow;
+    };
+    const auto name = [] (const juce::File& f) { return f.getFileName().toStdString(); };
+
+    for (const int why : { EACCES, EPERM, EROFS })
+    {
+        SCOPED_TRACE (why);
+        RefusedStateFiles::forgetWhatThisProcessKept();
+
+        // The count bound: the two oldest stay, the third goes.
+        const auto counted = folders.root.getChildFile ("count " + juce::String (why));
+        const auto earlier = earlierFiles (counted, RefusedStateFiles::maxKeptFiles, 100, oneApart (RefusedStateFiles::maxKeptFiles));
+        {
+            const RefusingFileSystem fileSystem (false, false, { { name (earlier[0]), why }, { name (earlier[1]), why } });
+            EXPECT_EQ (countThere (keepInThisProcess (counted, 1, 1000, 0)), 1);
+        }
+        EXPECT_TRUE (earlier[0].existsAsFile());
+        EXPECT_TRUE (earlier[1].existsAsFile());
+        EXPECT_FALSE (earlier[2].exists());
+        EXPECT_EQ (countThere (earlier), RefusedStateFiles::maxKeptFiles - 1);
+        EXPECT_EQ (keptFilesIn (counted).size(), RefusedStateFiles::maxKeptFiles);
+
+        // The byte bound: 12 files of 21 MiB and one of the largest kept.
+        const auto sized = folders.root.getChildFile ("bytes " + juce::String (why));
+        const auto large = earlierFiles (sized, 12, 21 * 1024 * 1024, oneApart (12));
+        {
+            const RefusingFileSystem fileSystem (false, false, { { name (large[0]), why } });
+            EXPECT_EQ (countThere (keepInThisProcess (sized, 1, RefusedStateFiles::maxKeptBytes, 100)), 1);
+        }
+        EXPECT_TRUE (large[0].existsAsFile());
+        EXPECT_FALSE (large[1].exists());
+        EXPECT_EQ (countThere (large), 11);
+        EXPECT_LE (bytesIn (sized), RefusedStateFiles::maxFolderBytes);
+    }
+
+    RefusedStateFiles::forgetWhatThisProcessKept();
+    const auto own = folders.root.getChildFile ("own");
+    const auto earlier = earlierFiles (own, RefusedStateFiles::maxKeptFiles - 1, 100, { -3600 });
+    std::map<std::string, int> stays;
+    for (const auto& f : earlier)
+        stays[name (f)] = EPERM;
+    RefusingFileSystem fileSystem (false, false, stays);
+    const auto load = keepInThisProcess (own, 3, 1000, 0);
+    EXPECT_FALSE (load[0].exists());
+    EXPECT_FALSE (load[1].exists());
+    EXPECT_TRUE (load[2].existsAsFile());
+    EXPECT_EQ (countThere (earlier), earlier.size());
+    EXPECT_EQ (keptFilesIn (own).size(), RefusedStateFiles::maxKeptFiles);
+
+    // Nothing can go: kept, the folder over its count by it.
+    fileSystem.alsoUnremovable (name (load[2]), EPERM);
+    const auto past = RefusedStateFiles::keep (own, "past", 4, refusalTime (10));
+    ASSERT_TRUE (past.wasKept()) << past.failure;
+    EXPECT_TRUE (load[2].existsAsFile());
+    EXPECT_EQ (keptFilesIn (own).size(), RefusedStateFiles::maxKeptFiles + 1);
 }
 
 // A host loading a session whose every instance is refused keeps them all,
