@@ -27,6 +27,7 @@
  #include <cstring>
  #include <memory>
  #include <mutex>
+ #include <optional>
  #include <string>
  #include <thread>
  #include <vector>
@@ -191,13 +192,16 @@ public:
         wake();
         lock.lock();
 
+        // Answered or withdrawn is settled here, under the lock the worker
+        // answers under: the predicate is read once more at the time-out.
         if (! changed.wait_for (lock, ownTimeout, [&] { return offerAnswered >= serial; }))
         {
             // Told as failed, so it must never take the clipboard later: an
             // offer the worker has not taken up is withdrawn, and one it is
-            // taking up is given back once taken.
+            // taking up is given back once taken. Every earlier offer not
+            // answered was withdrawn too (copies are made one at a time).
             offered = nullptr;
-            offerWithdrawn = serial;
+            withdrawnUpTo = serial;
             return false;
         }
 
@@ -288,7 +292,7 @@ private:
         NamedAtom atoms[] { { "CLIPBOARD", &clipboardAtom, {} }, { "UTF8_STRING", &utf8Atom, {} },
                             { "TEXT", &textAtom, {} }, { "text/plain;charset=utf-8", &plainUtf8Atom, {} },
                             { "TARGETS", &targetsAtom, {} }, { "INCR", &incrAtom, {} },
-                            { "QEL_CLIPBOARD_READ", &readProperty, {} } };
+                            { "QEL_CLIPBOARD_READ", &readProperty, {} }, { "QEL_CLIPBOARD_TIME", &timeProperty, {} } };
 
         for (auto& a : atoms)
             a.cookie = xcb_intern_atom (connection, 0, (uint16_t) std::strlen (a.name), a.name);
@@ -477,13 +481,7 @@ private:
         }
 
         if (offer != nullptr)
-        {
-            const bool taken = takeOwnership (std::move (offer), offerId);
-            const std::lock_guard<std::mutex> lock (mutex);
-            offerAnswered = offerId;
-            offerTaken = taken;
-            changed.notify_all();
-        }
+            takeOwnership (std::move (offer), offerId);
 
         if (newReadId != 0)
             startRead (newReadId, frameworkWindow);
@@ -491,37 +489,110 @@ private:
         return true;
     }
 
-    bool takeOwnership (Bytes bytes, std::uint64_t offerId)
+    // Puts the offered text up and answers the offer, unless it was withdrawn
+    // (told as failed) meanwhile. Which of the two is decided under one hold
+    // of the lock, the one under which the message thread withdraws it.
+    void takeOwnership (Bytes bytes, std::uint64_t offerId)
     {
-        if (! renew() || withdrawn (offerId))
-            return false;
+        std::optional<xcb_timestamp_t> askedAt;
+        bool taken = false;
 
-        content = std::move (bytes);
-        ownsClipboard = ownsPrimary = true;
-        xcb_set_selection_owner (connection, window, clipboardAtom, XCB_CURRENT_TIME);
-        xcb_set_selection_owner (connection, window, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
-        const bool taken = selectionOwner (clipboardAtom) == window;
+        // The checks before asking keep what the clipboard holds where the
+        // offer was withdrawn while this waited for the server.
+        if (renew() && ! withdrawn (offerId))
+            if ((askedAt = serverTime()) && ! withdrawn (offerId))
+                taken = takeSelections (*askedAt);
 
-        if (taken && withdrawn (offerId))
+        // Not taken: anything of it the server did take goes back before
+        // the copy is told, so nothing of a failed copy stays.
+        if (askedAt && ! taken)
+            giveBack (*askedAt);
+
+        bool answered = false;
         {
-            // What the clipboard held before is gone with its owner's loss:
-            // it is left with none rather than a copy told as failed. Only
-            // a selection still ours is given up; another program's stays.
-            for (const auto selection : { clipboardAtom, (xcb_atom_t) XCB_ATOM_PRIMARY })
-                if (selectionOwner (selection) == window)
-                    xcb_set_selection_owner (connection, XCB_NONE, selection, XCB_CURRENT_TIME);
+            const std::lock_guard<std::mutex> lock (mutex);
+            answered = offerId > withdrawnUpTo;
 
-            forgetContent();
-            return false;
+            if (answered)
+            {
+                offerAnswered = offerId;
+                offerTaken = taken;
+                changed.notify_all();
+            }
         }
 
-        return taken;
+        if (answered && taken)
+        {
+            content = std::move (bytes);
+            ownsClipboard = ownsPrimary = true;
+        }
+        else if (taken)
+        {
+            // What the clipboard held before is gone with its owner's loss:
+            // it is left with none rather than a copy told as failed.
+            giveBack (*askedAt);
+        }
     }
 
     bool withdrawn (std::uint64_t offerId)
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        return offerWithdrawn == offerId;
+        return offerId <= withdrawnUpTo;
+    }
+
+    // Both selections for our window at `time`; whether the clipboard is ours.
+    bool takeSelections (xcb_timestamp_t time)
+    {
+        xcb_set_selection_owner (connection, window, clipboardAtom, time);
+        xcb_set_selection_owner (connection, window, XCB_ATOM_PRIMARY, time);
+        return selectionOwner (clipboardAtom) == window;
+    }
+
+    // Gives up both selections taken at `time`: the server ignores this for
+    // one another program took since, whose text stays. Done once the server
+    // has carried it out (one round trip), so a copy made after it (the
+    // framework's, say) is not undone by it.
+    void giveBack (xcb_timestamp_t time)
+    {
+        for (const auto selection : { clipboardAtom, (xcb_atom_t) XCB_ATOM_PRIMARY })
+            xcb_set_selection_owner (connection, XCB_NONE, selection, time);
+
+        roundTrip();
+        forgetContent();
+    }
+
+    // The server's time now: that of the notice of an empty append to a
+    // property of our window. Nothing when the notice did not come (the
+    // window or connection went away).
+    std::optional<xcb_timestamp_t> serverTime()
+    {
+        xcb_change_property (connection, XCB_PROP_MODE_APPEND, window, timeProperty, XCB_ATOM_STRING, 8, 0, nullptr);
+
+        // Its notice comes before the answer to a request made after it.
+        roundTrip();
+
+        std::optional<xcb_timestamp_t> time;
+
+        while (const XcbPtr<xcb_generic_event_t> event { xcb_poll_for_queued_event (connection) })
+        {
+            const auto& notice = reinterpret_cast<const xcb_property_notify_event_t&> (*event);
+
+            // Only the server's own notice counts (see handle()).
+            if (event->response_type == XCB_PROPERTY_NOTIFY && notice.window == window && notice.atom == timeProperty)
+                time = notice.time;
+            else
+                handle (*event);
+        }
+
+        return time;
+    }
+
+    // Waits until the server has carried out every request made before.
+    void roundTrip()
+    {
+        xcb_generic_error_t* error = nullptr;
+        std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), &error));
+        std::free (error);
     }
 
     // The selection's owner as the server has it; none when it cannot say.
@@ -858,7 +929,16 @@ private:
             auto items = (size_t) reply->value_len;
 
             if (type == incrAtom)
+            {
+                // Its size announcement is a lower bound: one past the cap is
+                // refused before a chunk is asked for, not after the cap's
+                // worth of chunks has come.
+                if (reply->format == 32 && reply->value_len >= 1
+                    && *static_cast<const uint32_t*> (xcb_get_property_value (reply.get()))
+                           > (uint32_t) QelPresetFiles::maxStateTextBytes)
+                    return ReadStatus::refused;
                 items = 0;
+            }
             else if (reply->format != 8)
                 return ReadStatus::refused;
             else if (received.size() + items > (size_t) QelPresetFiles::maxStateTextBytes)
@@ -972,7 +1052,7 @@ private:
     xcb_window_t root = XCB_NONE, window = XCB_NONE;
     int wakePipe[2] { -1, -1 };
     xcb_atom_t clipboardAtom = XCB_NONE, utf8Atom = XCB_NONE, textAtom = XCB_NONE, plainUtf8Atom = XCB_NONE,
-               targetsAtom = XCB_NONE, incrAtom = XCB_NONE, readProperty = XCB_NONE;
+               targetsAtom = XCB_NONE, incrAtom = XCB_NONE, readProperty = XCB_NONE, timeProperty = XCB_NONE;
     std::thread worker;
 
     // Shared with the message thread, under `mutex`.
@@ -980,7 +1060,7 @@ private:
     std::condition_variable changed;
     bool quitRequested = false;
     Bytes offered;
-    std::uint64_t offerSerial = 0, offerAnswered = 0, offerWithdrawn = 0;
+    std::uint64_t offerSerial = 0, offerAnswered = 0, withdrawnUpTo = 0;
     bool offerTaken = false;
     std::uint64_t readSerial = 0, readStarted = 0, readAnswered = 0;
     xcb_window_t readFrameworkWindow = XCB_NONE;
