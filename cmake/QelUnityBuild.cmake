@@ -18,6 +18,8 @@ set(QEL_SOURCES_OUTSIDE_UNITY_BATCHES
     ${CMAKE_SOURCE_DIR}/gui/shell/OpenGLAvailability.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/QelWindowPlace.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/QelSystemClipboard.cpp
+    ${CMAKE_SOURCE_DIR}/gui/shell/QelX11SelectionOwner.cpp
+    ${CMAKE_SOURCE_DIR}/gui/shell/QelX11SelectionTransfers.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/WindowEventWake.cpp
     # Shared by two programs of one folder, of which only one is batched (a
     # source's "compiled in a batch" mark holds for its whole folder).

@@ -469,6 +469,7 @@ struct IncrementalOwner : ClipboardOwnerOnThread
         xcb_change_property (connection, XCB_PROP_MODE_REPLACE, reader, property, utf8Atom, 8, (uint32_t) count,
                              text.data() + offset);
         offset += count;
+        ++chunksSent;
 
         if (acting)
         {
@@ -491,6 +492,7 @@ struct IncrementalOwner : ClipboardOwnerOnThread
     Act act;
     xcb_atom_t utf8Atom = internAtom (connection, "UTF8_STRING"), incrAtom = internAtom (connection, "INCR");
     std::atomic<bool> acted { false };
+    std::atomic<int> chunksSent { 0 };
 
     // The one transfer, the server thread's own.
     xcb_window_t reader = XCB_NONE;
@@ -708,30 +710,39 @@ TEST (SystemClipboard, InstancesInOneProcessAndTheFrameworksOwnClipboardPaste)
 }
 
 // A copy whose owner could not take the clipboard in time is told as failed;
-// it must not take it once the owner gets through, over what was there.
+// it must not take it once the owner gets through, over what was there. A
+// musician told so tries again: each try that fails stays off the clipboard.
 TEST (SystemClipboard, ACopyToldAsFailedNeverTakesTheClipboardLater)
 {
-    ScopedSettingsFolders folders;
-    NoticeRecorder notices;
-    Instance kept, failing, pasting;
-
-    kept.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.15f);
-    kept.editor->handleMainMenuResult (copyCommand);
-    failing.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.85f);
-    ASSERT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
-
+    for (const int failedCopies : { 1, 2 })
     {
-        // The owner's connection waits while the framework's goes on.
-        windowtest::FrameworkServerGrab grab;
-        failing.editor->handleMainMenuResult (copyCommand);
+        SCOPED_TRACE (testing::Message() << failedCopies << " failed copies in a row");
+        ScopedSettingsFolders folders;
+        NoticeRecorder notices;
+        Instance kept, failing, pasting;
+
+        kept.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.15f);
+        kept.editor->handleMainMenuResult (copyCommand);
+        failing.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.85f);
+        ASSERT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+
+        {
+            // The owner's connection waits while the framework's goes on.
+            windowtest::FrameworkServerGrab grab;
+            for (int i = 0; i < failedCopies; ++i)
+                failing.editor->handleMainMenuResult (copyCommand);
+        }
+
+        juce::StringArray toldFailed;
+        for (int i = 0; i < failedCopies; ++i)
+            toldFailed.add ("State could not be copied to the clipboard");
+        EXPECT_EQ (notices.notices.joinIntoString ("; "), toldFailed.joinIntoString ("; "));
+
+        // The owner deals with the late offers before this read.
+        pasting.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_TRUE (pasting.stateText() == kept.stateText()) << "a copy told as failed took the clipboard";
+        EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == kept.stateText()) << "another program reads another text";
     }
-
-    EXPECT_EQ (notices.notices.joinIntoString ("; "), "State could not be copied to the clipboard");
-
-    // The owner deals with the late offer before this read.
-    pasting.editor->handleMainMenuResult (pasteCommand);
-    EXPECT_TRUE (pasting.stateText() == kept.stateText()) << "the copy told as failed took the clipboard";
-    EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == kept.stateText()) << "another program reads another text";
 }
 
 TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothing)
@@ -751,11 +762,16 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
     std::string tooLarge = valid;
     tooLarge.insert (tooLarge.find ("<QELTRIVEXV2") + 12, " pad=\"" + std::string (17 * 1024 * 1024, 'x') + "\"");
 
-    struct Case { const char* name; std::string bytes; const char* target; };
+    // Above the cap, an owner that announces its size: it is refused before
+    // its first chunk. (xclip announces none, so the cap's worth would have
+    // to come first: 16 MiB, which on a busy core can take most of the read's
+    // bound.)
+    enum class Owner { silent, xclip, announcingIncrementally };
+    struct Case { const char* name; std::string bytes; Owner owner; };
     const Case cases[] {
-        { "silent owner", {}, nullptr },
-        { "not UTF-8", notUtf8, "UTF8_STRING" },
-        { "above the size cap", tooLarge, "UTF8_STRING" },
+        { "silent owner", {}, Owner::silent },
+        { "not UTF-8", notUtf8, Owner::xclip },
+        { "above the size cap", tooLarge, Owner::announcingIncrementally },
     };
 
     for (const auto& c : cases)
@@ -763,13 +779,19 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
         SCOPED_TRACE (c.name);
         std::unique_ptr<SilentOwner> silent;
         std::unique_ptr<XclipOwner> xclipOwner;
+        std::unique_ptr<IncrementalOwner> incremental;
 
-        if (c.target == nullptr)
+        if (c.owner == Owner::silent)
             silent = std::make_unique<SilentOwner>();
+        else if (c.owner == Owner::xclip)
+        {
+            xclipOwner = std::make_unique<XclipOwner> (writeTemp (folders.root, "case.bin", c.bytes));
+            ASSERT_TRUE (xclipOwner->owning);
+        }
         else
         {
-            xclipOwner = std::make_unique<XclipOwner> (writeTemp (folders.root, "case.bin", c.bytes), c.target);
-            ASSERT_TRUE (xclipOwner->owning);
+            incremental = std::make_unique<IncrementalOwner> (c.bytes);
+            ASSERT_TRUE (incremental->owning);
         }
 
         // Taken here: the editor's timers, run while waiting for xclip, may
@@ -783,8 +805,13 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
         // Only an owner that does not answer makes the paste fail; the others'
         // text is just not a state.
         EXPECT_EQ (notices.notices.joinIntoString ("|"),
-                   c.target == nullptr ? "State could not be pasted\n(the clipboard could not be read)" : "");
+                   c.owner == Owner::silent ? "State could not be pasted\n(the clipboard could not be read)" : "");
         notices.notices.clear();
+
+        if (incremental != nullptr)
+        {
+            EXPECT_EQ (incremental->chunksSent, 0) << "chunks were asked for past the announced size";
+        }
 
         if (xclipOwner != nullptr)
             xclipOwner->process.kill();
