@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -762,16 +763,18 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
     std::string tooLarge = valid;
     tooLarge.insert (tooLarge.find ("<QELTRIVEXV2") + 12, " pad=\"" + std::string (17 * 1024 * 1024, 'x') + "\"");
 
-    // Above the cap, an owner that announces its size: it is refused before
-    // its first chunk. (xclip announces none, so the cap's worth would have
-    // to come first: 16 MiB, which on a busy core can take most of the read's
-    // bound.)
+    // Above the cap, an owner that announces its size is refused before its
+    // first chunk. xclip announces none, so the cap's worth comes first:
+    // 16 MiB through the server, which on a busy core can outrun the read's
+    // bound, and the paste is then told that the clipboard could not be read.
+    // Either way nothing changes, in bounded time.
     enum class Owner { silent, xclip, announcingIncrementally };
-    struct Case { const char* name; std::string bytes; Owner owner; };
+    struct Case { const char* name; std::string bytes; Owner owner; bool mayOutrunTheRead = false; };
     const Case cases[] {
         { "silent owner", {}, Owner::silent },
         { "not UTF-8", notUtf8, Owner::xclip },
         { "above the size cap", tooLarge, Owner::announcingIncrementally },
+        { "above the size cap, no size announced", tooLarge, Owner::xclip, true },
     };
 
     for (const auto& c : cases)
@@ -804,8 +807,12 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
 
         // Only an owner that does not answer makes the paste fail; the others'
         // text is just not a state.
-        EXPECT_EQ (notices.notices.joinIntoString ("|"),
-                   c.owner == Owner::silent ? "State could not be pasted\n(the clipboard could not be read)" : "");
+        const juce::String unread = "State could not be pasted\n(the clipboard could not be read)";
+        const auto told = notices.notices.joinIntoString ("|");
+        if (c.mayOutrunTheRead && told == unread)
+            std::cout << "[ note ] " << c.name << ": the read outran its bound" << std::endl;
+        else
+            EXPECT_EQ (told, c.owner == Owner::silent ? unread : juce::String());
         notices.notices.clear();
 
         if (incremental != nullptr)
