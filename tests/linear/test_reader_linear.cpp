@@ -21,7 +21,9 @@
 #include "processor/RefusedStateFiles.h"
 #include "processor/StateXmlReader.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -472,12 +474,18 @@ TEST (ReaderLinear, AChannelMaskOfManyDigitsIsRefused)
 }
 } // namespace
 
-// A refused state kept into a folder that holds many files of the kept form
-// (left by earlier loads, or by anyone), against one that holds as many of
-// other names, which the listing reads and pruning leaves: pruning the
-// former looked each file up in what the process remembered with a walk of
-// it, which took 1.1 s at 4,000 files and 14 s at 16,000. Each reading is of
-// a folder made anew; the making is not timed.
+// A refused state kept into a folder that holds many files of the kept form,
+// left by an earlier load (or by anyone), which pruning removes down to the
+// folder's bounds. The plain folder holds the same files, come since this
+// process's load began (another process's), which it remembers none of: its
+// keep lists, looks up, sorts and removes as many, and costs about the same
+// (tens of milliseconds and more, the removals most of it), but a lookup in
+// what the process remembers finds an empty list there. Pruning the former
+// looked each file up in what the process remembered with a walk of it,
+// which took 1.1 s at 4,000 files and 14 s at 16,000; held to the plain
+// folder's growth, from 2,000 files to 16,000, it grew 3.6 to 20 times as
+// much, where a keep that looks them up in sorted views grows as the plain
+// one does. Each reading is of a folder made anew; the making is not timed.
 TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
 {
     ScopedSettingsFolders folders;
@@ -487,21 +495,33 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
     int made = 0;
 
     Bounds bounds;
-    bounds.shapeToPlain = 1.0e9;   // a removal costs more than a listed name
-    bounds.growthAgainstPlain = 2.2;
+    bounds.growth = maxGrowth * 2.0;   // eight times the files
+    bounds.growthAgainstPlain = 2.0;
     expectLinear (
         [&] (bool larger, bool shape) {
             const auto folder = root.getChildFile (juce::String (made++));
             EXPECT_TRUE (folder.createDirectory());
-            const int count = larger ? 8000 : 2000;
-            for (int k = 0; k < count; ++k)
-                folder.getChildFile ((shape ? "state " : "other ")
-                                     + (earlier + juce::RelativeTime::seconds (k)).formatted ("%Y-%m-%d %H-%M-%S") + ".bin")
-                    .create();
+
+            // The plain folder's load begins before its files come.
             RefusedStateFiles::forgetWhatThisProcessKept();
+            if (! shape)
+            {
+                EXPECT_TRUE (RefusedStateFiles::keep (folder, state.data(), state.size(), when).wasKept());
+            }
+
+            const int count = larger ? 16000 : 2000;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto name = "state " + (earlier + juce::RelativeTime::seconds (k)).formatted ("%Y-%m-%d %H-%M-%S") + ".bin";
+                const int fd = ::open (folder.getChildFile (name).getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                EXPECT_GE (fd, 0);
+                ::close (fd);
+            }
+
             RefusedStateFiles::Kept kept;
             const auto seconds = threadSeconds ([&] { kept = RefusedStateFiles::keep (folder, state.data(), state.size(), when); });
             EXPECT_TRUE (kept.wasKept()) << kept.failure;
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), RefusedStateFiles::maxKeptFiles);
             folder.deleteRecursively();
             return seconds;
         },
