@@ -21,7 +21,9 @@
 #include "processor/RefusedStateFiles.h"
 #include "processor/StateXmlReader.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +44,25 @@ double threadSeconds (Read&& read)
     read();
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
     return (double) (end.tv_sec - start.tv_sec) + 1.0e-9 * (double) (end.tv_nsec - start.tv_nsec);
+}
+
+// The processor time of one reading, read again (each after `prepare`,
+// which is not timed) until the readings have taken tens of milliseconds:
+// a reading of a few milliseconds alone tells growth from disturbance too
+// poorly on a busy or a faster machine. A slow reading is read once.
+template <typename Prepare, typename Read>
+double secondsEach (Prepare&& prepare, Read&& read)
+{
+    constexpr double enough = 0.05;
+    double total = 0.0;
+    int readings = 0;
+    do
+    {
+        prepare();
+        total += threadSeconds (read);
+        ++readings;
+    } while (total < enough);
+    return total / readings;
 }
 
 // Bounds with a margin for any machine and load; what the readings gave is
@@ -472,12 +493,18 @@ TEST (ReaderLinear, AChannelMaskOfManyDigitsIsRefused)
 }
 } // namespace
 
-// A refused state kept into a folder that holds many files of the kept form
-// (left by earlier loads, or by anyone), against one that holds as many of
-// other names, which the listing reads and pruning leaves: pruning the
-// former looked each file up in what the process remembered with a walk of
-// it, which took 1.1 s at 4,000 files and 14 s at 16,000. Each reading is of
-// a folder made anew; the making is not timed.
+// A refused state kept into a folder that holds many files of the kept form,
+// left by an earlier load (or by anyone), which pruning removes down to the
+// folder's bounds. The plain folder holds the same files, come since this
+// process's load began (another process's), which it remembers none of: its
+// keep lists, looks up, sorts and removes as many, and costs about the same
+// (tens of milliseconds and more, the removals most of it), but a lookup in
+// what the process remembers finds an empty list there. Pruning the former
+// looked each file up in what the process remembered with a walk of it,
+// which took 1.1 s at 4,000 files and 14 s at 16,000; held to the plain
+// folder's growth, from 2,000 files to 16,000, it grew 3.6 to 20 times as
+// much, where a keep that looks them up in sorted views grows as the plain
+// one does. Each reading is of a folder made anew; the making is not timed.
 TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
 {
     ScopedSettingsFolders folders;
@@ -487,23 +514,204 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
     int made = 0;
 
     Bounds bounds;
-    bounds.shapeToPlain = 1.0e9;   // a removal costs more than a listed name
-    bounds.growthAgainstPlain = 2.2;
+    bounds.growth = maxGrowth * 2.0;   // eight times the files
+    bounds.growthAgainstPlain = 2.0;
     expectLinear (
         [&] (bool larger, bool shape) {
             const auto folder = root.getChildFile (juce::String (made++));
             EXPECT_TRUE (folder.createDirectory());
-            const int count = larger ? 8000 : 2000;
-            for (int k = 0; k < count; ++k)
-                folder.getChildFile ((shape ? "state " : "other ")
-                                     + (earlier + juce::RelativeTime::seconds (k)).formatted ("%Y-%m-%d %H-%M-%S") + ".bin")
-                    .create();
+
+            // The plain folder's load begins before its files come.
             RefusedStateFiles::forgetWhatThisProcessKept();
+            if (! shape)
+            {
+                EXPECT_TRUE (RefusedStateFiles::keep (folder, state.data(), state.size(), when).wasKept());
+            }
+
+            const int count = larger ? 16000 : 2000;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto name = "state " + (earlier + juce::RelativeTime::seconds (k)).formatted ("%Y-%m-%d %H-%M-%S") + ".bin";
+                const int fd = ::open (folder.getChildFile (name).getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                EXPECT_GE (fd, 0);
+                ::close (fd);
+            }
+
             RefusedStateFiles::Kept kept;
             const auto seconds = threadSeconds ([&] { kept = RefusedStateFiles::keep (folder, state.data(), state.size(), when); });
             EXPECT_TRUE (kept.wasKept()) << kept.failure;
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), RefusedStateFiles::maxKeptFiles);
             folder.deleteRecursively();
             return seconds;
         },
         bounds);
 }
+
+namespace
+{
+using readershapes::Reader;
+using readershapes::Shape;
+
+// Every other reader a user's file reaches, given the shapes of text that
+// cost it most for each item, through its entry point as the plug-in calls
+// it (tests/support/ReaderShapes.h): the settings file with many keys, or one
+// key many times; a preset archive; a step-LFO preset and a snapshot paste of
+// many items, side by side or in one element; and the guarded parse (which a
+// host's restore falls back to) for each shape the direct state reader
+// declines. Each against its plain text of the same size and about as many
+// elements, at a size and at four times it, read again until the readings
+// take tens of milliseconds. A reading that found each key by a search from
+// the front, or counted the '&' before each reference from the text's
+// start, took 16 s or more at sizes a linear one reads in a tenth.
+struct ReaderCase
+{
+    const char* name;
+    Reader reader;
+    Shape shape;
+    size_t bytes;          // the smaller size; the larger is four times it
+    bool guardedParse;     // the guarded parse alone, on the text the direct reader declines
+    // References cost more for each byte than plain letters, linearly.
+    double shapeToPlain = maxShapeToPlain;
+};
+
+void PrintTo (const ReaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ReaderCase readerCases[] {
+    { "settingsFileDistinctKeys", Reader::settingsFile, Shape::distinctKeys, 128 * 1024, false },
+    { "settingsFileRepeatedKeys", Reader::settingsFile, Shape::repeatedKeys, 128 * 1024, false },
+    { "presetFileSiblings", Reader::presetFile, Shape::siblings, 256 * 1024, false },
+    { "stepLfoPresetSiblings", Reader::stepLfoPreset, Shape::siblings, 128 * 1024, false },
+    { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 128 * 1024, false },
+    { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 256 * 1024, false },
+    { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 256 * 1024, false },
+    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 128 * 1024, true, 20.0 },
+    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 128 * 1024, true },
+    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 128 * 1024, true },
+    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 128 * 1024, true },
+    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 128 * 1024, true },
+};
+
+class EveryReader : public ::testing::TestWithParam<ReaderCase>
+{
+public:
+    static void SetUpTestSuite() { shared = new Shared(); }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+
+protected:
+    struct Shared
+    {
+        ScopedSettingsFolders folders;
+        Qeltrivexv2AudioProcessor processor;
+        readershapes::Generator generator { processor };
+        readershapes::Rig rig { processor, folders.root };
+    };
+    static inline Shared* shared = nullptr;
+};
+
+TEST_P (EveryReader, ReadsItsShapesInLinearTime)
+{
+    const auto& c = GetParam();
+    auto& rig = shared->rig;
+    const auto& generator = shared->generator;
+    const std::string shapeText[] { generator.text (c.reader, c.shape, c.bytes), generator.text (c.reader, c.shape, 4 * c.bytes) };
+    const std::string plainText[] { generator.plainText (c.reader, c.shape, c.bytes), generator.plainText (c.reader, c.shape, 4 * c.bytes) };
+
+    // The shape taken or refused alike at both sizes, the plain text taken.
+    std::optional<bool> shapeTaken;
+    const auto check = [&] (bool larger, bool isShape, bool taken) {
+        if (! isShape)
+            EXPECT_TRUE (taken) << "the plain text, at the " << (larger ? "larger" : "smaller") << " size";
+        else if (! shapeTaken.has_value())
+            shapeTaken = taken;
+        else
+            EXPECT_EQ (taken, *shapeTaken) << "the shape at the " << (larger ? "larger" : "smaller") << " size";
+    };
+
+    Bounds bounds;
+    bounds.shapeToPlain = c.shapeToPlain;
+    if (c.guardedParse)
+    {
+        for (const auto& text : shapeText)
+        {
+            StateXmlReader::StateContent content;
+            ASSERT_FALSE (StateXmlReader::readText (text, content)) << "the direct reader takes the shape";
+        }
+        const juce::String shape[] { stringOf (shapeText[0]), stringOf (shapeText[1]) };
+        const juce::String plain[] { stringOf (plainText[0]), stringOf (plainText[1]) };
+        expectLinear ([&] (bool larger, bool isShape) {
+            bool taken = false;
+            const auto seconds = secondsEach ([] {}, [&] { taken = StateXmlFormat::parseDocument (isShape ? shape[larger] : plain[larger]) != nullptr; });
+            check (larger, isShape, taken);
+            return seconds;
+        }, bounds);
+        return;
+    }
+
+    const readershapes::Input shape[] { rig.prepare (c.reader, shapeText[0]), rig.prepare (c.reader, shapeText[1]) };
+    const readershapes::Input plain[] { rig.prepare (c.reader, plainText[0]), rig.prepare (c.reader, plainText[1]) };
+    expectLinear ([&] (bool larger, bool isShape) {
+        bool taken = false;
+        const auto seconds = secondsEach ([&] { rig.resetProcessor(); }, [&] { taken = rig.read (isShape ? shape[larger] : plain[larger]); });
+        check (larger, isShape, taken);
+        return seconds;
+    }, bounds);
+}
+
+INSTANTIATE_TEST_SUITE_P (Readers, EveryReader, ::testing::ValuesIn (readerCases),
+                          [] (const ::testing::TestParamInfo<ReaderCase>& c) { return std::string (c.param.name); });
+
+// The standalone's settings with many keys, as long as its check allows and
+// alike but for their last digits (the costliest for a key compared from the
+// front), against as many bytes in eight keys. Its check bounds the markup,
+// so the keys are 200 and 800: what the framework then reads (its own
+// quadratic property set) is bounded by it, and is not timed here.
+TEST (ReaderLinear, TheStandalonesSettingsOfManyKeysAreChecked)
+{
+    const auto fileOf = [] (const std::vector<std::pair<std::string, std::string>>& keys) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n";
+        for (const auto& [key, value] : keys)
+            text += "  <VALUE name=\"" + key + "\" val=\"" + value + "\"/>\r\n";
+        return text + "</PROPERTIES>\r\n";
+    };
+    const auto shapeOf = [&] (size_t count) {
+        std::vector<std::pair<std::string, std::string>> keys;
+        for (size_t k = 0; k < count; ++k)
+        {
+            auto number = std::to_string (k);
+            keys.push_back ({ std::string ((size_t) StandaloneSettingsCheck::maxKeyBytes - 8 - number.size(), 'k') + number,
+                              std::string (300, 'v') });
+        }
+        return fileOf (keys);
+    };
+    const auto plainOf = [&] (size_t bytes) {
+        std::vector<std::pair<std::string, std::string>> keys;
+        for (int k = 0; k < 8; ++k)
+            keys.push_back ({ "p" + std::to_string (k), {} });
+        const auto room = bytes - fileOf (keys).size();
+        for (size_t k = 0; k < keys.size(); ++k)
+            keys[k].second = std::string (room / keys.size() + (k < room % keys.size() ? 1 : 0), 'v');
+        return fileOf (keys);
+    };
+
+    const size_t count = 200;
+    const std::string shapeText[] { shapeOf (count), shapeOf (4 * count) };
+    const juce::MemoryBlock shape[] { { shapeText[0].data(), shapeText[0].size() }, { shapeText[1].data(), shapeText[1].size() } };
+    const std::string plainText[] { plainOf (shapeText[0].size()), plainOf (shapeText[1].size()) };
+    const juce::MemoryBlock plain[] { { plainText[0].data(), plainText[0].size() }, { plainText[1].data(), plainText[1].size() } };
+    ASSERT_EQ (shape[1].getSize(), plain[1].getSize());
+
+    expectLinear ([&] (bool larger, bool isShape) {
+        auto verdict = StandaloneSettingsCheck::Verdict::refused;
+        const auto seconds = secondsEach ([] {}, [&] { verdict = StandaloneSettingsCheck::check (isShape ? shape[larger] : plain[larger]); });
+        EXPECT_EQ (verdict, StandaloneSettingsCheck::Verdict::accepted);
+        return seconds;
+    });
+}
+} // namespace
