@@ -5,6 +5,7 @@
 // benchmark's (bench/ReaderShapesBench.cpp).
 #include "support/PersistenceSupport.h"
 #include "support/ReaderShapes.h"
+#include "support/ReaderShapesSuite.h"
 
 namespace
 {
@@ -52,28 +53,9 @@ size_t smallShapeBytes (const readershapes::Generator& generator, Reader reader)
     return generator.frameBytes (reader) + 40 * 1024;
 }
 
-class ReaderShapeOutcome : public ::testing::TestWithParam<ReaderShapeCase>
+class ReaderShapeOutcome : public readershapes::SharedProcessorSuite<ReaderShapeOutcome, ReaderShapeCase>
 {
-public:
-    // One processor and its texts for the whole suite: building them costs
-    // far more than a reading.
-    static void SetUpTestSuite() { shared = new Shared(); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
 protected:
-    struct Shared
-    {
-        ScopedSettingsFolders folders;
-        Qeltrivexv2AudioProcessor processor;
-        readershapes::Generator generator { processor };
-        readershapes::Rig rig { processor, folders.root };
-    };
-    static inline Shared* shared = nullptr;
-
     juce::MemoryBlock processorState() const
     {
         juce::MemoryBlock block;

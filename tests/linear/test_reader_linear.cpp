@@ -17,6 +17,7 @@
 // a plain text is the reader-shape benchmark's.
 #include "tests/support/PersistenceSupport.h"
 #include "tests/support/ReaderShapes.h"
+#include "tests/support/ReaderShapesSuite.h"
 #include "processor/PluginSettingState.h"
 #include "processor/RefusedStateFiles.h"
 #include "processor/StateXmlReader.h"
@@ -295,26 +296,9 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 // plain texts take a few milliseconds, too few for that ratio on a busy
 // core (a reference in every attribute's grew 2.6 times its plain text's
 // once in twenty loaded runs).
-class DirectStateReader : public ::testing::TestWithParam<readershapes::Shape>
+class DirectStateReader : public readershapes::SharedProcessorSuite<DirectStateReader, readershapes::Shape>
 {
-public:
-    // One processor and its frames for all shapes.
-    static void SetUpTestSuite() { shared = new Shared(); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
 protected:
-    struct Shared
-    {
-        ScopedSettingsFolders folders;
-        Qeltrivexv2AudioProcessor processor;
-        readershapes::Generator generator { processor };
-    };
-    static inline Shared* shared = nullptr;
-
     static bool passedOver (readershapes::Shape shape)
     {
         using readershapes::Shape;
@@ -594,25 +578,8 @@ const ReaderCase readerCases[] {
     { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 128 * 1024, true },
 };
 
-class EveryReader : public ::testing::TestWithParam<ReaderCase>
+class EveryReader : public readershapes::SharedProcessorSuite<EveryReader, ReaderCase>
 {
-public:
-    static void SetUpTestSuite() { shared = new Shared(); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-protected:
-    struct Shared
-    {
-        ScopedSettingsFolders folders;
-        Qeltrivexv2AudioProcessor processor;
-        readershapes::Generator generator { processor };
-        readershapes::Rig rig { processor, folders.root };
-    };
-    static inline Shared* shared = nullptr;
 };
 
 TEST_P (EveryReader, ReadsItsShapesInLinearTime)
