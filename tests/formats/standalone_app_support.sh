@@ -68,13 +68,15 @@ standalone_prepare_display()
 }
 
 # Starts the application ($1) in the background: $pid, its output in
-# $home/app.log. With "nohup" as $2 it starts with SIGHUP ignored.
+# $home/app.log. With "nohup" as $2 it starts with SIGHUP ignored; otherwise
+# with SIGHUP handled as by default, whatever the run's own (a suite started
+# through nohup ignores it, and the application keeps an ignored SIGHUP).
 standalone_start()
 {
     if [ "${2:-}" = nohup ]; then
         ( trap '' HUP; exec "$1" ) >"$home/app.log" 2>&1 &
     else
-        "$1" >"$home/app.log" 2>&1 &
+        env --default-signal=HUP sh -c 'exec "$@"' sh "$1" >"$home/app.log" 2>&1 &
     fi
     pid=$!
 }
