@@ -124,8 +124,8 @@ standalone_wait_until_caught()
 }
 
 # Sends signal $1 (a name: TERM, INT, HUP) once the application catches it,
-# and expects it to quit by itself with status 0 within 10 seconds, with no
-# leak report or assertion in its output.
+# and expects it to quit by itself with status 0, with no leak report or
+# assertion in its output.
 standalone_close_with()
 {
     local signal="$1"
@@ -159,17 +159,20 @@ standalone_switch_a_step_off()
     "$1" "$window" 183 311 381 41 || { echo "the click on the step switch was not taken:"; cat "$home/app.log"; exit 1; }
 }
 
-# Waits (at most 10 seconds) until the application has ended by itself and
-# sets $status to its exit status. Fails if it still runs ($1 names the
-# case) or printed a leak report or an assertion.
+# Waits until the application has ended by itself and sets $status to its
+# exit status. Fails if it printed a leak report or an assertion, or if it
+# still runs a minute later ($1 names the case). The minute only ends a
+# hang: a quit right after the window shows, while the application still
+# sets itself up, takes over 15 s in the sanitizer tree on a core shared
+# by six.
 standalone_expect_end()
 {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$pid" 2>/dev/null; then
-        echo "$1: still running 10 s later"; kill -KILL "$pid"; exit 1
+        echo "$1: still running 60 s later"; kill -KILL "$pid"; exit 1
     fi
     wait "$pid"
     status=$?

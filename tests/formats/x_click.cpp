@@ -1,7 +1,9 @@
 // Clicks the left mouse button at a point of a window on the X display once
 // the window shows something there, and waits until the window's picture
 // around a second point (the first when none is given) changes, which shows
-// the application took the click (at most 10 seconds in all).
+// the application took the click (at most a minute in all, which only ends
+// a hang: in the sanitizer tree on a core shared by six, the first picture
+// alone can take over ten seconds).
 //
 //   qel_x_click WINDOW X Y [WATCH_X WATCH_Y]
 //
@@ -87,7 +89,7 @@ int main (int argc, char** argv)
     // The window may be listed before it is shown and painted: first wait
     // until the squares around both points show more than one colour (a
     // window not yet painted is one colour).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     auto painted = [] (const std::vector<unsigned long>& pixels) {
         return ! pixels.empty() && std::any_of (pixels.begin(), pixels.end(), [&] (auto p) { return p != pixels[0]; });
     };
