@@ -6,8 +6,11 @@
  * test's status is kept otherwise (77, CTest's skip, too; 128+N for a test
  * killed by signal N, as a shell reports it). TMPDIR names a folder of the
  * guard's too, emptied without a report, so what a test that aborts left
- * there goes with the rest. CTest runs every test through this, so it is
- * plain C: its start costs about what a shell's does.
+ * there goes with the rest. DISPLAY names no server and XAUTHORITY is unset:
+ * a test reaches no X server but one it starts itself (run_in_xvfb.sh), not
+ * the desktop's, nor another test's at :0, where the framework goes when
+ * DISPLAY is unset. CTest runs every test through this, so it is plain C:
+ * its start costs about what a shell's does.
  *
  * Usage: user_folders_guard COMMAND [ARGUMENT...]
  */
@@ -255,6 +258,12 @@ int main(int argc, char **argv)
     if (mkdir(test_temporary, S_IRWXU) != 0 || chmod(test_temporary, S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO) != 0
         || chmod(root, S_IRWXU | S_IXGRP | S_IXOTH) != 0 || setenv("TMPDIR", test_temporary, 1) != 0) {
         fprintf(stderr, PROGRAM ": cannot make %s: %s\n", test_temporary, strerror(errno));
+        remove_unused(root);
+        return 1;
+    }
+
+    if (setenv("DISPLAY", ":none", 1) != 0 || unsetenv("XAUTHORITY") != 0) {
+        fprintf(stderr, PROGRAM ": cannot set DISPLAY: %s\n", strerror(errno));
         remove_unused(root);
         return 1;
     }

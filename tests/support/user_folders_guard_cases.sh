@@ -61,6 +61,8 @@ check "a test that aborts leaves nothing in TMPDIR" 134 "" \
 starter=(perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die "$!"')
 check "a failure's status is kept when SIGCHLD is ignored" 3 "" sh -c 'exit 3'
 check "the test finds SIGCHLD ignored" 0 "" grep -Eq '^SigIgn:\s*[0-9a-f]*[13579bdf][0-9a-f]{4}$' /proc/self/status
+starter=(env DISPLAY=:0 XAUTHORITY=/nonexistent)
+check "the test is given no X server" 0 "" sh -c '[ "$DISPLAY" = ":none" ] && [ -z "${XAUTHORITY+set}" ]'
 starter=()
 check "a command that is not found" 127 "no-such-command-here" no-such-command-here
 check "a write at depth 5" 1 "^  XDG_DATA_HOME: a/b/c/d/e$" \
