@@ -64,6 +64,10 @@ void playCounted (StressRig& rig, int blocks, bool unitsUnread)
         std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
 }
+
+// A block whose pointer goes nowhere may be dropped with its delete by an
+// optimising compiler: stored here, each new and delete happens.
+void* volatile escapedBlock = nullptr;
 } // namespace
 
 TEST (RealtimeAllocations, TheCounterSeesEveryKindOfHeapUse)
@@ -71,8 +75,12 @@ TEST (RealtimeAllocations, TheCounterSeesEveryKindOfHeapUse)
     AllocationCounter::reset();
     {
         const ScopedCounting counting (Scope::blockCallback);
-        delete new int (1);
-        delete[] new double[4];
+        auto* single = new int (1);
+        escapedBlock = single;
+        delete single;
+        auto* array = new double[4];
+        escapedBlock = array;
+        delete[] array;
         juce::String text ("a string long enough to need its own heap block");
         juce::MidiBuffer buffer;
         buffer.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
@@ -85,7 +93,9 @@ TEST (RealtimeAllocations, TheCounterSeesEveryKindOfHeapUse)
 
     // Outside a scope nothing is counted.
     AllocationCounter::reset();
-    delete new int (2);
+    auto* outside = new int (2);
+    escapedBlock = outside;
+    delete outside;
     EXPECT_EQ (AllocationCounter::get (Scope::blockCallback).allocations, 0);
 }
 
