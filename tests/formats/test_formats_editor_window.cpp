@@ -12,8 +12,9 @@
 #include <X11/extensions/XTest.h>
 
 // The plug-in's editor in a real window, opened through the built VST3 and LV2
-// wrappers as a host opens it. These need a display: CTest runs them under
-// xvfb-run (label gui-window); without one they are skipped.
+// wrappers as a host opens it. These need a display: CTest runs them in a
+// virtual X server of their own (tests/support/run_in_xvfb.sh, label
+// gui-window); without one they are skipped.
 namespace
 {
 using formattest::Format;
@@ -128,7 +129,7 @@ protected:
     void SetUp() override
     {
         if (std::getenv ("DISPLAY") == nullptr || ! makeWindowManagerAtoms())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+            GTEST_SKIP() << "needs a display (run under tests/support/run_in_xvfb.sh)";
     }
 
     PrivateSettings settings;

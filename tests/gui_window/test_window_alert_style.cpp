@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         if (! makeWindowManagerAtoms())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+            GTEST_SKIP() << "needs a display (run under tests/support/run_in_xvfb.sh)";
 
         WidgetStyleTest::SetUp();
     }

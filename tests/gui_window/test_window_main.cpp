@@ -10,7 +10,7 @@
  #include <dlfcn.h>
 #endif
 
-// Real windows need the message manager and an X display (xvfb-run gives one).
+// Real windows need the message manager and an X display (tests/support/run_in_xvfb.sh gives one).
 //
 // A bare virtual X server runs no window manager, so the window-manager atoms
 // that the framework looks up "if they exist" do not, and it then sets a
