@@ -31,6 +31,7 @@ case "$#:${1:-}" in
 esac
 
 source .ci/setup-debian.sh
+source tests/support/sanitizer_options.sh
 qel_install_packages "${QEL_PACKAGES[@]}"
 qel_fetch_fonts
 
@@ -100,18 +101,16 @@ run_plain()
 
 run_sanitize()
 {
-    local suppressions="$PWD/tests/realtime/sanitizers"
-
     # Address + undefined behaviour: the whole suite but the end-to-end test
     # (jalv, not built with the sanitizer, cannot load a plug-in that is). Any
     # report fails the test.
     echo "== address and undefined-behaviour sanitizers (build-asan)"
     configure_address_tree
     cmake --build build-asan --parallel "$jobs"
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
-    LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
+    (
+        qel_export_sanitizer_options address
         ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE '^(e2e|no_sanitizer)$'
+    )
 
     # Thread sanitizer: the tests that run several threads at once, side by
     # side as in the other suites (each keeps a private home).
@@ -119,8 +118,10 @@ run_sanitize()
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" \
           -DQEL_SANITIZE=thread
     cmake --build build-tsan --parallel "$jobs" --target qel_thread_tests
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+    (
+        qel_export_sanitizer_options thread
         ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threads
+    )
 }
 
 run_fuzz()
