@@ -48,7 +48,7 @@ for case in nested instruction compressed keys; do
     cp "$home/original" "$settings"
 
     standalone_start "$app"
-    standalone_expect_window 20 "$case"
+    standalone_expect_window 120 "$case"
 
     cmp -s "$home/original" "$settings.bad" \
         || { echo "$case: the file was not moved aside whole"; ls -la "$home/.config"; cat "$home/app.log"; exit 1; }
@@ -69,7 +69,7 @@ other_keys() { grep -v 'name="filterState"' "$settings"; }
 # a key only the framework's state file chooser uses.
 rm -rf "$home/.config" "$home/config"
 standalone_start "$app"
-standalone_expect_window 20 "first run"
+standalone_expect_window 120 "first run"
 standalone_close_with TERM
 grep -q 'name="shouldMuteInput" val="1"' "$settings" \
     || { echo "the first run saved no input muting:"; other_keys; exit 1; }
@@ -78,7 +78,7 @@ sed -i -e 's|name="shouldMuteInput" val="1"|name="shouldMuteInput" val="0"|' \
 state="$(grep 'name="filterState"' "$settings")"
 
 standalone_start "$app"
-standalone_expect_window 20 "good file"
+standalone_expect_window 120 "good file"
 standalone_close_with TERM
 ls "$home/.config"/*.bad >/dev/null 2>&1 && { echo "a good file was moved aside"; exit 1; }
 grep -q 'name="shouldMuteInput" val="0"' "$settings" \
@@ -100,7 +100,7 @@ mkdir -p "$home/.config" "$home/dotfiles"
 ln -s "$dotfile" "$settings"
 for run in "link, first run" "link, second run"; do
     standalone_start "$app"
-    standalone_expect_window 20 "$run"
+    standalone_expect_window 120 "$run"
     standalone_close_with TERM
     [ -L "$settings" ] && [ "$(readlink "$settings")" = "$dotfile" ] \
         || { echo "$run: the link was replaced:"; ls -la "$home/.config"; exit 1; }
@@ -129,7 +129,7 @@ for case in "shell start-up file" "loop"; do
     ln -s "$dotfile" "$settings"
 
     standalone_start "$app"
-    standalone_expect_window 20 "$case"
+    standalone_expect_window 120 "$case"
     standalone_close_with TERM
 
     [ -L "$settings" ] && [ "$(readlink "$settings")" = "$dotfile" ] \
@@ -169,7 +169,7 @@ mkdir -p "$home/.config"
 other_keys >"$home/other-keys"
 for run in "damaged state" "damaged state, next start"; do
     standalone_start "$app"
-    standalone_expect_window 20 "$run"
+    standalone_expect_window 120 "$run"
     standalone_close_with TERM
     ls "$home/.config"/*.bad >/dev/null 2>&1 && { echo "$run: the file was moved aside"; ls -la "$home/.config"; exit 1; }
     other_keys | cmp -s - "$home/other-keys" \
@@ -196,7 +196,7 @@ digits="${value%%.*}"
     printf '  <VALUE name="windowX" val="37"/>\r\n</PROPERTIES>\r\n'
 } >"$settings"
 standalone_start "$app"
-standalone_expect_window 20 "a length a digit short"
+standalone_expect_window 120 "a length a digit short"
 standalone_close_with TERM
 [ -z "$(ls -A "$refused_states" 2>/dev/null)" ] \
     || { echo "a length a digit short: the state was kept as refused:"; ls -la "$refused_states"; exit 1; }

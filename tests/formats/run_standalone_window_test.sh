@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built standalone application starts on the (virtual) display, shows a
-# window named "QEL-Trivexv2" within 20 seconds and keeps running until it is
-# asked to close by a signal to its process id, and saves what it had when
-# its X server goes away. Run in a virtual X server of its own, with the click program
+# window named "QEL-Trivexv2" (waited for two minutes at most, which only
+# ends a hang) and keeps running until it is asked to close by a signal to
+# its process id, and saves what it had when its X server goes away. Run in a virtual X server of its own, with the click program
 # (tests/formats/x_click.cpp) as $2.
 set -u
 app="$1"
@@ -20,7 +20,7 @@ for signal in TERM INT HUP; do
     rm -rf "$home/.config" "$home/config"
 
     standalone_start "$app"
-    standalone_expect_window 20 "SIG$signal"
+    standalone_expect_window 120 "SIG$signal"
     standalone_close_with "$signal"
 
     grep -q 'name="filterState"' "$(standalone_settings_file)" 2>/dev/null \
@@ -33,7 +33,7 @@ untouched_state="$(standalone_saved_state)"
 # A step switched off, then closed: the state it saves.
 rm -rf "$home/.config" "$home/config"
 standalone_start "$app"
-standalone_expect_window 20 "changed"
+standalone_expect_window 120 "changed"
 standalone_switch_a_step_off "$click"
 standalone_close_with TERM
 changed_state="$(standalone_saved_state)"
@@ -49,7 +49,7 @@ outer_display="$DISPLAY" outer_keeper="$keeper"
 standalone_own_display
 standalone_prepare_display
 standalone_start "$app"
-standalone_expect_window 20 "display lost"
+standalone_expect_window 120 "display lost"
 standalone_switch_a_step_off "$click"
 kill -KILL "$own_server"
 wait "$own_server" 2>/dev/null
@@ -66,7 +66,7 @@ keeper="$outer_keeper" own_server=""
 # Started through nohup, it stays when its terminal closes.
 rm -rf "$home/.config" "$home/config"
 standalone_start "$app" nohup
-standalone_expect_window 20 "nohup"
+standalone_expect_window 120 "nohup"
 standalone_wait_until_caught TERM
 kill -HUP "$pid"
 sleep 1

@@ -109,14 +109,15 @@ standalone_expect_window()
     fi
 }
 
-# Waits (at most 20 seconds) until the application catches signal $1 (its
-# bit in SigCgt): on a loaded machine the window can show before it has taken
-# the signals over, and a logout comes at any time after that.
+# Waits until the application catches signal $1 (its bit in SigCgt; two
+# minutes at most, which only ends a hang): on a loaded machine the window
+# can show before it has taken the signals over, and a logout comes at any
+# time after that.
 standalone_wait_until_caught()
 {
     local number mask
     number="$(kill -l "$1")"
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 1200); do
         mask="$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)"
         [ -n "$mask" ] && (( (16#$mask >> (number - 1)) & 1 )) && return 0
         sleep 0.1

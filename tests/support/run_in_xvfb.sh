@@ -66,12 +66,16 @@ printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$
     | xauth -q -f "$folder/Xauthority" nmerge - || exit 1
 
 # The server writes its number to the pipe once it takes clients, and a
-# server that could not start closes it unwritten. A few tries: one that
+# server that could not start closes it unwritten. It never resets: a reset,
+# when its last client goes, drops the atoms and properties a test made for
+# the framework (the window-manager atoms it looks up only if they exist),
+# and on a busy machine the client meant to keep it from resetting may
+# connect late. A few tries: one that
 # lost a number's lock file to a server stopping at that moment gives up.
 mkfifo "$folder/display" || exit 1
 number=""
 for _ in 1 2 3 4 5; do
-    Xvfb -displayfd 3 -auth "$folder/Xauthority" -nolisten tcp -screen 0 1280x1024x24 \
+    Xvfb -displayfd 3 -auth "$folder/Xauthority" -nolisten tcp -noreset -screen 0 1280x1024x24 \
          3>"$folder/display" >"$folder/server.log" 2>&1 &
     server=$!
     read -r -t 60 number < "$folder/display"
