@@ -25,11 +25,13 @@ set(QEL_SOURCES_OUTSIDE_UNITY_BATCHES
     # source's "compiled in a batch" mark holds for its whole folder).
     ${CMAKE_SOURCE_DIR}/tests/realtime/realtime_main.cpp
     # Tests whose file-local names (sampleRate, blockSize, R) other test files
-    # in their batch define too, or that call the settings pages' plain()
-    # where the row tests' using-directive for theirs is in force.
+    # in their batch define too, or that call the settings pages' plain() or
+    # the panels' click() where the row tests' using-directive for theirs is
+    # in force.
     ${CMAKE_SOURCE_DIR}/tests/test_engine_playhead.cpp
     ${CMAKE_SOURCE_DIR}/tests/test_modulation_bad_input.cpp
     ${CMAKE_SOURCE_DIR}/tests/test_modulation_step_lfo.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui/test_mod_section.cpp
     ${CMAKE_SOURCE_DIR}/tests/gui/test_rows_tools.cpp
     ${CMAKE_SOURCE_DIR}/tests/gui/test_settings_key_page.cpp
     ${CMAKE_SOURCE_DIR}/tests/gui/test_settings_selectors.cpp

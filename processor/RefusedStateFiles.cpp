@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -276,6 +277,11 @@ constexpr timespec loadGap { 10 * 60, 0 };
 // a host was killed while it wrote (a write stamps the file as it goes).
 constexpr timespec partialLeftOver { 10 * 60, 0 };
 
+bool leftOver (const timespec& written, const timespec& now)
+{
+    return later (timeMinus (now, partialLeftOver), written) || later (written, timePlus (now, partialLeftOver));
+}
+
 // What this process keeps in mind of a folder it kept in: the files of its
 // current load, in the order it kept them, and the files that were there
 // when that load began, with whether each read as ahead of the file system's
@@ -502,10 +508,38 @@ void forgetGoneFiles (FolderMemory& memory, const Listing& listed, const std::ve
 // Partial files that no write is going on in: a killed host's.
 void removeLeftOverPartials (int folderFd, const Listing& listed, const PruningClock& clock)
 {
-    const auto& now = clock.now;
     for (const auto& p : listed.partial)
-        if (later (timeMinus (now, partialLeftOver), p.written) || later (p.written, timePlus (now, partialLeftOver)))
+        if (leftOver (p.written, clock.now))
             ::unlinkat (folderFd, p.name.name.c_str(), 0);
+}
+
+// Empty files at kept names that no keep holds: the placeholder of a host
+// killed on a file system without links (see placeUnderName), as old as a
+// partial file left over. A keep locks its placeholder until its bytes are
+// moved over it, and the lock goes with a killed host; where the file system
+// has no locks, the age alone tells. An empty file holds none of anyone's
+// bytes; what stands at the name is looked at again through the file opened,
+// which is removed only while it is what stands there.
+void removeLeftOverPlaceholders (int folderFd, const Listing& listed, const std::vector<bool>& removed,
+                                 const ListedFile& justWritten, const PruningClock& clock)
+{
+    for (size_t i = 0; i < listed.kept.size(); ++i)
+    {
+        const auto& f = listed.kept[i];
+        if (! f.regular || f.bytes != 0 || removed[i] || f.name.name == justWritten.name.name || ! leftOver (f.written, clock.now))
+            continue;
+        const int fd = ::openat (folderFd, f.name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, there {};
+        const bool unlocked = ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (unlocked && ::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode)
+            && opened.st_size == 0 && leftOver (opened.st_mtim, clock.now)
+            && ::fstatat (folderFd, f.name.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && there.st_dev == opened.st_dev && there.st_ino == opened.st_ino)
+            ::unlinkat (folderFd, f.name.name.c_str(), 0);
+        ::close (fd);
+    }
 }
 
 // Removes files until the folder is within its bounds, never the file just
@@ -531,6 +565,7 @@ void pruneKeptFiles (int folderFd, const struct stat& folder, const ListedFile& 
 
     forgetGoneFiles (memory, listed, removed, justWritten);
     removeLeftOverPartials (folderFd, listed, clock);
+    removeLeftOverPlaceholders (folderFd, listed, removed, justWritten, clock);
 }
 
 // Makes a new partial file in the folder, open for writing, and names it.
@@ -551,14 +586,13 @@ int createPartial (int folderFd, std::string& name)
 
 // How a partial file is given its kept name: the best way the folder's file
 // system allows.
-enum class Placing { rename, link, write };
+enum class Placing { rename, link, overPlaceholder };
 
-// Gives the partial file's bytes the kept name, which must be new: 0, or why
-// not (EEXIST when the name is taken). `placing` starts at rename and moves
-// on as the file system refuses a way, for the next name; `inode` is the
-// kept file's.
-int placeUnderName (int folderFd, const std::string& partial, const std::string& name, Placing& placing,
-                    const char* data, size_t size, ino_t& inode)
+// Gives the partial file the kept name, which must be new: 0, or why not
+// (EEXIST when the name is taken). `placing` starts at rename and moves on as
+// the file system refuses a way, for the next name. The kept file is the
+// partial file's inode every way.
+int placeUnderName (int folderFd, const std::string& partial, const std::string& name, Placing& placing)
 {
     if (placing == Placing::rename)
     {
@@ -581,32 +615,42 @@ int placeUnderName (int folderFd, const std::string& partial, const std::string&
         }
         if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
             return errno;
-        placing = Placing::write;
+        placing = Placing::overPlaceholder;
     }
 
     // Neither (FUSE mounts such as rclone's or s3fs, VirtualBox or VMware
-    // shared folders): the bytes are written again into a file made new at
-    // the name, which nothing that stands there can be. A host killed
-    // meanwhile leaves part of them under it.
-    const int fd = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // shared folders): an empty placeholder is made new at the name, which
+    // nothing that stands there can be, and the whole partial file is renamed
+    // over it. A host killed meanwhile leaves the placeholder, empty, never
+    // part of the bytes. The rename replaces what is there, so it is made
+    // only while the placeholder is: should another process have removed it
+    // (a host stopped for long), what stands there now may be someone else's,
+    // and the next name is taken. The placeholder is locked until then, so
+    // that pruning leaves it alone (removeLeftOverPlaceholders); a lock the
+    // file system refuses leaves only its age to go by.
+    const int placeholder = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (placeholder < 0)
         return errno;
-    struct stat info {};
-    bool written = writeAll (fd, data, size) && ::fstat (fd, &info) == 0;
-    int error = errno;
-    if (::close (fd) != 0 && written)
+    ::flock (placeholder, LOCK_EX | LOCK_NB);
+    struct stat made {};
+    const bool madeRead = ::fstat (placeholder, &made) == 0;
+    const int madeError = errno;
+    const auto standsThere = [&]
     {
-        written = false;
-        error = errno;
-    }
-    if (! written)
+        struct stat there {};
+        return madeRead && ::fstatat (folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+               && there.st_dev == made.st_dev && there.st_ino == made.st_ino;
+    };
+
+    int placed = ! madeRead ? madeError : ! standsThere() ? EEXIST : 0;
+    if (placed == 0 && ::renameat (folderFd, partial.c_str(), folderFd, name.c_str()) != 0)
     {
-        ::unlinkat (folderFd, name.c_str(), 0);
-        return error;
+        placed = errno;
+        if (standsThere())
+            ::unlinkat (folderFd, name.c_str(), 0);
     }
-    inode = info.st_ino;
-    ::unlinkat (folderFd, partial.c_str(), 0);
-    return 0;
+    ::close (placeholder);
+    return placed;
 }
 } // namespace
 
@@ -670,11 +714,10 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
 
         int placed = EEXIST;
         auto placing = Placing::rename;
-        auto inode = info.st_ino;
         for (int number = first; number <= maxNamesPerStamp; ++number)
         {
             name = keptFileName (stamp, number);
-            placed = placeUnderName (folderFd, partial, name, placing, static_cast<const char*> (data), keptBytes, inode);
+            placed = placeUnderName (folderFd, partial, name, placing);
             if (placed != EEXIST)
                 break;
         }
@@ -690,7 +733,7 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
 
         ListedFile justWritten;
         justWritten.name.name = name;
-        justWritten.inode = inode;
+        justWritten.inode = info.st_ino;
         justWritten.bytes = (std::int64_t) keptBytes;
         pruneKeptFiles (folderFd, folderInfo, justWritten, info.st_mtim, stampedAt);
     }

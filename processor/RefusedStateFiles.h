@@ -55,10 +55,11 @@ struct Kept
 // never read as kept) and then given the kept name, which is made new: a kept
 // file is whole, or not there. A file system that can neither rename without
 // replacing nor link (some FUSE mounts, VirtualBox or VMware shared folders)
-// has them written again into a file made new at the kept name, where a host
-// killed meanwhile leaves part of them. A temporary a killed host left is
-// removed by a later keep once it is ten minutes old; one being written is
-// left alone.
+// has an empty placeholder made new at the kept name and the temporary
+// renamed over it, while it is still the one made: a host killed meanwhile
+// leaves the name empty, never part of the bytes. A temporary or a
+// placeholder a killed host left is removed by a later keep once it is ten
+// minutes old; one being written, or renamed over, is left alone.
 //
 // What goes first, from a listing taken after the write (so that several
 // processes keeping at once leave the folder within bounds):
