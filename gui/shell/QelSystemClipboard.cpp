@@ -1,8 +1,7 @@
-// The framework's X11 declarations (its symbol table and windowing class)
-// come with its module header only when asked for.
-#if defined(__linux__)
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#endif
+// What the plug-in calls to copy and paste text: the process's own selection
+// owner where the framework runs on X11, the framework's clipboard elsewhere
+// or where the owner cannot help.
+#include "gui/shell/QelX11FrameworkDeclarations.h"
 
 #include "gui/shell/QelSystemClipboard.h"
 
@@ -13,13 +12,6 @@
 #if JUCE_LINUX
  #include <algorithm>
  #include <string>
-
-namespace juce
-{
-// The framework's hidden message window, the owner of what the framework's
-// own clipboard copied (text fields). Defined in its X11 windowing code.
-extern ::Window juce_messageWindowHandle;
-}
 
 namespace
 {

@@ -14,16 +14,19 @@
 // transfer where the text is large, and reads theirs the same way. Elsewhere,
 // or without an X display, the framework's clipboard is used.
 //
-// - Message thread only. Copy waits at most about a second for the ownership;
-//   a read waits at most a few seconds (two without any answer from the
-//   owner). A read gives nothing when it could not be done: not in that time,
-//   its window or connection taken away meanwhile, or another program's text
-//   with no connection of its own to be had (the server at its limit of
-//   clients). It gives empty text when the clipboard holds none, or
-//   text that is not UTF-8 (or Latin-1 where the owner says so) or larger
+// - Message thread only. Copy waits about a second for the ownership, longer
+//   only once the server has been asked for it, whose answer then decides (a
+//   server another program grabbed holds it, as it holds the framework's own
+//   requests); a read waits at most a few seconds (two without any answer
+//   from the owner). A read gives nothing when it could not be done: not in
+//   that time, its window or connection taken away meanwhile, or another
+//   program's text with no connection of its own to be had (the server at
+//   its limit of clients). It gives empty text when the clipboard holds none,
+//   or text that is not UTF-8 (or Latin-1 where the owner says so) or larger
 //   than the state reader's cap. A copy gives false when the text did not
-//   reach the clipboard, and then never reaches it later. A copy or read
-//   first waits for the server to have carried out what the framework's own
+//   reach the clipboard, and then never reaches it later; the clipboard keeps
+//   what it held, the plug-in's or another program's. A copy or read first
+//   waits for the server to have carried out what the framework's own
 //   clipboard asked before it, so a paste reads the latest copy.
 // - Another program may destroy the owner's window or have its connection
 //   closed (xkill): the next copy or read makes them anew. The SelectionClear

@@ -1,8 +1,6 @@
-// The framework's X11 declarations (its symbol table and windowing class)
-// come with its module header only when asked for.
-#if defined(__linux__)
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#endif
+// The selection owner's worker thread and its X connection, and the taking of
+// the clipboard for a copy.
+#include "gui/shell/QelX11FrameworkDeclarations.h"
 
 #include "gui/shell/QelX11SelectionOwner.h"
 
@@ -17,13 +15,6 @@
 
  #include <algorithm>
  #include <cstring>
-
-namespace juce
-{
-// The framework's hidden message window, the owner of what the framework's
-// own clipboard copied (text fields). Defined in its X11 windowing code.
-extern ::Window juce_messageWindowHandle;
-}
 
 namespace
 {
@@ -97,17 +88,29 @@ bool QelX11SelectionOwner::own (const juce::String& text)
     wake();
     lock.lock();
 
-    // Answered or withdrawn is settled here, under the lock the worker
-    // answers under: the predicate is read once more at the time-out.
-    if (! changed.wait_for (lock, ownTimeout, [&] { return offerAnswered >= serial; }))
+    // Answered, committed to or withdrawn is settled here, under the lock
+    // the worker answers and commits under: the predicate is read once more
+    // at the time-out.
+    const auto answered = [&] { return offerAnswered >= serial; };
+
+    if (! changed.wait_for (lock, ownTimeout, answered))
     {
-        // Told as failed, so it must never take the clipboard later: an
-        // offer the worker has not taken up is withdrawn, and one it is
-        // taking up is given back once taken. Every earlier offer not
+        // Told as failed, so it must never take the clipboard later, and
+        // must leave what the clipboard holds: an offer the worker has not
+        // asked the server for yet is withdrawn. Every earlier offer not
         // answered was withdrawn too (copies are made one at a time).
-        offered = nullptr;
-        withdrawnUpTo = serial;
-        return false;
+        if (offerCommitted != serial)
+        {
+            offered = nullptr;
+            withdrawnUpTo = serial;
+            return false;
+        }
+
+        // Once asked for, the selections are the server's to give, and
+        // what it did decides what the copy is told. Its answer comes after
+        // those requests (a server grabbed by another client holds it, as it
+        // holds the framework's own requests).
+        changed.wait (lock, answered);
     }
 
     return offerAnswered == serial && offerTaken;
@@ -194,7 +197,11 @@ bool QelX11SelectionOwner::connect()
     NamedAtom atoms[] { { "CLIPBOARD", &clipboardAtom, {} }, { "UTF8_STRING", &utf8Atom, {} },
                         { "TEXT", &textAtom, {} }, { "text/plain;charset=utf-8", &plainUtf8Atom, {} },
                         { "TARGETS", &targetsAtom, {} }, { "INCR", &incrAtom, {} },
-                        { "QEL_CLIPBOARD_READ", &readProperty, {} }, { "QEL_CLIPBOARD_TIME", &timeProperty, {} } };
+                        { "QEL_CLIPBOARD_TIME", &timeProperty, {} } };
+
+    // A server of its own may have other atoms: the read properties are
+    // asked for anew as they are needed.
+    readProperties.clear();
 
     for (auto& a : atoms)
         a.cookie = xcb_intern_atom (connection, 0, (uint16_t) std::strlen (a.name), a.name);
@@ -236,7 +243,46 @@ bool QelX11SelectionOwner::createWindow()
         return false;
     }
 
+    // No owner of an abandoned read writes to a window made after it.
+    for (auto& p : readProperties)
+        p.abandonedBy = XCB_NONE;
+
     return true;
+}
+
+// Our window made anew, with nothing of any earlier read's owner on it. A
+// selection the old one holds goes over to the new one before the old one
+// is destroyed: nothing of ours is lost with it. False, the old one kept,
+// where that cannot be done.
+bool QelX11SelectionOwner::makeWindowAnew()
+{
+    const auto old = window;
+    const auto properties = readProperties;
+
+    if (createWindow())
+    {
+        if (const auto time = serverTime())
+        {
+            // Under a grab of the server, so that no other program's copy
+            // comes between asking and passing on. The old window's
+            // SelectionClear is no loss: lose() asks the server.
+            xcb_grab_server (connection);
+
+            for (const auto selection : { clipboardAtom, (xcb_atom_t) XCB_ATOM_PRIMARY })
+                if (owns (selection) && selectionOwner (selection) == old)
+                    xcb_set_selection_owner (connection, window, selection, *time);
+
+            xcb_destroy_window (connection, old);
+            xcb_ungrab_server (connection);
+            return true;
+        }
+
+        xcb_destroy_window (connection, window);
+    }
+
+    window = old;
+    readProperties = properties;
+    return false;
 }
 
 void QelX11SelectionOwner::disconnect()
@@ -392,30 +438,21 @@ bool QelX11SelectionOwner::takeRequests()
 }
 
 // Puts the offered text up and answers the offer, unless it was withdrawn
-// (told as failed) meanwhile. Which of the two is decided under one hold
-// of the lock, the one under which the message thread withdraws it.
+// (told as failed) meanwhile. Nothing is asked of the server for an offer
+// withdrawn, and one the server is asked for is never withdrawn (commit()):
+// a copy told as failed leaves the clipboard as it was, whoever's it is.
 void QelX11SelectionOwner::takeOwnership (Bytes bytes, std::uint64_t offerId)
 {
-    std::optional<xcb_timestamp_t> askedAt;
     bool taken = false;
 
-    // The checks before asking keep what the clipboard holds where the
-    // offer was withdrawn while this waited for the server.
     if (renew() && ! withdrawn (offerId))
-        if ((askedAt = serverTime()) && ! withdrawn (offerId))
-            taken = takeSelections (*askedAt);
+        if (const auto time = serverTime(); time && commit (offerId))
+            taken = takeSelections (*time);
 
-    // Not taken: anything of it the server did take goes back before
-    // the copy is told, so nothing of a failed copy stays.
-    if (askedAt && ! taken)
-        giveBack (*askedAt);
-
-    bool answered = false;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        answered = offerId > withdrawnUpTo;
 
-        if (answered)
+        if (offerId > withdrawnUpTo)
         {
             offerAnswered = offerId;
             offerTaken = taken;
@@ -423,16 +460,10 @@ void QelX11SelectionOwner::takeOwnership (Bytes bytes, std::uint64_t offerId)
         }
     }
 
-    if (answered && taken)
+    if (taken)
     {
         content = std::move (bytes);
         ownsClipboard = ownsPrimary = true;
-    }
-    else if (taken)
-    {
-        // What the clipboard held before is gone with its owner's loss:
-        // it is left with none rather than a copy told as failed.
-        giveBack (*askedAt);
     }
 }
 
@@ -442,33 +473,41 @@ bool QelX11SelectionOwner::withdrawn (std::uint64_t offerId)
     return offerId <= withdrawnUpTo;
 }
 
+// False for an offer withdrawn; otherwise it no longer can be, and its copy
+// waits for the answer. Under the lock the message thread withdraws under.
+bool QelX11SelectionOwner::commit (std::uint64_t offerId)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    if (offerId <= withdrawnUpTo)
+        return false;
+
+    offerCommitted = offerId;
+    return true;
+}
+
 // Both selections for our window at `time`; whether the clipboard is ours.
+// The primary selection only once the clipboard is: a copy that did not get
+// the clipboard (another program took it after `time`) takes nothing.
 bool QelX11SelectionOwner::takeSelections (xcb_timestamp_t time)
 {
     xcb_set_selection_owner (connection, window, clipboardAtom, time);
+
+    if (selectionOwner (clipboardAtom) != window)
+        return false;
+
     xcb_set_selection_owner (connection, window, XCB_ATOM_PRIMARY, time);
-    return selectionOwner (clipboardAtom) == window;
+    return true;
 }
 
-// Gives up both selections taken at `time`: the server ignores this for
-// one another program took since, whose text stays. Done once the server
-// has carried it out (one round trip), so a copy made after it (the
-// framework's, say) is not undone by it.
-void QelX11SelectionOwner::giveBack (xcb_timestamp_t time)
-{
-    for (const auto selection : { clipboardAtom, (xcb_atom_t) XCB_ATOM_PRIMARY })
-        xcb_set_selection_owner (connection, XCB_NONE, selection, time);
-
-    roundTrip();
-    forgetContent();
-}
-
-// The server's time now: that of the notice of an empty append to a
-// property of our window. Nothing when the notice did not come (the
-// window or connection went away).
+// The server's time now: that of the notice of a change to a property of
+// our window. Replaced with nothing of a type of our choosing, which every
+// value the property may hold allows (another program may set it to
+// anything: an append to it would then fail). Nothing when the notice did
+// not come (the window or connection went away).
 std::optional<xcb_timestamp_t> QelX11SelectionOwner::serverTime()
 {
-    xcb_change_property (connection, XCB_PROP_MODE_APPEND, window, timeProperty, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, timeProperty, XCB_ATOM_STRING, 8, 0, nullptr);
 
     // Its notice comes before the answer to a request made after it.
     roundTrip();

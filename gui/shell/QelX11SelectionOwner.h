@@ -53,8 +53,8 @@ public:
 
     ~QelX11SelectionOwner() override;
 
-    // Makes `text` the clipboard (and primary selection) content; false when
-    // the ownership could not be taken in time.
+    // Makes `text` the clipboard (and primary selection) content; false, with
+    // both left as they were, when the ownership could not be taken in time.
     bool own (const juce::String& text);
 
     // The clipboard's text (the primary selection's when the clipboard has no
@@ -81,6 +81,7 @@ private:
     bool start();
     bool connect();
     bool createWindow();
+    bool makeWindowAnew();
     void disconnect();
     bool renew();
     void wake();
@@ -90,8 +91,8 @@ private:
     bool takeRequests();
     void takeOwnership (Bytes bytes, std::uint64_t offerId);
     bool withdrawn (std::uint64_t offerId);
+    bool commit (std::uint64_t offerId);
     bool takeSelections (xcb_timestamp_t time);
-    void giveBack (xcb_timestamp_t time);
     std::optional<xcb_timestamp_t> serverTime();
     void roundTrip();
     xcb_window_t selectionOwner (xcb_atom_t selection);
@@ -124,6 +125,8 @@ private:
     enum class ReadPhase { idle, waitingForUtf8, waitingForString, incremental };
 
     void startRead (std::uint64_t id, xcb_window_t frameworkWindow);
+    bool takeReadPropertyOfItsOwn();
+    std::vector<bool> windowsExist (const std::vector<xcb_window_t>& windows);
     void request (xcb_atom_t target, ReadPhase phase);
     void selectionArrived (const xcb_selection_notify_event_t& event);
     void readNextChunk();
@@ -137,7 +140,7 @@ private:
     xcb_window_t root = XCB_NONE, window = XCB_NONE;
     int wakePipe[2] { -1, -1 };
     xcb_atom_t clipboardAtom = XCB_NONE, utf8Atom = XCB_NONE, textAtom = XCB_NONE, plainUtf8Atom = XCB_NONE,
-               targetsAtom = XCB_NONE, incrAtom = XCB_NONE, readProperty = XCB_NONE, timeProperty = XCB_NONE;
+               targetsAtom = XCB_NONE, incrAtom = XCB_NONE, timeProperty = XCB_NONE;
     std::thread worker;
 
     // Shared with the message thread, under `mutex`.
@@ -145,7 +148,7 @@ private:
     std::condition_variable changed;
     bool quitRequested = false;
     Bytes offered;
-    std::uint64_t offerSerial = 0, offerAnswered = 0, withdrawnUpTo = 0;
+    std::uint64_t offerSerial = 0, offerAnswered = 0, withdrawnUpTo = 0, offerCommitted = 0;
     bool offerTaken = false;
     std::uint64_t readSerial = 0, readStarted = 0, readAnswered = 0;
     xcb_window_t readFrameworkWindow = XCB_NONE;
@@ -159,6 +162,20 @@ private:
     ReadPhase reading = ReadPhase::idle;
     std::uint64_t readId = 0;
     xcb_atom_t readSelection = XCB_NONE;
+
+    // The properties of our window that reads are answered in, one for each
+    // read, with the owner of a read that ended before its owner was done
+    // (it may still write there).
+    struct ReadProperty
+    {
+        xcb_atom_t atom;
+        xcb_window_t abandonedBy;
+    };
+
+    std::vector<ReadProperty> readProperties;
+    xcb_atom_t readProperty = XCB_NONE;
+    xcb_window_t readOwner = XCB_NONE;
+    bool readOwnerDone = true;
     std::string received;
     bool receivedLatin1 = false;
     Clock::time_point readStartedAt, readProgressAt;

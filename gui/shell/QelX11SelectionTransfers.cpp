@@ -1,8 +1,6 @@
-// The framework's X11 declarations (its symbol table and windowing class)
-// come with its module header only when asked for.
-#if defined(__linux__)
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#endif
+// The selection owner's transfers: serving the copy to other programs (whole,
+// or incrementally when large) and reading their text.
+#include "gui/shell/QelX11FrameworkDeclarations.h"
 
 #include "gui/shell/QelX11SelectionOwner.h"
 
@@ -19,6 +17,10 @@ namespace
 // X server must accept (256 KiB).
 constexpr size_t directLimitBytes = 128 * 1024;
 constexpr size_t incrChunkBytes = 64 * 1024;
+
+// How many properties reads are answered in, at most: atoms are the
+// server's for as long as it runs.
+constexpr size_t maxReadProperties = 8;
 } // namespace
 
 // An error the server sent back for one of the worker's requests that have
@@ -165,8 +167,11 @@ void QelX11SelectionOwner::dropTransfer (xcb_window_t requestor, xcb_atom_t prop
 
 void QelX11SelectionOwner::startRead (std::uint64_t id, xcb_window_t frameworkWindow)
 {
-    // A read the message thread stopped waiting for is not carried on.
-    reading = ReadPhase::idle;
+    // A read the message thread stopped waiting for is not carried on (its
+    // answer reaches no one); its owner may still be answering it.
+    if (reading != ReadPhase::idle)
+        finishRead (ReadStatus::failed);
+
     readId = id;
     received.clear();
     receivedLatin1 = false;
@@ -198,20 +203,100 @@ void QelX11SelectionOwner::startRead (std::uint64_t id, xcb_window_t frameworkWi
     if (owner == frameworkWindow)
         return finishRead (ReadStatus::framework);
 
+    if (! takeReadPropertyOfItsOwn())
+        return finishRead (ReadStatus::failed);
+
+    readOwner = owner;
     readStartedAt = readProgressAt = Clock::now();
     request (utf8Atom, ReadPhase::waitingForUtf8);
+}
+
+// Picks the property this read is answered in: never one an abandoned read's
+// owner may still write to (an incremental transfer's owner writes its next
+// chunk whenever the property is deleted, and a late owner its answer), so
+// no read takes bytes of another. False when every one may still be written
+// to and no window could be made anew.
+bool QelX11SelectionOwner::takeReadPropertyOfItsOwn()
+{
+    const auto isFree = [] (const ReadProperty& p) { return p.abandonedBy == XCB_NONE; };
+    auto found = std::find_if (readProperties.begin(), readProperties.end(), isFree);
+
+    if (found == readProperties.end() && readProperties.size() < maxReadProperties)
+    {
+        const auto name = "QEL_CLIPBOARD_READ_" + std::to_string (readProperties.size());
+        xcb_generic_error_t* error = nullptr;
+        const XcbPtr<xcb_intern_atom_reply_t> reply (
+            xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, (uint16_t) name.size(), name.data()), &error));
+        std::free (error);
+
+        if (reply == nullptr)
+            return false;
+
+        readProperties.push_back ({ reply->atom, XCB_NONE });
+        found = std::prev (readProperties.end());
+    }
+
+    if (found == readProperties.end())
+    {
+        // An owner serves its transfers from its window: with that gone,
+        // so are they.
+        std::vector<xcb_window_t> owners;
+        for (const auto& p : readProperties)
+            owners.push_back (p.abandonedBy);
+
+        const auto exist = windowsExist (owners);
+        for (size_t i = 0; i < readProperties.size(); ++i)
+            if (! exist[i])
+                readProperties[i].abandonedBy = XCB_NONE;
+
+        found = std::find_if (readProperties.begin(), readProperties.end(), isFree);
+    }
+
+    if (found == readProperties.end())
+    {
+        // Every owner is still there: a window made anew has nothing of theirs.
+        if (! makeWindowAnew())
+            return false;
+
+        found = readProperties.begin();
+    }
+
+    readProperty = found->atom;
+    return true;
+}
+
+// Whether each window exists, asked all at once (one round trip).
+std::vector<bool> QelX11SelectionOwner::windowsExist (const std::vector<xcb_window_t>& windows)
+{
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (const auto w : windows)
+        cookies.push_back (xcb_get_window_attributes (connection, w));
+
+    std::vector<bool> exist;
+    for (const auto& cookie : cookies)
+    {
+        xcb_generic_error_t* error = nullptr;
+        const XcbPtr<xcb_get_window_attributes_reply_t> reply (xcb_get_window_attributes_reply (connection, cookie, &error));
+        // A connection that failed can say nothing: counted as there.
+        exist.push_back (reply != nullptr || error == nullptr);
+        std::free (error);
+    }
+    return exist;
 }
 
 void QelX11SelectionOwner::request (xcb_atom_t target, ReadPhase phase)
 {
     reading = phase;
+    readOwnerDone = false;
     xcb_delete_property (connection, window, readProperty);
     xcb_convert_selection (connection, window, readSelection, target, readProperty, XCB_CURRENT_TIME);
 }
 
 void QelX11SelectionOwner::selectionArrived (const xcb_selection_notify_event_t& event)
 {
+    // An answer naming another property is an abandoned read's, late.
     if (event.requestor != window || event.selection != readSelection
+        || (event.property != readProperty && event.property != XCB_NONE)
         || (reading != ReadPhase::waitingForUtf8 && reading != ReadPhase::waitingForString))
         return;
 
@@ -219,6 +304,8 @@ void QelX11SelectionOwner::selectionArrived (const xcb_selection_notify_event_t&
 
     if (event.property == XCB_NONE)
     {
+        readOwnerDone = true;
+
         // Some owners offer only the older Latin-1 form.
         if (reading == ReadPhase::waitingForUtf8)
             return request (XCB_ATOM_STRING, ReadPhase::waitingForString);
@@ -227,8 +314,13 @@ void QelX11SelectionOwner::selectionArrived (const xcb_selection_notify_event_t&
 
     receivedLatin1 = reading == ReadPhase::waitingForString;
 
+    // Its owner writes nothing more, unless it announced an incremental
+    // transfer (refused or not).
     xcb_atom_t type = XCB_NONE;
-    if (const auto taken = takeReadProperty (type); taken != ReadStatus::done)
+    const auto taken = takeReadProperty (type);
+    readOwnerDone = type != incrAtom;
+
+    if (taken != ReadStatus::done)
         return finishRead (taken);
 
     if (type == incrAtom)
@@ -257,7 +349,10 @@ void QelX11SelectionOwner::readNextChunk()
 
     // An empty chunk ends the transfer.
     if (received.size() == before)
+    {
+        readOwnerDone = true;
         finishRead (ReadStatus::done);
+    }
 }
 
 // Appends the read property's bytes (8-bit items only) to `received` and
@@ -323,6 +418,13 @@ QelX11SelectionOwner::ReadStatus QelX11SelectionOwner::takeReadProperty (xcb_ato
 
 void QelX11SelectionOwner::finishRead (ReadStatus status)
 {
+    // Ended before its owner was done (refused at its size, given up on):
+    // the property stays that owner's.
+    if (reading != ReadPhase::idle && ! readOwnerDone)
+        for (auto& p : readProperties)
+            if (p.atom == readProperty)
+                p.abandonedBy = readOwner;
+
     reading = ReadPhase::idle;
 
     ReadResult result;

@@ -7,12 +7,14 @@
 #include "gui/modulation/QelStepLfo_Main.h"
 #include "gui/settings/QelTrivexv2_Setting_PatternSnapPanel.h"
 #include "gui/shell/Qeltrivexv2AudioProcessorEditor.h"
+#include "gui/shell/QelPresetFiles.h"
 #include "gui/shell/QelUserInteraction.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -45,6 +47,13 @@ namespace
 using Editor = Qeltrivexv2AudioProcessorEditor;
 using Clock = std::chrono::steady_clock;
 
+// The bound of every wait for another program, the server or the owner's
+// thread, unless it checks a bound the plug-in promises: it only ends a hang
+// (well inside the test's time-out). A helper program slow to start, to take
+// the clipboard or to answer on a busy machine is waited for.
+constexpr int hangSeconds = 120;
+constexpr int hangMs = hangSeconds * 1000;
+
 constexpr int copyCommand = 100000015, pasteCommand = 100000016;
 
 struct Instance
@@ -67,7 +76,7 @@ struct Instance
 };
 
 // Runs `xclip` with its arguments under a time limit; its standard output as bytes.
-std::string xclip (const juce::StringArray& arguments, int seconds = 10)
+std::string xclip (const juce::StringArray& arguments, int seconds = hangSeconds)
 {
     juce::StringArray command { "timeout", juce::String (seconds), "xclip" };
     command.addArray (arguments);
@@ -80,7 +89,8 @@ std::string xclip (const juce::StringArray& arguments, int seconds = 10)
     char buffer[65536];
     for (int n; (n = process.readProcessOutput (buffer, sizeof (buffer))) > 0;)
         output.append (buffer, (size_t) n);
-    process.waitForProcessToFinish (10000);
+    // Its output ends as it exits.
+    process.waitForProcessToFinish (hangMs);
     return output;
 }
 
@@ -96,7 +106,7 @@ struct XclipOwner
                                  0);
 
         // Owned once the owner changes; the test's own connection asks the server.
-        owning = started && qeltest::pumpUntil ([&] { return owner() != before; }, 5000);
+        owning = started && qeltest::pumpUntil ([&] { return owner() != before; }, hangMs);
     }
 
     ~XclipOwner()
@@ -255,7 +265,7 @@ struct IncrementalRequestor
     bool next (int type, XEvent& event)
     {
         XFlush (display);
-        for (const auto deadline = Clock::now() + std::chrono::seconds (5); Clock::now() < deadline;)
+        for (const auto deadline = Clock::now() + std::chrono::seconds (hangSeconds); Clock::now() < deadline;)
         {
             while (XPending (display) > 0)
             {
@@ -501,6 +511,116 @@ struct IncrementalOwner : ClipboardOwnerOnThread
     size_t offset = 0;
 };
 
+// Another program's large clipboard served incrementally, whose transfer the
+// paste abandons (refused at its announced size, or given up on once the
+// owner stalls), and which stays ready to write the chunk it owes for each
+// deletion of the transfer's property. It then takes the clipboard anew on a
+// second window, with a text it serves whole, and under one grab of the
+// server with that answer writes the chunk it owes, if any: a paste then
+// reads the abandoned transfer's bytes where they share a property.
+struct AbandonedIncrementalOwner : ClipboardOwnerOnThread
+{
+    AbandonedIncrementalOwner (std::string abandonedText, uint32_t announcedSize, int chunksBeforeStalling)
+        : text (std::move (abandonedText)), announced (announcedSize), chunksLeft (chunksBeforeStalling)
+    {
+        // The later text goes in one property, beyond the core request size.
+        xcb_get_maximum_request_length (connection);
+        startServing();
+    }
+
+    ~AbandonedIncrementalOwner() override { stopServing(); }
+
+    bool takeClipboardWith (std::string laterText)
+    {
+        later = std::move (laterText);
+        const auto root = xcb_setup_roots_iterator (xcb_get_setup (connection)).data->root;
+        const auto second = xcb_generate_id (connection);
+        xcb_create_window (connection, XCB_COPY_FROM_PARENT, second, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                           XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner (connection, second, clipboard, XCB_CURRENT_TIME);
+        laterWindow = second;
+        auto* owner = xcb_get_selection_owner_reply (connection, xcb_get_selection_owner (connection, clipboard), nullptr);
+        const bool taken = owner != nullptr && owner->owner == second;
+        std::free (owner);
+        return taken;
+    }
+
+    void handle (const xcb_generic_event_t& event) override
+    {
+        if ((event.response_type & 0x7f) == XCB_SELECTION_REQUEST)
+        {
+            const auto& request = reinterpret_cast<const xcb_selection_request_event_t&> (event);
+            auto reply = answerTo (request);
+
+            if (request.target == utf8Atom && request.owner == window)
+            {
+                // A new request replaces the transfer under way.
+                reader = request.requestor;
+                property = request.property;
+                offset = 0;
+                owed = false;
+                const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes (connection, reader, XCB_CW_EVENT_MASK, &mask);
+                xcb_change_property (connection, XCB_PROP_MODE_REPLACE, reader, property, incrAtom, 32, 1, &announced);
+                reply.property = property;
+                sendEventTo (connection, request.requestor, reply);
+            }
+            else if (request.target == utf8Atom && request.owner == laterWindow)
+            {
+                xcb_grab_server (connection);
+                xcb_change_property (connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property, utf8Atom, 8,
+                                     (uint32_t) later.size(), later.data());
+                reply.property = request.property;
+                sendEventTo (connection, request.requestor, reply);
+                if (owed)
+                    writeChunk();
+                xcb_ungrab_server (connection);
+            }
+            else
+            {
+                sendEventTo (connection, request.requestor, reply);
+            }
+        }
+        else if ((event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+        {
+            const auto& notice = reinterpret_cast<const xcb_property_notify_event_t&> (event);
+            if (notice.window != reader || notice.atom != property || notice.state != XCB_PROPERTY_DELETE)
+                return;
+            if (chunksLeft > 0)
+            {
+                --chunksLeft;
+                writeChunk();
+            }
+            else
+            {
+                owed = true;
+            }
+        }
+    }
+
+    void writeChunk()
+    {
+        const auto count = std::min<size_t> (64 * 1024, text.size() - offset);
+        xcb_change_property (connection, XCB_PROP_MODE_REPLACE, reader, property, utf8Atom, 8, (uint32_t) count,
+                             text.data() + offset);
+        offset += count;
+        owed = false;
+    }
+
+    std::string text, later;
+    uint32_t announced;
+    int chunksLeft;
+    xcb_atom_t clipboard = internAtom (connection, "CLIPBOARD"), utf8Atom = internAtom (connection, "UTF8_STRING"),
+               incrAtom = internAtom (connection, "INCR");
+    std::atomic<xcb_window_t> laterWindow { XCB_NONE };
+
+    // The abandoned transfer, the server thread's own.
+    xcb_window_t reader = XCB_NONE;
+    xcb_atom_t property = XCB_NONE;
+    size_t offset = 0;
+    bool owed = false;
+};
+
 // Another program sending the owner's window SelectionClear events for both
 // selections as fast as the server takes them, on a connection and a thread
 // of its own, until `done` holds for the number sent.
@@ -654,7 +774,68 @@ bool listensForPropertyChanges (::Window window)
     return display != nullptr && XGetWindowAttributes (display, window, &attributes) != 0
         && (attributes.all_event_masks & PropertyChangeMask) != 0;
 }
+
+// Holds the owner's thread at one of its requests to the server, as a slow
+// server or another client's grab at that moment would: once armed, the
+// first such request grabs the server (on the framework's connection, so
+// the message thread goes on) before it is sent, until released.
+struct RequestHold
+{
+    enum class At { nothing, serverTime, clipboard };
+
+    // Called by the request's function on whichever thread makes it.
+    void reach (At at)
+    {
+        auto expected = at;
+        if (at == At::nothing || ! armed.compare_exchange_strong (expected, At::nothing))
+            return;
+        grab = std::make_unique<windowtest::FrameworkServerGrab>();
+        heldAt = Clock::now();
+        held = true;
+    }
+
+    void release()
+    {
+        if (held.exchange (false))
+            grab.reset();
+    }
+
+    std::atomic<At> armed { At::nothing };
+    std::atomic<bool> held { false };
+    std::unique_ptr<windowtest::FrameworkServerGrab> grab;
+    Clock::time_point heldAt;
+    std::atomic<xcb_atom_t> timeProperty { XCB_NONE }, clipboard { XCB_NONE };
+};
+
+RequestHold requestHold;
+
+template <typename Function>
+Function* libraryFunction (const char* name)
+{
+    return reinterpret_cast<Function*> (::dlsym (RTLD_NEXT, name));
+}
 } // namespace
+
+// The owner's requests pass through these on their way to the library's
+// (the program's own definitions come first), where a test may hold them.
+extern "C" xcb_void_cookie_t xcb_change_property (xcb_connection_t* c, uint8_t mode, xcb_window_t window,
+                                                  xcb_atom_t property, xcb_atom_t type, uint8_t format,
+                                                  uint32_t length, const void* data)
+{
+    static auto* const library = libraryFunction<decltype (xcb_change_property)> ("xcb_change_property");
+    if (property == requestHold.timeProperty)
+        requestHold.reach (RequestHold::At::serverTime);
+    return library (c, mode, window, property, type, format, length, data);
+}
+
+extern "C" xcb_void_cookie_t xcb_set_selection_owner (xcb_connection_t* c, xcb_window_t owner, xcb_atom_t selection,
+                                                      xcb_timestamp_t time)
+{
+    static auto* const library = libraryFunction<decltype (xcb_set_selection_owner)> ("xcb_set_selection_owner");
+    if (owner != XCB_NONE && selection == requestHold.clipboard)
+        requestHold.reach (RequestHold::At::clipboard);
+    return library (c, owner, selection, time);
+}
 
 //==============================================================================
 TEST (SystemClipboard, FullStateReachesAnotherProcessWholeAndComesBackFromIt)
@@ -746,6 +927,190 @@ TEST (SystemClipboard, ACopyToldAsFailedNeverTakesTheClipboardLater)
     }
 }
 
+// Held at its request for the server's time past its bound, a copy is told
+// as failed and must leave the clipboard as it was; held once it has asked
+// for the clipboard, the server's answer decides, and the copy is told what
+// the clipboard then holds. Either way the clipboard holds what the copy
+// was told.
+TEST (SystemClipboard, ACopyHeldUpByTheServerIsToldWhatTheClipboardHolds)
+{
+    ScopedSettingsFolders folders;
+
+    {
+        xcb_connection_t* connection = xcb_connect (nullptr, nullptr);
+        requestHold.timeProperty = internAtom (connection, "QEL_CLIPBOARD_TIME");
+        requestHold.clipboard = internAtom (connection, "CLIPBOARD");
+        xcb_disconnect (connection);
+    }
+
+    using At = RequestHold::At;
+    struct Case { const char* name; At at; bool earlierCopyOurs; bool toldFailed; };
+    const Case cases[] {
+        { "held asking the server's time, over a copy of ours", At::serverTime, true, true },
+        { "held asking the server's time, over another program's", At::serverTime, false, true },
+        { "held asking for the clipboard, over a copy of ours", At::clipboard, true, false },
+        { "held asking for the clipboard, over another program's", At::clipboard, false, false },
+    };
+
+    float value = 0.05f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        NoticeRecorder notices;
+        Instance earlier, failing, pasting;
+        std::unique_ptr<Latin1Owner> another;
+
+        earlier.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.1f);
+        failing.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.1f);
+
+        if (c.earlierCopyOurs)
+        {
+            earlier.editor->handleMainMenuResult (copyCommand);
+        }
+        else
+        {
+            another = std::make_unique<Latin1Owner> ("another program's text");
+            ASSERT_TRUE (another->owning);
+        }
+
+        ASSERT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+
+        // Released once the copy has been told, or once it has waited for
+        // the server well past its own bound (about a second).
+        std::atomic<bool> copied { false };
+        requestHold.armed = c.at;
+        std::thread releaser ([&]
+        {
+            const auto end = Clock::now() + std::chrono::seconds (hangSeconds);
+            while (! copied && Clock::now() < end
+                   && ! (requestHold.held && Clock::now() - requestHold.heldAt > std::chrono::seconds (5)))
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            requestHold.release();
+        });
+
+        failing.editor->handleMainMenuResult (copyCommand);
+        copied = true;
+        releaser.join();
+        const bool held = requestHold.armed == At::nothing;
+        requestHold.armed = At::nothing;
+        ASSERT_TRUE (held) << "the owner did not make the request held";
+
+        const bool toldFailed = ! notices.notices.isEmpty();
+        EXPECT_EQ (toldFailed, c.toldFailed) << notices.notices.joinIntoString ("; ");
+
+        // The owner deals with the held copy before this read.
+        pasting.editor->handleMainMenuResult (pasteCommand);
+
+        if (! toldFailed)
+        {
+            EXPECT_TRUE (pasting.stateText() == failing.stateText()) << "a copy told as done did not paste";
+            EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == failing.stateText()) << "another program reads another text";
+        }
+        else if (c.earlierCopyOurs)
+        {
+            EXPECT_TRUE (pasting.stateText() == earlier.stateText()) << "the copy before a failed one is gone";
+            EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == earlier.stateText()) << "another program reads another text";
+        }
+        else
+        {
+            EXPECT_EQ (XclipOwner::owner(), (::Window) another->window) << "another program's copy is gone";
+        }
+    }
+}
+
+// Any program can set the properties of the owner's window, among them the
+// one whose notices tell it the server's time.
+TEST (SystemClipboard, AnotherProgramSettingTheOwnersTimePropertyStopsNoLaterCopy)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance copying;
+
+    copying.editor->handleMainMenuResult (copyCommand);
+    const auto window = clipboardWindow();
+    ASSERT_NE (window, (::Window) None);
+
+    struct Case { const char* name; const char* type; int format; };
+    const Case cases[] { { "another type", "INTEGER", 32 }, { "another format", "STRING", 32 } };
+    float value = 0.1f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            Display* display = XOpenDisplay (nullptr);
+            ASSERT_NE (display, nullptr);
+            const long data[] { 1 };
+            XChangeProperty (display, window, XInternAtom (display, "QEL_CLIPBOARD_TIME", False),
+                             XInternAtom (display, c.type, False), c.format, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (data), 1);
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+
+        for (int copy = 0; copy < 2; ++copy)
+        {
+            copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), value += 0.1f);
+            copying.editor->handleMainMenuResult (copyCommand);
+            EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+            EXPECT_TRUE (xclip ({ "-o", "-selection", "clipboard" }) == copying.stateText()) << "the copy did not arrive";
+            notices.notices.clear();
+        }
+    }
+}
+
+// An owner whose transfer a paste abandoned may still write to the property
+// it was asked to write to: no later paste takes those bytes, and none is
+// refused for them. The primary selection, still the plug-in's copy, stays.
+TEST (SystemClipboard, APasteNeverTakesBytesOfATransferAbandonedBeforeIt)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance source, copying;
+    source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.45f);
+    const auto later = source.stateText();
+    const std::string abandoned (200 * 1024, 'x');
+    const juce::String unread = "State could not be pasted\n(the clipboard could not be read)";
+
+    copying.editor->handleMainMenuResult (copyCommand);
+    ASSERT_NE (copying.stateText(), later);
+
+    // Refused at its size a dozen times over: more reads abandoned than the
+    // owner has properties for, with their owner still there.
+    struct Case { const char* name; uint32_t announced; int chunksBeforeStalling; int pastes; juce::String told; };
+    const Case cases[] {
+        { "refused at its announced size", (uint32_t) QelPresetFiles::maxStateTextBytes + 1, 0, 12, {} },
+        { "given up on when its owner stalled", (uint32_t) abandoned.size(), 1, 1, unread },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance pasting;
+        const auto before = pasting.stateText();
+        ASSERT_NE (before, later);
+
+        AbandonedIncrementalOwner owner (abandoned, c.announced, c.chunksBeforeStalling);
+        ASSERT_TRUE (owner.owning);
+
+        for (int i = 0; i < c.pastes; ++i)
+        {
+            pasting.editor->handleMainMenuResult (pasteCommand);
+            EXPECT_TRUE (pasting.stateText() == before);
+            EXPECT_EQ (notices.notices.joinIntoString ("|"), c.told);
+            notices.notices.clear();
+        }
+
+        EXPECT_TRUE (xclip ({ "-o", "-selection", "primary" }) == copying.stateText()) << "the primary selection was lost";
+
+        ASSERT_TRUE (owner.takeClipboardWith (later));
+        pasting.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_TRUE (pasting.stateText() == later) << "the pasted state was not restored";
+        EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+    }
+}
+
 TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothing)
 {
     ScopedSettingsFolders folders;
@@ -765,16 +1130,17 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
 
     // Above the cap, an owner that announces its size is refused before its
     // first chunk. xclip announces none, so the cap's worth comes first:
-    // 16 MiB through the server, which on a busy core can outrun the read's
-    // bound, and the paste is then told that the clipboard could not be read.
-    // Either way nothing changes, in bounded time.
+    // 16 MiB through the server. An xclip slower than the read's bound (on
+    // a busy core) has the paste told that the clipboard could not be read:
+    // the test does not count on a helper program being quick. Either way
+    // nothing changes, in bounded time.
     enum class Owner { silent, xclip, announcingIncrementally };
-    struct Case { const char* name; std::string bytes; Owner owner; bool mayOutrunTheRead = false; };
+    struct Case { const char* name; std::string bytes; Owner owner; };
     const Case cases[] {
         { "silent owner", {}, Owner::silent },
         { "not UTF-8", notUtf8, Owner::xclip },
         { "above the size cap", tooLarge, Owner::announcingIncrementally },
-        { "above the size cap, no size announced", tooLarge, Owner::xclip, true },
+        { "above the size cap, no size announced", tooLarge, Owner::xclip },
     };
 
     for (const auto& c : cases)
@@ -809,7 +1175,7 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
         // text is just not a state.
         const juce::String unread = "State could not be pasted\n(the clipboard could not be read)";
         const auto told = notices.notices.joinIntoString ("|");
-        if (c.mayOutrunTheRead && told == unread)
+        if (c.owner == Owner::xclip && told == unread)
             std::cout << "[ note ] " << c.name << ": the read outran its bound" << std::endl;
         else
             EXPECT_EQ (told, c.owner == Owner::silent ? unread : juce::String());
@@ -881,7 +1247,7 @@ TEST (SystemClipboard, RequestorsThatGoAwayMidTransferLeaveTheProcessAndTheClipb
 
         // The stalled transfer, younger than the closed one, is given up on
         // after it: once the owner stops serving it, it has dropped both.
-        EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! stalled.servedByOwner(); }, 20000));
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! stalled.servedByOwner(); }, hangMs));
         EXPECT_TRUE (copyAndRead (0.3f));
     }
 
@@ -1034,7 +1400,7 @@ TEST (SystemClipboard, AWindowDestroyedOrAConnectionKilledByAnotherProgramIsMade
         }
 
         // Either way the server gives the clipboard to no one.
-        ASSERT_TRUE (qeltest::pumpUntil ([] { return clipboardWindow() == None; }));
+        ASSERT_TRUE (qeltest::pumpUntil ([] { return clipboardWindow() == None; }, hangMs));
 
         const auto copy = [&]
         {
@@ -1138,15 +1504,14 @@ TEST (SystemClipboard, AFloodOfSelectionClearsFromAnotherProgramCostsNoMemoryAnd
 
     // Each step of the transfer waits behind the events the server queued
     // before it: with six copies of this test on one busy core under the
-    // address sanitizer, the reading took more than ten seconds. The bound
-    // only ends a hang; the flood itself is bounded.
-    constexpr int floodedReadSeconds = 120;
+    // address sanitizer, the reading took more than ten seconds. The flood
+    // itself is bounded.
     SelectionClearFlood flood (window, [] (std::uint64_t sent) { return sent >= 400000; });
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return flood.sent > 0; }));
-    const bool servedDuring = xclip ({ "-o", "-selection", "clipboard" }, floodedReadSeconds) == copied;
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return flood.sent > 0; }, hangMs));
+    const bool servedDuring = xclip ({ "-o", "-selection", "clipboard" }) == copied;
     flood.finish();
     // Answered only once every event before the request has been taken.
-    const bool servedAfter = xclip ({ "-o", "-selection", "clipboard" }, floodedReadSeconds) == copied;
+    const bool servedAfter = xclip ({ "-o", "-selection", "clipboard" }) == copied;
     watching = false;
     watcher.join();
 
@@ -1165,7 +1530,7 @@ TEST (SystemClipboard, AFloodOfSelectionClearsFromAnotherProgramCostsNoMemoryAnd
     // The server's own SelectionClear, sent when another program takes the
     // clipboard, still counts; the primary selection stays the owner's.
     SilentOwner other;
-    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! asking.answeredAsOwnerBy (window, "CLIPBOARD"); }));
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return ! asking.answeredAsOwnerBy (window, "CLIPBOARD"); }, hangMs));
     EXPECT_TRUE (asking.answeredAsOwnerBy (window, "PRIMARY"));
 }
 
