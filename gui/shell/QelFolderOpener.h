@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Shows a folder in the desktop's file browser by starting "xdg-open" with the
-// folder's path as its one argument (fork and exec, no shell).
+// folder's path as its one argument.
 //
 // juce::Process::openDocument is not used: on Linux it builds a shell command
 // from the path, so "$(...)" or backticks in a folder name would run, and a
@@ -12,14 +12,23 @@
 // a host that ignores SIGCHLD or reaps its children itself.
 //
 // Message thread only. The opener is started by a process of ours that waits
-// for it and passes its status back through a pipe, so its end is learnt
-// however the host reaps. That process is looked at every tenth of a second
-// while any runs (a timer: nothing waits on it, so the message thread never
-// blocks) and reaped once it has ended. An opener that ends other than with
-// status 0 has failed: a non-zero status (xdg-open's 3 when the desktop has no
-// file browser for it, "no method available"), an end by a signal, an exec
-// that failed, or a status that never came. Its onFailed is called then, on
-// the message thread.
+// for it and passes its status back, so its end is learnt however the host
+// reaps: /bin/sh running a fixed script, given the opener's path and the
+// folder as arguments, never as script text, so no name runs anything. It is
+// started by posix_spawn, with nothing of the host: no copy of its memory,
+// none of its descriptors (the host's files, sockets, locks and pipes close
+// when the host closes them), none of its blocked or ignored signals, and a
+// session of its own; the opener gets its standard streams on /dev/null and
+// nothing else. That process is looked at every tenth of a second while any
+// runs (a timer: nothing waits on it, so the message thread never blocks) and
+// reaped once it has ended, through a pidfd, so a host that reaps its
+// children never has another process's id waited on. When the framework
+// shuts down (the last instance gone, the host living on), one still waiting
+// is ended and reaped; the opener and the file browser live on. An opener
+// that ends other than with status 0 has failed: a non-zero status
+// (xdg-open's 3 when the desktop has no file browser for it, "no method
+// available"), an end by a signal, an opener that could not be run, or a
+// status that never came. Its onFailed is called then, on the message thread.
 namespace QelFolderOpener
 {
 enum class Outcome

@@ -6,9 +6,18 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,15 +102,16 @@ struct ScopedChildSignal
     struct sigaction saved {};
 };
 
-// The pipes this process has open.
+// The pipes and sockets this process has open (listed by the standard
+// library: the framework takes a socket's mode for a directory's).
 std::set<std::string> openPipes()
 {
     std::set<std::string> pipes;
-    for (const auto& fd : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false))
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator ("/proc/self/fd", error))
     {
-        char target[64] {};
-        if (::readlink (fd.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0
-            && std::string_view (target).starts_with ("pipe:"))
+        const auto target = std::filesystem::read_symlink (fd.path(), error).string();
+        if (! error && (target.starts_with ("pipe:") || target.starts_with ("socket:")))
             pipes.insert (target);
     }
     return pipes;
@@ -125,13 +135,48 @@ struct FakeOpener
     ScopedEnvironmentVariable path;
 };
 
+// The clicking thread as a host may have it, for the object's lifetime: a
+// signal blocked, SIGINT and SIGPIPE ignored, and a descriptor not marked
+// close-on-exec.
+struct ScopedHostSignalsAndDescriptor
+{
+    ScopedHostSignalsAndDescriptor()
+    {
+        sigset_t blocked;
+        sigemptyset (&blocked);
+        sigaddset (&blocked, SIGUSR1);
+        ::pthread_sigmask (SIG_BLOCK, &blocked, &savedMask);
+
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset (&ignore.sa_mask);
+        ::sigaction (SIGINT, &ignore, &savedInterrupt);
+        ::sigaction (SIGPIPE, &ignore, &savedPipe);
+
+        EXPECT_EQ (::pipe (inherited), 0);
+    }
+
+    ~ScopedHostSignalsAndDescriptor()
+    {
+        ::close (inherited[0]);
+        ::close (inherited[1]);
+        ::sigaction (SIGPIPE, &savedPipe, nullptr);
+        ::sigaction (SIGINT, &savedInterrupt, nullptr);
+        ::pthread_sigmask (SIG_SETMASK, &savedMask, nullptr);
+    }
+
+    sigset_t savedMask {};
+    struct sigaction savedInterrupt {}, savedPipe {};
+    int inherited[2] { -1, -1 };
+};
+
 // The folder opener alone: how an opener's end is learnt, whatever the
 // process does with SIGCHLD (the parameter).
 class FolderOpenerTest : public ::testing::TestWithParam<ChildSignal>
 {
 protected:
-    // Whether every process and pipe started since the baseline has gone (an
-    // earlier test's may go too, and are not waited for).
+    // Whether every process, pipe and socket started since the baseline has
+    // gone (an earlier test's may go too, and are not waited for).
     static bool nothingLeftSince (const std::set<std::string>& children, const std::set<std::string>& pipes)
     {
         const auto within = [] (const std::set<std::string>& now, const std::set<std::string>& before)
@@ -140,7 +185,7 @@ protected:
     }
 
     // Opens the folder with the opener running `body`, and waits until the
-    // opener is done with: nothing of it left unreaped, its pipe closed.
+    // opener is done with: nothing of it left unreaped, its channel closed.
     // Returns how often it was told as failed.
     int timesToldFailed (const juce::String& body, const juce::String& interpreter = "/bin/sh")
     {
@@ -633,6 +678,103 @@ TEST_P (FolderOpenerTest, AnOpenerWhoseEndCannotBeLearntIsToldAsFailed)
     EXPECT_EQ (failed, 1);
 }
 
+// The opener runs with nothing of the host: its standard streams on
+// /dev/null and no other descriptor (the shell reading its script aside), no
+// blocked or ignored signal, and a session of its own, so a terminal's
+// Ctrl-C to the host does not reach it.
+TEST_P (FolderOpenerTest, TheOpenerGetsNoDescriptorSignalStateOrSessionOfTheHost)
+{
+    // The signal state is read first, by the shell itself: the shell sets
+    // its own mask anew once it has started a command.
+    const auto view = folders.root.getChildFile ("view"), descriptorList = folders.root.getChildFile ("descriptors");
+    const auto part = view.getFullPathName() + ".part";
+    const auto body = "while read -r line; do case $line in Sig[BI]*) echo \"$line\";; esac; done < /proc/$$/status > '" + part + "'\n"
+                      "find /proc/$$/fd -mindepth 1 -fprintf '" + descriptorList.getFullPathName() + "' '%f %l\\n'\n"
+                      "echo \"Sid: $(cut -d ' ' -f 6 /proc/$$/stat)\" >> '" + part + "'\n"
+                      "mv '" + part + "' '" + view.getFullPathName() + "'";
+    {
+        const ScopedHostSignalsAndDescriptor host;
+        EXPECT_EQ (timesToldFailed (body), 0);
+    }
+    ASSERT_TRUE (view.existsAsFile());
+
+    const auto script = folders.root.getChildFile ("bin/xdg-open").getFullPathName();
+    juce::StringArray descriptors, signalState;
+    juce::String session;
+    for (const auto& line : juce::StringArray::fromLines ((view.loadFileAsString() + descriptorList.loadFileAsString()).trim()))
+    {
+        if (line.startsWith ("Sig"))
+            signalState.add (line);
+        else if (line.startsWith ("Sid: "))
+            session = line.fromFirstOccurrenceOf ("Sid: ", false, false);
+        else if (! line.endsWith (" " + script))
+            descriptors.add (line);
+    }
+    descriptors.sort (false);
+
+    EXPECT_EQ (descriptors.joinIntoString ("|").toStdString(), "0 /dev/null|1 /dev/null|2 /dev/null");
+    EXPECT_EQ (signalState.joinIntoString ("|").toStdString(), "SigBlk:\t0000000000000000|SigIgn:\t0000000000000000");
+    EXPECT_TRUE (session.containsOnly ("0123456789") && session.isNotEmpty()) << session;
+    EXPECT_NE (session.getIntValue(), (int) ::getsid (0));
+}
+
+// What stands between the plug-in and the opener holds nothing of the host:
+// a listening socket, a locked file and a pipe the host closes (close-on-exec
+// all, as a host opens them) while an opener runs are free at once: the port
+// binds again, another open file takes the lock, the reader sees the end.
+TEST_P (FolderOpenerTest, TheHostsDescriptorsAreFreeAtOnceWhenItClosesThemWhileAnOpenerRuns)
+{
+    const FakeOpener opener (folders.root, "while [ -e \"$1\" ]; do sleep 0.1; done");
+    const auto shown = folders.root.getChildFile ("shown");
+    ASSERT_TRUE (shown.createDirectory().wasOk());
+
+    const int listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE (listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    ASSERT_EQ (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (listener, 1), 0);
+    ASSERT_EQ (::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length), 0);
+
+    const auto lockPath = folders.root.getChildFile ("locked").getFullPathName().toStdString();
+    const int locked = ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (locked, 0);
+    ASSERT_EQ (::flock (locked, LOCK_EX | LOCK_NB), 0);
+
+    int pipeEnds[2];
+    ASSERT_EQ (::pipe2 (pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
+
+    const auto children = childProcesses();
+    const auto pipes = openPipes();
+    int failed = 0;
+    ASSERT_EQ (QelFolderOpener::openFolder (shown, [&] { ++failed; }), QelFolderOpener::Outcome::opened);
+
+    ::close (listener);
+    ::close (locked);
+    ::close (pipeEnds[1]);
+
+    const int again = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE (again, 0);
+    EXPECT_EQ (::bind (again, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0) << std::strerror (errno);
+    ::close (again);
+
+    const int other = ::open (lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (other, 0);
+    EXPECT_EQ (::flock (other, LOCK_EX | LOCK_NB), 0) << std::strerror (errno);
+    ::close (other);
+
+    char byte;
+    EXPECT_EQ (::read (pipeEnds[0], &byte, 1), 0) << "the pipe's write end is still held";
+    ::close (pipeEnds[0]);
+
+    // The opener ends with its folder; nothing of it is left then.
+    ASSERT_TRUE (shown.deleteRecursively());
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return nothingLeftSince (children, pipes); }, 60000));
+    EXPECT_EQ (failed, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (ChildSignal, FolderOpenerTest,
                           ::testing::Values (ChildSignal::byDefault, ChildSignal::ignored, ChildSignal::reaped),
                           [] (const auto& param)
@@ -641,3 +783,69 @@ INSTANTIATE_TEST_SUITE_P (ChildSignal, FolderOpenerTest,
                                    : param.param == ChildSignal::reaped   ? "ReapedByTheHost"
                                                                           : "Default";
                           });
+
+namespace
+{
+// The framework's shutdown (the last instance gone, the host living on) with
+// an opener still running, in a death test's process of its own: nothing of
+// ours is left there, running or unreaped; the opener lives on. Ends the
+// process with 0 when so, else 1 with what was wrong on stderr.
+[[noreturn]] void shutDownWhileAnOpenerRuns (ChildSignal treatment)
+{
+    std::string fault;
+    {
+        const ScopedSettingsFolders folders;
+        const ScopedChildSignal childSignal (treatment);
+        const auto pidFile = folders.root.getChildFile ("opener.pid");
+        const FakeOpener opener (folders.root, "echo $$ > '" + pidFile.getFullPathName() + "'\n"
+                                               "while [ -e \"$1\" ]; do sleep 0.1; done");
+        const auto before = childProcesses();
+
+        if (QelFolderOpener::openFolder (folders.root) != QelFolderOpener::Outcome::opened)
+            fault = "not opened";
+        else if (! qeltest::pumpUntil ([&] { return pidFile.loadFileAsString().endsWith ("\n"); }, 60000))
+            fault = "the opener never started";
+        else
+        {
+            juce::DeletedAtShutdown::deleteAll();
+
+            for (const auto& pid : childProcesses())
+                if (before.count (pid) == 0)
+                    fault += "process " + pid + " is left as a child; ";
+            if (::kill (pidFile.loadFileAsString().trim().getIntValue(), 0) != 0)
+                fault += "the opener was ended; ";
+        }
+    }   // The opener ends with its folder.
+
+    // The process ends without unwinding main: the private home main made
+    // for it goes here.
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (const char* home = std::getenv ("HOME"); home != nullptr)
+    {
+        auto folder = fs::path (home).lexically_normal();
+        if (! folder.has_filename())
+            folder = folder.parent_path();
+        if (folder.filename().string().starts_with ("qel-home-")
+            && fs::equivalent (folder.parent_path(), fs::temp_directory_path(), ignored))
+            fs::remove_all (folder, ignored);
+    }
+
+    std::fputs (fault.c_str(), stderr);
+    std::fflush (stderr);
+    std::_Exit (fault.empty() ? 0 : 1);
+}
+} // namespace
+
+TEST (FolderOpenerShutdownTest, NothingOfOursIsLeftWhenTheFrameworkShutsDownWhileAnOpenerRuns)
+{
+    // Started afresh: a fork of this process would lack the framework's threads.
+    const std::string style = GTEST_FLAG_GET (death_test_style);
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    for (const auto treatment : { ChildSignal::byDefault, ChildSignal::ignored, ChildSignal::reaped })
+    {
+        SCOPED_TRACE ((int) treatment);
+        EXPECT_EXIT (shutDownWhileAnOpenerRuns (treatment), ::testing::ExitedWithCode (0), "");
+    }
+    GTEST_FLAG_SET (death_test_style, style);
+}
