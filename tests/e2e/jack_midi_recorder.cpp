@@ -4,8 +4,8 @@
 //   TRANSPORT_FRAME<TAB>ROLLING(1/0)<TAB>CHANNEL<TAB>KIND<TAB>NUMBER<TAB>VALUE
 // TRANSPORT_FRAME is the transport position of the event (the cycle's
 // transport frame plus the event's offset in the cycle); KIND is on, off, cc,
-// pb or other. It connects itself to a source port and touches a file once
-// the connection stands, so a script can wait for it.
+// pb or other. It connects itself to a source port once the port is there
+// and touches a file once the connection stands, so a script can wait for it.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -36,6 +36,12 @@ namespace
     std::atomic<size_t> numEvents { 0 };
     std::atomic<bool> overflowed { false };
 
+    // Where the last rolling cycle ended, to tell a rolling cycle this client
+    // was not given (its events would be missing, not misplaced).
+    jack_nframes_t rollingEnd = 0;
+    bool wasRolling = false;
+    std::atomic<bool> skippedCycle { false };
+
     jack_port_t* inputPort = nullptr;
     volatile std::sig_atomic_t stopRequested = 0;
 
@@ -46,6 +52,13 @@ namespace
         auto* client = static_cast<jack_client_t*> (arg);
         jack_position_t pos;
         const bool rolling = jack_transport_query (client, &pos) == JackTransportRolling;
+
+        if (rolling && wasRolling && pos.frame != rollingEnd)
+            skippedCycle = true;
+
+        wasRolling = rolling;
+        rollingEnd = pos.frame + nframes;
+
         auto* buffer = jack_port_get_buffer (inputPort, nframes);
         const auto count = jack_midi_get_event_count (buffer);
 
@@ -123,9 +136,17 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (jack_connect (client, source.c_str(), jack_port_name (inputPort)) != 0)
+    // Waiting for the port within this one client, rather than a script
+    // opening a client for each look, keeps the server free of that churn.
+    // The port is there before its client is active, and only then can it
+    // be connected.
+    while (! stopRequested && (jack_port_by_name (client, source.c_str()) == nullptr
+                               || jack_connect (client, source.c_str(), jack_port_name (inputPort)) != 0))
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    if (stopRequested)
     {
-        std::fprintf (stderr, "qel-jack-midi-recorder: cannot connect %s\n", source.c_str());
+        std::fprintf (stderr, "qel-jack-midi-recorder: stopped before %s could be connected\n", source.c_str());
         jack_client_close (client);
         return 1;
     }
@@ -157,6 +178,12 @@ int main (int argc, char** argv)
     if (overflowed)
     {
         std::fprintf (stderr, "qel-jack-midi-recorder: more than %zu events, the rest were dropped\n", capacity);
+        return 1;
+    }
+
+    if (skippedCycle)
+    {
+        std::fprintf (stderr, "qel-jack-midi-recorder: JACK skipped a rolling cycle of this client\n");
         return 1;
     }
 

@@ -3,11 +3,18 @@
 // of frames, stops it and holds still for a while. Prints the frames at which
 // the transport started and stopped rolling:
 //   rolled<TAB>START<TAB>STOP
-// Every wait is bounded; on any failure it says why on stderr and exits 1.
+// START is the frame of the first rolling cycle and STOP the end of the last
+// one, both as its own process callback sees them, so they are exact however
+// late this client's main thread runs; a listener that tells rolling cycles
+// from stopped ones by the transport state in its own process callback sees
+// the same span. Every wait only ends a hang (the wait for the roll ends when
+// the transport stops moving for the timeout, not after a total time); on any
+// failure it says why on stderr and exits 1.
 
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +39,39 @@ namespace
     constexpr double ticksPerBeat = 1920.0;
 
     double tempo = 120.0;
+
+    // The rolling span as the process callback sees it, from the first cycle
+    // after main arms it. Written by the process callback only.
+    jack_client_t* client = nullptr;
+    std::atomic<bool> armed { false }, rolled { false }, stopped { false }, skipped { false };
+    std::atomic<jack_nframes_t> startFrame { 0 }, endFrame { 0 }, stoppedFrame { 0 };
+
+    int process (jack_nframes_t nframes, void*)
+    {
+        if (! armed.load() || stopped.load())
+            return 0;
+
+        jack_position_t pos;
+        const auto state = jack_transport_query (client, &pos);
+
+        if (state == JackTransportRolling)
+        {
+            if (! rolled.load())
+                startFrame.store (pos.frame);
+            else if (pos.frame != endFrame.load())
+                skipped.store (true);   // a cycle this client was not given: the span would not be exact
+
+            endFrame.store (pos.frame + nframes);
+            rolled.store (true);
+        }
+        else if (rolled.load() && state == JackTransportStopped)
+        {
+            stoppedFrame.store (pos.frame);
+            stopped.store (true);
+        }
+
+        return 0;
+    }
 
     // Bars, beats and ticks from the frame alone, so a relocation needs no
     // memory of earlier cycles.
@@ -71,11 +111,14 @@ namespace
         return argc % 2 == 1 && o.bpm > 0.0 && o.rollFrames > 0 && o.holdMs >= 0 && o.timeoutMs > 0;
     }
 
-    // Polls the transport until the condition holds; false when time runs out.
-    bool waitFor (jack_client_t* client, int timeoutMs, const std::function<bool (jack_transport_state_t, const jack_position_t&)>& condition,
+    // Polls until the condition holds; false once it has not held and the
+    // transport has not moved for the whole timeout (a hang, not a slow machine).
+    bool waitFor (int timeoutMs, const std::function<bool (jack_transport_state_t, const jack_position_t&)>& condition,
                   jack_position_t& pos)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        const auto timeout = std::chrono::milliseconds (timeoutMs);
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        jack_nframes_t lastFrame = 0;
 
         for (;;)
         {
@@ -84,14 +127,23 @@ namespace
             if (condition (state, pos))
                 return true;
 
-            if (std::chrono::steady_clock::now() > deadline)
+            const auto now = std::chrono::steady_clock::now();
+
+            if (pos.frame != lastFrame)
+            {
+                lastFrame = pos.frame;
+                deadline = now + timeout;
+            }
+            else if (now > deadline)
+            {
                 return false;
+            }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     }
 
-    int fail (jack_client_t* client, const char* what)
+    int fail (const char* what)
     {
         std::fprintf (stderr, "qel-jack-transport: %s\n", what);
 
@@ -118,53 +170,61 @@ int main (int argc, char** argv)
     tempo = options.bpm;
 
     jack_status_t status {};
-    auto* client = jack_client_open (options.clientName.c_str(), JackNoStartServer, &status);
+    client = jack_client_open (options.clientName.c_str(), JackNoStartServer, &status);
 
     if (client == nullptr)
-        return fail (nullptr, "cannot connect to the JACK server");
+        return fail ("cannot connect to the JACK server");
 
     if (jack_set_timebase_callback (client, 0, timebase, nullptr) != 0)
-        return fail (client, "cannot become timebase master");
+        return fail ("cannot become timebase master");
+
+    if (jack_set_process_callback (client, process, nullptr) != 0)
+        return fail ("cannot set the process callback");
 
     if (jack_activate (client) != 0)
-        return fail (client, "cannot activate");
+        return fail ("cannot activate");
 
     jack_position_t pos {};
     jack_transport_stop (client);
     jack_transport_locate (client, 0);
 
-    if (! waitFor (client, options.timeoutMs, [] (auto state, const auto& p)
+    if (! waitFor (options.timeoutMs, [] (auto state, const auto& p)
                    { return state == JackTransportStopped && p.frame == 0 && (p.valid & JackPositionBBT) != 0; }, pos))
-        return fail (client, "the transport did not settle stopped at frame 0");
+        return fail ("the transport did not settle stopped at frame 0");
 
+    armed = true;
     jack_transport_start (client);
 
-    if (! waitFor (client, options.timeoutMs, [] (auto state, const auto&) { return state == JackTransportRolling; }, pos))
-        return fail (client, "the transport did not start rolling");
+    if (! waitFor (options.timeoutMs, [] (auto, const auto&) { return rolled.load(); }, pos))
+        return fail ("the transport did not start rolling");
 
-    const auto startFrame = pos.frame;
-    const auto target = (jack_nframes_t) (startFrame + (jack_nframes_t) options.rollFrames);
+    // It rolls from where it settled; a first rolling cycle elsewhere, or a
+    // gap between rolling cycles, means this client missed a cycle.
+    if (startFrame != 0)
+        return fail ("the first rolling cycle this client saw was not at frame 0");
 
-    if (! waitFor (client, options.timeoutMs, [target] (auto, const auto& p) { return p.frame >= target; }, pos))
-        return fail (client, "the transport did not roll far enough");
+    const auto target = (jack_nframes_t) options.rollFrames;
+
+    if (! waitFor (options.timeoutMs, [target] (auto, const auto&) { return endFrame.load() >= target; }, pos))
+        return fail ("the transport stopped moving before it rolled far enough");
 
     jack_transport_stop (client);
 
-    if (! waitFor (client, options.timeoutMs, [] (auto state, const auto&) { return state == JackTransportStopped; }, pos))
-        return fail (client, "the transport did not stop");
+    if (! waitFor (options.timeoutMs, [] (auto, const auto&) { return stopped.load(); }, pos))
+        return fail ("the transport did not stop");
 
-    const auto stopFrame = pos.frame;
+    if (skipped)
+        return fail ("this client missed a rolling cycle");
 
     // Still time while stopped, so a listener can tell that nothing more plays.
     std::this_thread::sleep_for (std::chrono::milliseconds (options.holdMs));
 
     jack_position_t after {};
-    jack_transport_query (client, &after);
 
-    if (after.frame != stopFrame)
-        return fail (client, "the transport moved after the stop");
+    if (jack_transport_query (client, &after) != JackTransportStopped || after.frame != stoppedFrame)
+        return fail ("the transport moved after the stop");
 
-    std::printf ("rolled\t%u\t%u\n", (unsigned) startFrame, (unsigned) stopFrame);
+    std::printf ("rolled\t%u\t%u\n", (unsigned) startFrame.load(), (unsigned) endFrame.load());
     std::fflush (stdout);
 
     jack_release_timebase (client);

@@ -12,17 +12,18 @@
 # defaults.
 #
 # Everything this script starts it stops again by process id, on any exit.
-# Every wait is bounded, so it cannot hang.
+# Every wait only ends a hang (a minute or more), so a slow or busy machine
+# makes the test slow, not red.
 set -euo pipefail
 
 usage()
 {
-    echo "usage: $0 --bundle-dir DIR.lv2 --plugin-uri URI --render-tool PATH --transport PATH --recorder PATH" \
+    echo "usage: $0 --bundle-dir DIR.lv2 --plugin-uri URI --render-tool PATH --transport PATH --recorder PATH --jack-check PATH" \
          "[--state-dir DIR] [--render-state FILE]" >&2
     exit 2
 }
 
-bundle_dir="" plugin_uri="" render_tool="" transport="" recorder="" state_dir="" render_state=()
+bundle_dir="" plugin_uri="" render_tool="" transport="" recorder="" jack_check="" state_dir="" render_state=()
 
 while [ "$#" -gt 0 ]; do
     case "$1" in
@@ -31,13 +32,15 @@ while [ "$#" -gt 0 ]; do
         --render-tool) render_tool="${2:-}"; shift 2 ;;
         --transport)   transport="${2:-}"; shift 2 ;;
         --recorder)    recorder="${2:-}"; shift 2 ;;
+        --jack-check)  jack_check="${2:-}"; shift 2 ;;
         --state-dir)   state_dir="${2:-}"; shift 2 ;;
         --render-state) render_state=(--state "${2:-}"); shift 2 ;;
         *) usage ;;
     esac
 done
 
-[ -n "$bundle_dir" ] && [ -n "$plugin_uri" ] && [ -n "$render_tool" ] && [ -n "$transport" ] && [ -n "$recorder" ] || usage
+[ -n "$bundle_dir" ] && [ -n "$plugin_uri" ] && [ -n "$render_tool" ] && [ -n "$transport" ] && [ -n "$recorder" ] \
+    && [ -n "$jack_check" ] || usage
 
 readonly plugin_uri
 readonly sample_rate=48000
@@ -51,7 +54,7 @@ fail()
     exit 1
 }
 
-for tool in jackd jalv jack_lsp awk timeout; do
+for tool in jackd jalv awk timeout flock; do
     command -v "$tool" >/dev/null || fail "'$tool' is not installed"
 done
 
@@ -74,12 +77,14 @@ cleanup()
 {
     local status=$? pid i
 
-    # Newest first: the clients before the server.
+    # Newest first: the clients before the server. SIGKILL only ends a hang:
+    # a jackd killed so leaves its shared memory and its entry in JACK's
+    # table of servers (see take_server_name) behind.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         pid="${pids[i]}"
         kill -TERM "$pid" 2>/dev/null || continue
 
-        for _ in $(seq 50); do
+        for _ in $(seq 600); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
@@ -135,7 +140,10 @@ forget_pid()
     pids=("${kept[@]}")
 }
 
-has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
+# Whether the server answers, through a client named for this run's server
+# (see below). It fails at once while there is no server; the bound only
+# ends a hang.
+server_answers() { timeout 120 "$jack_check" "qel_check_$server_slot" >/dev/null 2>&1; }
 
 # A private server, a private home (no user settings, no ~/.lv2) and an LV2
 # path that holds only the built bundle. The XDG folders go into the home
@@ -143,7 +151,35 @@ has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
 # there, pruning what it kept before.
 source "$(dirname "$0")/../support/private_home.sh"
 qel_private_home "$work/home"
-export JACK_DEFAULT_SERVER="qel-e2e-$$"
+
+# JACK keeps one table of at most eight servers for the whole machine, in
+# /dev/shm. A server killed without its cleanup (CTest ends a test out of
+# time with SIGKILL) keeps its entry until a server of the same name starts,
+# so a new name each run would fill the table for good. The name is one of
+# eight fixed ones instead, held under a lock beside JACK's table for as
+# long as this run (or a process it leaves) uses it.
+take_server_name()
+{
+    local n
+    for n in 0 1 2 3 4 5 6 7; do
+        { exec 4>>"/dev/shm/qel-e2e-jack-$n.lock"; } 2>/dev/null || continue
+        if flock -n 4; then
+            export JACK_DEFAULT_SERVER="qel-e2e-$n"
+            server_slot="$n"
+            return 0
+        fi
+        exec 4>&-
+    done
+    return 1
+}
+wait_until 600 take_server_name || fail "other runs held every JACK server name"
+
+# Client names no other run uses at the same time: a JACK client's
+# notification socket is named after the client alone, not its server, and
+# two clients of one name on two servers can take each other's socket and
+# wedge a server. The server's lock holds these names too.
+readonly jalv_client="qel_jalv_$server_slot" recorder_client="qel_recorder_$server_slot" \
+         transport_client="qel_transport_$server_slot"
 export JACK_NO_AUDIO_RESERVATION=1
 # A client must never start a server of its own behind our back.
 export JACK_NO_START_SERVER=1
@@ -151,12 +187,15 @@ export LV2_PATH="$(dirname "$bundle_dir")"
 
 # Synchronous, so that on a busy machine a slow cycle makes the next one
 # late instead of losing a client's output; no realtime scheduling, which a
-# container may not grant.
-jackd --sync --no-realtime -d dummy -r "$sample_rate" -p "$period" >"$work/jackd.log" 2>&1 &
+# container may not grant. The client timeout (-t) also sets the server's
+# bound on a client's activation (ten times it), which on a busy machine took
+# over the default's five seconds: ten seconds make it 100, a hang's bound.
+jackd -t 10000 --sync --no-realtime -d dummy -r "$sample_rate" -p "$period" >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 pids+=("$jackd_pid")
 
-wait_until 20 jack_lsp >/dev/null 2>&1 || fail "the JACK server did not come up"
+# A starved jackd took over two minutes to set up its shared memory.
+wait_until 600 eval 'server_answers || ! is_running "$jackd_pid"' || fail "the JACK server did not come up"
 is_running "$jackd_pid" || fail "jackd exited"
 
 # jalv reads commands from its standard input and quits at its end: give it
@@ -165,23 +204,12 @@ mkfifo "$work/jalv.stdin"
 exec 3<>"$work/jalv.stdin"
 
 if [ -n "$state_dir" ]; then
-    jalv -x -n qel_jalv -l "$state_dir" <&3 >"$work/jalv.log" 2>&1 &
+    jalv -x -n "$jalv_client" -l "$state_dir" <&3 >"$work/jalv.log" 2>&1 &
 else
-    jalv -x -n qel_jalv "$plugin_uri" <&3 >"$work/jalv.log" 2>&1 &
+    jalv -x -n "$jalv_client" "$plugin_uri" <&3 >"$work/jalv.log" 2>&1 &
 fi
 jalv_pid=$!
 pids+=("$jalv_pid")
-
-# A jalv that dies while loading (a state it cannot take) ends the wait.
-wait_until 120 eval 'has_port "qel_jalv:out" || ! is_running "$jalv_pid"' \
-    || fail "jalv did not bring up the plug-in's MIDI output"
-if ! is_running "$jalv_pid"; then
-    jalv_status=0
-    wait "$jalv_pid" || jalv_status=$?
-    forget_pid "$jalv_pid"
-    fail "jalv exited with status $jalv_status while loading the plug-in"
-fi
-has_port "qel_jalv:out" || fail "jalv did not bring up the plug-in's MIDI output"
 
 # One pass: record while our transport client rolls the transport from the
 # start at the given tempo and stops it, then compare with the command-line
@@ -196,20 +224,34 @@ run_pass()
     local bar_frames=$((4 * sample_rate * 60 / bpm))
     local roll_frames=$((2 * bar_frames + period))
 
-    "$recorder" qel_recorder qel_jalv:out "$pass/recorded.txt" "$pass/recorder.ready" >"$work/recorder.log" 2>&1 &
+    "$recorder" "$recorder_client" "$jalv_client:out" "$pass/recorded.txt" "$pass/recorder.ready" >"$work/recorder.log" 2>&1 &
     local recorder_pid=$!
     pids+=("$recorder_pid")
 
-    wait_until 20 test -e "$pass/recorder.ready" || fail "the recorder did not connect"
+    # The recorder connects once jalv has brought up the plug-in's MIDI
+    # output. A jalv that dies while loading (a state it cannot take) ends
+    # the wait.
+    wait_until 600 eval 'test -e "$pass/recorder.ready" || ! is_running "$jalv_pid" || ! is_running "$recorder_pid"' \
+        || fail "the recorder did not connect: jalv did not bring up the plug-in's MIDI output"
+    if ! is_running "$jalv_pid"; then
+        local jalv_status=0
+        wait "$jalv_pid" || jalv_status=$?
+        forget_pid "$jalv_pid"
+        fail "jalv exited with status $jalv_status while loading the plug-in"
+    fi
+    [ -e "$pass/recorder.ready" ] || fail "the recorder did not connect"
 
-    timeout 120 "$transport" --name qel_transport --bpm "$bpm" --roll-frames "$roll_frames" \
-        --hold-ms 1500 --timeout-ms 30000 >"$pass/transport.txt" 2>"$work/transport.log" \
+    # The client's own waits end a hang of the transport (five minutes
+    # without movement: on a busy machine the dummy driver ran one cycle
+    # over a minute late); this bound ends one inside JACK's calls.
+    timeout 1500 "$transport" --name "$transport_client" --bpm "$bpm" --roll-frames "$roll_frames" \
+        --hold-ms 1500 --timeout-ms 300000 >"$pass/transport.txt" 2>"$work/transport.log" \
         || fail "the transport client failed"
 
     is_running "$jalv_pid" || fail "jalv exited while the transport rolled"
 
     kill -TERM "$recorder_pid"
-    wait_until 20 eval '! is_running "$recorder_pid"' || fail "the recorder did not finish"
+    wait_until 120 eval '! is_running "$recorder_pid"' || fail "the recorder did not finish"
     wait "$recorder_pid" || fail "the recorder failed"
     forget_pid "$recorder_pid"
 
