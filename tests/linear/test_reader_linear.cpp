@@ -2,16 +2,18 @@
 // is given a shape of text that once cost it the square of its size (or
 // names that all fall in one bucket of the standard hash) and a plain text
 // of the same size, which the same reader reads in linear time, each at a
-// size and at four times it. All four are read in turn a few times in this
-// run, and the least processor time of each is taken. A linear reading of
-// the shape costs about what the plain text does at the larger size, and
-// each text's time grows about 4 times with the size, a quadratic one 16
-// times: the growth shows a quadratic whose step is cheap (it hardly shows
-// against the plain text at the smaller size) and a reader quadratic for
-// every text (which slows the plain text alike). A slower machine, or
-// another program on the same core, slows all alike, so the ratios hold
-// anywhere; the CTest timeout (tests/linear/CMakeLists.txt) only ends a
-// hang. Where a bound is the mend, what the shape gives is checked too.
+// size and at four (eight, sixteen) times it. All four are read in turn a
+// few times in this run, each reading tens of milliseconds, and the least
+// processor time of each is taken. A linear reading of the shape costs
+// about what the plain text does at the larger size, and each text's time
+// grows about as the size, a quadratic one as its square: the growth shows
+// a quadratic whose step is cheap (it hardly shows against the plain text
+// at the smaller size) and a reader quadratic for every text (which slows
+// the plain text alike), such as a copy of the rest of the text at each
+// element. A slower machine, or another program on the same core, slows all
+// alike, so the ratios hold anywhere; the CTest timeout
+// (tests/linear/CMakeLists.txt) only ends a hang. Where a bound is the
+// mend, what the shape gives is checked too.
 // What each reading gives at any size is the shape tests'
 // (tests/test_persistence_reader_shapes.cpp); its time at the bound against
 // a plain text is the reader-shape benchmark's.
@@ -28,9 +30,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <unordered_set>
 
 namespace
@@ -47,102 +51,169 @@ double threadSeconds (Read&& read)
     return (double) (end.tv_sec - start.tv_sec) + 1.0e-9 * (double) (end.tv_nsec - start.tv_nsec);
 }
 
-// The processor time of one reading, read again (each after `prepare`,
-// which is not timed) until the readings have taken tens of milliseconds:
-// a reading of a few milliseconds alone tells growth from disturbance too
-// poorly on a busy or a faster machine. A slow reading is read once.
-template <typename Prepare, typename Read>
-double secondsEach (Prepare&& prepare, Read&& read)
-{
-    constexpr double enough = 0.05;
-    double total = 0.0;
-    int readings = 0;
-    do
-    {
-        prepare();
-        total += threadSeconds (read);
-        ++readings;
-    } while (total < enough);
-    return total / readings;
-}
-
 // Bounds with a margin for any machine and load; what the readings gave is
-// in the README. A linear reading grows about 4 times from one size to four
-// times it, a quadratic one 16 times (less where fixed costs weigh); the
-// linear ones grew at most 7.2 times, alone or beside a busy loop, in the
-// Debug and the sanitizer trees, and their shapes took at most 1.7 times
-// their plain texts.
+// in the README. A linear reading grows about as the size, a quadratic one
+// as its square; the shapes took at most 2.8 times their plain texts
+// (references, which cost more for each byte, up to 11 times).
 constexpr double maxShapeToPlain = 4.0;
-constexpr double maxGrowth = 10.0;
-constexpr int readingsEach = 3;
+constexpr double maxGrowthOverSize = 2.5;   // times the sizes' ratio
 
-// A reading shorter than this says nothing of growth: a reader that declines
-// a shape at its first items takes a tenth of a millisecond at either size.
-constexpr double leastTimed = 1.0e-3;
+// One reading of the plain text at the smaller size takes at least this
+// long: a reading of a few milliseconds tells growth from disturbance too
+// poorly on a busy or a faster machine.
+constexpr double leastReading = 0.03;
+
+// A figure that rests on a shorter reading is not judged: a shape refused at
+// its first items takes a fraction of a millisecond at any size, and what it
+// gives is checked instead.
+constexpr double leastJudged = 0.01;
+
+// The least of this many readings of each text is taken, the one the machine
+// disturbed least; a figure past its bound is read again, up to the most,
+// before it is told.
+constexpr int readingsEach = 3;
+constexpr int mostReadingsEach = 6;
+
+// The sizes a check reads: the smaller starts at `least` and doubles while a
+// reading of the plain text there is shorter than leastReading and the
+// larger, `ratio` times it, stays within `most` (the reader's bound, or the
+// most the test makes). The
+// least is chosen so that a copy of the rest of the text for each element
+// (or item) shows in the growth in the Debug tree, where the reader's own
+// work for each element is costliest against it: its cost for each element
+// grows with the size, the reader's does not.
+struct Sizes
+{
+    size_t least, most, ratio = 4;
+};
 
 struct Bounds
 {
     // The shape against its plain text at either size: looser where the
     // reader does more for each byte of the shape than of the plain text.
     double shapeToPlain = maxShapeToPlain;
-    // Each text's growth from one size to the larger (four times it, unless
-    // the test says otherwise).
-    double growth = maxGrowth;
     // The shape's growth against the plain text's, whose reading the cache
     // and the fixed costs change alike: off where not needed.
     double growthAgainstPlain = std::numeric_limits<double>::infinity();
 };
 
-// `read (larger, shape)` reads the shape or the plain text at the smaller
-// size or at four times it and returns the seconds it took, its preparation
-// left out; the least of each is the one the machine disturbed least. The
+// `make (size)` gives what reads the shape or the plain text of that size,
+// `reading (shape)`, once, and returns the seconds it took, its preparation
+// left out. The texts are read in turn - the shape, then its plain text, at
+// the smaller size, then at the larger - and the least of each is taken. The
 // shape is held to its plain text at each size, and each text's growth to
 // the bound: a quadratic whose step is cheap shows most at the larger size,
 // and a reader quadratic for every text slows the shape and the plain text
-// alike.
-template <typename Read>
-void expectLinear (Read&& read, const Bounds& bounds = {})
+// alike. A shape read in less than a tenth of its plain text was refused at
+// its first items: it is taken as that tenth, its own time saying nothing.
+template <typename Make>
+void expectLinear (const Sizes& sizes, Make&& make, const Bounds& bounds = {})
 {
+    using Reading = std::invoke_result_t<Make&, size_t>;
     constexpr auto none = std::numeric_limits<double>::infinity();
     double least[2][2] { { none, none }, { none, none } }; // [larger][shape]
+
+    // The smaller size, and a first reading of its plain text.
+    size_t size = sizes.least;
+    std::optional<Reading> readings[2];
+    for (;;)
+    {
+        readings[0].reset();
+        readings[0].emplace (make (size));
+        least[0][0] = (*readings[0]) (false);
+        if (least[0][0] >= leastReading || 2 * size * sizes.ratio > sizes.most)
+            break;
+        size *= 2;
+    }
+    readings[1].emplace (make (sizes.ratio * size));
 
     struct Figure
     {
         const char* what;
         double value, bound;
+        bool judged = true;
     };
+    const double growthBound = maxGrowthOverSize * (double) sizes.ratio;
     const auto figures = [&] {
-        const auto times = [] (double a, double b) {
-            return a == none || b == none ? 0.0 : std::max (a, leastTimed) / std::max (b, leastTimed);
+        const auto shapeAt = [&] (int larger) { return std::isinf (least[larger][0]) ? least[larger][1] : std::max (least[larger][1], least[larger][0] / 10.0); };
+        const auto times = [] (double a, double b) { return a == none || b == none ? 0.0 : a / b; };
+        const auto timed = [] (std::initializer_list<double> seconds) {
+            return std::all_of (seconds.begin(), seconds.end(), [] (double r) { return r >= leastJudged; });
         };
-        const auto shapeGrowth = times (least[1][1], least[0][1]), plainGrowth = times (least[1][0], least[0][0]);
-        return std::array { Figure { "the shape against its plain text at the smaller size", times (least[0][1], least[0][0]), bounds.shapeToPlain },
-                            Figure { "the shape against its plain text at the larger size", times (least[1][1], least[1][0]), bounds.shapeToPlain },
-                            Figure { "the shape's growth", shapeGrowth, bounds.growth },
-                            Figure { "the plain text's growth", plainGrowth, bounds.growth },
+        const auto shapeGrowth = times (shapeAt (1), shapeAt (0)), plainGrowth = times (least[1][0], least[0][0]);
+        return std::array { Figure { "the shape against its plain text at the smaller size", times (shapeAt (0), least[0][0]), bounds.shapeToPlain,
+                                     timed ({ least[0][0] }) },
+                            Figure { "the shape against its plain text at the larger size", times (shapeAt (1), least[1][0]), bounds.shapeToPlain,
+                                     timed ({ least[1][0] }) },
+                            Figure { "the shape's growth", shapeGrowth, growthBound, timed ({ shapeAt (0) }) },
+                            Figure { "the plain text's growth", plainGrowth, growthBound, timed ({ least[0][0] }) },
                             Figure { "the shape's growth against the plain text's", plainGrowth > 0.0 ? shapeGrowth / plainGrowth : 0.0,
-                                     bounds.growthAgainstPlain } };
+                                     bounds.growthAgainstPlain, timed ({ shapeAt (0), least[0][0] }) } };
+    };
+    const auto any = [&] (double times) {
+        const auto all = figures();
+        return std::any_of (all.begin(), all.end(), [&] (const Figure& f) { return f.judged && f.value >= times * f.bound; });
     };
 
     // A figure twice its bound is past any disturbance: the quadratic
     // reading, slow at the larger size, is not made (again).
-    const auto farOut = [&] {
-        const auto all = figures();
-        return std::any_of (all.begin(), all.end(), [] (const Figure& f) { return f.value >= 2.0 * f.bound; });
-    };
-    for (int k = 0; k < readingsEach && ! farOut(); ++k)
-        for (const bool larger : { false, true })
-            for (const bool shape : { false, true })
-                if (! farOut())
-                    least[larger][shape] = std::min (least[larger][shape], read (larger, shape));
+    for (int k = 0; k < mostReadingsEach && (k < readingsEach || any (1.0)) && ! any (2.0); ++k)
+        for (const int larger : { 0, 1 })
+            for (const bool shape : { true, false })
+                if (! any (2.0) && ! (k == 0 && larger == 0 && ! shape))
+                    least[larger][shape] = std::min (least[larger][shape], (*readings[larger]) (shape));
 
     const auto all = figures();
-    std::printf ("shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f then %.2f times the plain text, grown %.2f and %.2f times (%.2f)\n",
-                 least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value, all[3].value, all[4].value);
+    std::printf ("sizes %zu and %zu: shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f then %.2f times the plain text, grown %.2f and %.2f times (%.2f)\n",
+                 size, sizes.ratio * size, least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value,
+                 all[3].value, all[4].value);
     for (const auto& figure : all)
-        EXPECT_LT (figure.value, figure.bound) << figure.what << "; the shape took " << least[0][1] << " s, then " << least[1][1]
-                                               << " s at four times the size, the plain text " << least[0][0] << " s, then " << least[1][0] << " s";
+        if (! figure.judged)
+            std::printf ("not judged, on a reading under %.0f ms: %s\n", 1000.0 * leastJudged, figure.what);
+    for (const auto& figure : all)
+    {
+        if (figure.judged)
+        {
+            EXPECT_LT (figure.value, figure.bound) << figure.what << " (sizes " << size << " and " << sizes.ratio * size << "); the shape took "
+                                                   << least[0][1] << " s, then " << least[1][1] << " s, the plain text " << least[0][0]
+                                                   << " s, then " << least[1][0] << " s";
+        }
+    }
 }
+
+// A file whose reader's bound keeps one reading to a few milliseconds is
+// read as many times in a row in one reading as take leastReading at the
+// smaller size, where this is first asked (`readOne` reads the plain file),
+// and as many at the larger: copies of it, each read from memory the
+// reading before did not touch, as one file would be.
+struct FilesEach
+{
+    std::optional<int> count;
+
+    template <typename ReadOne>
+    int operator() (ReadOne&& readOne)
+    {
+        if (! count.has_value())
+            count = (int) std::clamp (std::ceil (leastReading / std::max (threadSeconds (readOne), 1.0e-5)), 1.0, 64.0);
+        return *count;
+    }
+};
+
+// The shape taken or refused alike at every size, the plain text taken.
+struct Outcomes
+{
+    std::optional<bool> shapeTaken;
+
+    void expect (size_t size, bool isShape, bool taken)
+    {
+        if (! isShape)
+            EXPECT_TRUE (taken) << "the plain text of " << size;
+        else if (! shapeTaken.has_value())
+            shapeTaken = taken;
+        else
+            EXPECT_EQ (taken, *shapeTaken) << "the shape of " << size;
+    }
+};
 
 juce::String stringOf (const std::string& text)
 {
@@ -192,15 +263,15 @@ struct BlankCdata
 
 TEST (ReaderLinear, BlankCdataAfterManyElementsIsDropped)
 {
-    const size_t count = 32000;
-    const BlankCdata texts[] { BlankCdata (count), BlankCdata (4 * count) };
-
-    expectLinear ([&] (bool larger, bool shape) {
-        const auto& text = texts[larger];
-        std::unique_ptr<juce::XmlElement> root;
-        const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (shape ? text.shape : text.plain); });
-        EXPECT_TRUE (root != nullptr && (size_t) root->getNumChildElements() == (shape ? 2 : 3) * text.elements);
-        return seconds;
+    // Counts of sections, the most as many as the guarded parse's bound holds.
+    const Sizes sizes { 32000, (size_t) QelPresetFiles::maxStateTextBytes / 52 };
+    expectLinear (sizes, [] (size_t count) {
+        return [text = std::make_shared<const BlankCdata> (count)] (bool shape) {
+            std::unique_ptr<juce::XmlElement> root;
+            const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (shape ? text->shape : text->plain); });
+            EXPECT_TRUE (root != nullptr && (size_t) root->getNumChildElements() == (shape ? 2 : 3) * text->elements);
+            return seconds;
+        };
     });
 }
 
@@ -230,10 +301,9 @@ std::string textOfNames (const std::vector<std::string>& names, std::string_view
 // does not change, so half a megabyte shows it as well as a state's 16 MiB.
 struct NamesOfOneBucket
 {
-    static constexpr size_t bytes = 512 * 1024;
-    std::string shape[2], plain[2]; // at the size and at four times it
+    std::string shape, plain;
 
-    NamesOfOneBucket()
+    explicit NamesOfOneBucket (size_t bytes)
     {
         auto names = readershapes::detail::collidingNames (StateXmlFormat::maxDistinctNames - 1).names;
         names.resize (StateXmlFormat::maxDistinctNames - 1);
@@ -256,25 +326,24 @@ struct NamesOfOneBucket
             ordinary.push_back ("p" + std::string (names.front().size() - 1 - number.size(), '0') + number);
         }
 
-        for (const bool larger : { false, true })
-        {
-            shape[larger] = textOfNames (names, last, larger ? 4 * bytes : bytes);
-            plain[larger] = textOfNames (ordinary, ordinary.back(), larger ? 4 * bytes : bytes);
-            EXPECT_EQ (shape[larger].size(), plain[larger].size());
-        }
+        shape = textOfNames (names, last, bytes);
+        plain = textOfNames (ordinary, ordinary.back(), bytes);
+        EXPECT_EQ (shape.size(), plain.size());
     }
 };
 
+const Sizes namesOfOneBucketSizes { 512 * 1024, (size_t) QelPresetFiles::maxStateTextBytes };
+
 TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 {
-    const NamesOfOneBucket texts;
-    expectLinear ([&] (bool larger, bool shape) {
-        StateXmlReader::StateContent content;
-        bool taken = true;
-        const auto& text = shape ? texts.shape[larger] : texts.plain[larger];
-        const auto seconds = threadSeconds ([&] { taken = StateXmlReader::readText (text, content); });
-        EXPECT_FALSE (taken);
-        return seconds;
+    expectLinear (namesOfOneBucketSizes, [] (size_t bytes) {
+        return [texts = std::make_shared<const NamesOfOneBucket> (bytes)] (bool shape) {
+            StateXmlReader::StateContent content;
+            bool taken = true;
+            const auto seconds = threadSeconds ([&] { taken = StateXmlReader::readText (shape ? texts->shape : texts->plain, content); });
+            EXPECT_FALSE (taken);
+            return seconds;
+        };
     });
 }
 
@@ -287,15 +356,13 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 // reading quadratic at both sizes after the smaller, and by growth: its own
 // and its plain text's under the bound. What the reader passes over between
 // elements - sections, comments, blanks - costs it least for each byte, so
-// a cheap step taken for each item shows most there: those shapes are read
-// at half a megabyte and eight times it, where a linear reading grows eight
-// times and a quadratic one up to 64 (their growth bound is twice the
-// others'), and their growth is held under 2.2 times their plain texts',
-// for the cache and the fixed costs change both alike; a quadratic
-// reading's growth stands up to eight times its plain text's. The others'
-// plain texts take a few milliseconds, too few for that ratio on a busy
-// core (a reference in every attribute's grew 2.6 times its plain text's
-// once in twenty loaded runs).
+// a cheap step taken for each item shows most there: those shapes start at
+// half a megabyte, and their growth is held under 2.2 times their plain
+// texts', for the cache and the fixed costs change both alike; a quadratic
+// reading's growth stands up to four times its plain text's. The reader's
+// own work for an element is small against a copy of the rest of a text of
+// a quarter of a megabyte, so a copy for each element shows in the growth
+// of every shape and plain text.
 class DirectStateReader : public readershapes::SharedProcessorSuite<DirectStateReader, readershapes::Shape>
 {
 protected:
@@ -312,30 +379,35 @@ TEST_P (DirectStateReader, ReadsEveryShapeInLinearTime)
     const auto shape = GetParam();
     const auto reader = readershapes::Reader::hostBlock;
     const auto& generator = shared->generator;
-    const size_t bytes = passedOver (shape) ? 512 * 1024 : 256 * 1024, ratio = passedOver (shape) ? 8 : 4;
-    const std::string shapeText[] { generator.text (reader, shape, bytes), generator.text (reader, shape, ratio * bytes) };
-    const std::string plainText[] { generator.plainText (reader, shape, bytes), generator.plainText (reader, shape, ratio * bytes) };
+    const Sizes sizes { passedOver (shape) ? (size_t) 512 * 1024 : (size_t) 256 * 1024, readershapes::boundBytes (reader) };
 
-    // The shape taken or declined alike at both sizes, the plain text taken.
-    std::optional<bool> shapeTaken;
+    Outcomes outcomes;
     Bounds bounds;
     bounds.shapeToPlain = 20.0;
-    bounds.growth = maxGrowth * (double) ratio / 4.0;
     if (passedOver (shape))
         bounds.growthAgainstPlain = 2.2;
+    // A plain text the reader passes over cheaply can take a few
+    // milliseconds even at the bound: there it is read in copies (see
+    // FilesEach), as is its shape.
+    FilesEach textsEach;
     expectLinear (
-        [&] (bool larger, bool isShape) {
-            StateXmlReader::StateContent content;
-            bool taken = false;
-            const auto& text = isShape ? shapeText[larger] : plainText[larger];
-            const auto seconds = threadSeconds ([&] { taken = StateXmlReader::readText (text, content); });
-            if (! isShape)
-                EXPECT_TRUE (taken) << "the plain text, at the " << (larger ? "larger" : "smaller") << " size";
-            else if (! shapeTaken.has_value())
-                shapeTaken = taken;
-            else
-                EXPECT_EQ (taken, *shapeTaken) << "the shape at the " << (larger ? "larger" : "smaller") << " size";
-            return seconds;
+        sizes,
+        [&] (size_t bytes) {
+            const auto shapeText = generator.text (reader, shape, bytes), plainText = generator.plainText (reader, shape, bytes);
+            StateXmlReader::StateContent first;
+            const auto texts = 2 * bytes * sizes.ratio > sizes.most ? std::min (textsEach ([&] { StateXmlReader::readText (plainText, first); }), 8) : 1;
+            return [&, bytes, shapeTexts = std::vector<std::string> ((size_t) texts, shapeText),
+                    plainTexts = std::vector<std::string> ((size_t) texts, plainText)] (bool isShape) {
+                std::vector<bool> taken (shapeTexts.size());
+                std::vector<StateXmlReader::StateContent> contents (taken.size());
+                const auto seconds = threadSeconds ([&] {
+                    for (size_t k = 0; k < taken.size(); ++k)
+                        taken[k] = StateXmlReader::readText (isShape ? shapeTexts[k] : plainTexts[k], contents[k]);
+                });
+                for (const bool t : taken)
+                    outcomes.expect (bytes, isShape, t);
+                return seconds;
+            };
         },
         bounds);
 }
@@ -356,15 +428,14 @@ INSTANTIATE_TEST_SUITE_P (EveryShape, DirectStateReader, ::testing::ValuesIn (st
 
 TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheGuardedParse)
 {
-    const NamesOfOneBucket texts;
-    const juce::String shape[] { stringOf (texts.shape[0]), stringOf (texts.shape[1]) };
-    const juce::String plain[] { stringOf (texts.plain[0]), stringOf (texts.plain[1]) };
-    expectLinear ([&] (bool larger, bool isShape) {
-        std::unique_ptr<juce::XmlElement> root;
-        const auto& text = isShape ? shape[larger] : plain[larger];
-        const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (text); });
-        EXPECT_EQ (root, nullptr);
-        return seconds;
+    expectLinear (namesOfOneBucketSizes, [] (size_t bytes) {
+        const NamesOfOneBucket texts (bytes);
+        return [shape = stringOf (texts.shape), plain = stringOf (texts.plain)] (bool isShape) {
+            std::unique_ptr<juce::XmlElement> root;
+            const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (isShape ? shape : plain); });
+            EXPECT_EQ (root, nullptr);
+            return seconds;
+        };
     });
 }
 
@@ -395,51 +466,40 @@ struct ManyChildren
 
 TEST (ReaderLinear, ATreeOfManyChildrenIsWrittenAsXml)
 {
-    const int count = 40000;
-    const ManyChildren trees[] { ManyChildren (count), ManyChildren (4 * count) };
-
-    expectLinear ([&] (bool larger, bool shape) {
-        const auto& tree = trees[larger];
-        std::unique_ptr<juce::XmlElement> xml;
-        const auto seconds = threadSeconds ([&] { xml = StateXmlFormat::treeToXml (shape ? tree.shape : tree.plain); });
-        EXPECT_TRUE (xml != nullptr && xml->getNumChildElements() == (shape ? tree.elements : tree.elements / ManyChildren::group));
-        return seconds;
+    // The most: as many as a state's text holds, about.
+    expectLinear (Sizes { 40000, 1600000 }, [] (size_t count) {
+        return [tree = std::make_shared<const ManyChildren> ((int) count)] (bool shape) {
+            std::unique_ptr<juce::XmlElement> xml;
+            const auto seconds = threadSeconds ([&] { xml = StateXmlFormat::treeToXml (shape ? tree->shape : tree->plain); });
+            EXPECT_TRUE (xml != nullptr && xml->getNumChildElements() == (shape ? tree->elements : tree->elements / ManyChildren::group));
+            return seconds;
+        };
     });
 }
 
 // A settings folder of "/./" well past PATH_MAX, which the framework tidies
 // with a walk along the rest for each: it names no file, at every preset
-// menu, and costs what a plain path as long (of one-letter names) costs.
-// Taken as a file, it cost 60 to 370 times that at 8,000 names.
+// menu, nor does such a path from a state. Taken as a file, it cost 60 to
+// 370 times a plain path as long at 8,000 names; refused, it costs nothing
+// for its length, so what it gives is checked, not its time (the settings
+// file's reading is timed among the readers below).
 TEST (ReaderLinear, ALongPathInTheSettingsNamesNoFile)
 {
     const ScopedSettingsFolders folders;
     ASSERT_TRUE (folders.settingsFile().getParentDirectory().createDirectory());
 
-    const auto read = [&] (const juce::String& path) {
-        juce::XmlElement root ("PROPERTIES");
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "presetLocation");
-        value->setAttribute ("val", path);
-        EXPECT_TRUE (root.writeTo (folders.settingsFile()));
+    const auto path = "/tmp" + juce::String::repeatedString ("/.", 32000);
+    juce::XmlElement root ("PROPERTIES");
+    auto* value = root.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "presetLocation");
+    value->setAttribute ("val", path);
+    ASSERT_TRUE (root.writeTo (folders.settingsFile()));
 
-        // As the preset menu takes the folder, and a path from a state.
-        juce::File fromSettings, fromState;
-        const auto seconds = threadSeconds ([&] {
-            PluginSettingState state;
-            state.loadGlobalSettings();
-            fromSettings = PluginSettingState::fileFromText (state.settings.presetFolder());
-            fromState = PluginSettingState::fileFromText (path);
-        });
-        EXPECT_EQ (fromSettings, folders.presetFolder());
-        EXPECT_EQ (fromState, juce::File());
-        return seconds;
-    };
-
-    const int names = 32000;
-    expectLinear ([&] (bool larger, bool shape) {
-        return read ("/tmp" + juce::String::repeatedString (shape ? "/." : "/a", larger ? 4 * names : names));
-    });
+    // As the preset menu takes the folder, and a path from a state.
+    PluginSettingState state;
+    state.loadGlobalSettings();
+    EXPECT_EQ (PluginSettingState::fileFromText (state.settings.presetFolder()), folders.presetFolder());
+    EXPECT_EQ (PluginSettingState::fileFromText (path), juce::File());
 }
 
 // A device setup whose channel mask has many digits, which the framework
@@ -461,18 +521,32 @@ TEST (ReaderLinear, AChannelMaskOfManyDigitsIsRefused)
     const auto shapeOf = [&] (size_t digits) { return fileOf (mask + std::string (digits, '1') + "\""); };
     const auto plainOf = [&] (size_t digits) { return fileOf (named + std::string (mask.size() + digits - named.size(), '1') + "\""); };
 
-    const size_t digits = 100000;
-    const std::string shape[] { shapeOf (digits), shapeOf (4 * digits) };
-    const std::string plain[] { plainOf (digits), plainOf (4 * digits) };
-    ASSERT_EQ (shape[0].size(), plain[0].size());
-    ASSERT_EQ (shape[1].size(), plain[1].size());
-
-    expectLinear ([&] (bool larger, bool isShape) {
-        const auto input = rig.prepare (readershapes::Reader::standaloneSettings, isShape ? shape[larger] : plain[larger]);
-        bool took = false;
-        const auto seconds = threadSeconds ([&] { took = rig.read (input); });
-        EXPECT_EQ (took, ! isShape);
-        return seconds;
+    // Digits: the file keeps room for the largest state the framework may
+    // write back in it, which leaves it about 2.8 MB of its own. The plain
+    // file of 100,000 is read in a few milliseconds (see FilesEach).
+    FilesEach filesEach;
+    expectLinear (Sizes { 100000, 400000 }, [&] (size_t digits) {
+        const auto shapeText = shapeOf (digits), plainText = plainOf (digits);
+        EXPECT_EQ (shapeText.size(), plainText.size());
+        const auto standalone = readershapes::Reader::standaloneSettings;
+        const auto first = rig.prepare (standalone, plainText);
+        const auto files = filesEach ([&] { rig.read (first); });
+        std::vector<readershapes::Input> shape, plain;
+        for (int file = 0; file < files; ++file)
+        {
+            shape.push_back (rig.prepare (standalone, shapeText));
+            plain.push_back (rig.prepare (standalone, plainText));
+        }
+        return [&rig, shape = std::move (shape), plain = std::move (plain)] (bool isShape) {
+            std::vector<bool> took (shape.size());
+            const auto seconds = threadSeconds ([&] {
+                for (size_t file = 0; file < took.size(); ++file)
+                    took[file] = rig.read (isShape ? shape[file] : plain[file]);
+            });
+            for (const bool t : took)
+                EXPECT_EQ (t, ! isShape);
+            return seconds;
+        };
     });
 }
 } // namespace
@@ -498,10 +572,9 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
     int made = 0;
 
     Bounds bounds;
-    bounds.growth = maxGrowth * 2.0;   // eight times the files
     bounds.growthAgainstPlain = 2.0;
-    expectLinear (
-        [&] (bool larger, bool shape) {
+    expectLinear (Sizes { 2000, 16000, 8 }, [&] (size_t count) {
+        return [&, count] (bool shape) {
             const auto folder = root.getChildFile (juce::String (made++));
             EXPECT_TRUE (folder.createDirectory());
 
@@ -512,10 +585,9 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
                 EXPECT_TRUE (RefusedStateFiles::keep (folder, state.data(), state.size(), when).wasKept());
             }
 
-            const int count = larger ? 16000 : 2000;
-            for (int k = 0; k < count; ++k)
+            for (size_t k = 0; k < count; ++k)
             {
-                const auto name = "state " + (earlier + juce::RelativeTime::seconds (k)).formatted ("%Y-%m-%d %H-%M-%S") + ".bin";
+                const auto name = "state " + (earlier + juce::RelativeTime::seconds ((double) k)).formatted ("%Y-%m-%d %H-%M-%S") + ".bin";
                 const int fd = ::open (folder.getChildFile (name).getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 EXPECT_GE (fd, 0);
                 ::close (fd);
@@ -527,8 +599,8 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), RefusedStateFiles::maxKeptFiles);
             folder.deleteRecursively();
             return seconds;
-        },
-        bounds);
+        };
+    }, bounds);
 }
 
 namespace
@@ -543,17 +615,29 @@ using readershapes::Shape;
 // many items, side by side or in one element; and the guarded parse (which a
 // host's restore falls back to) for each shape the direct state reader
 // declines. Each against its plain text of the same size and about as many
-// elements, at a size and at four times it, read again until the readings
-// take tens of milliseconds. A reading that found each key by a search from
-// the front, or counted the '&' before each reference from the text's
-// start, took 16 s or more at sizes a linear one reads in a tenth.
+// elements, at a size and at four times it, or more where the reader's own
+// work for each element is dear: a copy of the rest of the text for each
+// element, put into the preset archive's reader, grew a reading 4 MiB
+// against 256 KiB 80 to 141 times in the Debug tree (1 MiB against 256 KiB,
+// 8.7 to 9.9 times: under the bound), and into the snapshot paste's 2 MiB
+// against 256 KiB 32 to 64 times. The step-LFO preset's bound, 1 MiB, is
+// read against a quarter of it: the same copy grew it 12 to 14 times in the
+// Release tree, but in the Debug tree it costs only 1.5 times the reader's
+// own work there, and grew it 6.5 to 7.8 times. A reading that found each
+// key by a search from the front, or counted the '&' before each reference
+// from the text's start, took 16 s or more at sizes a linear one reads in a
+// tenth.
 struct ReaderCase
 {
     const char* name;
     Reader reader;
     Shape shape;
-    size_t bytes;          // the smaller size; the larger is four times it
+    size_t bytes;          // the least smaller size (see Sizes)
+    size_t ratio;          // the larger size against the smaller
     bool guardedParse;     // the guarded parse alone, on the text the direct reader declines
+    // A file of a quarter of its bound is read in a few milliseconds: read
+    // again in one reading (see FilesEach).
+    bool shortFile = false;
     // References cost more for each byte than plain letters, linearly.
     double shapeToPlain = maxShapeToPlain;
 };
@@ -564,18 +648,18 @@ void PrintTo (const ReaderCase& c, std::ostream* out)
 }
 
 const ReaderCase readerCases[] {
-    { "settingsFileDistinctKeys", Reader::settingsFile, Shape::distinctKeys, 128 * 1024, false },
-    { "settingsFileRepeatedKeys", Reader::settingsFile, Shape::repeatedKeys, 128 * 1024, false },
-    { "presetFileSiblings", Reader::presetFile, Shape::siblings, 256 * 1024, false },
-    { "stepLfoPresetSiblings", Reader::stepLfoPreset, Shape::siblings, 128 * 1024, false },
-    { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 128 * 1024, false },
-    { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 256 * 1024, false },
-    { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 256 * 1024, false },
-    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 128 * 1024, true, 20.0 },
-    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 128 * 1024, true },
-    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 128 * 1024, true },
-    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 128 * 1024, true },
-    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 128 * 1024, true },
+    { "settingsFileDistinctKeys", Reader::settingsFile, Shape::distinctKeys, 256 * 1024, 4, false, true },
+    { "settingsFileRepeatedKeys", Reader::settingsFile, Shape::repeatedKeys, 256 * 1024, 4, false, true },
+    { "presetFileSiblings", Reader::presetFile, Shape::siblings, 256 * 1024, 16, false },
+    { "stepLfoPresetSiblings", Reader::stepLfoPreset, Shape::siblings, 256 * 1024, 4, false, true },
+    { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 256 * 1024, 4, false, true },
+    { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 256 * 1024, 8, false },
+    { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 256 * 1024, 8, false },
+    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 128 * 1024, 4, true, false, 20.0 },
+    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 128 * 1024, 4, true },
+    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 128 * 1024, 4, true },
+    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 128 * 1024, 4, true },
+    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 128 * 1024, 4, true },
 };
 
 class EveryReader : public readershapes::SharedProcessorSuite<EveryReader, ReaderCase>
@@ -587,47 +671,49 @@ TEST_P (EveryReader, ReadsItsShapesInLinearTime)
     const auto& c = GetParam();
     auto& rig = shared->rig;
     const auto& generator = shared->generator;
-    const std::string shapeText[] { generator.text (c.reader, c.shape, c.bytes), generator.text (c.reader, c.shape, 4 * c.bytes) };
-    const std::string plainText[] { generator.plainText (c.reader, c.shape, c.bytes), generator.plainText (c.reader, c.shape, 4 * c.bytes) };
-
-    // The shape taken or refused alike at both sizes, the plain text taken.
-    std::optional<bool> shapeTaken;
-    const auto check = [&] (bool larger, bool isShape, bool taken) {
-        if (! isShape)
-            EXPECT_TRUE (taken) << "the plain text, at the " << (larger ? "larger" : "smaller") << " size";
-        else if (! shapeTaken.has_value())
-            shapeTaken = taken;
-        else
-            EXPECT_EQ (taken, *shapeTaken) << "the shape at the " << (larger ? "larger" : "smaller") << " size";
-    };
-
+    const Sizes sizes { c.bytes, readershapes::boundBytes (c.reader), c.ratio };
+    Outcomes outcomes;
     Bounds bounds;
     bounds.shapeToPlain = c.shapeToPlain;
+
     if (c.guardedParse)
     {
-        for (const auto& text : shapeText)
-        {
+        expectLinear (sizes, [&] (size_t bytes) {
+            const auto shapeText = generator.text (c.reader, c.shape, bytes);
             StateXmlReader::StateContent content;
-            ASSERT_FALSE (StateXmlReader::readText (text, content)) << "the direct reader takes the shape";
-        }
-        const juce::String shape[] { stringOf (shapeText[0]), stringOf (shapeText[1]) };
-        const juce::String plain[] { stringOf (plainText[0]), stringOf (plainText[1]) };
-        expectLinear ([&] (bool larger, bool isShape) {
-            bool taken = false;
-            const auto seconds = secondsEach ([] {}, [&] { taken = StateXmlFormat::parseDocument (isShape ? shape[larger] : plain[larger]) != nullptr; });
-            check (larger, isShape, taken);
-            return seconds;
+            EXPECT_FALSE (StateXmlReader::readText (shapeText, content)) << "the direct reader takes the shape of " << bytes;
+            return [&, bytes, shape = stringOf (shapeText), plain = stringOf (generator.plainText (c.reader, c.shape, bytes))] (bool isShape) {
+                bool taken = false;
+                const auto seconds = threadSeconds ([&] { taken = StateXmlFormat::parseDocument (isShape ? shape : plain) != nullptr; });
+                outcomes.expect (bytes, isShape, taken);
+                return seconds;
+            };
         }, bounds);
         return;
     }
 
-    const readershapes::Input shape[] { rig.prepare (c.reader, shapeText[0]), rig.prepare (c.reader, shapeText[1]) };
-    const readershapes::Input plain[] { rig.prepare (c.reader, plainText[0]), rig.prepare (c.reader, plainText[1]) };
-    expectLinear ([&] (bool larger, bool isShape) {
-        bool taken = false;
-        const auto seconds = secondsEach ([&] { rig.resetProcessor(); }, [&] { taken = rig.read (isShape ? shape[larger] : plain[larger]); });
-        check (larger, isShape, taken);
-        return seconds;
+    FilesEach filesEach;
+    expectLinear (sizes, [&] (size_t bytes) {
+        const auto shapeText = generator.text (c.reader, c.shape, bytes), plainText = generator.plainText (c.reader, c.shape, bytes);
+        const auto first = rig.prepare (c.reader, plainText);
+        const auto files = c.shortFile ? filesEach ([&] { rig.read (first); }) : 1;
+        std::vector<readershapes::Input> shape, plain;
+        for (int file = 0; file < files; ++file)
+        {
+            shape.push_back (rig.prepare (c.reader, shapeText));
+            plain.push_back (rig.prepare (c.reader, plainText));
+        }
+        return [&, bytes, shape = std::move (shape), plain = std::move (plain)] (bool isShape) {
+            rig.resetProcessor();
+            std::vector<bool> taken (shape.size());
+            const auto seconds = threadSeconds ([&] {
+                for (size_t file = 0; file < taken.size(); ++file)
+                    taken[file] = rig.read (isShape ? shape[file] : plain[file]);
+            });
+            for (const bool t : taken)
+                outcomes.expect (bytes, isShape, t);
+            return seconds;
+        };
     }, bounds);
 }
 
@@ -667,18 +753,29 @@ TEST (ReaderLinear, TheStandalonesSettingsOfManyKeysAreChecked)
         return fileOf (keys);
     };
 
-    const size_t count = 200;
-    const std::string shapeText[] { shapeOf (count), shapeOf (4 * count) };
-    const juce::MemoryBlock shape[] { { shapeText[0].data(), shapeText[0].size() }, { shapeText[1].data(), shapeText[1].size() } };
-    const std::string plainText[] { plainOf (shapeText[0].size()), plainOf (shapeText[1].size()) };
-    const juce::MemoryBlock plain[] { { plainText[0].data(), plainText[0].size() }, { plainText[1].data(), plainText[1].size() } };
-    ASSERT_EQ (shape[1].getSize(), plain[1].getSize());
-
-    expectLinear ([&] (bool larger, bool isShape) {
-        auto verdict = StandaloneSettingsCheck::Verdict::refused;
-        const auto seconds = secondsEach ([] {}, [&] { verdict = StandaloneSettingsCheck::check (isShape ? shape[larger] : plain[larger]); });
-        EXPECT_EQ (verdict, StandaloneSettingsCheck::Verdict::accepted);
-        return seconds;
+    // Keys: 200 and 800, no more (the least is the most over the ratio).
+    // The file of 200 is checked in a few milliseconds (see FilesEach).
+    FilesEach filesEach;
+    expectLinear (Sizes { 200, 800 }, [&] (size_t count) {
+        const auto shapeText = shapeOf (count), plainText = plainOf (shapeText.size());
+        EXPECT_EQ (shapeText.size(), plainText.size());
+        const auto files = filesEach ([&] { StandaloneSettingsCheck::check (juce::MemoryBlock (plainText.data(), plainText.size())); });
+        std::vector<juce::MemoryBlock> shape, plain;
+        for (int file = 0; file < files; ++file)
+        {
+            shape.emplace_back (shapeText.data(), shapeText.size());
+            plain.emplace_back (plainText.data(), plainText.size());
+        }
+        return [shape = std::move (shape), plain = std::move (plain)] (bool isShape) {
+            std::vector<StandaloneSettingsCheck::Verdict> verdicts (shape.size());
+            const auto seconds = threadSeconds ([&] {
+                for (size_t file = 0; file < verdicts.size(); ++file)
+                    verdicts[file] = StandaloneSettingsCheck::check (isShape ? shape[file] : plain[file]);
+            });
+            for (const auto verdict : verdicts)
+                EXPECT_EQ (verdict, StandaloneSettingsCheck::Verdict::accepted);
+            return seconds;
+        };
     });
 }
 } // namespace
