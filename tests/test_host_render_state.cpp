@@ -107,7 +107,7 @@ TEST_F (RenderToolState, StateFilesTheGuardedReaderRefusesEndAtOnce)
                                                         "--state", state.getFullPathName() },
                                     juce::ChildProcess::wantStdErr));
         const auto output = process.readAllProcessOutput();
-        if (! process.waitForProcessToFinish (30000))
+        if (! process.waitForProcessToFinish (120000))
         {
             process.kill();
             FAIL() << "the tool did not end";

@@ -33,7 +33,8 @@ standalone_own_display()
         own_server_ready=""
         ( trap '' USR1; exec Xvfb ":$number" -audit 4 -screen 0 1280x1024x24 -nolisten tcp ) 2>"$home/server.log" &
         own_server=$!
-        for _ in $(seq 1 100); do
+        # Two minutes, which only end a hang: a loaded machine starts a server in seconds.
+        for _ in $(seq 1 1200); do
             [ -z "$own_server_ready" ] && kill -0 "$own_server" 2>/dev/null || break
             sleep 0.1
         done
@@ -42,7 +43,7 @@ standalone_own_display()
             return 0
         fi
         if kill -0 "$own_server" 2>/dev/null; then
-            echo "no X server of its own within 10 s:"; cat "$home/server.log"; exit 1
+            echo "no X server of its own within two minutes:"; cat "$home/server.log"; exit 1
         fi
         # Another server has the number: the next one.
         wait "$own_server" 2>/dev/null

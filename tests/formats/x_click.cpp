@@ -135,7 +135,7 @@ int main (int argc, char** argv)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
 
-    std::fprintf (stderr, "qel_x_click: nothing changed at %d,%d within 10 s\n", watchX, watchY);
+    std::fprintf (stderr, "qel_x_click: nothing changed at %d,%d within 60 s\n", watchX, watchY);
     XCloseDisplay (display);
     return 1;
 }

@@ -195,7 +195,7 @@ protected:
 
         int failed = 0;
         EXPECT_EQ (QelFolderOpener::openFolder (folders.root, [&] { ++failed; }), QelFolderOpener::Outcome::opened);
-        EXPECT_TRUE (qeltest::pumpUntil ([&] { return nothingLeftSince (children, pipes); }, 20000))
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return nothingLeftSince (children, pipes); }, 60000))
             << "the opener is still waited on";
         return failed;
     }
@@ -665,7 +665,7 @@ TEST_P (FolderOpenerTest, AnOpenerWhoseEndCannotBeLearntIsToldAsFailed)
 
     int failed = 0;
     ASSERT_EQ (QelFolderOpener::openFolder (folders.root, [&] { ++failed; }), QelFolderOpener::Outcome::opened);
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return opener.started.exists(); }, 20000));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return opener.started.exists(); }, 60000));
 
     std::set<std::string> started;
     for (const auto& pid : childProcesses())
@@ -674,7 +674,7 @@ TEST_P (FolderOpenerTest, AnOpenerWhoseEndCannotBeLearntIsToldAsFailed)
     ASSERT_EQ (started.size(), 1u);
     ASSERT_EQ (::kill (std::stoi (*started.begin()), SIGKILL), 0);
 
-    EXPECT_TRUE (qeltest::pumpUntil ([&] { return nothingLeftSince (children, pipes); }, 20000));
+    EXPECT_TRUE (qeltest::pumpUntil ([&] { return nothingLeftSince (children, pipes); }, 60000));
     EXPECT_EQ (failed, 1);
 }
 

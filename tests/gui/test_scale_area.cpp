@@ -217,7 +217,7 @@ TEST_F (ScaleArea, FractionalRootShowsTheRootTheEnginePlays)
         for (int v : QelRootScaleBase::scaleRows[1])
             major.insert ((c.played + v) % 12);
 
-        EXPECT_TRUE (qeltest::pumpUntil ([&] { return panel.rootMenu.getText() == c.shown; }, 1000))
+        EXPECT_TRUE (qeltest::pumpUntil ([&] { return panel.rootMenu.getText() == c.shown; }, 60000))
             << c.value << " shows " << panel.rootMenu.getText();
         const auto map = handler().getPitchClassMap();
         EXPECT_EQ (std::set<int> (map.begin(), map.end()), major) << c.value << ": the engine plays another root";

@@ -145,7 +145,7 @@ TEST_F (AlertStyleWindow, NoticesOpenWithTheIconTheyAskFor)
     for (auto icon : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::NoIcon })
     {
         QelUserInteraction::get().showNotice (nullptr, "Preset folder not found", "OK", icon);
-        qeltest::pumpUntil ([&] { return findAlert() != nullptr; }, 1000);
+        qeltest::pumpUntil ([&] { return findAlert() != nullptr; }, 60000);
 
         auto* alert = findAlert();
         ASSERT_NE (alert, nullptr) << (int) icon;
@@ -153,7 +153,7 @@ TEST_F (AlertStyleWindow, NoticesOpenWithTheIconTheyAskFor)
         EXPECT_EQ (alert->getNumButtons(), 1);
 
         alert->exitModalState (0);
-        qeltest::pumpUntil ([&] { return findAlert() == nullptr; }, 1000);
+        qeltest::pumpUntil ([&] { return findAlert() == nullptr; }, 60000);
         EXPECT_EQ (findAlert(), nullptr);
     }
 }

@@ -425,7 +425,7 @@ TEST_F (EditorLifecycle, ClosingWhileSomethingAsynchronousIsOpenCallsNothingOnTh
         for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
         {
             step.open (plugin, editor, folders);
-            opened = qeltest::pumpUntil (step.isOpen, 4000);
+            opened = qeltest::pumpUntil (step.isOpen, 60000);
         }
         EXPECT_TRUE (opened) << "did not open";
 

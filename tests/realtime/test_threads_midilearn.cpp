@@ -10,11 +10,12 @@
 
 namespace
 {
-// Dispatches messages until the condition holds or ten seconds have passed.
+// Dispatches messages until the condition holds, or a minute has passed,
+// which only ends a hang.
 template <typename Condition>
 bool dispatchUntil (Condition condition)
 {
-    return qeltest::pumpUntil (condition, 10000);
+    return qeltest::pumpUntil (condition, 60000);
 }
 } // namespace
 

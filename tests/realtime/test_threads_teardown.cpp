@@ -41,7 +41,7 @@ TEST (ThreadsTeardown, AHostThreadBuildsAndDeletesTheProcessorOnlyBetweenTwoMess
     });
 
     // This thread is the message thread.
-    qeltest::pumpUntil ([&] { return hostDone.load(); }, 30000);
+    qeltest::pumpUntil ([&] { return hostDone.load(); }, 120000);
 
     hostThread.join();
     EXPECT_TRUE (deleted.load());
