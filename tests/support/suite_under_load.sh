@@ -72,6 +72,7 @@ for round in $(seq "$rounds"); do
             next
         }
         /^[0-9]+% tests passed/ { current = "" }
+        /^ +Start +[0-9]+: / { next }
         current != "" && !(current in first) && NF > 0 \
             && ($0 ~ /: Failure$|FAILED|[Ff]ail|[Ee]rror|ERROR|[Aa]ssert|Sanitizer|runtime error|[Tt]imeout|[Tt]imed out|[Ee]xpected/) {
             first[current] = $0
