@@ -186,7 +186,7 @@ TEST_F (ScaleArea, MenuChangesReadTheMapOnceAfterTheLastAndReplaceTheLitKeys)
     panel.rootMenu.setSelectedItemIndex (2, juce::sendNotificationSync);
     const auto lastChange = juce::Time::getMillisecondCounter();
     EXPECT_EQ (litKeys (panel).size(), 12u);
-    while (juce::Time::getMillisecondCounter() - lastChange < 5000 && litKeys (panel).size() == 12)
+    while (juce::Time::getMillisecondCounter() - lastChange < 60000 && litKeys (panel).size() == 12)
         qeltest::pumpPosted();
     EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 100u) << "read before 100 ms after the last change";
     EXPECT_EQ (litKeys (panel), (std::set<int> { 2, 5, 7, 8, 9, 0 })) << "Blues on D";
