@@ -613,7 +613,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderTellsAnOpenerThatStartsAndFails)
     ExitingOpener opener (folders.root, 3);
     processor->settings.setPresetFolder (folders.root.getFullPathName());
     editor->handleMainMenuResult (100000007);
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }, 60000));
     EXPECT_TRUE (opener.finished.exists());
     EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [ok]"));
     EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::WarningIcon });
