@@ -200,7 +200,7 @@ JUCE_IMPLEMENT_SINGLETON (StartedOpeners)
 // Starts the process between (see waiterScript) with nothing of the host: no
 // copy of its memory (posix_spawn execs at once), none of its descriptors
 // but the standard streams on /dev/null and its end of the channel as fd 3,
-// no blocked or ignored signal, and a session of its own, so a terminal's
+// / as its working folder, no blocked or ignored signal, and a session of its own, so a terminal's
 // Ctrl-C to the host reaches neither it nor the file browser, and a signal
 // to it reaches nothing of the host. Returns it, or nothing if it could not
 // be started.
@@ -231,6 +231,9 @@ std::optional<Started> startOpener (const juce::File& opener, const juce::File& 
     ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
     ::posix_spawn_file_actions_addclosefrom_np (&actions, 4);
+    // Not the host's working folder: the file browser would hold it (a
+    // USB stick's could not be unmounted while the browser is open).
+    ::posix_spawn_file_actions_addchdir_np (&actions, "/");
 
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init (&attributes);

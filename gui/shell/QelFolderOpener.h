@@ -17,8 +17,8 @@
 // folder as arguments, never as script text, so no name runs anything. It is
 // started by posix_spawn, with nothing of the host: no copy of its memory,
 // none of its descriptors (the host's files, sockets, locks and pipes close
-// when the host closes them), none of its blocked or ignored signals, and a
-// session of its own; the opener gets its standard streams on /dev/null and
+// when the host closes them), nor its working folder (it starts in /), none
+// of its blocked or ignored signals, and a session of its own; the opener gets its standard streams on /dev/null and
 // nothing else. That process is looked at every tenth of a second while any
 // runs (a timer: nothing waits on it, so the message thread never blocks) and
 // reaped once it has ended, through a pidfd, so a host that reaps its

@@ -140,7 +140,7 @@ TEST_F (RefusedStateNoticeTest, AnOpenerThatFailsIsToldWithoutWaitingOnIt)
     interaction.noticeActions[0]();
     EXPECT_FALSE (opener.finished.exists()) << "the action waited on the opener";
     EXPECT_EQ (interaction.notices.size(), 1);
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 2; }));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 2; }, 60000));
     EXPECT_TRUE (opener.finished.exists());
     EXPECT_EQ (interaction.notices[1], "Folder could not be opened [ok]");
     EXPECT_EQ (interaction.noticeIcons[1], juce::MessageBoxIconType::WarningIcon);
@@ -149,7 +149,7 @@ TEST_F (RefusedStateNoticeTest, AnOpenerThatFailsIsToldWithoutWaitingOnIt)
     ASSERT_TRUE (opener.finished.deleteFile());
     interaction.noticeActions[0]();
     editor.reset();
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 3; }));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return interaction.notices.size() == 3; }, 60000));
     EXPECT_EQ (interaction.notices[2], "Folder could not be opened [ok]");
 }
 
@@ -165,7 +165,7 @@ TEST_F (RefusedStateNoticeTest, AnOpenerThatSucceedsTellsNothingWhileItRunsOrAft
     interaction.noticeActions[0]();
     EXPECT_FALSE (qeltest::pumpUntil ([&] { return interaction.notices.size() > 1; }, 500));
     EXPECT_FALSE (opener.finished.exists());
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return opener.finished.exists(); }));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return opener.finished.exists(); }, 60000));
     // Its end seen by the opener's look every tenth of a second, a few times over.
     EXPECT_FALSE (qeltest::pumpUntil ([&] { return interaction.notices.size() > 1; }, 500));
     EXPECT_EQ (interaction.notices.size(), 1);

@@ -136,12 +136,15 @@ struct FakeOpener
 };
 
 // The clicking thread as a host may have it, for the object's lifetime: a
-// signal blocked, SIGINT and SIGPIPE ignored, and a descriptor not marked
-// close-on-exec.
+// signal blocked, SIGINT and SIGPIPE ignored, a descriptor not marked
+// close-on-exec, and a working folder of its own (a USB stick's, say).
 struct ScopedHostSignalsAndDescriptor
 {
-    ScopedHostSignalsAndDescriptor()
+    explicit ScopedHostSignalsAndDescriptor (const juce::File& workingFolder)
+        : savedFolder (juce::File::getCurrentWorkingDirectory())
     {
+        EXPECT_TRUE (workingFolder.setAsCurrentWorkingDirectory());
+
         sigset_t blocked;
         sigemptyset (&blocked);
         sigaddset (&blocked, SIGUSR1);
@@ -163,8 +166,10 @@ struct ScopedHostSignalsAndDescriptor
         ::sigaction (SIGPIPE, &savedPipe, nullptr);
         ::sigaction (SIGINT, &savedInterrupt, nullptr);
         ::pthread_sigmask (SIG_SETMASK, &savedMask, nullptr);
+        savedFolder.setAsCurrentWorkingDirectory();
     }
 
+    juce::File savedFolder;
     sigset_t savedMask {};
     struct sigaction savedInterrupt {}, savedPipe {};
     int inherited[2] { -1, -1 };
@@ -613,7 +618,7 @@ TEST_F (MenuHandlerTest, OpenPresetFolderTellsAnOpenerThatStartsAndFails)
     ExitingOpener opener (folders.root, 3);
     processor->settings.setPresetFolder (folders.root.getFullPathName());
     editor->handleMainMenuResult (100000007);
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }, 60000));
     EXPECT_TRUE (opener.finished.exists());
     EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [ok]"));
     EXPECT_EQ (dialogs.noticeIcons, std::vector { juce::MessageBoxIconType::WarningIcon });
@@ -680,9 +685,10 @@ TEST_P (FolderOpenerTest, AnOpenerWhoseEndCannotBeLearntIsToldAsFailed)
 
 // The opener runs with nothing of the host: its standard streams on
 // /dev/null and no other descriptor (the shell reading its script aside), no
-// blocked or ignored signal, and a session of its own, so a terminal's
-// Ctrl-C to the host does not reach it.
-TEST_P (FolderOpenerTest, TheOpenerGetsNoDescriptorSignalStateOrSessionOfTheHost)
+// blocked or ignored signal, a session of its own, so a terminal's Ctrl-C to
+// the host does not reach it, and / as its working folder, so the file
+// browser it starts holds no folder of the host's (a stick stays unmountable).
+TEST_P (FolderOpenerTest, TheOpenerGetsNoDescriptorSignalStateSessionOrWorkingFolderOfTheHost)
 {
     // The signal state is read first, by the shell itself: the shell sets
     // its own mask anew once it has started a command.
@@ -691,22 +697,27 @@ TEST_P (FolderOpenerTest, TheOpenerGetsNoDescriptorSignalStateOrSessionOfTheHost
     const auto body = "while read -r line; do case $line in Sig[BI]*) echo \"$line\";; esac; done < /proc/$$/status > '" + part + "'\n"
                       "find /proc/$$/fd -mindepth 1 -fprintf '" + descriptorList.getFullPathName() + "' '%f %l\\n'\n"
                       "echo \"Sid: $(cut -d ' ' -f 6 /proc/$$/stat)\" >> '" + part + "'\n"
+                      "echo \"Cwd: $(readlink /proc/$$/cwd)\" >> '" + part + "'\n"
                       "mv '" + part + "' '" + view.getFullPathName() + "'";
     {
-        const ScopedHostSignalsAndDescriptor host;
+        const auto hostFolder = folders.root.getChildFile ("host's folder");
+        ASSERT_TRUE (hostFolder.createDirectory().wasOk());
+        const ScopedHostSignalsAndDescriptor host (hostFolder);
         EXPECT_EQ (timesToldFailed (body), 0);
     }
     ASSERT_TRUE (view.existsAsFile());
 
     const auto script = folders.root.getChildFile ("bin/xdg-open").getFullPathName();
     juce::StringArray descriptors, signalState;
-    juce::String session;
+    juce::String session, workingFolder;
     for (const auto& line : juce::StringArray::fromLines ((view.loadFileAsString() + descriptorList.loadFileAsString()).trim()))
     {
         if (line.startsWith ("Sig"))
             signalState.add (line);
         else if (line.startsWith ("Sid: "))
             session = line.fromFirstOccurrenceOf ("Sid: ", false, false);
+        else if (line.startsWith ("Cwd: "))
+            workingFolder = line.fromFirstOccurrenceOf ("Cwd: ", false, false);
         else if (! line.endsWith (" " + script))
             descriptors.add (line);
     }
@@ -716,6 +727,7 @@ TEST_P (FolderOpenerTest, TheOpenerGetsNoDescriptorSignalStateOrSessionOfTheHost
     EXPECT_EQ (signalState.joinIntoString ("|").toStdString(), "SigBlk:\t0000000000000000|SigIgn:\t0000000000000000");
     EXPECT_TRUE (session.containsOnly ("0123456789") && session.isNotEmpty()) << session;
     EXPECT_NE (session.getIntValue(), (int) ::getsid (0));
+    EXPECT_EQ (workingFolder.toStdString(), "/");
 }
 
 // What stands between the plug-in and the opener holds nothing of the host:

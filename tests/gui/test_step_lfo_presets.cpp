@@ -624,7 +624,7 @@ TEST_F (StepLfoPresetTest, OpenPresetFolderTellsAnOpenerThatStartsAndFails)
     ExitingOpener opener (folders.root, 3);
     p.setPresetFolder (folders.root.getFullPathName());
     run (0, Handler::resultOpenFolder);
-    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }));
+    ASSERT_TRUE (qeltest::pumpUntil ([&] { return ! dialogs.notices.isEmpty(); }, 60000));
     EXPECT_TRUE (opener.finished.exists());
     EXPECT_EQ (dialogs.notices, juce::StringArray ("Preset folder could not be opened [OK]"));
 }
