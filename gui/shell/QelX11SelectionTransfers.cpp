@@ -67,7 +67,11 @@ void QelX11SelectionOwner::serve (const xcb_selection_request_event_t& request)
     // Clients from before the ICCCM name no property: use the target.
     const auto property = request.property != XCB_NONE ? request.property : request.target;
 
-    if (request.owner == window && owns (request.selection))
+    // One made of the window ours replaced was passed on before the
+    // selections moved to ours: it is answered as ours.
+    const bool madeOfUs = request.owner == window || (request.owner == formerWindow && formerWindow != XCB_NONE);
+
+    if (madeOfUs && owns (request.selection))
     {
         if (request.target == targetsAtom)
         {

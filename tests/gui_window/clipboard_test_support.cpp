@@ -16,6 +16,7 @@
 namespace clipboardtest
 {
 RequestHold requestHold;
+BeforeServerGrab beforeServerGrab;
 
 std::string xclip (const juce::StringArray& arguments, int seconds)
 {
@@ -126,4 +127,11 @@ extern "C" xcb_void_cookie_t xcb_set_selection_owner (xcb_connection_t* c, xcb_w
     if (owner != XCB_NONE && selection == clipboardtest::requestHold.clipboard)
         clipboardtest::requestHold.reach (clipboardtest::RequestHold::At::clipboard);
     return library (c, owner, selection, time);
+}
+
+extern "C" xcb_void_cookie_t xcb_grab_server (xcb_connection_t* c)
+{
+    static auto* const library = libraryFunction<decltype (xcb_grab_server)> ("xcb_grab_server");
+    clipboardtest::beforeServerGrab.reach();
+    return library (c);
 }

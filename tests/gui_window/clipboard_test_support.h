@@ -130,15 +130,15 @@ struct SilentOwner
     ::Window window;
 };
 
-// Another program asking for the clipboard as UTF-8 on an X connection of its
-// own, which goes away mid-transfer the ways a killed or closing program
-// does. Every wait is bounded.
+// Another program asking for the clipboard (or another selection) as UTF-8
+// on an X connection of its own, which goes away mid-transfer the ways a
+// killed or closing program does. Every wait is bounded.
 struct IncrementalRequestor
 {
-    IncrementalRequestor()
+    explicit IncrementalRequestor (const char* selectionName = "CLIPBOARD")
         : display (XOpenDisplay (nullptr)),
           window (XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0)),
-          clipboard (XInternAtom (display, "CLIPBOARD", False)),
+          selectionAsked (XInternAtom (display, selectionName, False)),
           utf8 (XInternAtom (display, "UTF8_STRING", False)),
           incr (XInternAtom (display, "INCR", False)),
           property (XInternAtom (display, "QEL_TEST_TRANSFER", False))
@@ -158,9 +158,52 @@ struct IncrementalRequestor
     // True once the owner announced an incremental transfer.
     bool ask()
     {
-        XConvertSelection (display, clipboard, utf8, property, window, CurrentTime);
+        sendRequest();
+        return announced();
+    }
+
+    // The request, carried out by the server (passed on to the owner) on return.
+    void sendRequest()
+    {
+        XConvertSelection (display, selectionAsked, utf8, property, window, CurrentTime);
+        XSync (display, False);
+    }
+
+    // True once the answer to the request came, announcing an incremental transfer.
+    bool announced()
+    {
         XEvent event;
         return next (SelectionNotify, event) && event.xselection.property == property && pending().first == incr;
+    }
+
+    // The announced transfer's bytes, chunk by chunk up to the empty one that
+    // ends it.
+    std::string takeAll()
+    {
+        std::string bytes;
+        for (;;)
+        {
+            XDeleteProperty (display, window, property);
+            XEvent event;
+            do
+            {
+                if (! next (PropertyNotify, event))
+                    return bytes;
+            } while (event.xproperty.atom != property || event.xproperty.state != PropertyNewValue);
+
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, bytesAfter = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty (display, window, property, 0, 1 << 20, False, AnyPropertyType, &type, &format, &items,
+                                &bytesAfter, &data);
+            const std::string chunk (reinterpret_cast<const char*> (data), data != nullptr ? items : 0);
+            if (data != nullptr)
+                XFree (data);
+            if (chunk.empty())
+                return bytes;
+            bytes += chunk;
+        }
     }
 
     // Asks for the next chunk; true once one with bytes has come.
@@ -176,7 +219,7 @@ struct IncrementalRequestor
 
     // The window goes away right after asking: while the server is grabbed it
     // takes no request from the owner, whose answer then finds no window.
-    void askThenVanish() { vanishAfter ([this] { XConvertSelection (display, clipboard, utf8, property, window, CurrentTime); }); }
+    void askThenVanish() { vanishAfter ([this] { XConvertSelection (display, selectionAsked, utf8, property, window, CurrentTime); }); }
     void askForNextChunkThenVanish() { vanishAfter ([this] { XDeleteProperty (display, window, property); }); }
 
     void disconnect()
@@ -261,7 +304,7 @@ struct IncrementalRequestor
 
     Display* display;
     ::Window window;
-    Atom clipboard, utf8, incr, property;
+    Atom selectionAsked, utf8, incr, property;
 };
 
 xcb_atom_t internAtom (xcb_connection_t* connection, const char* name);
@@ -740,4 +783,24 @@ struct RequestHold
 };
 
 extern RequestHold requestHold;
+
+// Runs a test's action on the owner's thread right before its next grab of
+// the server, once armed: it grabs only to move its selections to a window
+// made anew.
+struct BeforeServerGrab
+{
+    void reach()
+    {
+        if (armed.exchange (false))
+        {
+            action();
+            ran = true;
+        }
+    }
+
+    std::function<void()> action;
+    std::atomic<bool> armed { false }, ran { false };
+};
+
+extern BeforeServerGrab beforeServerGrab;
 } // namespace clipboardtest

@@ -3,6 +3,7 @@
 // window, events the server did not send and properties set from outside.
 #include <gtest/gtest.h>
 
+#include "gui/shell/QelPresetFiles.h"
 #include "clipboard_test_support.h"
 
 #include <fcntl.h>
@@ -265,4 +266,44 @@ TEST (SystemClipboard, AnotherProgramSettingTheOwnersTimePropertyStopsNoLaterCop
             notices.notices.clear();
         }
     }
+}
+
+// Once every property it reads in may still be written by the owner of an
+// abandoned read, the owner makes its window anew and moves its selections
+// there. A request the server passed on to the old window before the move
+// is another program's paste of the copy: it is still answered.
+TEST (SystemClipboard, ARequestMadeOfTheOwnersWindowBeforeItIsMadeAnewIsAnswered)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance copying, pasting;
+
+    copying.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.35f);
+    copying.editor->handleMainMenuResult (copyCommand);
+    const auto copied = copying.stateText();
+    const auto before = pasting.stateText();
+
+    // The clipboard goes to another program whose transfers every paste
+    // refuses at their announced size and abandons; the primary selection
+    // stays the copy.
+    AbandonedIncrementalOwner owner (std::string (1024, 'x'), (uint32_t) QelPresetFiles::maxStateTextBytes + 1, 0);
+    ASSERT_TRUE (owner.owning);
+
+    IncrementalRequestor asking ("PRIMARY");
+    beforeServerGrab.action = [&] { asking.sendRequest(); };
+    beforeServerGrab.armed = true;
+
+    for (int i = 0; i < 50 && ! beforeServerGrab.ran; ++i)
+    {
+        pasting.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_TRUE (pasting.stateText() == before);
+    }
+
+    beforeServerGrab.armed = false;
+    ASSERT_TRUE (beforeServerGrab.ran) << "the owner never made its window anew";
+    EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+
+    ASSERT_TRUE (asking.announced()) << "the request made of the old window was refused";
+    EXPECT_TRUE (asking.takeAll() == copied) << "the copy did not arrive whole";
+    EXPECT_TRUE (xclip ({ "-o", "-selection", "primary" }) == copied) << "the primary selection was lost";
 }
