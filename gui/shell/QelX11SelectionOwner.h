@@ -178,6 +178,7 @@ private:
     std::vector<ReadProperty> readProperties;
     xcb_atom_t readProperty = XCB_NONE;
     xcb_window_t readOwner = XCB_NONE;
+    xcb_timestamp_t readTime = XCB_CURRENT_TIME;
     bool readOwnerDone = true;
     std::string received;
     bool receivedLatin1 = false;

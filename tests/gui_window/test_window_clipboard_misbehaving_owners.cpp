@@ -7,8 +7,71 @@
 #include "clipboard_test_support.h"
 
 #include <iostream>
+#include <optional>
 
 using namespace clipboardtest;
+
+namespace
+{
+// Keeps its first read waiting until the reader gives up on it (refusing
+// UTF-8 first where told to, so that the read waits for Latin-1), and
+// refuses that read, late, as it answers the next. It serves its text as
+// UTF-8 whatever it is asked for, in one property.
+struct LateRefusingOwner : ClipboardOwnerOnThread
+{
+    LateRefusingOwner (std::string utf8, bool refusingUtf8First) : text (std::move (utf8)), refusesUtf8First (refusingUtf8First)
+    {
+        // The text goes in one property, beyond the core request size.
+        xcb_get_maximum_request_length (connection);
+        startServing();
+    }
+
+    ~LateRefusingOwner() override { stopServing(); }
+
+    void handle (const xcb_generic_event_t& event) override
+    {
+        if ((event.response_type & 0x7f) != XCB_SELECTION_REQUEST)
+            return;
+
+        const auto& request = reinterpret_cast<const xcb_selection_request_event_t&> (event);
+        auto reply = answerTo (request);
+
+        if (! heldBack)
+        {
+            if (refusesUtf8First && request.target == utf8Atom)
+                return sendEventTo (connection, request.requestor, reply);
+            held = request;
+            heldBack = true;
+            return;
+        }
+
+        if (held)
+        {
+            sendEventTo (connection, held->requestor, answerTo (*held));
+            held.reset();
+            refusedLate = true;
+        }
+
+        if (request.target == utf8Atom || request.target == XCB_ATOM_STRING)
+        {
+            xcb_change_property (connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property, utf8Atom, 8,
+                                 (uint32_t) text.size(), text.data());
+            reply.property = request.property;
+        }
+
+        sendEventTo (connection, request.requestor, reply);
+    }
+
+    std::string text;
+    bool refusesUtf8First;
+    xcb_atom_t utf8Atom = internAtom (connection, "UTF8_STRING");
+    std::atomic<bool> refusedLate { false };
+
+    // The server thread's own.
+    bool heldBack = false;
+    std::optional<xcb_selection_request_event_t> held;
+};
+} // namespace
 
 // A copy whose owner could not take the clipboard in time is told as failed;
 // it must not take it once the owner gets through, over what was there. A
@@ -266,5 +329,54 @@ TEST (SystemClipboard, OwnersThatMisbehaveAreRefusedInBoundedTimeAndChangeNothin
 
         if (xclipOwner != nullptr)
             xclipOwner->process.kill();
+    }
+}
+
+// An owner may answer a read the paste gave up on long after: its refusal,
+// of that read's target or another, is no answer to the read after it,
+// which takes its text as the UTF-8 it asked for.
+TEST (SystemClipboard, ALateRefusalOfAReadGivenUpOnIsNoAnswerToTheNextRead)
+{
+    ScopedSettingsFolders folders;
+    NoticeRecorder notices;
+    Instance source;
+    source.processor.setParamByIndex (paramIndex ("seqrow1_stp_ptch3"), 0.4f);
+    source.processor.settings.setPresetName (juce::String::fromUTF8 ("Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu"));
+    const auto state = source.stateText();
+
+    // The state written here is ASCII, its name's letters as references;
+    // another program's text has them as they are, here in UTF-8.
+    auto utf8 = state;
+    for (const auto& [reference, letter] : { std::pair { "&#233;", "\xc3\xa9" }, std::pair { "&#224;", "\xc3\xa0" } })
+        for (size_t at; (at = utf8.find (reference)) != std::string::npos;)
+            utf8.replace (at, std::strlen (reference), letter);
+    ASSERT_LT (utf8.size(), state.size());
+
+    struct Case { const char* name; bool refusingUtf8First; };
+    const Case cases[] {
+        { "its UTF-8 refused late", false },
+        { "its Latin-1 refused late", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance pasting;
+        const auto before = pasting.stateText();
+        ASSERT_NE (before, state);
+
+        LateRefusingOwner owner (utf8, c.refusingUtf8First);
+        ASSERT_TRUE (owner.owning);
+
+        pasting.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_TRUE (pasting.stateText() == before);
+        EXPECT_EQ (notices.notices.joinIntoString ("|"), "State could not be pasted\n(the clipboard could not be read)");
+        notices.notices.clear();
+
+        pasting.editor->handleMainMenuResult (pasteCommand);
+        EXPECT_TRUE (owner.refusedLate);
+        EXPECT_TRUE (pasting.stateText() == state) << "the pasted state was not restored as it was";
+        EXPECT_TRUE (notices.notices.isEmpty()) << notices.notices.joinIntoString ("; ");
+        notices.notices.clear();
     }
 }
