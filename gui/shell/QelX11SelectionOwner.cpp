@@ -256,11 +256,14 @@ bool QelX11SelectionOwner::createWindow()
 // where that cannot be done.
 bool QelX11SelectionOwner::makeWindowAnew()
 {
-    const auto old = window;
+    const auto old = window, former = formerWindow;
     const auto properties = readProperties;
 
     if (createWindow())
     {
+        // From here on: serverTime() may take requests made of it.
+        formerWindow = old;
+
         if (const auto time = serverTime())
         {
             // Under a grab of the server, so that no other program's copy
@@ -281,6 +284,7 @@ bool QelX11SelectionOwner::makeWindowAnew()
     }
 
     window = old;
+    formerWindow = former;
     readProperties = properties;
     return false;
 }
@@ -290,7 +294,7 @@ void QelX11SelectionOwner::disconnect()
     if (connection != nullptr)
         xcb_disconnect (connection);
     connection = nullptr;
-    window = XCB_NONE;
+    window = formerWindow = XCB_NONE;
     connectionLost = true;
 }
 

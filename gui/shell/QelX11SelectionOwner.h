@@ -138,6 +138,9 @@ private:
 
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE, window = XCB_NONE;
+    // The window the last one made anew replaced: requests the server passed
+    // on to it before the selections moved are still ours to answer.
+    xcb_window_t formerWindow = XCB_NONE;
     int wakePipe[2] { -1, -1 };
     xcb_atom_t clipboardAtom = XCB_NONE, utf8Atom = XCB_NONE, textAtom = XCB_NONE, plainUtf8Atom = XCB_NONE,
                targetsAtom = XCB_NONE, incrAtom = XCB_NONE, timeProperty = XCB_NONE;
@@ -175,6 +178,7 @@ private:
     std::vector<ReadProperty> readProperties;
     xcb_atom_t readProperty = XCB_NONE;
     xcb_window_t readOwner = XCB_NONE;
+    xcb_timestamp_t readTime = XCB_CURRENT_TIME;
     bool readOwnerDone = true;
     std::string received;
     bool receivedLatin1 = false;

@@ -67,7 +67,11 @@ void QelX11SelectionOwner::serve (const xcb_selection_request_event_t& request)
     // Clients from before the ICCCM name no property: use the target.
     const auto property = request.property != XCB_NONE ? request.property : request.target;
 
-    if (request.owner == window && owns (request.selection))
+    // One made of the window ours replaced was passed on before the
+    // selections moved to ours: it is answered as ours.
+    const bool madeOfUs = request.owner == window || (request.owner == formerWindow && formerWindow != XCB_NONE);
+
+    if (madeOfUs && owns (request.selection))
     {
         if (request.target == targetsAtom)
         {
@@ -206,6 +210,14 @@ void QelX11SelectionOwner::startRead (std::uint64_t id, xcb_window_t frameworkWi
     if (! takeReadPropertyOfItsOwn())
         return finishRead (ReadStatus::failed);
 
+    // The read's requests carry a time of their own, which the owner's
+    // answers repeat: a refusal names no property, and only its time tells
+    // it from an owner's late refusal of a read given up on.
+    const auto time = serverTime();
+    if (! time)
+        return finishRead (ReadStatus::failed);
+
+    readTime = *time;
     readOwner = owner;
     readStartedAt = readProgressAt = Clock::now();
     request (utf8Atom, ReadPhase::waitingForUtf8);
@@ -289,15 +301,22 @@ void QelX11SelectionOwner::request (xcb_atom_t target, ReadPhase phase)
     reading = phase;
     readOwnerDone = false;
     xcb_delete_property (connection, window, readProperty);
-    xcb_convert_selection (connection, window, readSelection, target, readProperty, XCB_CURRENT_TIME);
+    xcb_convert_selection (connection, window, readSelection, target, readProperty, readTime);
 }
 
 void QelX11SelectionOwner::selectionArrived (const xcb_selection_notify_event_t& event)
 {
-    // An answer naming another property is an abandoned read's, late.
     if (event.requestor != window || event.selection != readSelection
-        || (event.property != readProperty && event.property != XCB_NONE)
         || (reading != ReadPhase::waitingForUtf8 && reading != ReadPhase::waitingForString))
+        return;
+
+    // Only the answer to what this read asked for counts: one naming another
+    // target, another property or (a refusal) another time is an abandoned
+    // read's, late.
+    const auto target = reading == ReadPhase::waitingForUtf8 ? utf8Atom : (xcb_atom_t) XCB_ATOM_STRING;
+    const bool answered = event.property == readProperty || (event.property == XCB_NONE && event.time == readTime);
+
+    if (event.target != target || ! answered)
         return;
 
     readProgressAt = Clock::now();
