@@ -312,9 +312,11 @@ void QelX11SelectionOwner::selectionArrived (const xcb_selection_notify_event_t&
 
     // Only the answer to what this read asked for counts: one naming another
     // target, another property or (a refusal) another time is an abandoned
-    // read's, late.
+    // read's, late. An owner that repeats no time at all (CurrentTime) is
+    // taken at its word, as before, rather than waited out.
     const auto target = reading == ReadPhase::waitingForUtf8 ? utf8Atom : (xcb_atom_t) XCB_ATOM_STRING;
-    const bool answered = event.property == readProperty || (event.property == XCB_NONE && event.time == readTime);
+    const bool answered = event.property == readProperty
+                          || (event.property == XCB_NONE && (event.time == readTime || event.time == XCB_CURRENT_TIME));
 
     if (event.target != target || ! answered)
         return;
