@@ -458,11 +458,13 @@ void sortIntoPruningOrder (std::vector<Candidate>& candidates)
 // placeholder listed here (see placeUnderName): the kept file stands at the
 // name under another inode since, and stays. A placeholder its keep holds
 // locked is about to be renamed over, and stays too, and counts. An empty
-// file is locked here while it is looked at again and removed, and a keep
-// renames over its placeholder only while it holds that lock, so the two
-// never cross where the file system's locks reach both processes. Nothing of
-// ours renames over a file with bytes: for those the look just before the
-// removal is enough. A file we may not open is looked at by name alone.
+// file is locked here (shared: pruners at once do not keep each other off,
+// and NFS's emulation grants it on a descriptor open for reading) while it
+// is looked at again and removed, and a keep renames over its placeholder
+// only while it holds it locked alone, so the two never cross where the
+// file system's locks reach both processes. Nothing of ours renames over a
+// file with bytes: for those the look just before the removal is enough. A
+// file we may not open is looked at by name alone, and stays when empty.
 bool removeWhileStillListed (int folderFd, const ListedFile& f)
 {
     const char* name = f.name.name.c_str();
@@ -476,7 +478,7 @@ bool removeWhileStillListed (int folderFd, const ListedFile& f)
     {
         if (::fstatat (folderFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
-        return ! same (there, f.device, f.inode) || (S_ISREG (there.st_mode) && removed());
+        return ! same (there, f.device, f.inode) || (S_ISREG (there.st_mode) && there.st_size != 0 && removed());
     }
 
     bool gone = false;
@@ -485,7 +487,7 @@ bool removeWhileStillListed (int folderFd, const ListedFile& f)
         if (! same (opened, f.device, f.inode))
             gone = true;
         else if (! S_ISREG (opened.st_mode)
-                 || (opened.st_size == 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK))
+                 || (opened.st_size == 0 && ::flock (fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK))
             gone = false;
         else if (::fstatat (folderFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
             gone = errno == ENOENT;
@@ -579,7 +581,7 @@ void removeLeftOverPlaceholders (int folderFd, const Listing& listed, const std:
         if (fd < 0)
             continue;
         struct stat opened {}, there {};
-        const bool unlocked = ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        const bool unlocked = ::flock (fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
         if (unlocked && ::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode)
             && opened.st_size == 0 && leftOver (opened.st_mtim, clock.now)
             && ::fstatat (folderFd, f.name.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
