@@ -158,6 +158,7 @@ struct ListedFile
     bool regular = false;
     timespec written {};
     std::int64_t bytes = 0;
+    dev_t device = 0;
     ino_t inode = 0;
 };
 
@@ -191,10 +192,12 @@ Listing listFolder (int folderFd)
         if (partial)
         {
             if (S_ISREG (info.st_mode))
-                listed.partial.push_back ({ { entry->d_name, {}, 0 }, true, info.st_mtim, (std::int64_t) info.st_size, info.st_ino });
+                listed.partial.push_back ({ { entry->d_name, {}, 0 }, true, info.st_mtim, (std::int64_t) info.st_size,
+                                            info.st_dev, info.st_ino });
             continue;
         }
-        listed.kept.push_back ({ std::move (*name), S_ISREG (info.st_mode), info.st_mtim, (std::int64_t) info.st_size, info.st_ino });
+        listed.kept.push_back ({ std::move (*name), S_ISREG (info.st_mode), info.st_mtim, (std::int64_t) info.st_size,
+                                 info.st_dev, info.st_ino });
     }
     ::closedir (listing);
     return listed;
@@ -450,10 +453,56 @@ void sortIntoPruningOrder (std::vector<Candidate>& candidates)
     });
 }
 
+// Removes a listed file while it is still the one listed; whether it is
+// gone from its name. Another keep may have renamed its bytes over an empty
+// placeholder listed here (see placeUnderName): the kept file stands at the
+// name under another inode since, and stays. A placeholder its keep holds
+// locked is about to be renamed over, and stays too, and counts. An empty
+// file is locked here (shared: pruners at once do not keep each other off,
+// and NFS's emulation grants it on a descriptor open for reading) while it
+// is looked at again and removed, and a keep renames over its placeholder
+// only while it holds it locked alone, so the two never cross where the
+// file system's locks reach both processes. Nothing of ours renames over a
+// file with bytes: for those the look just before the removal is enough. A
+// file we may not open is looked at by name alone, and stays when empty.
+bool removeWhileStillListed (int folderFd, const ListedFile& f)
+{
+    const char* name = f.name.name.c_str();
+    const auto same = [] (const struct stat& a, dev_t device, ino_t inode)
+    { return a.st_dev == device && a.st_ino == inode; };
+    const auto removed = [&] { return ::unlinkat (folderFd, name, 0) == 0 || errno == ENOENT; };
+
+    struct stat opened {}, there {};
+    const int fd = ::openat (folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (::fstatat (folderFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        return ! same (there, f.device, f.inode) || (S_ISREG (there.st_mode) && there.st_size != 0 && removed());
+    }
+
+    bool gone = false;
+    if (::fstat (fd, &opened) == 0)
+    {
+        if (! same (opened, f.device, f.inode))
+            gone = true;
+        else if (! S_ISREG (opened.st_mode)
+                 || (opened.st_size == 0 && ::flock (fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK))
+            gone = false;
+        else if (::fstatat (folderFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
+            gone = errno == ENOENT;
+        else
+            gone = ! same (there, opened.st_dev, opened.st_ino) || removed();
+    }
+    ::close (fd);
+    return gone;
+}
+
 // Removes candidates in their order until the folder, the new file with
 // them, is within its count and bytes; which of the listing's kept files
-// went. One that cannot be removed (not permitted, a read-only file system)
-// still counts and takes room: the next goes in its place.
+// went. One that cannot be removed (not permitted, a read-only file system,
+// a placeholder a keep holds) still counts and takes room: the next goes in
+// its place.
 std::vector<bool> removeUntilWithinBounds (int folderFd, const Listing& listed, const std::vector<Candidate>& candidates,
                                            const ListedFile& justWritten)
 {
@@ -468,7 +517,7 @@ std::vector<bool> removeUntilWithinBounds (int folderFd, const Listing& listed, 
         if (count <= (size_t) RefusedStateFiles::maxKeptFiles && bytes <= RefusedStateFiles::maxFolderBytes)
             break;
         // Gone already (another process pruned it) counts as removed.
-        if (::unlinkat (folderFd, c.file->name.name.c_str(), 0) != 0 && errno != ENOENT)
+        if (! removeWhileStillListed (folderFd, *c.file))
             continue;
         removed[(size_t) (c.file - listed.kept.data())] = true;
         --count;
@@ -532,7 +581,7 @@ void removeLeftOverPlaceholders (int folderFd, const Listing& listed, const std:
         if (fd < 0)
             continue;
         struct stat opened {}, there {};
-        const bool unlocked = ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        const bool unlocked = ::flock (fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
         if (unlocked && ::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode)
             && opened.st_size == 0 && leftOver (opened.st_mtim, clock.now)
             && ::fstatat (folderFd, f.name.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
@@ -588,18 +637,30 @@ int createPartial (int folderFd, std::string& name)
 // system allows.
 enum class Placing { rename, link, overPlaceholder };
 
-// Gives the partial file the kept name, which must be new: 0, or why not
-// (EEXIST when the name is taken). `placing` starts at rename and moves on as
-// the file system refuses a way, for the next name. The kept file is the
-// partial file's inode every way.
-int placeUnderName (int folderFd, const std::string& partial, const std::string& name, Placing& placing)
+// What came of giving the partial file a name: 0 when it is kept under it;
+// otherwise why not, and whether the name was taken (by anything at all),
+// so that the next may be tried.
+struct Placed
 {
+    int error = 0;
+    bool nameTaken = false;
+};
+
+constexpr Placed nameTaken { EEXIST, true };
+
+// Gives the partial file the kept name, which must be new. `placing` starts
+// at rename and moves on as the file system refuses a way, for the next
+// name. The kept file is the partial file's inode every way.
+Placed placeUnderName (int folderFd, const std::string& partial, const std::string& name, Placing& placing)
+{
+    const auto refused = [] (int error) { return error == EEXIST ? nameTaken : Placed { error, false }; };
+
     if (placing == Placing::rename)
     {
         if (::renameat2 (folderFd, partial.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
+            return {};
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return errno;
+            return refused (errno);
         placing = Placing::link;
     }
 
@@ -611,10 +672,10 @@ int placeUnderName (int folderFd, const std::string& partial, const std::string&
         if (::linkat (folderFd, partial.c_str(), folderFd, name.c_str(), 0) == 0)
         {
             ::unlinkat (folderFd, partial.c_str(), 0);
-            return 0;
+            return {};
         }
         if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
-            return errno;
+            return refused (errno);
         placing = Placing::overPlaceholder;
     }
 
@@ -625,13 +686,15 @@ int placeUnderName (int folderFd, const std::string& partial, const std::string&
     // part of the bytes. The rename replaces what is there, so it is made
     // only while the placeholder is: should another process have removed it
     // (a host stopped for long), what stands there now may be someone else's,
-    // and the next name is taken. The placeholder is locked until then, so
-    // that pruning leaves it alone (removeLeftOverPlaceholders); a lock the
-    // file system refuses leaves only its age to go by.
+    // and the next name is taken. The placeholder is locked until then, and
+    // pruning leaves a locked one alone (removeWhileStillListed,
+    // removeLeftOverPlaceholders); one that pruning holds locked is on its
+    // way out, and is not renamed over. A lock the file system refuses
+    // leaves only the look at what stands there, and its age, to go by.
     const int placeholder = ::openat (folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (placeholder < 0)
-        return errno;
-    ::flock (placeholder, LOCK_EX | LOCK_NB);
+        return refused (errno);
+    const bool heldByPruning = ::flock (placeholder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     struct stat made {};
     const bool madeRead = ::fstat (placeholder, &made) == 0;
     const int madeError = errno;
@@ -642,11 +705,25 @@ int placeUnderName (int folderFd, const std::string& partial, const std::string&
                && there.st_dev == made.st_dev && there.st_ino == made.st_ino;
     };
 
-    int placed = ! madeRead ? madeError : ! standsThere() ? EEXIST : 0;
-    if (placed == 0 && ::renameat (folderFd, partial.c_str(), folderFd, name.c_str()) != 0)
+    Placed placed;
+    if (! madeRead)
+        placed = { madeError, false };
+    else if (! standsThere())
+        placed = nameTaken;
+    else if (heldByPruning)
     {
-        placed = errno;
-        if (standsThere())
+        ::unlinkat (folderFd, name.c_str(), 0);
+        placed = nameTaken;
+    }
+    else if (::renameat (folderFd, partial.c_str(), folderFd, name.c_str()) != 0)
+    {
+        // Refused over our own placeholder, the file system cannot rename
+        // over a file (some answer EEXIST): every name would be refused
+        // alike, so the keep ends here and tells why. Where the placeholder
+        // is gone, someone else has the name, and the next is tried.
+        const int error = errno;
+        placed = standsThere() ? Placed { error, false } : nameTaken;
+        if (! placed.nameTaken)
             ::unlinkat (folderFd, name.c_str(), 0);
     }
     ::close (placeholder);
@@ -712,19 +789,19 @@ Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time w
             if (f.name.stamp == stamp)
                 first = std::max (first, f.name.number + 1);
 
-        int placed = EEXIST;
+        Placed placed = nameTaken;
         auto placing = Placing::rename;
         for (int number = first; number <= maxNamesPerStamp; ++number)
         {
             name = keptFileName (stamp, number);
             placed = placeUnderName (folderFd, partial, name, placing);
-            if (placed != EEXIST)
+            if (! placed.nameTaken)
                 break;
         }
 
-        if (placed != 0)
+        if (placed.error != 0)
         {
-            kept.failure = placed == EEXIST ? juce::String ("no free name is left in it") : systemReason (placed);
+            kept.failure = placed.nameTaken ? juce::String ("no free name is left in it") : systemReason (placed.error);
             kept.cut = false;
             ::unlinkat (folderFd, partial.c_str(), 0);
             ::close (folderFd);

@@ -57,7 +57,9 @@ struct Kept
 // replacing nor link (some FUSE mounts, VirtualBox or VMware shared folders)
 // has an empty placeholder made new at the kept name and the temporary
 // renamed over it, while it is still the one made: a host killed meanwhile
-// leaves the name empty, never part of the bytes. A temporary or a
+// leaves the name empty, never part of the bytes. Where such a file system
+// cannot rename over a file either, nothing can be kept: the first refusal
+// is told, and nothing is left. A temporary or a
 // placeholder a killed host left is removed by a later keep once it is ten
 // minutes old; one being written, or renamed over, is left alone.
 //
@@ -77,9 +79,12 @@ struct Kept
 // and a link to a folder is followed; a path that is anything else (a file, a
 // pipe, a link that leads nowhere) keeps nothing. Nothing that stands at a
 // name is written through or over. Pruning removes only regular files whose
-// names are of these forms; one it cannot remove (not permitted, a read-only
-// file system) stays and counts, and the next in the order goes in its
-// place. Any thread but the audio thread.
+// names are of these forms, each only while it is still the file listed
+// (never another keep's bytes renamed over its placeholder since), and
+// never a placeholder a keep holds locked; one it cannot remove (not
+// permitted, a read-only file system, a placeholder held) stays and counts,
+// and the next in the order goes in its place. Any thread but the audio
+// thread.
 Kept keep (const juce::File& folder, const void* data, size_t size, juce::Time when);
 
 // Forgets which files this process kept, as a process started anew would

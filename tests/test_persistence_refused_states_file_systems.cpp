@@ -17,15 +17,39 @@
 namespace
 {
 // What a keep does at a moment of its placing, in the process that sets it
-// (a forked child): when a link is refused, and once it has locked the
-// placeholder it made at the kept name (before it looks whether that still
-// stands there and renames over it). Each happens once.
+// (a forked child): when a link is refused, and just before or once it has
+// locked the placeholder it made at the kept name (before it looks whether
+// that still stands there and renames over it). Each happens once.
 struct PlacingMoments
 {
     static inline void (*linkRefused)() = nullptr;
+    static inline void (*placeholderMade)() = nullptr;
     static inline void (*placeholderLocked)() = nullptr;
 };
+
+// What this process does just before it removes the file of the name given,
+// once.
+struct RemovalMoment
+{
+    static inline std::string name;
+    static inline void (*before)() = nullptr;
+};
 } // namespace
+
+extern "C" int renameat (int fromFolder, const char* from, int toFolder, const char* to) noexcept
+{
+    if (const int why = RefusingFileSystem::noRenameOverFiles)
+    {
+        struct stat there {};
+        if (::fstatat (toFolder, to, &there, AT_SYMLINK_NOFOLLOW) == 0)
+        {
+            ++RefusingFileSystem::renamesOverFilesRefused;
+            errno = why;
+            return -1;
+        }
+    }
+    return (int) ::syscall (SYS_renameat2, fromFolder, from, toFolder, to, 0);
+}
 
 extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
 {
@@ -39,6 +63,8 @@ extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const 
 
 extern "C" int flock (int fd, int operation) noexcept
 {
+    if (const auto moment = std::exchange (PlacingMoments::placeholderMade, nullptr))
+        moment();
     const int locked = (int) ::syscall (SYS_flock, fd, operation);
     const int error = errno;
     if (const auto moment = std::exchange (PlacingMoments::placeholderLocked, nullptr))
@@ -66,6 +92,8 @@ extern "C" int unlinkat (int folder, const char* path, int flags) noexcept
         errno = why;
         return -1;
     }
+    if (RemovalMoment::before != nullptr && std::string_view (path) == RemovalMoment::name)
+        std::exchange (RemovalMoment::before, nullptr)();
     return (int) ::syscall (SYS_unlinkat, folder, path, flags);
 }
 
@@ -74,10 +102,11 @@ namespace
 using RefusedStateFiles::Keeper;
 
 // A forked child that keeps `state` and, when its placeholder and its
-// partial file stand, kills itself or waits to be let go on. From a refused
-// link on, its writes stop at `cutAt` bytes into a file (SIGXFSZ): a keep
-// that writes the bytes at the kept name is killed there. Reaped, let go on
-// first, when it goes out of scope.
+// partial file stand (once it has locked the placeholder, or just before it
+// locks it), kills itself or waits to be let go on. From a refused link on,
+// its writes stop at `cutAt` bytes into a file (SIGXFSZ): a keep that writes
+// the bytes at the kept name is killed there. Reaped, let go on first, when
+// it goes out of scope.
 struct KeepInAChild
 {
     pid_t pid = -1;
@@ -87,7 +116,10 @@ struct KeepInAChild
     static inline rlim_t cut = RLIM_INFINITY;
     static inline bool dies = false;
 
-    KeepInAChild (const juce::File& folder, const std::vector<char>& state, rlim_t cutAt, bool killed)
+    enum class Stops { onceLocked, beforeLocking };
+
+    KeepInAChild (const juce::File& folder, const std::vector<char>& state, rlim_t cutAt, bool killed,
+                  Stops stops = Stops::onceLocked)
     {
         int upward[2], downward[2];
         if (::pipe (upward) != 0 || ::pipe (downward) != 0)
@@ -111,7 +143,7 @@ struct KeepInAChild
                 const rlimit limit { cut, cut };
                 ::setrlimit (RLIMIT_FSIZE, &limit);
             };
-            PlacingMoments::placeholderLocked = []
+            const auto atPlaceholder = []
             {
                 [[maybe_unused]] const auto told = ::write (up, "p", 1);
                 if (dies)
@@ -119,6 +151,7 @@ struct KeepInAChild
                 char go;
                 [[maybe_unused]] const auto let = ::read (down, &go, 1);
             };
+            (stops == Stops::onceLocked ? PlacingMoments::placeholderLocked : PlacingMoments::placeholderMade) = atPlaceholder;
             const auto kept = RefusedStateFiles::keep (folder, state.data(), state.size(), refusalTime());
             const auto name = kept.file.getFileName().toStdString();
             [[maybe_unused]] const auto told = ::write (up, name.data(), name.size());
@@ -391,6 +424,96 @@ TEST_F (RefusedStateFilesTest, AHostKilledWhileItKeepsOnAFileSystemWithoutLinksL
             EXPECT_EQ (kept, placeholder);
         else
             EXPECT_TRUE (placeholder.loadFileAsString() == "theirs") << placeholder.getSize() << " bytes";
+        for (const auto& name : namesInFolder (place))
+            EXPECT_FALSE (name.endsWith (".partial")) << name;
+    }
+}
+
+// On a file system that cannot rename over a file either, nothing can be
+// kept: the keep ends at the first refusal of a rename over its own
+// placeholder and tells the system's reason, leaving neither the placeholder
+// nor the partial file. EEXIST from such a rename is no taken name: every
+// name of the second would be refused alike.
+TEST_F (RefusedStateFilesTest, AFileSystemThatCannotRenameOverAFileKeepsNothingAndSaysWhyAtOnce)
+{
+    for (const auto& [why, told] : { std::pair { EEXIST, "file exists" }, std::pair { EPERM, "operation not permitted" } })
+    {
+        SCOPED_TRACE (told);
+        RefusingFileSystem fileSystem (true, true);
+        fileSystem.alsoCannotRenameOverAFile (why);
+        const auto place = folders.root.getChildFile (told);
+
+        const auto refused = RefusedStateFiles::keep (place, "refused", 7, refusalTime());
+        EXPECT_FALSE (refused.wasKept());
+        EXPECT_EQ (refused.failure, told);
+        EXPECT_EQ (RefusingFileSystem::renamesOverFilesRefused, 1);
+        EXPECT_EQ (namesInFolder (place).joinIntoString (" | "), "");
+        EXPECT_TRUE (RefusedStateFiles::noticeText ("why", refused, 1, Keeper::plugIn)
+                         .endsWith ("\nIts bytes could not be kept in\n" + RefusedStateFiles::unbrokenPath (place.getFullPathName())
+                                    + "\n(" + told + ")"));
+    }
+}
+
+// Pruning removes a file only while it is the one it listed, and never an
+// empty placeholder that a keep holds: a keep that renames its bytes over
+// its placeholder while another keep's pruning has that listed, as the first
+// to go, keeps them whichever of the two locks it first. The pruning keep
+// (this process) is let on to remove the placeholder by name only once the
+// keep (a child) has gone on and told what it kept.
+TEST_F (RefusedStateFilesTest, PruningNeverRemovesWhatAnotherKeepRenamedOverItsPlaceholder)
+{
+    struct Case
+    {
+        const char* what;
+        KeepInAChild::Stops stops;
+    };
+    const Case cases[] {
+        { "the keep holds its placeholder when pruning comes to it", KeepInAChild::Stops::onceLocked },
+        { "pruning holds the placeholder when the keep comes to lock it", KeepInAChild::Stops::beforeLocking },
+    };
+    const RefusingFileSystem fileSystem (true, true);
+    const std::vector<char> state (1000, 'k');
+    const juce::MemoryBlock whole (state.data(), state.size());
+
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RefusedStateFiles::forgetWhatThisProcessKept();
+        const auto place = folders.root.getChildFile ("row " + juce::String (++row));
+        ASSERT_TRUE (place.createDirectory());
+        // With the placeholder and the pruning keep's file, one over the count.
+        for (int k = 0; k < RefusedStateFiles::maxKeptFiles - 1; ++k)
+        {
+            const auto filler = place.getChildFile ("state 2026-12-15 10-00-00 (" + juce::String (k + 2) + ").bin");
+            ASSERT_TRUE (filler.replaceWithText ("earlier"));
+            setWritten (filler, -300);
+        }
+
+        static KeepInAChild* child = nullptr;
+        static std::string told;
+        KeepInAChild keeping (place, state, RLIM_INFINITY, false, c.stops);
+        child = &keeping;
+        told.clear();
+        ASSERT_TRUE (keeping.atPlaceholder());
+        const auto placeholder = place.getChildFile ("state 2026-12-16 22-14-14.bin");
+        ASSERT_TRUE (placeholder.existsAsFile());
+        ASSERT_EQ (placeholder.getSize(), 0);
+        setWritten (placeholder, -3600);
+
+        RemovalMoment::name = placeholder.getFileName().toStdString();
+        RemovalMoment::before = [] { told = child->goOn(); };
+        const auto pruning = RefusedStateFiles::keep (place, "pruning", 7, refusalTime (1));
+        RemovalMoment::before = nullptr;
+        ASSERT_TRUE (pruning.wasKept()) << pruning.failure;
+        if (told.empty())
+            told = keeping.goOn();
+
+        const auto status = keeping.end();
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+        const auto kept = place.getChildFile (told);
+        EXPECT_TRUE (keptContent (kept) == whole) << told << ": " << kept.getSize() << " bytes";
+        EXPECT_EQ (keptContent (pruning.file), refusedBytes ("pruning"));
         for (const auto& name : namesInFolder (place))
             EXPECT_FALSE (name.endsWith (".partial")) << name;
     }

@@ -23,12 +23,14 @@
 // A file system that refuses what some do, in this process and the children
 // it forks, while a test holds one: a rename without replace (EINVAL, as a
 // FUSE mount or a VirtualBox or VMware shared folder answers it), a hard
-// link (EPERM), and the removal of files of the names given, with the error
-// given. The calls in test_persistence_refused_states_file_systems.cpp
-// stand in for the C library's in this program.
+// link (EPERM), a rename over a file (with the error given; counted), and
+// the removal of files of the names given, with the error given. The calls
+// in test_persistence_refused_states_file_systems.cpp stand in for the C
+// library's in this program.
 struct RefusingFileSystem
 {
     static inline std::atomic<bool> noRenameWithoutReplace { false }, noLinks { false }, noRemovals { false };
+    static inline std::atomic<int> noRenameOverFiles { 0 }, renamesOverFilesRefused { 0 };
     static inline std::mutex lock;
     static inline std::map<std::string, int> unremovable;   // a file's name, and why it stays
 
@@ -48,9 +50,16 @@ struct RefusingFileSystem
         noRemovals = true;
     }
 
+    void alsoCannotRenameOverAFile (int why)
+    {
+        renamesOverFilesRefused = 0;
+        noRenameOverFiles = why;
+    }
+
     ~RefusingFileSystem()
     {
         noRenameWithoutReplace = noLinks = noRemovals = false;
+        noRenameOverFiles = 0;
         const std::lock_guard<std::mutex> hold (lock);
         unremovable.clear();
     }
