@@ -36,6 +36,11 @@ qel_install_packages "${QEL_PACKAGES[@]}"
 qel_fetch_fonts
 
 jobs="$(nproc)"
+# Tests run three to a core: many wait on a window, a server or a process
+# rather than compute, and the suite is green so (tests/support/suite_under_load.sh
+# runs it three to a core beside a busy loop on each). Each is still a process
+# of its own with its own folders and X server.
+test_jobs=$((3 * jobs))
 
 # The compiler cache (ccache, when installed) hashes paths inside this folder
 # relative to it, so a clone elsewhere, CI's among them, hits what was
@@ -96,7 +101,7 @@ run_plain()
     # Side by side: the tests that need a display start virtual X servers of
     # their own, and the jalv, Ardour and validator runs keep private homes,
     # servers and folders.
-    ctest --test-dir build --output-on-failure --parallel "$jobs"
+    ctest --test-dir build --output-on-failure --parallel "$test_jobs"
 }
 
 run_sanitize()
@@ -109,7 +114,7 @@ run_sanitize()
     cmake --build build-asan --parallel "$jobs"
     (
         qel_export_sanitizer_options address
-        ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE '^(e2e|no_sanitizer)$'
+        ctest --test-dir build-asan --output-on-failure --parallel "$test_jobs" -LE '^(e2e|no_sanitizer)$'
     )
 
     # Thread sanitizer: the tests that run several threads at once, side by
@@ -120,7 +125,7 @@ run_sanitize()
     cmake --build build-tsan --parallel "$jobs" --target qel_thread_tests
     (
         qel_export_sanitizer_options thread
-        ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threads
+        ctest --test-dir build-tsan --output-on-failure --parallel "$test_jobs" -L threads
     )
 }
 

@@ -31,6 +31,8 @@ QEL_PACKAGES=(
     xclip
     # The tests in a real DAW: Ardour's headless Lua session tool and VST3 scanner.
     ardour
+    # The linear check counts the instructions each reader executes under valgrind.
+    valgrind
 )
 
 qel_install_packages()
