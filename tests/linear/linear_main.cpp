@@ -51,6 +51,44 @@ bool lists (int argc, char** argv)
     return false;
 }
 
+pid_t waitFor (pid_t child, int& status)
+{
+    pid_t waited;
+    while ((waited = waitpid (child, &status, 0)) < 0 && errno == EINTR)
+    {
+    }
+    return waited;
+}
+
+// What costs the tests most and is never counted (a processor's frames for
+// the texts) is made natively, in a child of its own, before valgrind runs
+// the tests, many times as slow. When it fails, the tests make it themselves.
+void prepareInAChild (const std::string& folder, int argc, char** argv)
+{
+    std::fflush (nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0)
+        return;
+    if (child == 0)
+    {
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit (1);
+        bool made = false;
+        {
+            const TemporarySettingsHome settingsHome;
+            juce::ScopedJuceInitialiser_GUI juceInitialiser;
+            made = linearcount::prepareNatively (folder, argc, argv);
+        }
+        std::fflush (nullptr);
+        _exit (made ? 0 : 1);
+    }
+    int status = 0;
+    if (waitFor (child, status) < 0 || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        std::fprintf (stderr, "linear check: the frames were not made beforehand; the tests make them under valgrind\n");
+}
+
 // Runs this program's tests under callgrind in a child, with a folder of its
 // own for the dumps; returns the child's status as a shell gives it.
 [[maybe_unused]] int runUnderCallgrind (int argc, char** argv)
@@ -71,6 +109,7 @@ bool lists (int argc, char** argv)
         return 1;
     }
     const std::string folder = pattern;
+    prepareInAChild (folder, argc, argv);
 
     std::vector<std::string> arguments { "valgrind", "-q", "--tool=callgrind", "--instr-atstart=no", "--collect-atstart=no",
                                          "--separate-threads=yes", "--callgrind-out-file=" + folder + "/counts",
@@ -82,6 +121,7 @@ bool lists (int argc, char** argv)
         pointers.push_back (argument.data());
     pointers.push_back (nullptr);
 
+    setenv (countsFolderVariable, folder.c_str(), 1);
     std::fflush (nullptr);
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -98,7 +138,6 @@ bool lists (int argc, char** argv)
         prctl (PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit (1);
-        setenv (countsFolderVariable, folder.c_str(), 1);
         execvp ("valgrind", pointers.data());
         const int failure = errno;
         std::fprintf (stderr, "linear check: cannot run valgrind (%s): the check counts each reading's instructions under it; "
@@ -107,10 +146,7 @@ bool lists (int argc, char** argv)
     }
 
     int status = 0;
-    pid_t waited;
-    while ((waited = waitpid (child, &status, 0)) < 0 && errno == EINTR)
-    {
-    }
+    const pid_t waited = waitFor (child, status);
     std::filesystem::remove_all (folder, error);
     if (waited < 0)
     {
@@ -125,11 +161,16 @@ bool lists (int argc, char** argv)
     return WEXITSTATUS (status);
 }
 
-std::string countsFolder()
+} // namespace
+
+std::string linearcount::countsFolder()
 {
     const char* folder = std::getenv (countsFolderVariable);
     return folder != nullptr ? folder : "";
 }
+
+namespace
+{
 
 // The "totals:" line of a callgrind dump: its instructions.
 bool readTotals (const std::filesystem::path& file, uint64_t& total)
@@ -208,7 +249,7 @@ int main (int argc, char** argv)
 
     if (RUNNING_ON_VALGRIND)
     {
-        if (countsFolder().empty())
+        if (linearcount::countsFolder().empty())
         {
             std::fprintf (stderr, "linear check: started under valgrind by hand; start the program itself, which runs its tests under callgrind\n");
             return 1;

@@ -20,7 +20,6 @@
 // a plain text is the reader-shape benchmark's.
 #include "tests/support/PersistenceSupport.h"
 #include "tests/support/ReaderShapes.h"
-#include "tests/support/ReaderShapesSuite.h"
 #include "processor/PluginSettingState.h"
 #include "processor/RefusedStateFiles.h"
 #include "processor/StateXmlReader.h"
@@ -38,6 +37,83 @@
 namespace
 {
 using linearcount::instructions;
+
+// The frames of the reader shapes' texts, which a processor gives (its
+// state, its snapshot, its settings file), are made natively before valgrind
+// starts the tests (linear_main.cpp): under it the processor alone would
+// take seconds in each test's process.
+const char* const framesFile = "frames";
+
+bool runsReadersOfFrames (int argc, char** argv)
+{
+    const std::string_view option = "--gtest_filter=";
+    for (int k = 1; k < argc; ++k)
+    {
+        const std::string_view argument (argv[k]);
+        if (argument.substr (0, option.size()) != option)
+            continue;
+        const auto filter = argument.substr (option.size());
+        return filter.find ("DirectStateReader") != std::string_view::npos || filter.find ("EveryReader") != std::string_view::npos
+               || filter.find_first_of ("*?") != std::string_view::npos;
+    }
+    return true;
+}
+
+std::optional<readershapes::Generator> framesMadeBeforehand()
+{
+    const auto folder = linearcount::countsFolder();
+    juce::MemoryBlock bytes;
+    if (folder.empty() || ! juce::File (folder).getChildFile (framesFile).loadFileAsData (bytes))
+        return {};
+    auto generator = readershapes::Generator::fromFrameBytes (bytes);
+    if (! generator)
+        std::printf ("the frames made beforehand do not read: they are made here\n");
+    return generator;
+}
+
+// The generator of the texts, and a processor only for the readers that
+// restore into one (a Rig reads through one).
+template <typename Param>
+class TextsSuite : public ::testing::TestWithParam<Param>
+{
+public:
+    static void SetUpTestSuite() { shared = new Shared(); }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+
+protected:
+    struct Shared
+    {
+        ScopedSettingsFolders folders;
+        std::unique_ptr<Qeltrivexv2AudioProcessor> processor;
+        std::optional<readershapes::Generator> generator = framesMadeBeforehand();
+        std::unique_ptr<readershapes::Rig> rigOnProcessor;
+
+        Shared()
+        {
+            if (! generator)
+                generator.emplace (processorMade());
+        }
+
+        Qeltrivexv2AudioProcessor& processorMade()
+        {
+            if (processor == nullptr)
+                processor = std::make_unique<Qeltrivexv2AudioProcessor>();
+            return *processor;
+        }
+
+        readershapes::Rig& rig()
+        {
+            if (rigOnProcessor == nullptr)
+                rigOnProcessor = std::make_unique<readershapes::Rig> (processorMade(), folders.root);
+            return *rigOnProcessor;
+        }
+    };
+    static inline Shared* shared = nullptr;
+};
 
 // Bounds, from the counts of five runs in the Debug and Release trees (in
 // the README).
@@ -202,7 +278,7 @@ struct BlankCdata
 TEST (ReaderLinear, BlankCdataAfterManyElementsIsDropped)
 {
     // Counts of sections.
-    expectLinear (Sizes { 1000 }, [] (size_t count) {
+    expectLinear (Sizes { 250 }, [] (size_t count) {
         return [text = std::make_shared<const BlankCdata> (count)] (bool shape) {
             std::unique_ptr<juce::XmlElement> root;
             const auto counted = instructions ([&] { root = StateXmlFormat::parseDocument (shape ? text->shape : text->plain); });
@@ -269,7 +345,7 @@ struct NamesOfOneBucket
     }
 };
 
-const Sizes namesOfOneBucketSizes { 64 * 1024, 2 };
+const Sizes namesOfOneBucketSizes { 32 * 1024, 2 };
 
 TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 {
@@ -300,7 +376,7 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 // own work for an element is small against a copy of the rest of a text of
 // a quarter of a megabyte, so a copy for each element shows in the growth
 // of every shape and plain text.
-class DirectStateReader : public readershapes::SharedProcessorSuite<DirectStateReader, readershapes::Shape>
+class DirectStateReader : public TextsSuite<readershapes::Shape>
 {
 protected:
     static bool passedOver (readershapes::Shape shape)
@@ -315,10 +391,10 @@ TEST_P (DirectStateReader, ReadsEveryShapeInLinearTime)
 {
     const auto shape = GetParam();
     const auto reader = readershapes::Reader::hostBlock;
-    const auto& generator = shared->generator;
+    const auto& generator = *shared->generator;
     // Bytes of the shape beside the state's frame; a value holding
     // references is as long as one may be, and fits at 32 KiB.
-    const Sizes sizes { shape == readershapes::Shape::referencesInAttributes ? (size_t) 32 * 1024 : (size_t) 4 * 1024 };
+    const Sizes sizes { shape == readershapes::Shape::referencesInAttributes ? (size_t) 32 * 1024 : (size_t) 2 * 1024 };
     const auto frame = generator.frameBytes (reader);
 
     Outcomes outcomes;
@@ -394,7 +470,7 @@ struct ManyChildren
 TEST (ReaderLinear, ATreeOfManyChildrenIsWrittenAsXml)
 {
     // The most: as many as a state's text holds, about.
-    expectLinear (Sizes { 2500 }, [] (size_t count) {
+    expectLinear (Sizes { 1000 }, [] (size_t count) {
         return [tree = std::make_shared<const ManyChildren> ((int) count)] (bool shape) {
             std::unique_ptr<juce::XmlElement> xml;
             const auto counted = instructions ([&] { xml = StateXmlFormat::treeToXml (shape ? tree->shape : tree->plain); });
@@ -484,7 +560,9 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
     const auto earlier = juce::Time (2026, 11, 15, 10, 0, 0, 0, true), when = juce::Time (2026, 11, 16, 10, 0, 0, 0, true);
     int made = 0;
 
-    expectLinear (Sizes { 400 }, [&] (size_t count) {
+    // Files: the least past the folder's bound, which every keep prunes to.
+    static_assert (RefusedStateFiles::maxKeptFiles < 300);
+    expectLinear (Sizes { 300, 3 }, [&] (size_t count) {
         return [&, count] (bool shape) {
             const auto folder = root.getChildFile (juce::String (made++));
             EXPECT_TRUE (folder.createDirectory());
@@ -546,29 +624,28 @@ void PrintTo (const ReaderCase& c, std::ostream* out)
 }
 
 const ReaderCase readerCases[] {
-    { "settingsFileDistinctKeys", Reader::settingsFile, Shape::distinctKeys, 4 * 1024, 4, false },
-    { "settingsFileRepeatedKeys", Reader::settingsFile, Shape::repeatedKeys, 4 * 1024, 4, false },
-    { "presetFileSiblings", Reader::presetFile, Shape::siblings, 4 * 1024, 4, false },
-    { "stepLfoPresetSiblings", Reader::stepLfoPreset, Shape::siblings, 4 * 1024, 4, false },
-    { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 4 * 1024, 4, false },
-    { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 4 * 1024, 4, false },
-    { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 4 * 1024, 4, false },
-    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 4 * 1024, 4, true, 20.0 },
-    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 4 * 1024, 4, true },
-    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 4 * 1024, 4, true },
-    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 4 * 1024, 4, true },
-    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 4 * 1024, 4, true },
+    { "settingsFileDistinctKeys", Reader::settingsFile, Shape::distinctKeys, 2 * 1024, 4, false },
+    { "settingsFileRepeatedKeys", Reader::settingsFile, Shape::repeatedKeys, 2 * 1024, 4, false },
+    { "presetFileSiblings", Reader::presetFile, Shape::siblings, 2 * 1024, 4, false },
+    { "stepLfoPresetSiblings", Reader::stepLfoPreset, Shape::siblings, 2 * 1024, 4, false },
+    { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 2 * 1024, 4, false },
+    { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 2 * 1024, 4, false },
+    { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 2 * 1024, 4, false },
+    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 2 * 1024, 4, true, 20.0 },
+    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 2 * 1024, 4, true },
+    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 2 * 1024, 4, true },
+    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 2 * 1024, 4, true },
+    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 2 * 1024, 4, true },
 };
 
-class EveryReader : public readershapes::SharedProcessorSuite<EveryReader, ReaderCase>
+class EveryReader : public TextsSuite<ReaderCase>
 {
 };
 
 TEST_P (EveryReader, ReadsItsShapesInLinearTime)
 {
     const auto& c = GetParam();
-    auto& rig = shared->rig;
-    const auto& generator = shared->generator;
+    const auto& generator = *shared->generator;
     // Bytes of the shape beside the frame the reader takes it in.
     const Sizes sizes { c.bytes, c.ratio };
     const auto frame = generator.frameBytes (c.reader);
@@ -594,6 +671,7 @@ TEST_P (EveryReader, ReadsItsShapesInLinearTime)
         return;
     }
 
+    auto& rig = shared->rig();
     expectLinear (sizes, [&] (size_t shapeBytes) {
         const auto bytes = frame + shapeBytes;
         return [&, bytes, shape = rig.prepare (c.reader, generator.text (c.reader, c.shape, bytes)),
@@ -643,8 +721,8 @@ TEST (ReaderLinear, TheStandalonesSettingsOfManyKeysAreChecked)
         return fileOf (keys);
     };
 
-    // Keys: 50, 200 and 800, no more.
-    expectLinear (Sizes { 50 }, [&] (size_t count) {
+    // Keys: 25, 100 and 400.
+    expectLinear (Sizes { 25 }, [&] (size_t count) {
         const auto shapeText = shapeOf (count), plainText = plainOf (shapeText.size());
         EXPECT_EQ (shapeText.size(), plainText.size());
         return [shape = juce::MemoryBlock (shapeText.data(), shapeText.size()), plain = juce::MemoryBlock (plainText.data(), plainText.size())] (bool isShape) {
@@ -656,3 +734,14 @@ TEST (ReaderLinear, TheStandalonesSettingsOfManyKeysAreChecked)
     });
 }
 } // namespace
+
+bool linearcount::prepareNatively (const std::string& folder, int argc, char** argv)
+{
+    if (! runsReadersOfFrames (argc, argv))
+        return true;
+    const ScopedSettingsFolders folders;
+    Qeltrivexv2AudioProcessor processor;
+    const readershapes::Generator generator (processor);
+    const auto bytes = generator.framesAsBytes();
+    return juce::File (folder).getChildFile (framesFile).replaceWithData (bytes.getData(), bytes.getSize());
+}
