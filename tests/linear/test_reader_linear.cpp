@@ -470,7 +470,7 @@ struct ManyChildren
 TEST (ReaderLinear, ATreeOfManyChildrenIsWrittenAsXml)
 {
     // The most: as many as a state's text holds, about.
-    expectLinear (Sizes { 1000 }, [] (size_t count) {
+    expectLinear (Sizes { 2500 }, [] (size_t count) {
         return [tree = std::make_shared<const ManyChildren> ((int) count)] (bool shape) {
             std::unique_ptr<juce::XmlElement> xml;
             const auto counted = instructions ([&] { xml = StateXmlFormat::treeToXml (shape ? tree->shape : tree->plain); });
@@ -631,11 +631,11 @@ const ReaderCase readerCases[] {
     { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 2 * 1024, 4, false },
     { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 2 * 1024, 4, false },
     { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 2 * 1024, 4, false },
-    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 2 * 1024, 4, true, 20.0 },
-    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 2 * 1024, 4, true },
-    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 2 * 1024, 4, true },
-    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 2 * 1024, 4, true },
-    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 2 * 1024, 4, true },
+    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 4 * 1024, 4, true, 20.0 },
+    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 4 * 1024, 4, true },
+    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 4 * 1024, 4, true },
+    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 4 * 1024, 4, true },
+    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 4 * 1024, 4, true },
 };
 
 class EveryReader : public TextsSuite<ReaderCase>
