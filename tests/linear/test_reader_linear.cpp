@@ -1,203 +1,217 @@
-// The readers of text from outside hold their time linear in its size. Each
+// The readers of text from outside hold their work linear in its size. Each
 // is given a shape of text that once cost it the square of its size (or
 // names that all fall in one bucket of the standard hash) and a plain text
-// of the same size, which the same reader reads in linear time, each at a
-// size and at four (eight, sixteen) times it. All four are read in turn a
-// few times in this run, each reading tens of milliseconds, and the least
-// processor time of each is taken. A linear reading of the shape costs
-// about what the plain text does at the larger size, and each text's time
-// grows about as the size, a quadratic one as its square: the growth shows
-// a quadratic whose step is cheap (it hardly shows against the plain text
-// at the smaller size) and a reader quadratic for every text (which slows
-// the plain text alike), such as a copy of the rest of the text at each
-// element. A slower machine, or another program on the same core, slows all
-// alike, so the ratios hold anywhere; the CTest timeout
-// (tests/linear/CMakeLists.txt) only ends a hang. Where a bound is the
-// mend, what the shape gives is checked too.
-// What each reading gives at any size is the shape tests'
+// of the same size, which the same reader reads in linear time, each at
+// three sizes a ratio apart. Each reading is measured as the instructions it
+// executes, counted by callgrind (linear_main.cpp runs the program under
+// it): a count is the same on any machine, under any load, in any cache
+// state, where a reading's time followed whatever else ran on the core, and
+// it weighs a copy by its bytes, where a copy's time hid in the reader's
+// own. So each text is read once at each size, and the bounds are tight:
+// the shape against its plain text at each size, and each text's growth,
+// taken between the differences of its counts so that what a reader costs
+// whatever the size drops out, against the ratio (and the shape's against
+// the plain text's). A linear reading grows as the ratio, a quadratic one as
+// its square: the growth shows a quadratic whose step is cheap, and a reader
+// quadratic for every text, such as one that copies the rest of the text at
+// each element. Where a bound is the mend, what the shape gives is checked
+// too. What each reading gives at any size is the shape tests'
 // (tests/test_persistence_reader_shapes.cpp); its time at the bound against
 // a plain text is the reader-shape benchmark's.
 #include "tests/support/PersistenceSupport.h"
 #include "tests/support/ReaderShapes.h"
-#include "tests/support/ReaderShapesSuite.h"
 #include "processor/PluginSettingState.h"
 #include "processor/RefusedStateFiles.h"
 #include "processor/StateXmlReader.h"
 
+#include "InstructionCount.h"
+
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <limits>
-#include <optional>
-#include <type_traits>
 #include <unordered_set>
 
 namespace
 {
-// The processor time this thread spends in `read`: another program on the
-// same core delays the reading but adds nothing to this.
-template <typename Read>
-double threadSeconds (Read&& read)
+using linearcount::instructions;
+
+// The frames of the reader shapes' texts, which a processor gives (its
+// state, its snapshot, its settings file), are made natively before valgrind
+// starts the tests (linear_main.cpp): under it the processor alone would
+// take seconds in each test's process.
+const char* const framesFile = "frames";
+
+bool runsReadersOfFrames (int argc, char** argv)
 {
-    timespec start {}, end {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &start);
-    read();
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
-    return (double) (end.tv_sec - start.tv_sec) + 1.0e-9 * (double) (end.tv_nsec - start.tv_nsec);
+    const std::string_view option = "--gtest_filter=";
+    for (int k = 1; k < argc; ++k)
+    {
+        const std::string_view argument (argv[k]);
+        if (argument.substr (0, option.size()) != option)
+            continue;
+        const auto filter = argument.substr (option.size());
+        return filter.find ("DirectStateReader") != std::string_view::npos || filter.find ("EveryReader") != std::string_view::npos
+               || filter.find_first_of ("*?") != std::string_view::npos;
+    }
+    return true;
 }
 
-// Bounds with a margin for any machine and load; what the readings gave is
-// in the README. A linear reading grows about as the size, a quadratic one
-// as its square; the shapes took at most 2.8 times their plain texts
-// (references, which cost more for each byte, up to 11 times).
+std::optional<readershapes::Generator> framesMadeBeforehand()
+{
+    const auto folder = linearcount::countsFolder();
+    juce::MemoryBlock bytes;
+    if (folder.empty() || ! juce::File (folder).getChildFile (framesFile).loadFileAsData (bytes))
+        return {};
+    auto generator = readershapes::Generator::fromFrameBytes (bytes);
+    if (! generator)
+        std::printf ("the frames made beforehand do not read: they are made here\n");
+    return generator;
+}
+
+// The generator of the texts, and a processor only for the readers that
+// restore into one (a Rig reads through one).
+template <typename Param>
+class TextsSuite : public ::testing::TestWithParam<Param>
+{
+public:
+    static void SetUpTestSuite() { shared = new Shared(); }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+
+protected:
+    struct Shared
+    {
+        ScopedSettingsFolders folders;
+        std::unique_ptr<Qeltrivexv2AudioProcessor> processor;
+        std::optional<readershapes::Generator> generator = framesMadeBeforehand();
+        std::unique_ptr<readershapes::Rig> rigOnProcessor;
+
+        Shared()
+        {
+            if (! generator)
+                generator.emplace (processorMade());
+        }
+
+        Qeltrivexv2AudioProcessor& processorMade()
+        {
+            if (processor == nullptr)
+                processor = std::make_unique<Qeltrivexv2AudioProcessor>();
+            return *processor;
+        }
+
+        readershapes::Rig& rig()
+        {
+            if (rigOnProcessor == nullptr)
+                rigOnProcessor = std::make_unique<readershapes::Rig> (processorMade(), folders.root);
+            return *rigOnProcessor;
+        }
+    };
+    static inline Shared* shared = nullptr;
+};
+
+// Bounds, from the counts of five runs in the Debug and Release trees (in
+// the README).
 constexpr double maxShapeToPlain = 4.0;
-constexpr double maxGrowthOverSize = 2.5;   // times the sizes' ratio
+constexpr double maxGrowthOverSize = 1.25;   // times the sizes' ratio
 
-// One reading of the plain text at the smaller size takes at least this
-// long: a reading of a few milliseconds tells growth from disturbance too
-// poorly on a busy or a faster machine.
-constexpr double leastReading = 0.03;
-
-// A figure that rests on a shorter reading is not judged: a shape refused at
-// its first items takes a fraction of a millisecond at any size, and what it
-// gives is checked instead.
-constexpr double leastJudged = 0.01;
-
-// The least of this many readings of each text is taken, the one the machine
-// disturbed least; a figure past its bound is read again, up to the most,
-// before it is told.
-constexpr int readingsEach = 3;
-constexpr int mostReadingsEach = 6;
-
-// The sizes a check reads: the smaller starts at `least` and doubles while a
-// reading of the plain text there is shorter than leastReading and the
-// larger, `ratio` times it, stays within `most` (the reader's bound, or the
-// most the test makes). The
-// least is chosen so that a copy of the rest of the text for each element
-// (or item) shows in the growth in the Debug tree, where the reader's own
-// work for each element is costliest against it: its cost for each element
-// grows with the size, the reader's does not.
+// The sizes a check reads: `least`, `ratio` times it and `ratio` times that.
+// The growth of a count is taken between the differences of the counts, the
+// larger size's over the smaller's against the smaller's over the least's:
+// what the reader costs whatever the size (a processor's restore, a tree's
+// making) drops out of it, and a linear reading grows as the ratio, a
+// quadratic one as its square. Chosen so that a copy of the rest of the text
+// for each element (or item) shows in the growth in the Debug tree, where
+// the reader's own work for each element is costliest against it.
 struct Sizes
 {
-    size_t least, most, ratio = 4;
+    size_t least, ratio = 4;
 };
 
 struct Bounds
 {
-    // The shape against its plain text at either size: looser where the
-    // reader does more for each byte of the shape than of the plain text.
+    // The shape against its plain text at each size: looser where the reader
+    // does more for each byte of the shape than of the plain text.
     double shapeToPlain = maxShapeToPlain;
-    // The shape's growth against the plain text's, whose reading the cache
-    // and the fixed costs change alike: off where not needed.
-    double growthAgainstPlain = std::numeric_limits<double>::infinity();
+    // Each text's growth against the sizes' ratio.
+    double growthOverSize = maxGrowthOverSize;
+    // The shape's growth against the plain text's.
+    double growthAgainstPlain = 1.2;
 };
 
 // `make (size)` gives what reads the shape or the plain text of that size,
-// `reading (shape)`, once, and returns the seconds it took, its preparation
-// left out. The texts are read in turn - the shape, then its plain text, at
-// the smaller size, then at the larger - and the least of each is taken. The
-// shape is held to its plain text at each size, and each text's growth to
-// the bound: a quadratic whose step is cheap shows most at the larger size,
-// and a reader quadratic for every text slows the shape and the plain text
-// alike. A shape read in less than a tenth of its plain text was refused at
-// its first items: it is taken as that tenth, its own time saying nothing.
+// `reading (shape)`, once, and returns the instructions it took, its
+// preparation left out. The shape is held to its plain text at each size,
+// and each text's growth to the bound: a quadratic whose step is cheap shows
+// most at the larger sizes, and a reader quadratic for every text grows the
+// shape and the plain text alike. Both texts are read once at the least
+// size before anything is counted: what the first reading of a kind does
+// once (a table made, a pool filled) would count as growth.
 template <typename Make>
 void expectLinear (const Sizes& sizes, Make&& make, const Bounds& bounds = {})
 {
-    using Reading = std::invoke_result_t<Make&, size_t>;
-    constexpr auto none = std::numeric_limits<double>::infinity();
-    double least[2][2] { { none, none }, { none, none } }; // [larger][shape]
-
-    // The smaller size, and a first reading of its plain text.
-    size_t size = sizes.least;
-    std::optional<Reading> readings[2];
-    for (;;)
+    uint64_t counts[3][2] {}; // [size][shape]
+    const size_t sizeOf[3] { sizes.least, sizes.ratio * sizes.least, sizes.ratio * sizes.ratio * sizes.least };
+    for (const int size : { 0, 1, 2 })
     {
-        readings[0].reset();
-        readings[0].emplace (make (size));
-        least[0][0] = (*readings[0]) (false);
-        if (least[0][0] >= leastReading || 2 * size * sizes.ratio > sizes.most)
-            break;
-        size *= 2;
+        auto reading = make (sizeOf[size]);
+        if (size == 0)
+        {
+            const linearcount::Uncounted warmUp;
+            reading (true);
+            reading (false);
+        }
+        for (const bool shape : { true, false })
+            counts[size][shape] = reading (shape);
     }
-    readings[1].emplace (make (sizes.ratio * size));
+
+    // The growth between the differences. A shape refused at its first items
+    // costs about the same at every size: a tenth of the plain text's
+    // difference at the smaller step is added to both of its differences, so
+    // a few instructions more or less there say nothing.
+    const auto at = [&] (int size, bool shape) { return (double) counts[size][shape]; };
+    const auto plainStep = at (1, false) - at (0, false);
+    const auto growth = [&] (bool shape) {
+        const auto steady = shape ? plainStep / 10.0 : 0.0;
+        const auto smaller = at (1, shape) - at (0, shape) + steady, larger = at (2, shape) - at (1, shape) + steady;
+        return smaller > 0.0 ? larger / smaller : std::numeric_limits<double>::infinity();
+    };
+    const auto plainAt = [&] (int size) { return at (size, false); };
+    const auto shapeGrowth = growth (true), plainGrowth = growth (false);
+    const double growthBound = bounds.growthOverSize * (double) sizes.ratio;
 
     struct Figure
     {
         const char* what;
         double value, bound;
-        bool judged = true;
     };
-    const double growthBound = maxGrowthOverSize * (double) sizes.ratio;
-    const auto figures = [&] {
-        const auto shapeAt = [&] (int larger) { return std::isinf (least[larger][0]) ? least[larger][1] : std::max (least[larger][1], least[larger][0] / 10.0); };
-        const auto times = [] (double a, double b) { return a == none || b == none ? 0.0 : a / b; };
-        const auto timed = [] (std::initializer_list<double> seconds) {
-            return std::all_of (seconds.begin(), seconds.end(), [] (double r) { return r >= leastJudged; });
-        };
-        const auto shapeGrowth = times (shapeAt (1), shapeAt (0)), plainGrowth = times (least[1][0], least[0][0]);
-        return std::array { Figure { "the shape against its plain text at the smaller size", times (shapeAt (0), least[0][0]), bounds.shapeToPlain,
-                                     timed ({ least[0][0] }) },
-                            Figure { "the shape against its plain text at the larger size", times (shapeAt (1), least[1][0]), bounds.shapeToPlain,
-                                     timed ({ least[1][0] }) },
-                            Figure { "the shape's growth", shapeGrowth, growthBound, timed ({ shapeAt (0) }) },
-                            Figure { "the plain text's growth", plainGrowth, growthBound, timed ({ least[0][0] }) },
-                            Figure { "the shape's growth against the plain text's", plainGrowth > 0.0 ? shapeGrowth / plainGrowth : 0.0,
-                                     bounds.growthAgainstPlain, timed ({ shapeAt (0), least[0][0] }) } };
-    };
-    const auto any = [&] (double times) {
-        const auto all = figures();
-        return std::any_of (all.begin(), all.end(), [&] (const Figure& f) { return f.judged && f.value >= times * f.bound; });
+    const Figure figures[] {
+        { "the shape against its plain text at the least size", (double) counts[0][1] / plainAt (0), bounds.shapeToPlain },
+        { "the shape against its plain text at the middle size", (double) counts[1][1] / plainAt (1), bounds.shapeToPlain },
+        { "the shape against its plain text at the largest size", (double) counts[2][1] / plainAt (2), bounds.shapeToPlain },
+        { "the shape's growth", shapeGrowth, growthBound },
+        { "the plain text's growth", plainGrowth, growthBound },
+        { "the shape's growth against the plain text's", shapeGrowth / plainGrowth, bounds.growthAgainstPlain }
     };
 
-    // A figure twice its bound is past any disturbance: the quadratic
-    // reading, slow at the larger size, is not made (again).
-    for (int k = 0; k < mostReadingsEach && (k < readingsEach || any (1.0)) && ! any (2.0); ++k)
-        for (const int larger : { 0, 1 })
-            for (const bool shape : { true, false })
-                if (! any (2.0) && ! (k == 0 && larger == 0 && ! shape))
-                    least[larger][shape] = std::min (least[larger][shape], (*readings[larger]) (shape));
-
-    const auto all = figures();
-    std::printf ("sizes %zu and %zu: shape %.4f then %.4f s, plain %.4f then %.4f s: %.2f then %.2f times the plain text, grown %.2f and %.2f times (%.2f)\n",
-                 size, sizes.ratio * size, least[0][1], least[1][1], least[0][0], least[1][0], all[0].value, all[1].value, all[2].value,
-                 all[3].value, all[4].value);
-    for (const auto& figure : all)
-        if (! figure.judged)
-            std::printf ("not judged, on a reading under %.0f ms: %s\n", 1000.0 * leastJudged, figure.what);
-    for (const auto& figure : all)
-    {
-        if (figure.judged)
-        {
-            EXPECT_LT (figure.value, figure.bound) << figure.what << " (sizes " << size << " and " << sizes.ratio * size << "); the shape took "
-                                                   << least[0][1] << " s, then " << least[1][1] << " s, the plain text " << least[0][0]
-                                                   << " s, then " << least[1][0] << " s";
-        }
-    }
+    std::printf ("sizes %zu, %zu and %zu: shape %llu, %llu and %llu instructions, plain %llu, %llu and %llu: %.3f, %.3f and %.3f times the "
+                 "plain text, grown %.3f and %.3f times (%.3f)\n",
+                 sizeOf[0], sizeOf[1], sizeOf[2], (unsigned long long) counts[0][1], (unsigned long long) counts[1][1],
+                 (unsigned long long) counts[2][1], (unsigned long long) counts[0][0], (unsigned long long) counts[1][0],
+                 (unsigned long long) counts[2][0], figures[0].value, figures[1].value, figures[2].value, figures[3].value, figures[4].value,
+                 figures[5].value);
+    ASSERT_GT (counts[0][0], 0u) << "no instructions counted";
+    for (const auto& figure : figures)
+        EXPECT_LT (figure.value, figure.bound) << figure.what << " (sizes " << sizeOf[0] << ", " << sizeOf[1] << " and " << sizeOf[2]
+                                               << "); the shape took " << counts[0][1] << ", " << counts[1][1] << " and " << counts[2][1]
+                                               << " instructions, the plain text " << counts[0][0] << ", " << counts[1][0] << " and "
+                                               << counts[2][0];
 }
-
-// A file whose reader's bound keeps one reading to a few milliseconds is
-// read as many times in a row in one reading as take leastReading at the
-// smaller size, where this is first asked (`readOne` reads the plain file),
-// and as many at the larger: copies of it, each read from memory the
-// reading before did not touch, as one file would be.
-struct FilesEach
-{
-    std::optional<int> count;
-
-    template <typename ReadOne>
-    int operator() (ReadOne&& readOne)
-    {
-        if (! count.has_value())
-            count = (int) std::clamp (std::ceil (leastReading / std::max (threadSeconds (readOne), 1.0e-5)), 1.0, 64.0);
-        return *count;
-    }
-};
 
 // The shape taken or refused alike at every size, the plain text taken.
 struct Outcomes
@@ -263,14 +277,13 @@ struct BlankCdata
 
 TEST (ReaderLinear, BlankCdataAfterManyElementsIsDropped)
 {
-    // Counts of sections, the most as many as the guarded parse's bound holds.
-    const Sizes sizes { 32000, (size_t) QelPresetFiles::maxStateTextBytes / 52 };
-    expectLinear (sizes, [] (size_t count) {
+    // Counts of sections.
+    expectLinear (Sizes { 250 }, [] (size_t count) {
         return [text = std::make_shared<const BlankCdata> (count)] (bool shape) {
             std::unique_ptr<juce::XmlElement> root;
-            const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (shape ? text->shape : text->plain); });
+            const auto counted = instructions ([&] { root = StateXmlFormat::parseDocument (shape ? text->shape : text->plain); });
             EXPECT_TRUE (root != nullptr && (size_t) root->getNumChildElements() == (shape ? 2 : 3) * text->elements);
-            return seconds;
+            return counted;
         };
     });
 }
@@ -332,7 +345,7 @@ struct NamesOfOneBucket
     }
 };
 
-const Sizes namesOfOneBucketSizes { 512 * 1024, (size_t) QelPresetFiles::maxStateTextBytes };
+const Sizes namesOfOneBucketSizes { 32 * 1024, 2 };
 
 TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 {
@@ -340,9 +353,9 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
         return [texts = std::make_shared<const NamesOfOneBucket> (bytes)] (bool shape) {
             StateXmlReader::StateContent content;
             bool taken = true;
-            const auto seconds = threadSeconds ([&] { taken = StateXmlReader::readText (shape ? texts->shape : texts->plain, content); });
+            const auto counted = instructions ([&] { taken = StateXmlReader::readText (shape ? texts->shape : texts->plain, content); });
             EXPECT_FALSE (taken);
-            return seconds;
+            return counted;
         };
     });
 }
@@ -363,7 +376,7 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 // own work for an element is small against a copy of the rest of a text of
 // a quarter of a megabyte, so a copy for each element shows in the growth
 // of every shape and plain text.
-class DirectStateReader : public readershapes::SharedProcessorSuite<DirectStateReader, readershapes::Shape>
+class DirectStateReader : public TextsSuite<readershapes::Shape>
 {
 protected:
     static bool passedOver (readershapes::Shape shape)
@@ -378,35 +391,25 @@ TEST_P (DirectStateReader, ReadsEveryShapeInLinearTime)
 {
     const auto shape = GetParam();
     const auto reader = readershapes::Reader::hostBlock;
-    const auto& generator = shared->generator;
-    const Sizes sizes { passedOver (shape) ? (size_t) 512 * 1024 : (size_t) 256 * 1024, readershapes::boundBytes (reader) };
+    const auto& generator = *shared->generator;
+    // Bytes of the shape beside the state's frame; a value holding
+    // references is as long as one may be, and fits at 32 KiB.
+    const Sizes sizes { shape == readershapes::Shape::referencesInAttributes ? (size_t) 32 * 1024 : (size_t) 2 * 1024 };
+    const auto frame = generator.frameBytes (reader);
 
     Outcomes outcomes;
     Bounds bounds;
     bounds.shapeToPlain = 20.0;
-    if (passedOver (shape))
-        bounds.growthAgainstPlain = 2.2;
-    // A plain text the reader passes over cheaply can take a few
-    // milliseconds even at the bound: there it is read in copies (see
-    // FilesEach), as is its shape.
-    FilesEach textsEach;
     expectLinear (
         sizes,
-        [&] (size_t bytes) {
-            const auto shapeText = generator.text (reader, shape, bytes), plainText = generator.plainText (reader, shape, bytes);
-            StateXmlReader::StateContent first;
-            const auto texts = 2 * bytes * sizes.ratio > sizes.most ? std::min (textsEach ([&] { StateXmlReader::readText (plainText, first); }), 8) : 1;
-            return [&, bytes, shapeTexts = std::vector<std::string> ((size_t) texts, shapeText),
-                    plainTexts = std::vector<std::string> ((size_t) texts, plainText)] (bool isShape) {
-                std::vector<bool> taken (shapeTexts.size());
-                std::vector<StateXmlReader::StateContent> contents (taken.size());
-                const auto seconds = threadSeconds ([&] {
-                    for (size_t k = 0; k < taken.size(); ++k)
-                        taken[k] = StateXmlReader::readText (isShape ? shapeTexts[k] : plainTexts[k], contents[k]);
-                });
-                for (const bool t : taken)
-                    outcomes.expect (bytes, isShape, t);
-                return seconds;
+        [&] (size_t shapeBytes) {
+            const auto bytes = frame + shapeBytes;
+            return [&, bytes, shapeText = generator.text (reader, shape, bytes), plainText = generator.plainText (reader, shape, bytes)] (bool isShape) {
+                bool taken = false;
+                StateXmlReader::StateContent content;
+                const auto counted = instructions ([&] { taken = StateXmlReader::readText (isShape ? shapeText : plainText, content); });
+                outcomes.expect (bytes, isShape, taken);
+                return counted;
             };
         },
         bounds);
@@ -432,9 +435,9 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheGuardedParse)
         const NamesOfOneBucket texts (bytes);
         return [shape = stringOf (texts.shape), plain = stringOf (texts.plain)] (bool isShape) {
             std::unique_ptr<juce::XmlElement> root;
-            const auto seconds = threadSeconds ([&] { root = StateXmlFormat::parseDocument (isShape ? shape : plain); });
+            const auto counted = instructions ([&] { root = StateXmlFormat::parseDocument (isShape ? shape : plain); });
             EXPECT_EQ (root, nullptr);
-            return seconds;
+            return counted;
         };
     });
 }
@@ -467,12 +470,12 @@ struct ManyChildren
 TEST (ReaderLinear, ATreeOfManyChildrenIsWrittenAsXml)
 {
     // The most: as many as a state's text holds, about.
-    expectLinear (Sizes { 40000, 1600000 }, [] (size_t count) {
+    expectLinear (Sizes { 2500 }, [] (size_t count) {
         return [tree = std::make_shared<const ManyChildren> ((int) count)] (bool shape) {
             std::unique_ptr<juce::XmlElement> xml;
-            const auto seconds = threadSeconds ([&] { xml = StateXmlFormat::treeToXml (shape ? tree->shape : tree->plain); });
+            const auto counted = instructions ([&] { xml = StateXmlFormat::treeToXml (shape ? tree->shape : tree->plain); });
             EXPECT_TRUE (xml != nullptr && xml->getNumChildElements() == (shape ? tree->elements : tree->elements / ManyChildren::group));
-            return seconds;
+            return counted;
         };
     });
 }
@@ -521,31 +524,17 @@ TEST (ReaderLinear, AChannelMaskOfManyDigitsIsRefused)
     const auto shapeOf = [&] (size_t digits) { return fileOf (mask + std::string (digits, '1') + "\""); };
     const auto plainOf = [&] (size_t digits) { return fileOf (named + std::string (mask.size() + digits - named.size(), '1') + "\""); };
 
-    // Digits: the file keeps room for the largest state the framework may
-    // write back in it, which leaves it about 2.8 MB of its own. The plain
-    // file of 100,000 is read in a few milliseconds (see FilesEach).
-    FilesEach filesEach;
-    expectLinear (Sizes { 100000, 400000 }, [&] (size_t digits) {
+    // Digits, the least past the check's bound on them.
+    static_assert (StandaloneSettingsCheck::maxChannelMaskDigits < 5000);
+    expectLinear (Sizes { 5000 }, [&] (size_t digits) {
         const auto shapeText = shapeOf (digits), plainText = plainOf (digits);
         EXPECT_EQ (shapeText.size(), plainText.size());
         const auto standalone = readershapes::Reader::standaloneSettings;
-        const auto first = rig.prepare (standalone, plainText);
-        const auto files = filesEach ([&] { rig.read (first); });
-        std::vector<readershapes::Input> shape, plain;
-        for (int file = 0; file < files; ++file)
-        {
-            shape.push_back (rig.prepare (standalone, shapeText));
-            plain.push_back (rig.prepare (standalone, plainText));
-        }
-        return [&rig, shape = std::move (shape), plain = std::move (plain)] (bool isShape) {
-            std::vector<bool> took (shape.size());
-            const auto seconds = threadSeconds ([&] {
-                for (size_t file = 0; file < took.size(); ++file)
-                    took[file] = rig.read (isShape ? shape[file] : plain[file]);
-            });
-            for (const bool t : took)
-                EXPECT_EQ (t, ! isShape);
-            return seconds;
+        return [&rig, shape = rig.prepare (standalone, shapeText), plain = rig.prepare (standalone, plainText)] (bool isShape) {
+            bool took = false;
+            const auto counted = instructions ([&] { took = rig.read (isShape ? shape : plain); });
+            EXPECT_EQ (took, ! isShape);
+            return counted;
         };
     });
 }
@@ -571,9 +560,9 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
     const auto earlier = juce::Time (2026, 11, 15, 10, 0, 0, 0, true), when = juce::Time (2026, 11, 16, 10, 0, 0, 0, true);
     int made = 0;
 
-    Bounds bounds;
-    bounds.growthAgainstPlain = 2.0;
-    expectLinear (Sizes { 2000, 16000, 8 }, [&] (size_t count) {
+    // Files: the least past the folder's bound, which every keep prunes to.
+    static_assert (RefusedStateFiles::maxKeptFiles < 300);
+    expectLinear (Sizes { 300, 3 }, [&] (size_t count) {
         return [&, count] (bool shape) {
             const auto folder = root.getChildFile (juce::String (made++));
             EXPECT_TRUE (folder.createDirectory());
@@ -594,13 +583,13 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
             }
 
             RefusedStateFiles::Kept kept;
-            const auto seconds = threadSeconds ([&] { kept = RefusedStateFiles::keep (folder, state.data(), state.size(), when); });
+            const auto counted = instructions ([&] { kept = RefusedStateFiles::keep (folder, state.data(), state.size(), when); });
             EXPECT_TRUE (kept.wasKept()) << kept.failure;
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), RefusedStateFiles::maxKeptFiles);
             folder.deleteRecursively();
-            return seconds;
+            return counted;
         };
-    }, bounds);
+    });
 }
 
 namespace
@@ -615,29 +604,16 @@ using readershapes::Shape;
 // many items, side by side or in one element; and the guarded parse (which a
 // host's restore falls back to) for each shape the direct state reader
 // declines. Each against its plain text of the same size and about as many
-// elements, at a size and at four times it, or more where the reader's own
-// work for each element is dear: a copy of the rest of the text for each
-// element, put into the preset archive's reader, grew a reading 4 MiB
-// against 256 KiB 80 to 141 times in the Debug tree (1 MiB against 256 KiB,
-// 8.7 to 9.9 times: under the bound), and into the snapshot paste's 2 MiB
-// against 256 KiB 32 to 64 times. The step-LFO preset's bound, 1 MiB, is
-// read against a quarter of it: the same copy grew it 12 to 14 times in the
-// Release tree, but in the Debug tree it costs only 1.5 times the reader's
-// own work there, and grew it 6.5 to 7.8 times. A reading that found each
-// key by a search from the front, or counted the '&' before each reference
-// from the text's start, took 16 s or more at sizes a linear one reads in a
-// tenth.
+// elements, in bytes beside the frame the reader takes them in (a state, a
+// snapshot, a step-LFO preset, a settings file).
 struct ReaderCase
 {
     const char* name;
     Reader reader;
     Shape shape;
-    size_t bytes;          // the least smaller size (see Sizes)
+    size_t bytes;          // the smaller size (see Sizes)
     size_t ratio;          // the larger size against the smaller
     bool guardedParse;     // the guarded parse alone, on the text the direct reader declines
-    // A file of a quarter of its bound is read in a few milliseconds: read
-    // again in one reading (see FilesEach).
-    bool shortFile = false;
     // References cost more for each byte than plain letters, linearly.
     double shapeToPlain = maxShapeToPlain;
 };
@@ -648,71 +624,63 @@ void PrintTo (const ReaderCase& c, std::ostream* out)
 }
 
 const ReaderCase readerCases[] {
-    { "settingsFileDistinctKeys", Reader::settingsFile, Shape::distinctKeys, 256 * 1024, 4, false, true },
-    { "settingsFileRepeatedKeys", Reader::settingsFile, Shape::repeatedKeys, 256 * 1024, 4, false, true },
-    { "presetFileSiblings", Reader::presetFile, Shape::siblings, 256 * 1024, 16, false },
-    { "stepLfoPresetSiblings", Reader::stepLfoPreset, Shape::siblings, 256 * 1024, 4, false, true },
-    { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 256 * 1024, 4, false, true },
-    { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 256 * 1024, 8, false },
-    { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 256 * 1024, 8, false },
-    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 128 * 1024, 4, true, false, 20.0 },
-    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 128 * 1024, 4, true },
-    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 128 * 1024, 4, true },
-    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 128 * 1024, 4, true },
-    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 128 * 1024, 4, true },
+    { "settingsFileDistinctKeys", Reader::settingsFile, Shape::distinctKeys, 2 * 1024, 4, false },
+    { "settingsFileRepeatedKeys", Reader::settingsFile, Shape::repeatedKeys, 2 * 1024, 4, false },
+    { "presetFileSiblings", Reader::presetFile, Shape::siblings, 2 * 1024, 4, false },
+    { "stepLfoPresetSiblings", Reader::stepLfoPreset, Shape::siblings, 2 * 1024, 4, false },
+    { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 2 * 1024, 4, false },
+    { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 2 * 1024, 4, false },
+    { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 2 * 1024, 4, false },
+    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 4 * 1024, 4, true, 20.0 },
+    { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 4 * 1024, 4, true },
+    { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 4 * 1024, 4, true },
+    { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 4 * 1024, 4, true },
+    { "guardedParseNestingPastBound", Reader::hostBlock, Shape::nestingPastBound, 4 * 1024, 4, true },
 };
 
-class EveryReader : public readershapes::SharedProcessorSuite<EveryReader, ReaderCase>
+class EveryReader : public TextsSuite<ReaderCase>
 {
 };
 
 TEST_P (EveryReader, ReadsItsShapesInLinearTime)
 {
     const auto& c = GetParam();
-    auto& rig = shared->rig;
-    const auto& generator = shared->generator;
-    const Sizes sizes { c.bytes, readershapes::boundBytes (c.reader), c.ratio };
+    const auto& generator = *shared->generator;
+    // Bytes of the shape beside the frame the reader takes it in.
+    const Sizes sizes { c.bytes, c.ratio };
+    const auto frame = generator.frameBytes (c.reader);
+    ASSERT_LE (frame + sizes.ratio * sizes.ratio * sizes.least, readershapes::boundBytes (c.reader));
     Outcomes outcomes;
     Bounds bounds;
     bounds.shapeToPlain = c.shapeToPlain;
 
     if (c.guardedParse)
     {
-        expectLinear (sizes, [&] (size_t bytes) {
+        expectLinear (sizes, [&] (size_t shapeBytes) {
+            const auto bytes = frame + shapeBytes;
             const auto shapeText = generator.text (c.reader, c.shape, bytes);
             StateXmlReader::StateContent content;
             EXPECT_FALSE (StateXmlReader::readText (shapeText, content)) << "the direct reader takes the shape of " << bytes;
             return [&, bytes, shape = stringOf (shapeText), plain = stringOf (generator.plainText (c.reader, c.shape, bytes))] (bool isShape) {
                 bool taken = false;
-                const auto seconds = threadSeconds ([&] { taken = StateXmlFormat::parseDocument (isShape ? shape : plain) != nullptr; });
+                const auto counted = instructions ([&] { taken = StateXmlFormat::parseDocument (isShape ? shape : plain) != nullptr; });
                 outcomes.expect (bytes, isShape, taken);
-                return seconds;
+                return counted;
             };
         }, bounds);
         return;
     }
 
-    FilesEach filesEach;
-    expectLinear (sizes, [&] (size_t bytes) {
-        const auto shapeText = generator.text (c.reader, c.shape, bytes), plainText = generator.plainText (c.reader, c.shape, bytes);
-        const auto first = rig.prepare (c.reader, plainText);
-        const auto files = c.shortFile ? filesEach ([&] { rig.read (first); }) : 1;
-        std::vector<readershapes::Input> shape, plain;
-        for (int file = 0; file < files; ++file)
-        {
-            shape.push_back (rig.prepare (c.reader, shapeText));
-            plain.push_back (rig.prepare (c.reader, plainText));
-        }
-        return [&, bytes, shape = std::move (shape), plain = std::move (plain)] (bool isShape) {
+    auto& rig = shared->rig();
+    expectLinear (sizes, [&] (size_t shapeBytes) {
+        const auto bytes = frame + shapeBytes;
+        return [&, bytes, shape = rig.prepare (c.reader, generator.text (c.reader, c.shape, bytes)),
+                plain = rig.prepare (c.reader, generator.plainText (c.reader, c.shape, bytes))] (bool isShape) {
             rig.resetProcessor();
-            std::vector<bool> taken (shape.size());
-            const auto seconds = threadSeconds ([&] {
-                for (size_t file = 0; file < taken.size(); ++file)
-                    taken[file] = rig.read (isShape ? shape[file] : plain[file]);
-            });
-            for (const bool t : taken)
-                outcomes.expect (bytes, isShape, t);
-            return seconds;
+            bool taken = false;
+            const auto counted = instructions ([&] { taken = rig.read (isShape ? shape : plain); });
+            outcomes.expect (bytes, isShape, taken);
+            return counted;
         };
     }, bounds);
 }
@@ -753,29 +721,27 @@ TEST (ReaderLinear, TheStandalonesSettingsOfManyKeysAreChecked)
         return fileOf (keys);
     };
 
-    // Keys: 200 and 800, no more (the least is the most over the ratio).
-    // The file of 200 is checked in a few milliseconds (see FilesEach).
-    FilesEach filesEach;
-    expectLinear (Sizes { 200, 800 }, [&] (size_t count) {
+    // Keys: 25, 100 and 400.
+    expectLinear (Sizes { 25 }, [&] (size_t count) {
         const auto shapeText = shapeOf (count), plainText = plainOf (shapeText.size());
         EXPECT_EQ (shapeText.size(), plainText.size());
-        const auto files = filesEach ([&] { StandaloneSettingsCheck::check (juce::MemoryBlock (plainText.data(), plainText.size())); });
-        std::vector<juce::MemoryBlock> shape, plain;
-        for (int file = 0; file < files; ++file)
-        {
-            shape.emplace_back (shapeText.data(), shapeText.size());
-            plain.emplace_back (plainText.data(), plainText.size());
-        }
-        return [shape = std::move (shape), plain = std::move (plain)] (bool isShape) {
-            std::vector<StandaloneSettingsCheck::Verdict> verdicts (shape.size());
-            const auto seconds = threadSeconds ([&] {
-                for (size_t file = 0; file < verdicts.size(); ++file)
-                    verdicts[file] = StandaloneSettingsCheck::check (isShape ? shape[file] : plain[file]);
-            });
-            for (const auto verdict : verdicts)
-                EXPECT_EQ (verdict, StandaloneSettingsCheck::Verdict::accepted);
-            return seconds;
+        return [shape = juce::MemoryBlock (shapeText.data(), shapeText.size()), plain = juce::MemoryBlock (plainText.data(), plainText.size())] (bool isShape) {
+            auto verdict = StandaloneSettingsCheck::Verdict::accepted;
+            const auto counted = instructions ([&] { verdict = StandaloneSettingsCheck::check (isShape ? shape : plain); });
+            EXPECT_EQ (verdict, StandaloneSettingsCheck::Verdict::accepted);
+            return counted;
         };
     });
 }
 } // namespace
+
+bool linearcount::prepareNatively (const std::string& folder, int argc, char** argv)
+{
+    if (! runsReadersOfFrames (argc, argv))
+        return true;
+    const ScopedSettingsFolders folders;
+    Qeltrivexv2AudioProcessor processor;
+    const readershapes::Generator generator (processor);
+    const auto bytes = generator.framesAsBytes();
+    return juce::File (folder).getChildFile (framesFile).replaceWithData (bytes.getData(), bytes.getSize());
+}

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -587,7 +588,68 @@ public:
     // The size of the text that holds no shape.
     size_t frameBytes (Reader reader) const { return frames[frameOf (reader)].text.size(); }
 
+    // The frames as bytes, and a generator made again from them: a program
+    // may make the frames in one process and the texts in another, which
+    // then needs no processor for them. Bytes not written here give none.
+    juce::MemoryBlock framesAsBytes() const
+    {
+        juce::MemoryOutputStream out;
+        const auto write = [&] (const std::string& text) {
+            out.writeInt64 ((juce::int64) text.size());
+            out.write (text.data(), text.size());
+        };
+        out.write (framesMagic, sizeof (framesMagic));
+        for (const auto& frame : frames)
+        {
+            write (frame.text);
+            for (const auto place : { frame.prologAt, frame.attributesAt, frame.elementsAt, frame.keysAt, frame.paddingAt, frame.attributeIndent })
+                out.writeInt64 ((juce::int64) place);
+            out.writeInt (frame.elementsDepth);
+            out.writeBool (frame.lines);
+            write (frame.repeatedAttribute);
+        }
+        write (cleanState);
+        return out.getMemoryBlock();
+    }
+
+    static std::optional<Generator> fromFrameBytes (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryInputStream in (bytes, false);
+        bool good = true;
+        const auto readPlace = [&] (juce::int64 most) {
+            const auto value = in.readInt64();
+            good = good && value >= 0 && value <= most;
+            return good ? (size_t) value : size_t {};
+        };
+        const auto read = [&] {
+            std::string text (readPlace (in.getNumBytesRemaining()), '\0');
+            good = good && in.read (text.data(), (int) text.size()) == (int) text.size();
+            return text;
+        };
+        char magic[sizeof (framesMagic)] {};
+        if (in.read (magic, sizeof (magic)) != (int) sizeof (magic) || std::memcmp (magic, framesMagic, sizeof (magic)) != 0)
+            return {};
+        Generator generator;
+        for (auto& frame : generator.frames)
+        {
+            frame.text = read();
+            for (auto* place : { &frame.prologAt, &frame.attributesAt, &frame.elementsAt, &frame.keysAt, &frame.paddingAt, &frame.attributeIndent })
+                *place = readPlace ((juce::int64) frame.text.size());
+            frame.elementsDepth = in.readInt();
+            frame.lines = in.readBool();
+            frame.repeatedAttribute = read();
+        }
+        generator.cleanState = read();
+        if (! good || ! in.isExhausted())
+            return {};
+        return generator;
+    }
+
 private:
+    static constexpr char framesMagic[] = "qel-reader-shape-frames 1";
+
+    Generator() = default;
+
     enum { stateFrame, snapshotFrame, stepLfoFrame, settingsFrame, standaloneFrame, numFrames };
     std::array<detail::Frame, numFrames> frames;
     std::string cleanState;
