@@ -115,8 +115,8 @@ protected:
     static inline Shared* shared = nullptr;
 };
 
-// Bounds, from the counts of five runs in the Debug and Release trees,
-// which repeat within a thousandth: the shape at most 2.09 times its plain
+// Bounds, from the counts of runs in the Debug and Release trees, which
+// repeat but for the keep's (below): the shape at most 2.09 times its plain
 // text, a text's growth at most 1.07 times the sizes' ratio, and the shape's
 // growth at most 1.06 times the plain text's. Each bound leaves a margin of
 // 5 to 20 percent over these, and a copy of the rest of the text (or of the
