@@ -14,6 +14,7 @@
 #include <valgrind/callgrind.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -216,6 +217,13 @@ uint64_t instructionsOf (void (*read) (void*), void* context)
         return 0;
     }
 
+    // The allocator keeps what the last reading freed in its fast lists, and
+    // merges them all at the first request of a kilobyte or more: a reading
+    // that asks for one at its largest size only would pay for the last
+    // one's frees (a plain tree of 400 groups after a tree of 40,000
+    // children: 6.9 times the count at a quarter of the size in the Release
+    // tree). Merged here, uncounted, each reading starts from a tidy heap.
+    malloc_trim (0);
     CALLGRIND_ZERO_STATS;
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_TOGGLE_COLLECT;

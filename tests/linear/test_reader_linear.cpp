@@ -115,10 +115,14 @@ protected:
     static inline Shared* shared = nullptr;
 };
 
-// Bounds, from the counts of five runs in the Debug and Release trees (in
-// the README).
-constexpr double maxShapeToPlain = 4.0;
-constexpr double maxGrowthOverSize = 1.25;   // times the sizes' ratio
+// Bounds, from the counts of runs in the Debug and Release trees, which
+// repeat but for the keep's (below): the shape at most 2.09 times its plain
+// text, a text's growth at most 1.07 times the sizes' ratio, and the shape's
+// growth at most 1.06 times the plain text's. Each bound leaves a margin of
+// 5 to 20 percent over these, and a copy of the rest of the text (or of the
+// list) at each element passes none of them in any reader here.
+constexpr double maxShapeToPlain = 2.5;
+constexpr double maxGrowthOverSize = 1.15;   // times the sizes' ratio
 
 // The sizes a check reads: `least`, `ratio` times it and `ratio` times that.
 // The growth of a count is taken between the differences of the counts, the
@@ -141,7 +145,7 @@ struct Bounds
     // Each text's growth against the sizes' ratio.
     double growthOverSize = maxGrowthOverSize;
     // The shape's growth against the plain text's.
-    double growthAgainstPlain = 1.2;
+    double growthAgainstPlain = 1.12;
 };
 
 // `make (size)` gives what reads the shape or the plain text of that size,
@@ -399,7 +403,9 @@ TEST_P (DirectStateReader, ReadsEveryShapeInLinearTime)
 
     Outcomes outcomes;
     Bounds bounds;
-    bounds.shapeToPlain = 20.0;
+    // A reference costs more than a letter: at most 7.4 times the plain text.
+    if (shape == readershapes::Shape::referencesInAttributes)
+        bounds.shapeToPlain = 9.0;
     expectLinear (
         sizes,
         [&] (size_t shapeBytes) {
@@ -562,6 +568,11 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
 
     // Files: the least past the folder's bound, which every keep prunes to.
     static_assert (RefusedStateFiles::maxKeptFiles < 300);
+    // The folder's listing comes in the file system's order, which differs
+    // from folder to folder: the plain folder's growth went from 3.08 to 3.32
+    // over runs. A walk of the list for each file grows more than 8 times.
+    Bounds keepBounds;
+    keepBounds.growthOverSize = 1.3;
     expectLinear (Sizes { 300, 3 }, [&] (size_t count) {
         return [&, count] (bool shape) {
             const auto folder = root.getChildFile (juce::String (made++));
@@ -589,7 +600,7 @@ TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
             folder.deleteRecursively();
             return counted;
         };
-    });
+    }, keepBounds);
 }
 
 namespace
@@ -631,7 +642,7 @@ const ReaderCase readerCases[] {
     { "stepLfoPresetChildrenOfOneName", Reader::stepLfoPreset, Shape::childrenOfOneName, 2 * 1024, 4, false },
     { "snapshotPasteSiblings", Reader::snapshotPaste, Shape::siblings, 2 * 1024, 4, false },
     { "snapshotPasteChildrenOfOneName", Reader::snapshotPaste, Shape::childrenOfOneName, 2 * 1024, 4, false },
-    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 4 * 1024, 4, true, 20.0 },
+    { "guardedParseReferencesInText", Reader::hostBlock, Shape::referencesInText, 4 * 1024, 4, true, 3.0 },
     { "guardedParseCdataTexts", Reader::hostBlock, Shape::cdataTexts, 4 * 1024, 4, true },
     { "guardedParseInstructionsBetween", Reader::hostBlock, Shape::instructionsBetween, 4 * 1024, 4, true },
     { "guardedParseInstructionsBeforeRoot", Reader::hostBlock, Shape::instructionsBeforeRoot, 4 * 1024, 4, true },
