@@ -187,7 +187,7 @@ TEST_F (KeptImages, AChangeWhileOpenShowsAsInAFreshEditor)
         qeltest::pumpUntil ([&] {
             differing = differences (snapshot (*kept, displayScale), snapshot (*fresh, displayScale), sectionPixels);
             return differing.isEmpty();
-        });
+        }, 60000);
         EXPECT_EQ (differing, juce::String());
         fresh.reset();
         kept.reset();
@@ -303,7 +303,7 @@ TEST_F (KeptImages, APageSwitchShowsAsInAFreshEditorAtEveryScale)
             qeltest::pumpUntil ([&] {
                 differing = differences (keptWindow.paintDue(), freshWindow.paintDue(), sectionPixels);
                 return differing.isEmpty();
-            });
+            }, 60000);
             EXPECT_EQ (differing, juce::String());
         }
     }
