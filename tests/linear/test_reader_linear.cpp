@@ -116,11 +116,14 @@ protected:
 };
 
 // Bounds, from the counts of runs in the Debug and Release trees, which
-// repeat but for the keep's (below): the shape at most 2.09 times its plain
-// text, a text's growth at most 1.07 times the sizes' ratio, and the shape's
-// growth at most 1.06 times the plain text's. Each bound leaves a margin of
-// 5 to 20 percent over these, and a copy of the rest of the text (or of the
-// list) at each element passes none of them in any reader here.
+// repeat but for the keep's (below) and a few instructions in the settings
+// file's: the shape at most 2.09 times its plain text, a text's growth at
+// most 1.07 times the sizes' ratio, and the shape's growth at most 1.06
+// times the plain text's. Each bound leaves a margin of 5 to 20 percent over
+// these, and a copy of the rest of the text (or of the list) at each element
+// passes none of them in any reader here, but for the shapes of references,
+// whose few elements are long, and the standalone check's list of keys (see
+// there); for each child of a tree written as XML it runs into the timeout.
 constexpr double maxShapeToPlain = 2.5;
 constexpr double maxGrowthOverSize = 1.15;   // times the sizes' ratio
 
@@ -315,7 +318,8 @@ std::string textOfNames (const std::vector<std::string>& names, std::string_view
 // text's are as many names of the same length, which a hash spreads. When
 // the readers counted names in a hash table each repeat walked the bucket,
 // and a reading took 45 to 80 times the plain one: a ratio that the size
-// does not change, so half a megabyte shows it as well as a state's 16 MiB.
+// does not change, so a few tens of kilobytes show it as well as a state's
+// 16 MiB.
 struct NamesOfOneBucket
 {
     std::string shape, plain;
@@ -366,20 +370,14 @@ TEST (ReaderLinear, NamesOfOneBucketAreCountedByTheDirectStateReader)
 
 // Every shape of state text the reader-shape tests make, read by the direct
 // state reader that every host's restore goes through (a shape it declines
-// goes on to the guarded parse, timed above for its once-quadratic shapes).
-// Its shapes cost it from a twentieth to ten times their plain texts,
-// linearly (a reference after every letter costs more than plain letters),
-// so each shape is held to twenty times its plain text, which stops a
-// reading quadratic at both sizes after the smaller, and by growth: its own
-// and its plain text's under the bound. What the reader passes over between
-// elements - sections, comments, blanks - costs it least for each byte, so
-// a cheap step taken for each item shows most there: those shapes start at
-// half a megabyte, and their growth is held under 2.2 times their plain
-// texts', for the cache and the fixed costs change both alike; a quadratic
-// reading's growth stands up to four times its plain text's. The reader's
-// own work for an element is small against a copy of the rest of a text of
-// a quarter of a megabyte, so a copy for each element shows in the growth
-// of every shape and plain text.
+// goes on to the guarded parse, counted below for its once-quadratic
+// shapes). Its shapes cost it from a hundredth to one and a half times
+// their plain texts, linearly, but references in attributes (up to 7.4
+// times), which cost more for each byte than letters. Each shape's bytes beside the state's frame start at 2 KiB: the
+// frame is read at every size and drops out of the growth, and a copy of the
+// rest of the text at each element grows every shape and plain text past
+// the bound, but those of references, whose few elements are long: a copy
+// for each of them is linear work there.
 class DirectStateReader : public TextsSuite<readershapes::Shape>
 {
 protected:
@@ -491,7 +489,7 @@ TEST (ReaderLinear, ATreeOfManyChildrenIsWrittenAsXml)
 // menu, nor does such a path from a state. Taken as a file, it cost 60 to
 // 370 times a plain path as long at 8,000 names; refused, it costs nothing
 // for its length, so what it gives is checked, not its time (the settings
-// file's reading is timed among the readers below).
+// file's reading is counted among the readers below).
 TEST (ReaderLinear, ALongPathInTheSettingsNamesNoFile)
 {
     const ScopedSettingsFolders folders;
@@ -557,7 +555,7 @@ TEST (ReaderLinear, AChannelMaskOfManyDigitsIsRefused)
 // which took 1.1 s at 4,000 files and 14 s at 16,000; held to the plain
 // folder's growth, from 2,000 files to 16,000, it grew 3.6 to 20 times as
 // much, where a keep that looks them up in sorted views grows as the plain
-// one does. Each reading is of a folder made anew; the making is not timed.
+// one does. Each reading is of a folder made anew; the making is not counted.
 TEST (ReaderLinear, AKeepIntoAFolderOfManyKeptFilesPrunesIt)
 {
     ScopedSettingsFolders folders;
@@ -703,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P (Readers, EveryReader, ::testing::ValuesIn (readerCases
 // alike but for their last digits (the costliest for a key compared from the
 // front), against as many bytes in eight keys. Its check bounds the markup,
 // so the keys are 200 and 800: what the framework then reads (its own
-// quadratic property set) is bounded by it, and is not timed here.
+// quadratic property set) is bounded by it, and is not counted here.
 TEST (ReaderLinear, TheStandalonesSettingsOfManyKeysAreChecked)
 {
     const auto fileOf = [] (const std::vector<std::pair<std::string, std::string>>& keys) {
@@ -732,7 +730,11 @@ TEST (ReaderLinear, TheStandalonesSettingsOfManyKeysAreChecked)
         return fileOf (keys);
     };
 
-    // Keys: 25, 100 and 400.
+    // Keys: 25, 100 and 400. A copy of the rest of the text for each key
+    // fails here; a copy of the list of keys for each, bounded by the check's
+    // 1,024 tags, is a hundredth of the work for the keys and passes in the
+    // Release tree: the settings file's readers, which list the keys the same
+    // way, fail it.
     expectLinear (Sizes { 25 }, [&] (size_t count) {
         const auto shapeText = shapeOf (count), plainText = plainOf (shapeText.size());
         EXPECT_EQ (shapeText.size(), plainText.size());
