@@ -77,15 +77,20 @@ debug_info=-DQEL_DEBUG_INFO=-g1
 # relocations that the loader would apply again for each of the ~700 tests,
 # half of each one's start. lld links them: the GNU linker takes many minutes
 # over a plug-in's coverage sections.
+# A sanitizer tree that an earlier ./test.sh made with gcc starts afresh:
+# when the compiler changes, CMake configures again without the options
+# given here, and the suite would run unsanitized.
+start_afresh_unless_clang()
+{
+    if [ -f "$1/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?clang++-14$' "$1/CMakeCache.txt"; then
+        echo "== $1 was made with another compiler: it is made anew"
+        rm -rf "$1"
+    fi
+}
+
 configure_address_tree()
 {
-    # A tree that an earlier ./test.sh made with gcc starts afresh: when the
-    # compiler changes, CMake configures again without the options given here,
-    # and the suite would run unsanitized.
-    if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?clang++-14$' build-asan/CMakeCache.txt; then
-        echo "== build-asan was made with another compiler: it is made anew"
-        rm -rf build-asan
-    fi
+    start_afresh_unless_clang build-asan
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON -DQEL_BUILD_FUZZ=ON \
           "$strict_warnings" "$batches" "$debug_info" \
           -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -119,14 +124,49 @@ run_sanitize()
 
     # Thread sanitizer: the tests that run several threads at once, side by
     # side as in the other suites (each keeps a private home).
+    # clang too: it compiles the framework for this tree in two thirds of
+    # gcc's time, and the tests run a little faster.
     echo "== thread sanitizer (build-tsan)"
+    start_afresh_unless_clang build-tsan
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=ON "$strict_warnings" "$batches" "$debug_info" \
-          -DQEL_SANITIZE=thread
+          -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=thread \
+          -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld
     cmake --build build-tsan --parallel "$jobs" --target qel_thread_tests
     (
         qel_export_sanitizer_options thread
         ctest --test-dir build-tsan --output-on-failure --parallel "$test_jobs" -L threads
     )
+}
+
+# One fuzz target for fuzz_seconds, its log and exit status (file status)
+# in its work folder: fuzz_target NAME CORPUS_ROOT WORK
+fuzz_target()
+{
+    local target=$1 corpus_root=$2 work=$3
+    local binary="build-asan/tests/fuzz/qel_fuzz_$target"
+    local options=()
+    case "$target" in
+        host_state|state_xml|state_reader|preset_archive) options+=(-dict=tests/fuzz/state.dict) ;;
+        settings_file|standalone_settings) options+=(-dict=tests/fuzz/settings.dict -max_len=65536) ;;
+        step_lfo_text) options+=(-dict=tests/fuzz/step_lfo.dict) ;;
+        midi_input) options+=(-max_len=2048) ;;
+        # The built bundles' state restores: a state the plug-in writes is
+        # about 1.5 MB (2 MB as LV2's text), and reading one of a few MB
+        # never needs a single allocation of 64 MB (the limit holds only
+        # while libFuzzer's leak check is on, as it is by default).
+        vst3_state) options+=(-dict=tests/fuzz/wrapper_state.dict -max_len=2097152 -malloc_limit_mb=64) ;;
+        lv2_state) options+=(-dict=tests/fuzz/wrapper_state.dict -max_len=3145728 -malloc_limit_mb=64) ;;
+    esac
+    rm -f "$work/status"
+    mkdir -p "$work/corpus" "$work/crashes"
+    # New inputs go into the build folder; the seed corpus stays as it is.
+    local result=0
+    ASAN_OPTIONS="detect_leaks=0:halt_on_error=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+                  "${options[@]}" -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus_root/$target" \
+                  > "$work/log.txt" 2>&1 || result=$?
+    echo "$result" > "$work/status"
 }
 
 run_fuzz()
@@ -141,34 +181,31 @@ run_fuzz()
     local work_root=build-asan/fuzz-work
     local status=0 target passed=0 failed=0
 
-    # A target for each tests/fuzz/fuzz_<name>.cpp, as tests/fuzz/CMakeLists.txt builds them.
-    local source
+    # A target for each tests/fuzz/fuzz_<name>.cpp, as tests/fuzz/CMakeLists.txt
+    # builds them. As many run at once as there are cores, each for the whole
+    # of its time on a core: the stage takes a fraction of the time for the
+    # same fuzzing. Their results are told in this order once all have ended.
+    local targets=() source
     for source in tests/fuzz/fuzz_*.cpp; do
         target=$(basename "$source" .cpp)
-        target=${target#fuzz_}
-        local binary="build-asan/tests/fuzz/qel_fuzz_$target"
+        targets+=("${target#fuzz_}")
+    done
+
+    # Whatever ends this stage ends the targets still running, and each one's fuzzer.
+    trap 'for pid in $(jobs -pr); do pkill -TERM -P "$pid"; kill "$pid"; done 2>/dev/null' EXIT
+    for target in "${targets[@]}"; do
+        while [ "$(jobs -pr | wc -l)" -ge "$jobs" ]; do
+            wait -n || true
+        done
+        fuzz_target "$target" "$corpus_root" "$work_root/$target" &
+    done
+    wait
+    trap - EXIT
+
+    for target in "${targets[@]}"; do
         local work="$work_root/$target"
-        local options=()
-        case "$target" in
-            host_state|state_xml|state_reader|preset_archive) options+=(-dict=tests/fuzz/state.dict) ;;
-            settings_file|standalone_settings) options+=(-dict=tests/fuzz/settings.dict -max_len=65536) ;;
-            step_lfo_text) options+=(-dict=tests/fuzz/step_lfo.dict) ;;
-            midi_input) options+=(-max_len=2048) ;;
-            # The built bundles' state restores: a state the plug-in writes is
-            # about 1.5 MB (2 MB as LV2's text), and reading one of a few MB
-            # never needs a single allocation of 64 MB (the limit holds only
-            # while libFuzzer's leak check is on, as it is by default).
-            vst3_state) options+=(-dict=tests/fuzz/wrapper_state.dict -max_len=2097152 -malloc_limit_mb=64) ;;
-            lv2_state) options+=(-dict=tests/fuzz/wrapper_state.dict -max_len=3145728 -malloc_limit_mb=64) ;;
-        esac
-        mkdir -p "$work/corpus" "$work/crashes"
         echo "-- $target"
-        # New inputs go into the build folder; the seed corpus stays as it is.
-        if ! ASAN_OPTIONS="detect_leaks=0:halt_on_error=1" \
-             UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-             "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-                       "${options[@]}" -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus_root/$target" \
-                       > "$work/log.txt" 2>&1; then
+        if [ "$(cat "$work/status" 2>/dev/null)" != 0 ]; then
             status=1
             failed=$((failed + 1))
             echo "!! $target failed; its log ends:" >&2

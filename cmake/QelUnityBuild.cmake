@@ -21,6 +21,17 @@ set(QEL_SOURCES_OUTSIDE_UNITY_BATCHES
     ${CMAKE_SOURCE_DIR}/gui/shell/QelX11SelectionOwner.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/QelX11SelectionTransfers.cpp
     ${CMAKE_SOURCE_DIR}/gui/shell/WindowEventWake.cpp
+    # The clipboard and window tests, which include Xlib's headers, whose
+    # macros (None, Status) the other window tests' names would meet, and the
+    # menu button's, whose window helpers the step-LFO popup's share names with.
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/clipboard_test_support.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/test_window_clipboard_between_programs.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/test_window_clipboard_lost.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/test_window_clipboard_misbehaving_owners.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/test_window_clipboard_requestors.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/test_window_main.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/window_test_support.cpp
+    ${CMAKE_SOURCE_DIR}/tests/gui_window/test_window_menu_button.cpp
     # Shared by two programs of one folder, of which only one is batched (a
     # source's "compiled in a batch" mark holds for its whole folder).
     ${CMAKE_SOURCE_DIR}/tests/realtime/realtime_main.cpp
