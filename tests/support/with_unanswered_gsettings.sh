@@ -7,7 +7,10 @@
 # Usage: with_unanswered_gsettings.sh COMMAND [ARGUMENT...]
 set -eu
 [ -x /usr/bin/gsettings ] || exit 77
-unshare --user --map-root-user --mount true 2>/dev/null || exit 77
+# What the run does, on gsettings itself: a system that refuses the namespace
+# or a mount in it (a container's or a security module's rules) skips.
+unshare --user --map-root-user --mount \
+    sh -c 'mount --bind /usr/bin/gsettings /usr/bin/gsettings' 2>/dev/null || exit 77
 
 silent=$(mktemp "${TMPDIR:-/tmp}/qel-silent-gsettings.XXXXXX")
 printf '#!/bin/sh\nexec sleep 20\n' > "$silent"
