@@ -97,8 +97,10 @@ TEST (ThreadsRestore, EveryRestoreFromAHostThreadComesBackWholeWhileTheTreesTime
     });
 
     // This thread is the plug-in's message thread. A restore that hangs shows
-    // as a failure after the give-up time instead of a stuck test.
-    qeltest::pumpUntil ([&] { return hostDone.load(); }, 300000);
+    // as a failure after the give-up time instead of a stuck test; the time
+    // only ends a hang (under the address sanitizer, three tests a core beside
+    // a busy loop, the 240 restores took over 300 s).
+    qeltest::pumpUntil ([&] { return hostDone.load(); }, 1200000);
 
     ASSERT_TRUE (hostDone.load()) << "the host thread hung after " << restoresRun << " restores";
     host.join();
