@@ -68,8 +68,8 @@ debug_info=-DQEL_DEBUG_INFO=-g1
 
 # One clang tree holds the address and undefined-behaviour sanitizer suite
 # and the libFuzzer targets, so the fuzzing stage builds next to nothing after
-# the sanitizer stage: the whole library reports its coverage to the fuzzer
-# (fuzzer-no-link). clang compiles the framework's modules with the
+# the sanitizer stage: the library reports its coverage to the fuzzer
+# (fuzzer-no-link) wherever a fuzz target's input reaches. clang compiles the framework's modules with the
 # sanitizers in half the time gcc takes. The tree is a Debug build (assertions
 # on) at -O1: its tests, most of whose time is the framework's drawing, run
 # about three times as fast as at -O0. Its programs are linked at fixed addresses
